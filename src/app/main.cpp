@@ -1,0 +1,32 @@
+// Start-up: restore, database, exchange rates, backup, then the window, in that order.
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "app/theme.h"
+#include "data/app_database.h"
+#include "services/fx_service.h"
+#include "ui/home/home_page.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("交易紀錄"));
+    QApplication::setOrganizationName(QStringLiteral("Pennaro"));
+
+    const QString documents = pennaro::documentsDir();
+    pennaro::applyPendingRestore(documents);
+
+    // Nothing touches the file until the first statement, on the database worker.
+    pennaro::AppDatabase db([documents] {
+        QDir().mkpath(documents);
+        return QDir(documents).filePath(QStringLiteral("pennaro.sqlite"));
+    });
+    pennaro::FxService fx;
+    pennaro::startAutoBackup(db, documents);
+
+    pennaro::buildDarkTheme(app);
+    pennaro::MainWindow window(new pennaro::HomePage());
+    window.show();
+    return app.exec();
+}

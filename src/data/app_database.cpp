@@ -1,0 +1,189 @@
+#include "data/app_database.h"
+
+#include "data/schema.h"
+#include "domain/settings_keys.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace pennaro {
+
+Watch::Watch(unsigned tables, Query query, QObject *context)
+    : QObject(context), m_tables(tables), m_query(std::move(query)) {}
+
+void Watch::start() {
+    m_running = true;
+    m_stale = false;
+    m_query(this);
+}
+
+void Watch::tablesChanged() {
+    if (m_running) m_stale = true;  // one more query once the running one is back, however many changes
+    else start();
+}
+
+void Watch::queryDone() {
+    m_running = false;
+    if (m_stale) start();
+}
+
+AppDatabase::AppDatabase(QString path, QObject *parent)
+    : AppDatabase(DbWorker::PathResolver([path] { return path; }), parent) {}
+
+AppDatabase::AppDatabase(DbWorker::PathResolver resolvePath, QObject *parent) : QObject(parent) {
+    m_worker = std::make_unique<DbWorker>(std::move(resolvePath), &schema::open, [this](unsigned tables) {
+        // Posts at most one notification while the interface thread has not taken the last one.
+        if (m_pendingChanges.fetch_or(tables) == 0)
+            QMetaObject::invokeMethod(this, &AppDatabase::onTablesChanged, Qt::QueuedConnection);
+    });
+}
+
+AppDatabase::~AppDatabase() {
+    m_worker.reset();  // finishes the queued statements before the watches go
+}
+
+int AppDatabase::schemaVersion() { return schema::schemaVersion; }
+
+QString AppDatabase::defaultPath() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QDir().mkpath(documents);  // a fresh account may have no documents folder yet
+    return QDir(documents).filePath(QStringLiteral("pennaro.sqlite"));
+}
+
+void AppDatabase::onTablesChanged() {
+    const unsigned tables = m_pendingChanges.exchange(0);
+    m_watches.removeAll(nullptr);
+    const auto watches = m_watches;
+    for (const QPointer<Watch> &watch : watches)
+        if (watch && (watch->tables() & tables)) watch->tablesChanged();
+}
+
+template <class T>
+Watch *AppDatabase::watchList(unsigned tables, std::function<QList<T>(SQLite::Database &)> query,
+                              QObject *context, std::function<void(const QList<T> &)> onList,
+                              std::function<void(const QString &)> onError) {
+    auto *watch = new Watch(
+        tables,
+        [this, query, onList, onError](Watch *self) {
+            m_worker->run(query)
+                .then(self,
+                      [self, onList](const QList<T> &list) {
+                          onList(list);
+                          self->queryDone();
+                      })
+                .onFailed(self, [self, onError](const std::exception &e) {
+                    if (onError) onError(QString::fromUtf8(e.what()));
+                    self->queryDone();
+                });
+        },
+        context);
+    m_watches.append(watch);
+    watch->start();
+    return watch;
+}
+
+Watch *AppDatabase::watchTrades(QObject *context, std::function<void(const QList<Trade> &)> onList,
+                                std::function<void(const QString &)> onError) {
+    return watchList<Trade>(table::trades, &ops::getTrades, context, std::move(onList), std::move(onError));
+}
+
+Watch *AppDatabase::watchAccounts(QObject *context, std::function<void(const QList<Account> &)> onList,
+                                  std::function<void(const QString &)> onError) {
+    return watchList<Account>(table::accounts, &ops::getAccounts, context, std::move(onList),
+                              std::move(onError));
+}
+
+QFuture<QList<Trade>> AppDatabase::getTrades() { return run(&ops::getTrades); }
+
+QFuture<std::int64_t> AppDatabase::insertTrade(TradesCompanion companion) {
+    // Refused here, before anything reaches the worker, when required columns are missing.
+    const QStringList missing = companion.missingRequired();
+    if (!missing.isEmpty()) return QtFuture::makeExceptionalFuture<std::int64_t>(std::make_exception_ptr(InvalidDataError(missing)));
+    return run([c = std::move(companion)](SQLite::Database &db) { return ops::insertTrade(db, c); });
+}
+
+QFuture<int> AppDatabase::updateTrade(std::int64_t id, TradesCompanion companion) {
+    return run([id, c = std::move(companion)](SQLite::Database &db) { return ops::updateTrade(db, id, c); });
+}
+
+QFuture<int> AppDatabase::deleteTrade(std::int64_t id) {
+    return run([id](SQLite::Database &db) { return ops::deleteTrade(db, id); });
+}
+
+QFuture<bool> AppDatabase::existsByRowHash(QString hash) {
+    return run([h = std::move(hash)](SQLite::Database &db) { return ops::existsByRowHash(db, h); });
+}
+
+QFuture<bool> AppDatabase::existsBySourceRef(QString ref) {
+    return run([r = std::move(ref)](SQLite::Database &db) { return ops::existsBySourceRef(db, r); });
+}
+
+QFuture<QList<Account>> AppDatabase::getAccounts() { return run(&ops::getAccounts); }
+
+QFuture<std::int64_t> AppDatabase::insertAccount(AccountsCompanion companion) {
+    const QStringList missing = companion.missingRequired();
+    if (!missing.isEmpty()) return QtFuture::makeExceptionalFuture<std::int64_t>(std::make_exception_ptr(InvalidDataError(missing)));
+    return run([c = std::move(companion)](SQLite::Database &db) { return ops::insertAccount(db, c); });
+}
+
+QFuture<int> AppDatabase::updateAccount(std::int64_t id, AccountsCompanion companion) {
+    return run([id, c = std::move(companion)](SQLite::Database &db) { return ops::updateAccount(db, id, c); });
+}
+
+QFuture<std::int64_t> AppDatabase::countTradesOf(std::int64_t accountId) {
+    return run([accountId](SQLite::Database &db) { return ops::countTradesOf(db, accountId); });
+}
+
+QFuture<std::optional<QString>> AppDatabase::deleteAccount(std::int64_t id) {
+    return run([id](SQLite::Database &db) { return ops::deleteAccount(db, id); });
+}
+
+QFuture<Decimal> AppDatabase::capitalOf(std::optional<QList<std::int64_t>> accountIds) {
+    return run([ids = std::move(accountIds)](SQLite::Database &db) { return ops::capitalOf(db, ids); });
+}
+
+QFuture<std::optional<QString>> AppDatabase::getSetting(QString key) {
+    return run([k = std::move(key)](SQLite::Database &db) { return ops::getSetting(db, k); });
+}
+
+QFuture<void> AppDatabase::setSetting(QString key, QString value) {
+    return run([k = std::move(key), v = std::move(value)](SQLite::Database &db) { ops::setSetting(db, k, v); });
+}
+
+QFuture<QString> AppDatabase::getSelectedAccount() { return run(&ops::getSelectedAccount); }
+
+QFuture<void> AppDatabase::setSelectedAccount(QString value) {
+    return setSetting(QString::fromLatin1(keys::selectedAccount), std::move(value));
+}
+
+QFuture<QStringList> AppDatabase::getTagList(QString key, QStringList builtIn) {
+    return run([k = std::move(key), b = std::move(builtIn)](SQLite::Database &db) {
+        return ops::getTagList(db, k, b);
+    });
+}
+
+QFuture<void> AppDatabase::addCustomTag(QString key, QString tag) {
+    return run([k = std::move(key), t = std::move(tag)](SQLite::Database &db) { ops::addCustomTag(db, k, t); });
+}
+
+QFuture<std::optional<ops::Capital>> AppDatabase::getCapital() { return run(&ops::getCapital); }
+
+QFuture<QMap<QString, QString>> AppDatabase::getFeeSettings() { return run(&ops::getFeeSettings); }
+
+QFuture<QList<Instrument>> AppDatabase::getInstruments() { return run(&ops::getInstruments); }
+
+QFuture<void> AppDatabase::backupTo(QString path) {
+    return run([p = std::move(path)](SQLite::Database &db) { ops::backupTo(db, p); });
+}
+
+QString errorText(const std::exception_ptr &error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+}  // namespace pennaro

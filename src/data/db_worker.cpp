@@ -1,0 +1,82 @@
+#include "data/db_worker.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace pennaro {
+
+namespace {
+
+unsigned tableBit(const char *name) {
+    if (std::strcmp(name, "trades") == 0) return table::trades;
+    if (std::strcmp(name, "accounts") == 0) return table::accounts;
+    if (std::strcmp(name, "app_settings") == 0) return table::appSettings;
+    if (std::strcmp(name, "executions") == 0) return table::executions;
+    if (std::strcmp(name, "instruments") == 0) return table::instruments;
+    return 0;
+}
+
+void onRowChanged(void *context, int, const char *, const char *tableName, sqlite3_int64) {
+    static_cast<std::atomic<unsigned> *>(context)->fetch_or(tableBit(tableName), std::memory_order_relaxed);
+}
+
+}  // namespace
+
+DbWorker::DbWorker(PathResolver resolvePath, OpenSteps openSteps, ChangeListener onChange)
+    : m_resolvePath(std::move(resolvePath)), m_openSteps(std::move(openSteps)), m_onChange(std::move(onChange)),
+      m_thread([this] { loop(); }) {}
+
+DbWorker::~DbWorker() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void DbWorker::enqueue(Job job) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+std::exception_ptr DbWorker::ensureOpen() {
+    if (m_db) return nullptr;
+    try {
+        const QByteArray path = m_resolvePath().toUtf8();
+        auto db = std::make_unique<SQLite::Database>(path.constData(),
+                                                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db->setBusyTimeout(5000);
+        m_openSteps(*db);
+        sqlite3_update_hook(db->getHandle(), &onRowChanged, &m_changed);
+        m_db = std::move(db);
+        return nullptr;
+    } catch (...) {
+        // The connection stays closed; the next task tries to open again and fails the same way.
+        return std::current_exception();
+    }
+}
+
+void DbWorker::loop() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_jobs.empty()) break;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        const std::exception_ptr openError = ensureOpen();
+        job(m_db.get(), openError);
+        const unsigned changed = m_changed.exchange(0, std::memory_order_relaxed);
+        if (changed != 0 && m_onChange) m_onChange(changed);
+    }
+    m_db.reset();
+}
+
+}  // namespace pennaro

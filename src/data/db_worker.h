@@ -1,0 +1,83 @@
+#pragma once
+
+// The one thread that owns the SQLite connection. Tasks run there one at a time, in the order they
+// were issued; the connection opens lazily at the first task and runs the open steps first.
+
+#include <SQLiteCpp/Database.h>
+
+#include <QFuture>
+#include <QPromise>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+
+namespace pennaro {
+
+// Bits of the tables whose rows a task changed.
+namespace table {
+inline constexpr unsigned trades = 1u << 0;
+inline constexpr unsigned accounts = 1u << 1;
+inline constexpr unsigned appSettings = 1u << 2;
+inline constexpr unsigned executions = 1u << 3;
+inline constexpr unsigned instruments = 1u << 4;
+}  // namespace table
+
+class DbWorker {
+public:
+    using PathResolver = std::function<QString()>;
+    using OpenSteps = std::function<void(SQLite::Database &)>;
+    // Called on the worker thread after a task that changed rows, with the changed tables.
+    using ChangeListener = std::function<void(unsigned tables)>;
+
+    DbWorker(PathResolver resolvePath, OpenSteps openSteps, ChangeListener onChange);
+    ~DbWorker();  // finishes the queued tasks, then closes the connection
+    DbWorker(const DbWorker &) = delete;
+    DbWorker &operator=(const DbWorker &) = delete;
+
+    template <class Task>
+    auto run(Task task) -> QFuture<std::invoke_result_t<Task, SQLite::Database &>> {
+        using T = std::invoke_result_t<Task, SQLite::Database &>;
+        auto promise = std::make_shared<QPromise<T>>();
+        QFuture<T> future = promise->future();
+        promise->start();
+        enqueue([promise, task = std::move(task)](SQLite::Database *db, std::exception_ptr openError) mutable {
+            try {
+                if (openError) std::rethrow_exception(openError);
+                if constexpr (std::is_void_v<T>) task(*db);
+                else promise->addResult(task(*db));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+        return future;
+    }
+
+private:
+    using Job = std::function<void(SQLite::Database *, std::exception_ptr)>;
+    void enqueue(Job job);
+    void loop();
+    std::exception_ptr ensureOpen();
+
+    PathResolver m_resolvePath;
+    OpenSteps m_openSteps;
+    ChangeListener m_onChange;
+    std::unique_ptr<SQLite::Database> m_db;
+    std::atomic<unsigned> m_changed{0};
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+}  // namespace pennaro

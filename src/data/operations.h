@@ -1,0 +1,55 @@
+#pragma once
+
+// The journal's data operations as plain calls on an open connection. They run on the database
+// worker; AppDatabase wraps each of them in a future for the screens.
+
+#include "domain/decimal.h"
+#include "domain/records.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace pennaro::ops {
+
+struct Capital {
+    QString amount;
+    QString currency;
+    bool operator==(const Capital &) const = default;
+};
+
+// The message deleteAccount returns instead of deleting the last account.
+inline const QString lastAccountMessage = QStringLiteral("至少要留一個帳戶。要換名字請用編輯。");
+
+QList<Trade> getTrades(SQLite::Database &db);  // newest opened_at first
+std::int64_t insertTrade(SQLite::Database &db, const TradesCompanion &companion);
+int updateTrade(SQLite::Database &db, std::int64_t id, const TradesCompanion &companion);
+int deleteTrade(SQLite::Database &db, std::int64_t id);
+bool existsByRowHash(SQLite::Database &db, const QString &hash);
+bool existsBySourceRef(SQLite::Database &db, const QString &ref);
+
+QList<Account> getAccounts(SQLite::Database &db);  // by sort_order, then id
+std::int64_t insertAccount(SQLite::Database &db, const AccountsCompanion &companion);
+int updateAccount(SQLite::Database &db, std::int64_t id, const AccountsCompanion &companion);
+std::int64_t countTradesOf(SQLite::Database &db, std::int64_t accountId);
+std::optional<QString> deleteAccount(SQLite::Database &db, std::int64_t id);
+Decimal capitalOf(SQLite::Database &db, const std::optional<QList<std::int64_t>> &accountIds);
+
+std::optional<QString> getSetting(SQLite::Database &db, const QString &key);
+void setSetting(SQLite::Database &db, const QString &key, const QString &value);
+QString getSelectedAccount(SQLite::Database &db);
+QStringList getTagList(SQLite::Database &db, const QString &key, const QStringList &builtIn);
+void addCustomTag(SQLite::Database &db, const QString &key, const QString &tag);
+std::optional<Capital> getCapital(SQLite::Database &db);
+QMap<QString, QString> getFeeSettings(SQLite::Database &db);
+
+QList<Instrument> getInstruments(SQLite::Database &db);
+QList<Execution> getExecutions(SQLite::Database &db);
+void backupTo(SQLite::Database &db, const QString &path);
+
+}  // namespace pennaro::ops

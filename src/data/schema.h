@@ -1,0 +1,30 @@
+#pragma once
+
+// Creation, upgrade and seeding of the journal file. Runs on the database worker at the first
+// statement of every connection, before anything else is answered.
+
+#include <SQLiteCpp/Database.h>
+
+#include <stdexcept>
+
+namespace pennaro::schema {
+
+inline constexpr int schemaVersion = 8;
+
+// The file holds another program's data (it is not created over or "repaired").
+class ForeignDatabaseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The open steps: create or upgrade, foreign keys on, seed a new file, user version to 8 last.
+void open(SQLite::Database &db);
+
+bool hasTable(SQLite::Database &db, const char *name);
+bool hasColumn(SQLite::Database &db, const char *name);  // looks at `trades` only
+void seedDefaults(SQLite::Database &db);
+void migrateToV7(SQLite::Database &db);
+void backfillExecutions(SQLite::Database &db);
+int userVersion(SQLite::Database &db);
+
+}  // namespace pennaro::schema

@@ -1,0 +1,96 @@
+#include "data/sql.h"
+
+#include "domain/datetime.h"
+
+namespace pennaro::sql {
+
+void bind(SQLite::Statement &statement, int index, const QString &text) {
+    // Bound as TEXT (a std::string binds as text; a pointer with a size would bind as a BLOB).
+    statement.bind(index, text.toStdString());
+}
+
+void bind(SQLite::Statement &statement, int index, const SqlValue &value) {
+    if (std::holds_alternative<std::nullptr_t>(value)) statement.bind(index);
+    else if (const auto *i = std::get_if<std::int64_t>(&value)) statement.bind(index, static_cast<int64_t>(*i));
+    else bind(statement, index, std::get<QString>(value));
+}
+
+std::int64_t insertRow(SQLite::Database &db, const char *table, const SqlColumns &columns) {
+    std::string text = std::string("INSERT INTO ") + table;
+    if (columns.empty()) {
+        text += " DEFAULT VALUES";
+    } else {
+        std::string names;
+        std::string marks;
+        for (const auto &[name, value] : columns) {
+            if (!names.empty()) {
+                names += ", ";
+                marks += ", ";
+            }
+            names += name;
+            marks += '?';
+        }
+        text += " (" + names + ") VALUES (" + marks + ")";
+    }
+    SQLite::Statement statement(db, text);
+    int index = 1;
+    for (const auto &column : columns) bind(statement, index++, column.second);
+    statement.exec();
+    return db.getLastInsertRowid();
+}
+
+int updateRows(SQLite::Database &db, const char *table, const SqlColumns &columns, const char *keyColumn,
+               const SqlValue &key) {
+    if (columns.empty()) return 0;
+    std::string text = std::string("UPDATE ") + table + " SET ";
+    bool first = true;
+    for (const auto &column : columns) {
+        if (!first) text += ", ";
+        first = false;
+        text += column.first;
+        text += " = ?";
+    }
+    text += std::string(" WHERE ") + keyColumn + " = ?";
+    SQLite::Statement statement(db, text);
+    int index = 1;
+    for (const auto &column : columns) bind(statement, index++, column.second);
+    bind(statement, index, key);
+    return statement.exec();
+}
+
+namespace {
+[[noreturn]] void nullInNotNull(const char *name) {
+    throw DataError(std::string("NULL in the NOT NULL column ") + name);
+}
+}  // namespace
+
+QString text(const SQLite::Column &column, const char *name) {
+    if (column.isNull()) nullInNotNull(name);
+    return QString::fromUtf8(static_cast<const char *>(column.getBlob()), column.getBytes());
+}
+
+OptText optText(const SQLite::Column &column) {
+    if (column.isNull()) return std::nullopt;
+    return QString::fromUtf8(static_cast<const char *>(column.getBlob()), column.getBytes());
+}
+
+std::int64_t integer(const SQLite::Column &column, const char *name) {
+    if (column.isNull()) nullInNotNull(name);
+    return column.getInt64();
+}
+
+OptInt optInteger(const SQLite::Column &column) {
+    if (column.isNull()) return std::nullopt;
+    return column.getInt64();
+}
+
+QDateTime dateTime(const SQLite::Column &column, const char *name) {
+    return datetime::fromEpochSeconds(integer(column, name));
+}
+
+OptDateTime optDateTime(const SQLite::Column &column) {
+    if (column.isNull()) return std::nullopt;
+    return datetime::fromEpochSeconds(column.getInt64());
+}
+
+}  // namespace pennaro::sql

@@ -1,0 +1,71 @@
+#include "support/temp_home.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliResult {
+    int exitCode;
+    QByteArray out;
+    QByteArray err;
+};
+
+CliResult runCli(const QStringList &arguments) {
+    QProcess process;
+    process.start(QStringLiteral(PENNARO_CLI_PATH), arguments);
+    process.waitForFinished(60000);
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+TEST(CliInfo, CreatesAndSeedsANewJournal) {
+    const QString path = QDir(pennaro::test::freshDir()).filePath(QStringLiteral("new.sqlite"));
+    const CliResult r = runCli({QStringLiteral("--db"), path, QStringLiteral("info")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject info = QJsonDocument::fromJson(r.out).object();
+    EXPECT_EQ(info.value(QStringLiteral("path")).toString(), path);
+    EXPECT_EQ(info.value(QStringLiteral("schemaVersion")).toInt(), 8);
+    EXPECT_EQ(info.value(QStringLiteral("accounts")).toInt(), 1);
+    EXPECT_EQ(info.value(QStringLiteral("trades")).toInt(), 0);
+    EXPECT_EQ(info.value(QStringLiteral("instruments")).toInt(), 3);
+    EXPECT_TRUE(r.err.isEmpty());
+}
+
+TEST(CliInfo, DefaultsToTheJournalInTheDocumentsFolder) {
+    // The test main points HOME at a temporary folder, so this is never the user's own journal.
+    const CliResult r = runCli({QStringLiteral("info")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString path = QJsonDocument::fromJson(r.out).object().value(QStringLiteral("path")).toString();
+    EXPECT_TRUE(path.startsWith(QDir::homePath())) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/pennaro.sqlite"))) << path.toStdString();
+}
+
+TEST(CliInfo, FailuresAndUsageErrorsHaveTheirExitCodes) {
+    const QString bad = QDir(pennaro::test::freshDir()).filePath(QStringLiteral("bad.sqlite"));
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2048, 'z'));
+    file.close();
+
+    const CliResult notDb = runCli({QStringLiteral("--db"), bad, QStringLiteral("info")});
+    EXPECT_EQ(notDb.exitCode, 1);
+    EXPECT_EQ(notDb.err.count('\n'), 1) << "one clear line on stderr";
+    EXPECT_TRUE(notDb.out.isEmpty());
+
+    for (const QStringList &args : {QStringList{}, QStringList{QStringLiteral("frobnicate")},
+                                    QStringList{QStringLiteral("--db")},
+                                    QStringList{QStringLiteral("--db"), bad, QStringLiteral("info"),
+                                                QStringLiteral("extra")},
+                                    QStringList{QStringLiteral("--verbose"), QStringLiteral("info")}}) {
+        const CliResult r = runCli(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// Shared main of the GoogleTest programs: points HOME (and so the documents folder) at a temporary
+// folder before Qt starts, so no test ever touches the real user's files, and runs a Qt event loop
+// host for the tests that wait on futures and watches.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+int main(int argc, char **argv) {
+    QTemporaryDir home;
+    if (!home.isValid()) return 3;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("USERPROFILE", home.path().toUtf8());
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DOCUMENTS_DIR");
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
