@@ -35,7 +35,8 @@ SnackBar::SnackBar(QWidget* host)
 {
     setObjectName(QStringLiteral("SnackBar"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#SnackBar { background-color: %1; border: 1px solid %2; border-radius: %3px; }"
+    setStyleSheet(QStringLiteral("#SnackBar { background-color: %1; border: 1px solid %2;"
+                                 " border-radius: %3px; }"
                                  "#SnackBar QLabel { color: %4; background: transparent; }")
                       .arg(cssColor(Colors::snackBar), cssColor(Colors::hairline))
                       .arg(Radius::snackBar)
@@ -91,6 +92,8 @@ void SnackBar::place()
 
 void showSnackBar(QWidget* anchor, const QString& text, int ms)
 {
+    if (anchor == nullptr)
+        return;
     QWidget* host = snackHost(anchor);
     auto* bar = host->findChild<SnackBar*>(QStringLiteral("SnackBar"), Qt::FindDirectChildrenOnly);
     if (bar == nullptr)
@@ -115,6 +118,8 @@ MainWindow::MainWindow(QWidget* rootPage, QWidget* parent)
 
 void MainWindow::setRootPage(QWidget* page)
 {
+    if (page == nullptr)
+        return;
     while (_pages->count() > 0) {
         QWidget* old = _pages->widget(_pages->count() - 1);
         _pages->removeWidget(old);
@@ -125,6 +130,8 @@ void MainWindow::setRootPage(QWidget* page)
 
 void MainWindow::pushPage(QWidget* page)
 {
+    if (page == nullptr)
+        return;
     _pages->addWidget(page);
     _pages->setCurrentWidget(page);
     page->setFocus();

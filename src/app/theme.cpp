@@ -1,12 +1,14 @@
 #include "app/theme.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTextCharFormat>
 #include <QWidget>
 
 #include <algorithm>
@@ -23,8 +25,8 @@ QColor withAlpha(QColor color, int alpha)
     return color;
 }
 
-// Fusion with the indicators that a style sheet can only draw from image files: check boxes,
-// radio buttons and the arrow icons of item views and the calendar pop-up.
+// Fusion with what the style sheet cannot do without image files or does unreliably: check boxes,
+// radio buttons and arrow icons, item-row heights, layout gaps and the calendar pop-up's formats.
 class PennaroStyle final : public QProxyStyle
 {
 public:
@@ -45,6 +47,24 @@ public:
             return 8;
         default:
             return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+
+    using QProxyStyle::polish;
+
+    // The calendar pop-up of date fields keeps its formats outside the style sheet.
+    void polish(QWidget* widget) override
+    {
+        QProxyStyle::polish(widget);
+        if (auto* calendar = qobject_cast<QCalendarWidget*>(widget)) {
+            calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+            QTextCharFormat header;
+            header.setForeground(Colors::textMuted);
+            header.setBackground(Colors::card);
+            calendar->setHeaderTextFormat(header);
+            // Weekends in plain text: red is this application's colour for losses.
+            calendar->setWeekdayTextFormat(Qt::Saturday, QTextCharFormat());
+            calendar->setWeekdayTextFormat(Qt::Sunday, QTextCharFormat());
         }
     }
 
@@ -297,7 +317,9 @@ QPushButton[variant="text"]:disabled { color: @disabledText; }
 QPushButton[variant="segment"] {
     color: @text2; border-radius: 10px; padding: 6px 14px; min-height: 18px;
 }
-QPushButton[variant="segment"]:checked { background-color: @accentTint; color: @text; border-color: @accent; }
+QPushButton[variant="segment"]:checked {
+    background-color: @accentTint; color: @text; border-color: @accent;
+}
 QPushButton::menu-indicator { subcontrol-position: right center; right: 8px; }
 
 QToolButton {
@@ -401,8 +423,9 @@ QTabBar::tab:disabled { color: @disabledText; }
 /* ---- scroll bars ---- */
 QScrollBar:vertical { background: transparent; width: 10px; margin: 0px; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 0px; }
-QScrollBar::handle:vertical { background-color: @scroll; border-radius: 3px; min-height: 32px; margin: 2px; }
-QScrollBar::handle:horizontal { background-color: @scroll; border-radius: 3px; min-width: 32px; margin: 2px; }
+QScrollBar::handle { background-color: @scroll; border-radius: 3px; margin: 2px; }
+QScrollBar::handle:vertical { min-height: 32px; }
+QScrollBar::handle:horizontal { min-width: 32px; }
 QScrollBar::handle:hover { background-color: @scrollHover; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
@@ -418,7 +441,7 @@ QListView, QTreeView, QTableView {
 QListView::item { padding: 0px 8px; border-radius: 8px; }
 QListView::item:hover { background-color: @hover; }
 QListView::item:selected { background-color: @accentTint; color: @text; }
-QHeaderView { background-color: transparent; }
+QHeaderView { background-color: @card; }
 QHeaderView::section {
     background-color: @card; color: @text2; border: none; border-bottom: 1px solid @hairline;
     padding: 6px 8px;

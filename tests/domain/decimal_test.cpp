@@ -137,8 +137,8 @@ TEST(DecimalParse, RefusesAnythingElse)
     const std::vector<std::string> cases = {
         "", "+", "-", ".", "+.", "-.", "e5", ".e5", "1e", "1e+", "1e-", "--1", "+-1", "-+1", " 1", "1 ",
         "\t1", "1\n", "1,000", "1_000", "1 000", "0x10", "inf", "-inf", "nan", "NaN", "Infinity", "1.2.3",
-        "1e5.5",
-        "1ee5", "1e5e5", "1e 5", "1..2", "..5", "1d5", "1f", "$1", "1%", "(1)", "٣", std::string("1\0", 2),
+        "1e5.5", "1ee5", "1e5e5", "1e 5", "1..2", "..5", "1d5", "1f", "$1", "1%", "(1)", "٣",
+        std::string("1\0", 2),
     };
     for (const auto &text : cases) {
         SCOPED_TRACE(text);

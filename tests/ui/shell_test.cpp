@@ -84,7 +84,8 @@ ControlsPage buildControlsPage()
     c.note = new QLineEdit(c.card);
     c.note->setPlaceholderText(QStringLiteral("這筆交易的想法"));
     c.account = new QComboBox(c.card);
-    c.account->addItems({QStringLiteral("主帳戶"), QStringLiteral("美股帳戶"), QStringLiteral("加密貨幣")});
+    c.account->addItems(
+        {QStringLiteral("主帳戶"), QStringLiteral("美股帳戶"), QStringLiteral("加密貨幣")});
     auto* date = new QDateEdit(QDate(2024, 3, 15), c.card);
     date->setCalendarPopup(true);
     date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
@@ -257,6 +258,9 @@ private slots:
         QCOMPARE(c.symbol->palette().color(QPalette::PlaceholderText), Colors::textMuted);
         window.showSnackBar(QStringLiteral("交易已儲存"));
         saveScreen(&window, QStringLiteral("theme_controls.png"));
+        // A variant changed on a shown widget takes effect at once.
+        setVariant(c.outlined, "filled");
+        QCOMPARE(colourAt(c.outlined, leftMiddle(c.outlined)), Colors::accent);
 
         c.account->showPopup();
         QWidget* popup = c.account->view()->window();
@@ -276,7 +280,8 @@ private slots:
 
         QDialog dialog(&window);
         dialog.setWindowTitle(QStringLiteral("刪除交易"));
-        auto* text = new QLabel(QStringLiteral("確定要刪除這筆交易嗎？此動作無法復原。"), &dialog);
+        auto* text =
+            new QLabel(QStringLiteral("確定要刪除這筆交易嗎？此動作無法復原。"), &dialog);
         auto* reason = new QLineEdit(&dialog);
         reason->setPlaceholderText(QStringLiteral("原因（選填）"));
         auto* row = new QHBoxLayout;
