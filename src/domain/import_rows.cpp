@@ -1,0 +1,324 @@
+#include "domain/import_rows.h"
+
+#include "domain/trade_service.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <array>
+#include <limits>
+
+namespace pennaro::importing {
+
+namespace {
+
+constexpr qint64 maxEpochMs = 8640000000000000LL;
+
+// Strict pattern matching for the date formats of broker exports. Numeric fields take one or two
+// digits unless another numeric field follows at once (then exactly their width); "yyyy" takes
+// exactly four digits and "yyy" exactly three (the Taiwanese calendar, year + 1911).
+std::optional<QDateTime> matchPattern(QStringView text, QStringView pattern) {
+    int year = -1, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    qsizetype t = 0;
+    qsizetype p = 0;
+    auto isField = [&](qsizetype at) {
+        if (at >= pattern.size()) return false;
+        const QChar c = pattern[at];
+        return c == u'y' || c == u'M' || c == u'd' || c == u'H' || c == u'm' || c == u's';
+    };
+    while (p < pattern.size()) {
+        const QChar f = pattern[p];
+        if (!isField(p)) {
+            if (t >= text.size() || text[t] != f) return std::nullopt;
+            ++t;
+            ++p;
+            continue;
+        }
+        qsizetype width = 0;
+        while (p + width < pattern.size() && pattern[p + width] == f) ++width;
+        p += width;
+        qsizetype minDigits = width;
+        qsizetype maxDigits = width;
+        if (f != u'y' && !isField(p)) minDigits = 1;  // "5/1/2024" fits "MM/dd/yyyy"
+        qsizetype digits = 0;
+        int value = 0;
+        while (digits < maxDigits && t + digits < text.size() && text[t + digits].isDigit() &&
+               text[t + digits].unicode() < 128) {
+            value = value * 10 + (text[t + digits].unicode() - '0');
+            ++digits;
+        }
+        if (digits < minDigits) return std::nullopt;
+        t += digits;
+        switch (f.unicode()) {
+        case 'y': year = width == 3 ? value + 1911 : value; break;
+        case 'M': month = value; break;
+        case 'd': day = value; break;
+        case 'H': hour = value; break;
+        case 'm': minute = value; break;
+        case 's': second = value; break;
+        default: break;
+        }
+    }
+    if (t != text.size()) return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    return QDateTime(date, time, Qt::LocalTime);
+}
+
+// Epoch numbers: the count of characters picks the unit.
+std::optional<std::optional<QDateTime>> parseEpoch(const QString &text) {
+    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!integer.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok) return std::nullopt;  // beyond 64 bits: not a number the rules know
+    const qsizetype length = text.size();
+    if (length < 10) return std::nullopt;
+    qint64 ms = 0;
+    if (length >= 19) ms = value / 1000000;
+    else if (length >= 16) ms = value / 1000;
+    else if (length >= 13) ms = value;
+    else {
+        if (value > maxEpochMs / 1000 || value < -maxEpochMs / 1000) return std::optional<QDateTime>();
+        ms = value * 1000;
+    }
+    if (ms > maxEpochMs || ms < -maxEpochMs) return std::optional<QDateTime>();
+    return std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime));
+}
+
+std::optional<QDateTime> parseIso(const QString &text) {
+    static const QRegularExpression iso(QStringLiteral(
+        "^(\\d{4})-?(\\d\\d)-?(\\d\\d)(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
+        "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
+    const QRegularExpressionMatch m = iso.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    // Extended and basic forms only; a mix like "2024-0105" is not a date.
+    const bool firstHyphen = text.size() > 4 && text[4] == u'-';
+    const bool secondHyphen = firstHyphen ? text.size() > 7 && text[7] == u'-' : false;
+    if (firstHyphen != secondHyphen) return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    int ms = 0;
+    if (!m.captured(7).isEmpty()) ms = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    if (m.captured(8).isEmpty()) return QDateTime(date, time, Qt::LocalTime);
+    QDateTime utc(date, time, Qt::UTC);
+    if (!m.captured(9).isEmpty()) {
+        const int hours = m.captured(10).toInt();
+        const int minutes = m.captured(11).isEmpty() ? 0 : m.captured(11).toInt();
+        if (hours > 23 || minutes > 59) return std::nullopt;
+        const int offset = (hours * 3600 + minutes * 60) * (m.captured(9) == QLatin1String("-") ? -1 : 1);
+        utc = utc.addSecs(-offset);
+    }
+    return utc;
+}
+
+bool lowerContainsAny(const QString &text, std::initializer_list<const char16_t *> words) {
+    const QString lower = text.toLower();
+    for (const char16_t *w : words)
+        if (lower.contains(QStringView(w))) return true;
+    return false;
+}
+
+}  // namespace
+
+QList<MappingField> fieldsFor(bool roundTrip) {
+    if (roundTrip)
+        return {{QStringLiteral("datetime"), QStringLiteral("成交時間"), true},
+                {QStringLiteral("symbol"), QStringLiteral("商品"), true},
+                {QStringLiteral("direction"), QStringLiteral("方向（多/空）"), false},
+                {QStringLiteral("quantity"), QStringLiteral("數量"), true},
+                {QStringLiteral("entry"), QStringLiteral("進場價"), false},
+                {QStringLiteral("exit"), QStringLiteral("出場價"), false},
+                {QStringLiteral("realizedPnl"), QStringLiteral("已實現損益"), false},
+                {QStringLiteral("fee"), QStringLiteral("手續費"), false},
+                {QStringLiteral("orderId"), QStringLiteral("訂單編號（去重用）"), false}};
+    return {{QStringLiteral("datetime"), QStringLiteral("成交時間"), true},
+            {QStringLiteral("symbol"), QStringLiteral("商品"), true},
+            {QStringLiteral("side"), QStringLiteral("買/賣"), false},
+            {QStringLiteral("quantity"), QStringLiteral("數量"), true},
+            {QStringLiteral("price"), QStringLiteral("單價"), true},
+            {QStringLiteral("fee"), QStringLiteral("手續費"), false},
+            {QStringLiteral("orderId"), QStringLiteral("訂單編號（去重用）"), false}};
+}
+
+QString cell(const QStringList &row, const ImportSettings &settings, const QString &field) {
+    const auto found = settings.mapping.constFind(field);
+    if (found == settings.mapping.constEnd()) return QString();
+    const int column = found.value();
+    if (column < 0 || column >= row.size()) return QString();
+    return row[column].trimmed();
+}
+
+std::optional<Decimal> parseDec(const QString &text) {
+    QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    bool negate = false;
+    if (t.startsWith(u'(') && t.endsWith(u')') && t.size() >= 2) {
+        t = t.mid(1, t.size() - 2);
+        negate = true;
+    }
+    QString cleaned;
+    cleaned.reserve(t.size());
+    for (const QChar c : t) {
+        if (c == u',' || c.isSpace() || c == u'$') continue;
+        const char16_t u = c.unicode();
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) continue;
+        cleaned.append(c);
+    }
+    const auto value = Decimal::parse(cleaned);
+    if (!value) return std::nullopt;
+    return negate ? -*value : *value;
+}
+
+std::optional<QDateTime> parseDate(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    if (const auto epoch = parseEpoch(t)) return *epoch;
+    if (const auto iso = parseIso(t)) return iso;
+    static const std::array<QStringView, 10> patterns{
+        u"yyyy-MM-dd HH:mm:ss", u"yyyy/MM/dd HH:mm:ss", u"yyyy-MM-dd HH:mm", u"yyyy/MM/dd HH:mm",
+        u"MM/dd/yyyy HH:mm:ss", u"dd/MM/yyyy HH:mm:ss", u"MM/dd/yyyy HH:mm",  u"dd/MM/yyyy HH:mm",
+        u"yyyy-MM-dd",          u"yyyy/MM/dd"};
+    for (const QStringView pattern : patterns)
+        if (const auto date = matchPattern(t, pattern)) return date;
+    // Formats of MetaTrader reports, Interactive Brokers statements and Taiwanese (ROC calendar)
+    // broker exports, tried only when nothing above fits.
+    static const std::array<QStringView, 8> brokerPatterns{
+        u"yyyy.MM.dd HH:mm:ss", u"yyyy.MM.dd HH:mm", u"yyyy.MM.dd", u"yyyy-MM-dd, HH:mm:ss",
+        u"yyyyMMdd;HHmmss",     u"yyy/MM/dd HH:mm:ss", u"yyy/MM/dd HH:mm", u"yyy/MM/dd"};
+    for (const QStringView pattern : brokerPatterns)
+        if (const auto date = matchPattern(t, pattern)) return date;
+    return std::nullopt;
+}
+
+Side side(const QString &text) {
+    return lowerContainsAny(text, {u"sell", u"賣"}) ? Side::sell : Side::buy;
+}
+
+Direction direction(const QString &text, bool sideIsClosing) {
+    const bool isShort = lowerContainsAny(text, {u"short", u"sell", u"空", u"賣"});
+    return isShort != sideIsClosing ? Direction::short_ : Direction::long_;
+}
+
+std::optional<Decimal> feeOf(const QStringList &row, const ImportSettings &settings) {
+    Decimal sum;
+    bool found = false;
+    if (const auto fee = parseDec(cell(row, settings, QStringLiteral("fee")))) {
+        sum += fee->abs();
+        found = true;
+    }
+    for (const int column : settings.extraFeeColumns) {
+        if (column < 0 || column >= row.size()) continue;
+        if (const auto fee = parseDec(row[column].trimmed())) {
+            sum += fee->abs();
+            found = true;
+        }
+    }
+    if (!found) return std::nullopt;
+    return sum;
+}
+
+FxPair fallbackFx(const QString &quoteCurrency) {
+    static const QStringList dollars{QStringLiteral("USD"),  QStringLiteral("USDT"), QStringLiteral("USDC"),
+                                     QStringLiteral("BUSD"), QStringLiteral("DAI"),  QStringLiteral("TUSD")};
+    if (quoteCurrency == QLatin1String("TWD")) return {Decimal::fromInt(1), *Decimal::parse("0.03125")};
+    if (dollars.contains(quoteCurrency)) return {Decimal::fromInt(32), Decimal::fromInt(1)};
+    return {Decimal::fromInt(1), Decimal::fromInt(1)};
+}
+
+std::optional<QString> rowError(const QStringList &row, const ImportSettings &s) {
+    try {
+        if (!parseDate(cell(row, s, QStringLiteral("datetime")))) return QStringLiteral("時間無法解析");
+        if (cell(row, s, QStringLiteral("symbol")).isEmpty()) return QStringLiteral("缺商品");
+        if (!parseDec(cell(row, s, QStringLiteral("quantity")))) return QStringLiteral("數量無法解析");
+        if (s.roundTrip) {
+            if (!parseDec(cell(row, s, QStringLiteral("realizedPnl"))) &&
+                (!parseDec(cell(row, s, QStringLiteral("entry"))) ||
+                 !parseDec(cell(row, s, QStringLiteral("exit")))))
+                return QStringLiteral("需有已實現損益，或進場+出場價");
+        } else if (!parseDec(cell(row, s, QStringLiteral("price")))) {
+            return QStringLiteral("單價無法解析");
+        }
+    } catch (...) {
+        return QStringLiteral("此列格式無法解析");
+    }
+    return std::nullopt;
+}
+
+std::optional<TradesCompanion> build(const QStringList &row, const ImportSettings &s, const FxPair &fx) {
+    if (rowError(row, s)) return std::nullopt;
+    const QDateTime date = *parseDate(cell(row, s, QStringLiteral("datetime")));
+    const QString symbol = cell(row, s, QStringLiteral("symbol"));
+    const Decimal quantity = *parseDec(cell(row, s, QStringLiteral("quantity")));
+    const QString quote = s.quoteCurrency.trimmed().toUpper();
+    const std::optional<Decimal> fee = feeOf(row, s);
+    const QString orderId = cell(row, s, QStringLiteral("orderId"));
+    const OptText sourceRef = orderId.isEmpty() ? OptText() : OptText(orderId);
+    const QString csv = QStringLiteral("csv");
+
+    if (!s.roundTrip) {
+        OneSidedTradeArgs args;
+        args.assetClass = s.assetClass;
+        args.fxToTwd = fx.toTwd;
+        args.fxToUsd = fx.toUsd;
+        args.openedAt = date;
+        args.price = *parseDec(cell(row, s, QStringLiteral("price")));
+        args.quantity = quantity;
+        args.quoteCurrency = quote;
+        args.side = side(cell(row, s, QStringLiteral("side")));
+        args.symbol = symbol;
+        args.source = csv;
+        args.sourceRef = sourceRef;
+        TradesCompanion companion = buildTradeCompanion(args, s.taxCalc);
+        if (fee) {
+            // The broker's own fee wins over the calculator, as the settings screen tells users.
+            companion.fee = fee->toString();
+            companion.tax = QStringLiteral("0");
+        }
+        return companion;
+    }
+
+    RoundTripArgs args;
+    args.assetClass = s.assetClass;
+    args.direction = direction(cell(row, s, QStringLiteral("direction")), s.sideIsClosing);
+    args.entryPrice = parseDec(cell(row, s, QStringLiteral("entry"))).value_or(Decimal());
+    args.exitPrice = parseDec(cell(row, s, QStringLiteral("exit"))).value_or(Decimal());
+    args.fxToTwd = fx.toTwd;
+    args.fxToUsd = fx.toUsd;
+    args.openedAt = date;
+    if (s.assetClass == AssetClass::twFutures)
+        args.pointValue = s.pointValues.value(symbol.toUpper(), Decimal::fromInt(1));
+    args.quantity = quantity;
+    args.quoteCurrency = quote;
+    args.symbol = symbol;
+    args.realizedPnlOverride = parseDec(cell(row, s, QStringLiteral("realizedPnl")));
+    args.feeOverride = fee;
+    args.source = csv;
+    args.sourceRef = sourceRef;
+    return buildIntradayTradeCompanion(args, s.taxCalc);
+}
+
+QString previewLine(const QStringList &row, const ImportSettings &s) {
+    if (const auto error = rowError(row, s)) return QStringLiteral("✕ ") + *error;
+    const QDateTime date = *parseDate(cell(row, s, QStringLiteral("datetime")));
+    QString details;
+    if (s.roundTrip) {
+        details = DirectionX::label(direction(cell(row, s, QStringLiteral("direction")), s.sideIsClosing)) +
+                  u' ' + cell(row, s, QStringLiteral("quantity")) + QStringLiteral(" · ");
+        if (const auto pnl = parseDec(cell(row, s, QStringLiteral("realizedPnl"))))
+            details += QStringLiteral("損益 ") + pnl->toString();
+        else
+            details += QStringLiteral("進 ") + cell(row, s, QStringLiteral("entry")) + QStringLiteral(" → 出 ") +
+                       cell(row, s, QStringLiteral("exit"));
+    } else {
+        details = SideX::label(side(cell(row, s, QStringLiteral("side")))) + u' ' +
+                  cell(row, s, QStringLiteral("quantity")) + QStringLiteral(" @ ") +
+                  cell(row, s, QStringLiteral("price"));
+    }
+    return QStringLiteral("✓ ") + date.toLocalTime().toString(QStringLiteral("MM/dd HH:mm")) + QStringLiteral("  ") +
+           cell(row, s, QStringLiteral("symbol")) + QStringLiteral("  ") + details;
+}
+
+}  // namespace pennaro::importing

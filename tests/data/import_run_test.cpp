@@ -1,0 +1,105 @@
+#include "data/import_run.h"
+#include "data/db_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace pennaro;
+
+namespace {
+
+ImportSettings settings() {
+    ImportSettings s;
+    s.mapping = {{QStringLiteral("datetime"), 0}, {QStringLiteral("symbol"), 1}, {QStringLiteral("direction"), 2},
+                 {QStringLiteral("quantity"), 3}, {QStringLiteral("entry"), 4},  {QStringLiteral("exit"), 5}};
+    return s;
+}
+
+QStringList row(const QString &date, const QString &symbol, const QString &entry = QStringLiteral("100")) {
+    return {date, symbol, QStringLiteral("long"), QStringLiteral("1"), entry, QStringLiteral("110")};
+}
+
+class ImportRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { db = std::make_unique<AppDatabase>(pennaro::test::freshDbPath()); }
+    ImportCounts import(const QList<QStringList> &rows, ImportSettings s = settings(),
+                        std::optional<std::int64_t> account = std::nullopt) {
+        return runImport(*db, rows, s, importing::fallbackFx(QStringLiteral("USDT")), account).result();
+    }
+    std::unique_ptr<AppDatabase> db;
+};
+
+TEST_F(ImportRunTest, ImportsCountsAndSkipsDuplicatesOnTheSecondRun) {
+    const QList<QStringList> rows{row(QStringLiteral("2024-01-05 10:00"), QStringLiteral("BTC")),
+                                  row(QStringLiteral("2024-01-06 10:00"), QStringLiteral("ETH")),
+                                  row(QStringLiteral("2024-01-06 10:00"), QStringLiteral("ETH")),  // same again
+                                  row(QStringLiteral("not a date"), QStringLiteral("SOL"))};
+    EXPECT_EQ(import(rows), (ImportCounts{2, 1, 1}));
+    EXPECT_EQ(import(rows), (ImportCounts{0, 3, 1}));
+    const QList<Trade> trades = db->getTrades().result();
+    ASSERT_EQ(trades.size(), 2);
+    EXPECT_EQ(trades[0].source, QStringLiteral("csv"));
+    EXPECT_EQ(trades[0].accountId, 1);
+}
+
+TEST_F(ImportRunTest, OrderIdsFindDuplicatesAcrossAccounts) {
+    ImportSettings s = settings();
+    s.mapping.insert(QStringLiteral("orderId"), 6);
+    QStringList first = row(QStringLiteral("2024-01-05 10:00"), QStringLiteral("BTC"));
+    first << QStringLiteral("A-1");
+    const auto other = db->insertAccount(AccountsCompanion::insert(QStringLiteral("B"))).result();
+    EXPECT_EQ(import({first}, s, other), (ImportCounts{1, 0, 0}));
+    // Another price, same order id: still the same order.
+    QStringList again = row(QStringLiteral("2024-01-05 10:00"), QStringLiteral("BTC"), QStringLiteral("101"));
+    again << QStringLiteral("A-1");
+    EXPECT_EQ(import({again}, s), (ImportCounts{0, 1, 0}));
+    EXPECT_EQ(db->getTrades().result().at(0).accountId, other);
+}
+
+TEST_F(ImportRunTest, AMissingAccountFallsBackToTheFirst) {
+    EXPECT_EQ(import({row(QStringLiteral("2024-01-05"), QStringLiteral("BTC"))}, settings(), 99),
+              (ImportCounts{1, 0, 0}));
+    EXPECT_EQ(db->getTrades().result().at(0).accountId, 1);
+}
+
+TEST_F(ImportRunTest, AFailingInsertCountsAsUnparsableAndTheOthersStay) {
+    db->run([](SQLite::Database &c) {
+          c.exec("CREATE TRIGGER refuse BEFORE INSERT ON trades WHEN NEW.symbol = 'BAD' "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+      }).waitForFinished();
+    QList<QStringList> rows;
+    for (int i = 0; i < 4500; ++i)  // more than one transaction's worth
+        rows << row(QStringLiteral("2024-01-05 10:00"), i == 2100 ? QStringLiteral("BAD") : QString::number(i));
+    int lastDone = 0;
+    QObject context;
+    const ImportCounts counts =
+        runImport(*db, rows, settings(), importing::fallbackFx(QStringLiteral("USDT")), std::nullopt, &context,
+                  [&](int done, int total) {
+                      EXPECT_EQ(total, 4500);
+                      lastDone = done;
+                  })
+            .result();
+    EXPECT_EQ(counts, (ImportCounts{4499, 0, 1}));
+    EXPECT_EQ(db->getTrades().result().size(), 4499);
+    ASSERT_TRUE(pennaro::test::waitUntil([&] { return lastDone == 4500; }));
+}
+
+TEST_F(ImportRunTest, NoAccountMeansNothingIsImported) {
+    db->run([](SQLite::Database &c) { c.exec("DELETE FROM accounts"); }).waitForFinished();
+    EXPECT_THROW(import({row(QStringLiteral("2024-01-05"), QStringLiteral("BTC"))}), NoAccountError);
+    EXPECT_TRUE(db->getTrades().result().isEmpty());
+}
+
+TEST_F(ImportRunTest, TheRunGoesOnWhenItsCallerIsGone) {
+    QFuture<ImportCounts> done;
+    {
+        auto screen = std::make_unique<QObject>();
+        done = runImport(*db, {row(QStringLiteral("2024-01-05"), QStringLiteral("BTC"))}, settings(),
+                         importing::fallbackFx(QStringLiteral("USDT")), std::nullopt, screen.get(),
+                         [](int, int) {});
+    }
+    EXPECT_EQ(done.result(), (ImportCounts{1, 0, 0}));
+}
+
+}  // namespace
