@@ -1,10 +1,17 @@
 #include "cli/cli.h"
 
 #include "data/app_database.h"
+#include "data/import_run.h"
+#include "domain/import_source.h"
+#include "services/fx_service.h"
 
 #include <SQLiteCpp/Database.h>
 
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -18,7 +25,9 @@ namespace {
 const char usageText[] =
     "usage: pennaro-cli [--db PATH] COMMAND [OPTIONS]\n"
     "commands:\n"
-    "  info    print the journal's path, schema version and row counts\n";
+    "  info    print the journal's path, schema version and row counts\n"
+    "  import FILE [--account ID] [--asset CODE] [--quote CCY] [--single]\n"
+    "          import a broker's CSV export with the guessed column mapping\n";
 
 struct Options {
     QString dbPath;
@@ -78,10 +87,88 @@ int info(AppDatabase &db, const Options &options) {
     return exitOk;
 }
 
+// Waits for a future while the event loop runs, for the network replies behind it.
+template <class T>
+T await(QFuture<T> future) {
+    if (!future.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<T> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        if (!future.isFinished()) loop.exec();
+    }
+    return future.result();
+}
+
+QString optionValue(const QStringList &args, qsizetype &i) {
+    if (i + 1 >= args.size()) throw UsageError(args[i].toStdString() + " needs a value");
+    return args[++i];
+}
+
+int importFile(AppDatabase &db, const Options &options) {
+    QString file;
+    std::optional<std::int64_t> account;
+    ImportSettings settings;  // crypto quoted in USDT, round trips, unless told otherwise
+    const QStringList &args = options.commandArgs;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (arg == QLatin1String("--account")) {
+            bool ok = false;
+            account = optionValue(args, i).toLongLong(&ok);
+            if (!ok) throw UsageError("--account takes an account id");
+        } else if (arg == QLatin1String("--asset")) {
+            const auto asset = AssetClassX::tryFromCode(optionValue(args, i));
+            if (!asset) throw UsageError("--asset takes one of stock_tw, tw_futures, stock_us, crypto, forex, metal");
+            settings.assetClass = *asset;
+        } else if (arg == QLatin1String("--quote")) {
+            settings.quoteCurrency = optionValue(args, i).trimmed().toUpper();
+            if (settings.quoteCurrency.isEmpty()) throw UsageError("--quote takes a currency code");
+        } else if (arg == QLatin1String("--single")) {
+            settings.roundTrip = false;
+        } else if (arg.startsWith(u'-') || !file.isEmpty()) {
+            throw UsageError("unexpected argument " + arg.toStdString());
+        } else {
+            file = arg;
+        }
+    }
+    if (file.isEmpty()) throw UsageError("import needs a CSV file");
+
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + file.toStdString() + ": " + input.errorString().toStdString());
+    const ImportSource source = importSourceFromBytes(input.readAll());
+    const CsvMappingResult guess = guessFor(source);
+    applyGuess(settings, guess);
+
+    settings.taxCalc = TaxCalculator::fromMap(db.getFeeSettings().result());
+    for (const Instrument &instrument : db.getInstruments().result())
+        if (const auto value = Decimal::parse(instrument.pointValue))
+            settings.pointValues.insert(instrument.symbol.toUpper(), *value);
+    FxService fx;
+    const auto rates = await(fx.ratesFor(settings.quoteCurrency));
+    const FxPair pair = rates ? FxPair{rates->toTwd, rates->toUsd} : importing::fallbackFx(settings.quoteCurrency);
+
+    const ImportCounts counts = runImport(db, source.rows, settings, pair, account).result();
+    QJsonObject mapping;
+    for (auto it = settings.mapping.cbegin(); it != settings.mapping.cend(); ++it) {
+        const QString header = it.value() < source.headers.size() ? source.headers[it.value()] : QString();
+        mapping.insert(it.key(), header.isEmpty() ? QStringLiteral("欄") + QString::number(it.value()) : header);
+    }
+    QJsonObject out;
+    out.insert(QStringLiteral("imported"), counts.imported);
+    out.insert(QStringLiteral("duplicates"), counts.duplicates);
+    out.insert(QStringLiteral("unparsable"), counts.unparsable);
+    out.insert(QStringLiteral("mapping"), mapping);
+    out.insert(QStringLiteral("notices"), QJsonArray::fromStringList(guess.notices));
+    printJson(out);
+    return exitOk;
+}
+
 using Command = int (*)(AppDatabase &, const Options &);
 
 const std::map<QString, Command> &commands() {
-    static const std::map<QString, Command> table{{QStringLiteral("info"), &info}};
+    static const std::map<QString, Command> table{{QStringLiteral("info"), &info},
+                                                           {QStringLiteral("import"), &importFile}};
     return table;
 }
 

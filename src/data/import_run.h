@@ -28,7 +28,7 @@ struct ImportCounts {
 // The journal has no account to import into.
 class NoAccountError : public std::runtime_error {
 public:
-    NoAccountError() : std::runtime_error("no account") {}
+    NoAccountError() : std::runtime_error("請先到「帳戶」建立一個帳戶再匯入") {}
 };
 
 inline const QString noAccountMessage = QStringLiteral("請先到「帳戶」建立一個帳戶再匯入");
