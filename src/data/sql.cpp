@@ -5,8 +5,10 @@
 namespace pennaro::sql {
 
 void bind(SQLite::Statement &statement, int index, const QString &text) {
-    // Bound as TEXT (a std::string binds as text; a pointer with a size would bind as a BLOB).
-    statement.bind(index, text.toStdString());
+    // Bound as TEXT and copied by SQLite (SQLiteCpp's pointer-and-size overload would bind a BLOB).
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.contains('\0')) statement.bind(index, utf8.toStdString());
+    else statement.bind(index, utf8.constData());
 }
 
 void bind(SQLite::Statement &statement, int index, const SqlValue &value) {
@@ -15,7 +17,18 @@ void bind(SQLite::Statement &statement, int index, const SqlValue &value) {
     else bind(statement, index, std::get<QString>(value));
 }
 
-std::int64_t insertRow(SQLite::Database &db, const char *table, const SqlColumns &columns) {
+void bindNoCopy(SQLite::Statement &statement, int index, const SqlValue &value, BoundTexts &keep) {
+    const QString *text = std::get_if<QString>(&value);
+    if (!text) return bind(statement, index, value);
+    if (keep.capacity() < 64) keep.reserve(64);  // no reallocation moves a bound buffer
+    if (keep.size() == keep.capacity()) return bind(statement, index, value);
+    keep.push_back(text->toUtf8());
+    const QByteArray &utf8 = keep.back();
+    if (utf8.contains('\0')) return bind(statement, index, value);
+    statement.bindNoCopy(index, utf8.constData());
+}
+
+std::string insertText(const char *table, const SqlColumns &columns) {
     std::string text = std::string("INSERT INTO ") + table;
     if (columns.empty()) {
         text += " DEFAULT VALUES";
@@ -32,7 +45,11 @@ std::int64_t insertRow(SQLite::Database &db, const char *table, const SqlColumns
         }
         text += " (" + names + ") VALUES (" + marks + ")";
     }
-    SQLite::Statement statement(db, text);
+    return text;
+}
+
+std::int64_t insertRow(SQLite::Database &db, const char *table, const SqlColumns &columns) {
+    SQLite::Statement statement(db, insertText(table, columns));
     int index = 1;
     for (const auto &column : columns) bind(statement, index++, column.second);
     statement.exec();

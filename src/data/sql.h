@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace pennaro::sql {
 
@@ -23,8 +24,13 @@ public:
 };
 
 void bind(SQLite::Statement &statement, int index, const SqlValue &value);
+// Binds without a copy; the texts live in `keep`, which must outlive the statement's next step.
+using BoundTexts = std::vector<QByteArray>;
+void bindNoCopy(SQLite::Statement &statement, int index, const SqlValue &value, BoundTexts &keep);
 void bind(SQLite::Statement &statement, int index, const QString &text);
 
+// The text of an INSERT of the given columns, with one "?" per column.
+std::string insertText(const char *table, const SqlColumns &columns);
 // INSERT of the given columns into the table (names come from the companions, never from input);
 // returns the new rowid.
 std::int64_t insertRow(SQLite::Database &db, const char *table, const SqlColumns &columns);

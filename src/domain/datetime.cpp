@@ -14,8 +14,36 @@ QDateTime fromEpochSeconds(std::int64_t seconds) {
 }
 
 QString isoWithMillis(const QDateTime &value) {
-    if (value.timeSpec() == Qt::UTC) return value.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + u'Z';
-    return value.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    // Written by hand: row hashes are made for every imported row, and pattern formatting costs
+    // several times more.
+    const QDate date = value.date();
+    const QTime time = value.time();
+    char16_t buffer[24];
+    int at = 0;
+    auto put = [&](int number, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            buffer[at + i] = char16_t(u'0' + number % 10);
+            number /= 10;
+        }
+        at += width;
+    };
+    const int year = date.year();
+    if (year < 0 || year > 9999) return value.toString(Qt::ISODateWithMs);
+    put(year, 4);
+    buffer[at++] = u'-';
+    put(date.month(), 2);
+    buffer[at++] = u'-';
+    put(date.day(), 2);
+    buffer[at++] = u'T';
+    put(time.hour(), 2);
+    buffer[at++] = u':';
+    put(time.minute(), 2);
+    buffer[at++] = u':';
+    put(time.second(), 2);
+    buffer[at++] = u'.';
+    put(time.msec(), 3);
+    if (value.timeSpec() == Qt::UTC) buffer[at++] = u'Z';
+    return QString(reinterpret_cast<const QChar *>(buffer), at);
 }
 
 QString localIso(const QDateTime &value) {

@@ -2,7 +2,6 @@
 
 #include "domain/trade_service.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <array>
@@ -68,8 +67,10 @@ std::optional<QDateTime> matchPattern(QStringView text, QStringView pattern) {
 
 // Epoch numbers: the count of characters picks the unit.
 std::optional<std::optional<QDateTime>> parseEpoch(const QString &text) {
-    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!integer.match(text).hasMatch()) return std::nullopt;
+    qsizetype first = (text.startsWith(u'-') || text.startsWith(u'+')) ? 1 : 0;
+    if (first >= text.size()) return std::nullopt;
+    for (qsizetype i = first; i < text.size(); ++i)
+        if (text[i].unicode() < '0' || text[i].unicode() > '9') return std::nullopt;
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
     if (!ok) return std::nullopt;  // beyond 64 bits: not a number the rules know
@@ -87,31 +88,87 @@ std::optional<std::optional<QDateTime>> parseEpoch(const QString &text) {
     return std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime));
 }
 
-std::optional<QDateTime> parseIso(const QString &text) {
-    static const QRegularExpression iso(QStringLiteral(
-        "^(\\d{4})-?(\\d\\d)-?(\\d\\d)(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
-        "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
-    const QRegularExpressionMatch m = iso.match(text);
-    if (!m.hasMatch()) return std::nullopt;
-    // Extended and basic forms only; a mix like "2024-0105" is not a date.
-    const bool firstHyphen = text.size() > 4 && text[4] == u'-';
-    const bool secondHyphen = firstHyphen ? text.size() > 7 && text[7] == u'-' : false;
-    if (firstHyphen != secondHyphen) return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    int ms = 0;
-    if (!m.captured(7).isEmpty()) ms = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
-    if (!date.isValid() || !time.isValid()) return std::nullopt;
-    if (m.captured(8).isEmpty()) return QDateTime(date, time, Qt::LocalTime);
-    QDateTime utc(date, time, Qt::UTC);
-    if (!m.captured(9).isEmpty()) {
-        const int hours = m.captured(10).toInt();
-        const int minutes = m.captured(11).isEmpty() ? 0 : m.captured(11).toInt();
-        if (hours > 23 || minutes > 59) return std::nullopt;
-        const int offset = (hours * 3600 + minutes * 60) * (m.captured(9) == QLatin1String("-") ? -1 : 1);
-        utc = utc.addSecs(-offset);
+// Reads exactly `count` ASCII digits at `at`, advancing it.
+bool digits(QStringView text, qsizetype &at, int count, int &value) {
+    if (at + count > text.size()) return false;
+    value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[at + i].unicode();
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
     }
-    return utc;
+    at += count;
+    return true;
+}
+
+bool skip(QStringView text, qsizetype &at, char16_t c) {
+    if (at < text.size() && text[at].unicode() == c) {
+        ++at;
+        return true;
+    }
+    return false;
+}
+
+// ISO 8601 in extended (2024-01-05) or basic (20240105) form, optionally followed by "T" or a space
+// and a time with optional seconds and fraction, and an optional zone ("Z" or an offset): with a zone
+// the instant is UTC, without one local.
+std::optional<QDateTime> parseIso(QStringView text) {
+    qsizetype at = 0;
+    int year = 0, month = 0, day = 0;
+    if (!digits(text, at, 4, year)) return std::nullopt;
+    const bool extended = skip(text, at, u'-');
+    if (!digits(text, at, 2, month)) return std::nullopt;
+    if (extended && !skip(text, at, u'-')) return std::nullopt;
+    if (!digits(text, at, 2, day)) return std::nullopt;
+    int hour = 0, minute = 0, second = 0, ms = 0;
+    std::optional<int> offsetSeconds;
+    if (at < text.size()) {
+        if (!skip(text, at, u'T') && !skip(text, at, u' ')) return std::nullopt;
+        if (!digits(text, at, 2, hour)) return std::nullopt;
+        auto timePart = [&](int &value) {
+            const qsizetype before = at;
+            const bool colon = skip(text, at, u':');
+            if (digits(text, at, 2, value)) return true;
+            at = before;
+            return !colon && false;
+        };
+        if (timePart(minute) && timePart(second)) {
+            if (skip(text, at, u'.') || skip(text, at, u',')) {
+                const qsizetype start = at;
+                int fraction = 0;
+                int taken = 0;
+                while (at < text.size() && text[at].unicode() >= '0' && text[at].unicode() <= '9') {
+                    if (taken < 3) fraction = fraction * 10 + (text[at].unicode() - '0'), ++taken;
+                    ++at;
+                }
+                if (at == start) return std::nullopt;
+                while (taken < 3) fraction *= 10, ++taken;
+                ms = fraction;
+            }
+        }
+        if (at < text.size()) {
+            skip(text, at, u' ');
+            if (skip(text, at, u'Z') || skip(text, at, u'z')) {
+                offsetSeconds = 0;
+            } else {
+                const bool minus = skip(text, at, u'-');
+                if (!minus && !skip(text, at, u'+')) return std::nullopt;
+                int oh = 0, om = 0;
+                if (!digits(text, at, 2, oh)) return std::nullopt;
+                const qsizetype before = at;
+                skip(text, at, u':');
+                if (!digits(text, at, 2, om)) at = before;
+                if (oh > 23 || om > 59) return std::nullopt;
+                offsetSeconds = (oh * 3600 + om * 60) * (minus ? -1 : 1);
+            }
+        }
+        if (at != text.size()) return std::nullopt;
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, ms);
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
+    if (!offsetSeconds) return QDateTime(date, time, Qt::LocalTime);
+    return QDateTime(date, time, Qt::UTC).addSecs(-*offsetSeconds);
 }
 
 bool lowerContainsAny(const QString &text, std::initializer_list<const char16_t *> words) {
@@ -228,30 +285,49 @@ FxPair fallbackFx(const QString &quoteCurrency) {
     return {Decimal::fromInt(1), Decimal::fromInt(1)};
 }
 
-std::optional<QString> rowError(const QStringList &row, const ImportSettings &s) {
+namespace {
+
+// A row's cells read once: its values, or the reason it cannot be imported.
+struct ParsedRow {
+    std::optional<QString> error;
+    QDateTime date;
+    Decimal quantity;
+    std::optional<Decimal> price, entry, exit, realizedPnl;
+};
+
+ParsedRow parseRow(const QStringList &row, const ImportSettings &s) {
+    ParsedRow p;
     try {
-        if (!parseDate(cell(row, s, QStringLiteral("datetime")))) return QStringLiteral("時間無法解析");
-        if (cell(row, s, QStringLiteral("symbol")).isEmpty()) return QStringLiteral("缺商品");
-        if (!parseDec(cell(row, s, QStringLiteral("quantity")))) return QStringLiteral("數量無法解析");
+        const auto date = parseDate(cell(row, s, QStringLiteral("datetime")));
+        if (!date) return {QStringLiteral("時間無法解析")};
+        p.date = *date;
+        if (cell(row, s, QStringLiteral("symbol")).isEmpty()) return {QStringLiteral("缺商品")};
+        const auto quantity = parseDec(cell(row, s, QStringLiteral("quantity")));
+        if (!quantity) return {QStringLiteral("數量無法解析")};
+        p.quantity = *quantity;
         if (s.roundTrip) {
-            if (!parseDec(cell(row, s, QStringLiteral("realizedPnl"))) &&
-                (!parseDec(cell(row, s, QStringLiteral("entry"))) ||
-                 !parseDec(cell(row, s, QStringLiteral("exit")))))
-                return QStringLiteral("需有已實現損益，或進場+出場價");
-        } else if (!parseDec(cell(row, s, QStringLiteral("price")))) {
-            return QStringLiteral("單價無法解析");
+            p.realizedPnl = parseDec(cell(row, s, QStringLiteral("realizedPnl")));
+            p.entry = parseDec(cell(row, s, QStringLiteral("entry")));
+            p.exit = parseDec(cell(row, s, QStringLiteral("exit")));
+            if (!p.realizedPnl && (!p.entry || !p.exit)) return {QStringLiteral("需有已實現損益，或進場+出場價")};
+        } else {
+            p.price = parseDec(cell(row, s, QStringLiteral("price")));
+            if (!p.price) return {QStringLiteral("單價無法解析")};
         }
     } catch (...) {
-        return QStringLiteral("此列格式無法解析");
+        return {QStringLiteral("此列格式無法解析")};
     }
-    return std::nullopt;
+    return p;
 }
 
+}  // namespace
+
+std::optional<QString> rowError(const QStringList &row, const ImportSettings &s) { return parseRow(row, s).error; }
+
 std::optional<TradesCompanion> build(const QStringList &row, const ImportSettings &s, const FxPair &fx) {
-    if (rowError(row, s)) return std::nullopt;
-    const QDateTime date = *parseDate(cell(row, s, QStringLiteral("datetime")));
+    const ParsedRow parsed = parseRow(row, s);
+    if (parsed.error) return std::nullopt;
     const QString symbol = cell(row, s, QStringLiteral("symbol"));
-    const Decimal quantity = *parseDec(cell(row, s, QStringLiteral("quantity")));
     const QString quote = s.quoteCurrency.trimmed().toUpper();
     const std::optional<Decimal> fee = feeOf(row, s);
     const QString orderId = cell(row, s, QStringLiteral("orderId"));
@@ -263,9 +339,9 @@ std::optional<TradesCompanion> build(const QStringList &row, const ImportSetting
         args.assetClass = s.assetClass;
         args.fxToTwd = fx.toTwd;
         args.fxToUsd = fx.toUsd;
-        args.openedAt = date;
-        args.price = *parseDec(cell(row, s, QStringLiteral("price")));
-        args.quantity = quantity;
+        args.openedAt = parsed.date;
+        args.price = *parsed.price;
+        args.quantity = parsed.quantity;
         args.quoteCurrency = quote;
         args.side = side(cell(row, s, QStringLiteral("side")));
         args.symbol = symbol;
@@ -283,17 +359,17 @@ std::optional<TradesCompanion> build(const QStringList &row, const ImportSetting
     RoundTripArgs args;
     args.assetClass = s.assetClass;
     args.direction = direction(cell(row, s, QStringLiteral("direction")), s.sideIsClosing);
-    args.entryPrice = parseDec(cell(row, s, QStringLiteral("entry"))).value_or(Decimal());
-    args.exitPrice = parseDec(cell(row, s, QStringLiteral("exit"))).value_or(Decimal());
+    args.entryPrice = parsed.entry.value_or(Decimal());
+    args.exitPrice = parsed.exit.value_or(Decimal());
     args.fxToTwd = fx.toTwd;
     args.fxToUsd = fx.toUsd;
-    args.openedAt = date;
+    args.openedAt = parsed.date;
     if (s.assetClass == AssetClass::twFutures)
         args.pointValue = s.pointValues.value(symbol.toUpper(), Decimal::fromInt(1));
-    args.quantity = quantity;
+    args.quantity = parsed.quantity;
     args.quoteCurrency = quote;
     args.symbol = symbol;
-    args.realizedPnlOverride = parseDec(cell(row, s, QStringLiteral("realizedPnl")));
+    args.realizedPnlOverride = parsed.realizedPnl;
     args.feeOverride = fee;
     args.source = csv;
     args.sourceRef = sourceRef;
