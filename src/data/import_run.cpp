@@ -18,7 +18,7 @@ namespace {
 // Rows are written in transactions of this many. A failing insert is undone by SQLite on its own
 // (a statement is atomic) while the transaction goes on, so the counts and the stored rows are those
 // of storing the rows one by one.
-constexpr int rowsPerTransaction = 2000;
+constexpr int rowsPerTransaction = 10000;
 
 struct Run {
     QList<QStringList> rows;

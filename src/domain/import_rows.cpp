@@ -295,27 +295,33 @@ struct ParsedRow {
     std::optional<Decimal> price, entry, exit, realizedPnl;
 };
 
+ParsedRow failed(const QString &reason) {
+    ParsedRow p;
+    p.error = reason;
+    return p;
+}
+
 ParsedRow parseRow(const QStringList &row, const ImportSettings &s) {
     ParsedRow p;
     try {
         const auto date = parseDate(cell(row, s, QStringLiteral("datetime")));
-        if (!date) return {QStringLiteral("時間無法解析")};
+        if (!date) return failed(QStringLiteral("時間無法解析"));
         p.date = *date;
-        if (cell(row, s, QStringLiteral("symbol")).isEmpty()) return {QStringLiteral("缺商品")};
+        if (cell(row, s, QStringLiteral("symbol")).isEmpty()) return failed(QStringLiteral("缺商品"));
         const auto quantity = parseDec(cell(row, s, QStringLiteral("quantity")));
-        if (!quantity) return {QStringLiteral("數量無法解析")};
+        if (!quantity) return failed(QStringLiteral("數量無法解析"));
         p.quantity = *quantity;
         if (s.roundTrip) {
             p.realizedPnl = parseDec(cell(row, s, QStringLiteral("realizedPnl")));
             p.entry = parseDec(cell(row, s, QStringLiteral("entry")));
             p.exit = parseDec(cell(row, s, QStringLiteral("exit")));
-            if (!p.realizedPnl && (!p.entry || !p.exit)) return {QStringLiteral("需有已實現損益，或進場+出場價")};
+            if (!p.realizedPnl && (!p.entry || !p.exit)) return failed(QStringLiteral("需有已實現損益，或進場+出場價"));
         } else {
             p.price = parseDec(cell(row, s, QStringLiteral("price")));
-            if (!p.price) return {QStringLiteral("單價無法解析")};
+            if (!p.price) return failed(QStringLiteral("單價無法解析"));
         }
     } catch (...) {
-        return {QStringLiteral("此列格式無法解析")};
+        return failed(QStringLiteral("此列格式無法解析"));
     }
     return p;
 }

@@ -69,20 +69,20 @@ TEST_F(ImportRunTest, AFailingInsertCountsAsUnparsableAndTheOthersStay) {
                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
       }).waitForFinished();
     QList<QStringList> rows;
-    for (int i = 0; i < 4500; ++i)  // more than one transaction's worth
-        rows << row(QStringLiteral("2024-01-05 10:00"), i == 2100 ? QStringLiteral("BAD") : QString::number(i));
+    for (int i = 0; i < 12500; ++i)  // more than one transaction's worth
+        rows << row(QStringLiteral("2024-01-05 10:00"), i == 10100 ? QStringLiteral("BAD") : QString::number(i));
     int lastDone = 0;
     QObject context;
     const ImportCounts counts =
         runImport(*db, rows, settings(), importing::fallbackFx(QStringLiteral("USDT")), std::nullopt, &context,
                   [&](int done, int total) {
-                      EXPECT_EQ(total, 4500);
+                      EXPECT_EQ(total, 12500);
                       lastDone = done;
                   })
             .result();
-    EXPECT_EQ(counts, (ImportCounts{4499, 0, 1}));
-    EXPECT_EQ(db->getTrades().result().size(), 4499);
-    ASSERT_TRUE(pennaro::test::waitUntil([&] { return lastDone == 4500; }));
+    EXPECT_EQ(counts, (ImportCounts{12499, 0, 1}));
+    EXPECT_EQ(db->getTrades().result().size(), 12499);
+    ASSERT_TRUE(pennaro::test::waitUntil([&] { return lastDone == 12500; }));
 }
 
 TEST_F(ImportRunTest, NoAccountMeansNothingIsImported) {

@@ -1,0 +1,36 @@
+// libFuzzer target over everything an imported file passes through before the database: decoding,
+// CSV reading, the column guess, and the number, date and row rules with the row build.
+// Build and run with scripts/fuzz.
+#include "domain/csv_mapping.h"
+#include "domain/import_rows.h"
+#include "domain/import_source.h"
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace pennaro;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const ImportSource source =
+        importSourceFromBytes(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const CsvMappingResult guess = guessFor(source);
+    for (const bool roundTrip : {true, false}) {
+        ImportSettings settings;
+        settings.roundTrip = roundTrip;
+        applyGuess(settings, guess);
+        const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
+        int rows = 0;
+        for (const QStringList &row : source.rows) {
+            if (++rows > 64) break;
+            importing::previewLine(row, settings);
+            if (const auto companion = importing::build(row, settings, fx)) {
+                if (companion->rowHash.value().size() != 64) __builtin_trap();
+            }
+            for (const QString &cell : row) {
+                importing::parseDec(cell);
+                importing::parseDate(cell);
+            }
+        }
+    }
+    return 0;
+}
