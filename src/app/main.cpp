@@ -26,7 +26,7 @@ int main(int argc, char **argv) {
     pennaro::startAutoBackup(db, documents);
 
     pennaro::buildDarkTheme(app);
-    pennaro::MainWindow window(new pennaro::HomePage());
+    pennaro::MainWindow window(new pennaro::HomePage(db, fx));
     window.show();
     return app.exec();
 }

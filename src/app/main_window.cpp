@@ -108,7 +108,7 @@ MainWindow::MainWindow(QWidget* rootPage, QWidget* parent)
     setWindowTitle(QStringLiteral("交易紀錄"));
     setObjectName(QStringLiteral("MainWindow"));
     setCentralWidget(_pages);
-    setMinimumSize(960, 640);
+    setMinimumSize(720, 560);
     resize(1280, 800);
     connect(_pages, &QStackedWidget::currentChanged, this,
             [this](int index) { emit currentPageChanged(_pages->widget(index)); });

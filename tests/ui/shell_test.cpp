@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 #include "app/theme.h"
-#include "ui/home/home_page.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -201,6 +200,19 @@ QColor colourAt(QWidget* widget, QPoint point)
 
 } // namespace
 
+// A stand-in for the first page: the shell is tested on its own, without the journal behind it.
+QWidget *makeRootPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("HomePage"));
+    auto *layout = new QVBoxLayout(page);
+    auto *content = new QFrame;
+    content->setObjectName(QStringLiteral("HomeContent"));
+    pennaro::setVariant(content, "card");
+    layout->addWidget(content);
+    return page;
+}
+
 class ShellTest : public QObject
 {
     Q_OBJECT
@@ -220,7 +232,7 @@ private slots:
 
     void windowIsTitledAndDark()
     {
-        MainWindow window(new HomePage);
+        MainWindow window(makeRootPage());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowTitle(), QStringLiteral("交易紀錄"));
@@ -303,7 +315,7 @@ private slots:
 
     void pushAndPopTellTheOpener()
     {
-        MainWindow window(new HomePage);
+        MainWindow window(makeRootPage());
         QWidget* const root = window.currentPage();
         auto* first = new QWidget;
         auto* second = new QWidget;
@@ -342,7 +354,7 @@ private slots:
 
     void pageCanCloseItselfFromItsOwnButton()
     {
-        MainWindow window(new HomePage);
+        MainWindow window(makeRootPage());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* page = new QWidget;
@@ -357,7 +369,7 @@ private slots:
 
     void setRootPageReplacesTheWholeStack()
     {
-        MainWindow window(new HomePage);
+        MainWindow window(makeRootPage());
         const QPointer<QWidget> oldRoot(window.currentPage());
         const QPointer<QWidget> pushed(new QWidget);
         window.pushPage(pushed);
@@ -372,7 +384,7 @@ private slots:
 
     void snackBarShowsReplacesAndHides()
     {
-        MainWindow window(new HomePage);
+        MainWindow window(makeRootPage());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.showSnackBar(QStringLiteral("已儲存"));
@@ -398,7 +410,7 @@ private slots:
 
     void snackBarFollowsTheWindowSize()
     {
-        MainWindow window(new HomePage);
+        MainWindow window(makeRootPage());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.showSnackBar(QStringLiteral("匯率取得失敗，請手動輸入"));

@@ -1,49 +1,467 @@
 #include "ui/home/home_page.h"
 
-#include "app/theme.h"
+#include "app/main_window.h"
+#include "app/widgets/floating_action_button.h"
+#include "data/app_database.h"
+#include "domain/settings_keys.h"
+#include "services/fx_service.h"
+#include "ui/home/capital_dialog.h"
+#include "ui/home/home_values.h"
+#include "ui/home/month_picker_dialog.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace pennaro {
+#include <memory>
 
-HomePage::HomePage(QWidget* parent)
+namespace pennaro {
+namespace {
+
+QString key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+
+bool isUsd(const QString& currency)
+{
+    return currency == home::usd;
+}
+
+// The accounts' capital in currency. An amount kept on the other side of USD and TWD goes through
+// twdPerUsd rather than being added as if it were the same money; none when such an amount needs a
+// rate and there is none. Amounts are read as capitalOf reads them: trimmed, blank or unreadable
+// ones skipped.
+std::optional<Decimal> capitalIn(const QList<Account>& accounts, const QString& currency,
+                                 const std::optional<Decimal>& twdPerUsd)
+{
+    Decimal sum;
+    for (const Account& account : accounts) {
+        const std::optional<Decimal> amount = Decimal::parse(account.initialCapital.trimmed());
+        if (!amount || amount->isZero())
+            continue;
+        if (isUsd(account.currency) == isUsd(currency)) {
+            sum += *amount;
+            continue;
+        }
+        if (!twdPerUsd)
+            return std::nullopt;
+        sum += isUsd(currency) ? amount->divide(*twdPerUsd, 10) : *amount * *twdPerUsd;
+    }
+    return sum;
+}
+
+} // namespace
+
+HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent)
     : QWidget(parent)
+    , _db(db)
+    , _fx(fx)
 {
     setObjectName(QStringLiteral("HomePage"));
+    const QDate today = QDate::currentDate();
+    _s._visibleMonth = QDate(today.year(), today.month(), 1);
+    _s._selectedDay = today;
 
-    auto* appBar = new QFrame(this);
-    appBar->setObjectName(QStringLiteral("HomeAppBar"));
-    appBar->setProperty("variant", QStringLiteral("appBar"));
-    appBar->setFixedHeight(64);
-    auto* marker = new QFrame(appBar);
-    marker->setFixedSize(4, 22);
-    marker->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 2px;")
-                              .arg(cssColor(Colors::accent)));
-    auto* title = new QLabel(QStringLiteral("交易紀錄"), appBar);
-    title->setObjectName(QStringLiteral("HomeTitle"));
-    title->setProperty("variant", QStringLiteral("title"));
-    auto* barLayout = new QHBoxLayout(appBar);
-    barLayout->setContentsMargins(24, 0, 24, 0);
-    barLayout->setSpacing(12);
-    barLayout->addWidget(marker);
-    barLayout->addWidget(title);
-    barLayout->addStretch();
-
-    auto* content = new QFrame(this);
-    content->setObjectName(QStringLiteral("HomeContent"));
-    content->setProperty("variant", QStringLiteral("card"));
-
+    _stack = new QStackedWidget(this);
+    _body = _buildBody();
+    _errorView = _dbErrorView();
+    _stack->addWidget(_body);
+    _stack->addWidget(_errorView);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(appBar);
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(24, 20, 24, 24);
-    body->addWidget(content, 1);
-    layout->addLayout(body, 1);
+    layout->addWidget(_stack);
+
+    _addButton = new FloatingActionButton(Icon::plus, QStringLiteral("新增交易"), this);
+    _addButton->setObjectName(QStringLiteral("addTradeButton"));
+    _addButton->setMargin(home::sideMargin);
+    connect(_addButton, &FloatingActionButton::clicked, this, &HomePage::_openAddTrade);
+
+    rebuild();
+    _db.watchTrades(
+        this, [this](const QList<Trade>& trades) { applyTrades(trades); },
+        [this](const QString& message) { _onTradesError(message); });
+    _loadDisplayCurrency([this] { _loadAccounts([this] { _loadCapital(); }); });
+    _loadRisk();
+    _loadFees();
+}
+
+HomePage::~HomePage() = default;
+
+// ---- state -------------------------------------------------------------------------------------
+
+std::optional<QList<std::int64_t>> HomePage::_accountIds() const
+{
+    if (_s._selectedAccount == home::allAccounts)
+        return std::nullopt;
+    return QList<std::int64_t>{_s._selectedAccount.toLongLong()};
+}
+
+std::optional<Decimal> HomePage::_capital() const
+{
+    return _s._displayCurrency == home::usd ? _s._capitalUsd : _s._capitalTwd;
+}
+
+HomeContext HomePage::context() const
+{
+    HomeContext context;
+    context.db = &_db;
+    context.fx = &_fx;
+    context.displayCurrency = _s._displayCurrency;
+    context.selectedAccount = _s._selectedAccount;
+    context.accountIds = _accountIds();
+    context.visibleMonth = _s._visibleMonth;
+    context.selectedDay = _s._selectedDay;
+    context.capital = _capital();
+    context.dailyLossLimit = _s._dailyLossLimit;
+    context.lossStreakLimit = _s._lossStreakLimit;
+    context.taxCalc = _s._taxCalc;
+    context.cardTimeFormat = _s._cardTimeFormat;
+    return context;
+}
+
+std::optional<Decimal> HomePage::_tryDec(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return Decimal::parse(trimmed);
+}
+
+// ---- loads -------------------------------------------------------------------------------------
+
+void HomePage::_loadDisplayCurrency(std::function<void()> then)
+{
+    _db.getSetting(key(keys::displayCurrency))
+        .then(this,
+              [this, then](const std::optional<QString>& stored) {
+                  const QString currency = stored ? stored->trimmed() : QString();
+                  if (currency == home::usd || currency == home::twd) {
+                      _s._displayCurrency = currency;
+                      rebuild();
+                  }
+                  if (then)
+                      then();
+              })
+        .onFailed(this, [then] {
+            if (then)
+                then();
+        });
+}
+
+void HomePage::_loadAccounts(std::function<void()> then)
+{
+    _db.getAccounts()
+        .then(this,
+              [this, then](const QList<Account>& accounts) {
+                  _db.getSelectedAccount()
+                      .then(this,
+                            [this, then, accounts](const QString& stored) {
+                                _s._accounts = accounts;
+                                bool known = stored == home::allAccounts;
+                                for (const Account& account : accounts)
+                                    known = known || QString::number(account.id) == stored;
+                                _s._selectedAccount = known ? stored : home::allAccounts;
+                                rebuild();
+                                if (then)
+                                    then();
+                            })
+                      .onFailed(this, [then] {
+                          if (then)
+                              then();
+                      });
+              })
+        .onFailed(this, [then] {
+            if (then)
+                then();
+        });
+}
+
+void HomePage::_loadCapital()
+{
+    const int load = ++_capitalLoads;
+    const auto ids = _accountIds();
+    _db.capitalOf(ids).then(this, [this, load, ids](const Decimal& total) {
+        if (load != _capitalLoads)
+            return;
+        if (total.sign() > 0) {
+            _db.getAccounts().then(this, [this, load, ids](const QList<Account>& accounts) {
+                QList<Account> kept;
+                for (const Account& account : accounts) {
+                    if (!ids || ids->contains(account.id))
+                        kept.append(account);
+                }
+                // The sum is stated in the first remaining account's currency.
+                const QString currency = kept.isEmpty() ? home::twd : kept.first().currency;
+                if (const std::optional<Decimal> sum = capitalIn(kept, currency, std::nullopt)) {
+                    _applyCapital(sum->toString(), currency, load);
+                    return;
+                }
+                const auto convert = [this, load, kept, currency](const std::optional<FxSnapshot>& usd) {
+                    std::optional<Decimal> rate;
+                    if (usd && usd->toTwd.sign() > 0)
+                        rate = usd->toTwd;
+                    std::optional<QString> text;
+                    if (const std::optional<Decimal> sum = capitalIn(kept, currency, rate))
+                        text = sum->toString();
+                    _applyCapital(text, currency, load);
+                };
+                _fx.ratesFor(home::usd).then(this, convert);
+            });
+            return;
+        }
+        _db.getCapital().then(this, [this, load](const std::optional<ops::Capital>& stored) {
+            if (stored)
+                _applyCapital(stored->amount, stored->currency, load);
+            else
+                _applyCapital(std::nullopt, std::nullopt, load);
+        });
+    });
+}
+
+void HomePage::_applyCapital(std::optional<QString> amountText, std::optional<QString> currency, int load)
+{
+    if (load != _capitalLoads)
+        return;
+    const std::optional<Decimal> amount = _tryDec(amountText);
+    if (!amount) {
+        _s._capitalTwd.reset();
+        _s._capitalUsd.reset();
+        rebuild();
+        return;
+    }
+    const bool inUsd = currency.value_or(home::twd) == home::usd;
+    const auto apply = [this, load, amount = *amount, inUsd](const std::optional<FxSnapshot>& usd) {
+        if (load != _capitalLoads)
+            return;
+        std::optional<Decimal> twd;
+        std::optional<Decimal> usdAmount;
+        if (inUsd)
+            usdAmount = amount;
+        else
+            twd = amount;
+        // Without a rate the capital exists only in the currency it is stored in.
+        if (usd && usd->toTwd.sign() > 0) {
+            if (inUsd)
+                twd = amount * usd->toTwd;
+            else
+                usdAmount = amount.divide(usd->toTwd, 10);
+        }
+        _s._capitalTwd = twd;
+        _s._capitalUsd = usdAmount;
+        rebuild();
+    };
+    _fx.ratesFor(home::usd).then(this, apply);
+}
+
+void HomePage::_loadRisk()
+{
+    _db.getSetting(key(keys::riskDailyLossLimit)).then(this, [this](const std::optional<QString>& stored) {
+        bool ok = false;
+        const double limit = stored ? stored->trimmed().toDouble(&ok) : 0;
+        _s._dailyLossLimit = ok ? limit : 0;
+        rebuild();
+    });
+    _db.getSetting(key(keys::riskLossStreak)).then(this, [this](const std::optional<QString>& stored) {
+        bool ok = false;
+        const int limit = stored ? stored->trimmed().toInt(&ok) : 3;
+        _s._lossStreakLimit = ok ? limit : 3;
+        rebuild();
+    });
+}
+
+void HomePage::_loadFees()
+{
+    _db.getFeeSettings().then(this, [this](const QMap<QString, QString>& fees) {
+        _s._taxCalc = TaxCalculator::fromMap(fees);
+        rebuild();
+    });
+}
+
+// ---- the trades watch --------------------------------------------------------------------------
+
+void HomePage::applyTrades(const QList<Trade>& trades)
+{
+    _trades = trades;
+    _dbError.reset();
+    _figuresStale = true;
+    rebuild();
+}
+
+void HomePage::_onTradesError(const QString& message)
+{
+    _dbError = message;
+    rebuild();
+}
+
+void HomePage::_refreshFigures()
+{
+    const QDate today = QDate::currentDate();
+    const bool current = !_figuresStale && _figuresMonth == _s._visibleMonth && _figuresToday == today &&
+                         _figuresAccount == _s._selectedAccount && _figuresCurrency == _s._displayCurrency;
+    if (current)
+        return;
+    _figuresStale = false;
+    _figuresMonth = _s._visibleMonth;
+    _figuresToday = today;
+    _figuresAccount = _s._selectedAccount;
+    _figuresCurrency = _s._displayCurrency;
+    try {
+        _figures = computeMonthFigures(_trades, _s._selectedAccount, _s._visibleMonth, today,
+                                       _s._displayCurrency);
+    } catch (const std::exception& error) {
+        // A stored amount that is not a number would make every total wrong: say so instead.
+        _figures = MonthFigures{};
+        _dbError = QString::fromUtf8(error.what());
+    }
+}
+
+// ---- navigation --------------------------------------------------------------------------------
+
+void HomePage::_openPage(const std::function<QWidget*()>& factory, std::function<void()> afterwards)
+{
+    MainWindow* window = MainWindow::of(this);
+    if (!factory || window == nullptr)
+        return;
+    QWidget* page = factory();
+    if (page == nullptr)
+        return;
+    if (afterwards) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(window, &MainWindow::pagePopped, this,
+                              [page, afterwards = std::move(afterwards), connection](QWidget* popped) {
+                                  if (popped != page)
+                                      return;
+                                  QObject::disconnect(*connection);
+                                  afterwards();
+                              });
+    }
+    window->pushPage(page);
+}
+
+void HomePage::_openAddTrade()
+{
+    _openPage(_destinations.addTrade, {});
+}
+
+void HomePage::_openSearch()
+{
+    _openPage(_destinations.search, {});
+}
+
+void HomePage::_openAnalytics()
+{
+    _openPage(_destinations.analytics, {});
+}
+
+void HomePage::_openInsights()
+{
+    _openPage(_destinations.insights, {});
+}
+
+void HomePage::_openRisk()
+{
+    _openPage(_destinations.risk, {});
+}
+
+void HomePage::_openImport()
+{
+    _openPage(_destinations.importCsv, {});
+}
+
+void HomePage::_openSettings()
+{
+    _openPage(_destinations.settings, [this] {
+        _loadRisk();
+        _loadCapital();
+    });
+}
+
+void HomePage::_openAccounts()
+{
+    _openPage(_destinations.accounts, [this] { _loadAccounts([this] { _loadCapital(); }); });
+}
+
+void HomePage::_openEditTrade(const Trade& trade)
+{
+    if (_destinations.editTrade)
+        _openPage([this, trade] { return _destinations.editTrade(trade); }, {});
+}
+
+// ---- user actions ------------------------------------------------------------------------------
+
+void HomePage::_chooseAccount(const QString& value)
+{
+    if (value == home::manageAccounts) {
+        _openAccounts();
+        return;
+    }
+    _s._selectedAccount = value;
+    rebuild();
+    // The capital follows the account whether or not the choice could be stored.
+    _db.setSelectedAccount(value).then(this, [this](const QFuture<void>&) { _loadCapital(); });
+}
+
+void HomePage::_chooseMenu(const QString& value)
+{
+    if (value == QLatin1String("analytics"))
+        _openAnalytics();
+    else if (value == QLatin1String("insights"))
+        _openInsights();
+    else if (value == QLatin1String("risk"))
+        _openRisk();
+    else if (value == QLatin1String("import"))
+        _openImport();
+    else if (value == QLatin1String("settings"))
+        _openSettings();
+    else if (value == QLatin1String("twd"))
+        _setDisplayCurrency(home::twd);
+    else if (value == QLatin1String("usd"))
+        _setDisplayCurrency(home::usd);
+}
+
+void HomePage::_setDisplayCurrency(const QString& currency)
+{
+    _s._displayCurrency = currency;
+    rebuild();
+    _db.setSetting(key(keys::displayCurrency), currency).then(this, [this](const QFuture<void>&) {
+        _loadCapital();
+    });
+}
+
+void HomePage::_changeMonth(int months)
+{
+    _setVisibleMonth(_s._visibleMonth.addMonths(months));
+}
+
+void HomePage::_pickMonth()
+{
+    auto* dialog = new MonthPickerDialog(_s._visibleMonth, QDate::currentDate(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (const std::optional<QDate> month = dialog->chosenMonth())
+            _setVisibleMonth(*month);
+    });
+    dialog->open();
+}
+
+void HomePage::_setVisibleMonth(QDate firstDay)
+{
+    _s._visibleMonth = QDate(firstDay.year(), firstDay.month(), 1);
+    _s._selectedDay.reset();
+    rebuild();
+}
+
+void HomePage::_selectDay(QDate day)
+{
+    _s._selectedDay = day;
+    rebuild();
+}
+
+void HomePage::_editCapital()
+{
+    editCapital(this, context(), [this] { _loadCapital(); });
 }
 
 } // namespace pennaro

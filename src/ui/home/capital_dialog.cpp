@@ -1,0 +1,166 @@
+#include "ui/home/capital_dialog.h"
+
+#include "app/main_window.h"
+#include "app/theme.h"
+#include "data/app_database.h"
+#include "domain/settings_keys.h"
+#include "services/fx_service.h"
+#include "ui/home/panel_support.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace pennaro {
+
+namespace {
+
+// Decimal places kept when a TWD amount is divided into US dollars.
+constexpr int kDivisionPlaces = 10;
+
+// The dialog itself: the trimmed text on "儲存", none on "取消", Esc or close.
+std::optional<QString> askCapital(QWidget* parent, const HomeContext& context)
+{
+    const QString& ccy = context.displayCurrency;
+    const DialogFrame frame = makeDialog(parent, QStringLiteral("設定本金（") + ccy + QStringLiteral("）"), 380);
+    frame.dialog->setObjectName(QStringLiteral("CapitalDialog"));
+    auto* caption = new QLabel(QStringLiteral("本金金額（") + ccy + QStringLiteral("）"), frame.dialog);
+    caption->setProperty("variant", QStringLiteral("fieldLabel"));
+    auto* field = new QLineEdit(context.capital ? fixedDecimal(*context.capital, 2) : QString(), frame.dialog);
+    field->setObjectName(QStringLiteral("CapitalField"));
+    field->setPlaceholderText(QStringLiteral("本金金額（") + ccy + QStringLiteral("）"));
+    field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto* hint = makeLabel(QStringLiteral("投報率 = 本月損益 ÷ 本金，切換幣別會自動換算"), Colors::textMuted, 12, false,
+                           frame.dialog);
+    hint->setObjectName(QStringLiteral("FieldHint"));
+    hint->setWordWrap(true);
+    frame.body->setSpacing(6);
+    frame.body->addWidget(caption);
+    frame.body->addWidget(field);
+    frame.body->addWidget(hint);
+    QPushButton* cancel = addDialogButton(frame, QStringLiteral("取消"), "text");
+    QPushButton* save = addDialogButton(frame, QStringLiteral("儲存"), "filled");
+    save->setDefault(true);
+    QObject::connect(cancel, &QPushButton::clicked, frame.dialog, &QDialog::reject);
+    QObject::connect(save, &QPushButton::clicked, frame.dialog, &QDialog::accept);
+    field->setFocus();
+    field->selectAll();
+
+    const QPointer<QDialog> guard(frame.dialog);
+    const int result = frame.dialog->exec();
+    const QString text = guard ? field->text().trimmed() : QString();
+    delete guard.data();
+    if (result != QDialog::Accepted)
+        return std::nullopt;
+    return text;
+}
+
+void writeAccountCapital(QWidget* parent, const HomeContext& context, std::int64_t accountId,
+                         const QString& amount, const std::function<void()>& onSaved)
+{
+    AccountsCompanion row;
+    row.initialCapital = amount;
+    QFuture<int> written = context.db->updateAccount(accountId, row);
+    reportFailure(written, parent, parent, QStringLiteral("本金儲存失敗"));
+    written.then(parent, [onSaved](int) {
+        if (onSaved)
+            onSaved();
+    });
+}
+
+void saveCapital(QWidget* parent, const HomeContext& context, const std::optional<Account>& single,
+                 const QString& text, const std::function<void()>& onSaved)
+{
+    const QString& ccy = context.displayCurrency;
+    if (!single) {
+        AppDatabase* db = context.db;
+        reportFailure(db->setSetting(QString::fromLatin1(keys::capitalAmount), text), parent, parent,
+                      QStringLiteral("本金儲存失敗"));
+        QFuture<void> last = db->setSetting(QString::fromLatin1(keys::capitalCurrency), ccy);
+        reportFailure(last, parent, parent, QStringLiteral("本金儲存失敗"));
+        last.then(parent, [onSaved] {
+            if (onSaved)
+                onSaved();
+        });
+        return;
+    }
+    if (single->currency == ccy) {
+        writeAccountCapital(parent, context, single->id, text, onSaved);
+        return;
+    }
+    const QPointer<QWidget> guard(parent);
+    const auto convert = [guard, context, single, text, onSaved](const std::optional<FxSnapshot>& usd) {
+        if (!guard)
+            return;
+        if (!usd) {
+            showSnackBar(guard, QStringLiteral("抓不到匯率，無法換算成 ") + single->currency + QStringLiteral("，請稍後再試"),
+                         4000);
+            return;
+        }
+        const std::optional<Decimal> amount = Decimal::parse(QStringView(text));
+        if (!amount) {
+            showSnackBar(guard, QStringLiteral("金額格式看不懂，請只填數字"), 4000);
+            return;
+        }
+        const Decimal& rate = usd->toTwd;  // TWD per US dollar
+        const Decimal converted = context.displayCurrency == QLatin1String("USD")
+                                      ? *amount * rate
+                                      : amount->divide(rate, kDivisionPlaces);
+        writeAccountCapital(guard, context, single->id, fixedDecimal(converted, 2), onSaved);
+    };
+    if (!context.fx) {
+        convert(std::nullopt);
+        return;
+    }
+    context.fx->ratesFor(QStringLiteral("USD")).then(parent, convert);
+}
+
+} // namespace
+
+void editCapital(QWidget* parent, const HomeContext& context, std::function<void()> onSaved)
+{
+    if (!context.db)
+        return;
+    const QPointer<QWidget> guard(parent);
+    context.db->getAccounts()
+        .then(parent,
+              [guard, context, onSaved](const QList<Account>& all) {
+                  QList<Account> accounts;
+                  for (const Account& account : all) {
+                      if (!context.accountIds || context.accountIds->contains(account.id))
+                          accounts.append(account);
+                  }
+                  const std::optional<Account> single =
+                      accounts.size() == 1 ? std::optional<Account>(accounts.first()) : std::nullopt;
+                  if (!guard)
+                      return;
+                  context.db->capitalOf(context.accountIds)
+                      .then(guard.data(),
+                            [guard, context, single, onSaved](const Decimal& total) {
+                                if (!guard)
+                                    return;
+                                if (total.sign() > 0 && !single) {
+                                    showSnackBar(guard,
+                                                 QStringLiteral("本金由各帳戶分別設定，請到「帳戶」頁面修改"), 4000);
+                                    return;
+                                }
+                                const std::optional<QString> text = askCapital(guard, context);
+                                if (!text || !guard)
+                                    return;
+                                saveCapital(guard, context, single, *text, onSaved);
+                            })
+                      .onFailed(guard.data(), [guard](const std::exception& error) {
+                          if (guard)
+                              showWriteFailure(guard, QStringLiteral("讀取本金失敗"), error);
+                      });
+              })
+        .onFailed(parent, [guard](const std::exception& error) {
+            if (guard)
+                showWriteFailure(guard, QStringLiteral("讀取帳戶失敗"), error);
+        });
+}
+
+} // namespace pennaro

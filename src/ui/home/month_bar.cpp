@@ -1,0 +1,50 @@
+#include "ui/home/month_bar.h"
+
+#include "app/widgets/chip_button.h"
+#include "app/widgets/icon_button.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace pennaro {
+
+MonthBar::MonthBar(QWidget* parent)
+    : QWidget(parent)
+    , _previous(makeIconButton(Icon::chevronLeft, QString(), this))
+    , _title(new ChipButton(this))
+    , _next(makeIconButton(Icon::chevronRight, QString(), this))
+{
+    _previous->setObjectName(QStringLiteral("previousMonth"));
+    _next->setObjectName(QStringLiteral("nextMonth"));
+    _title->setObjectName(QStringLiteral("monthTitle"));
+    _title->setBordered(false);
+    _title->setShowsArrow(true);
+    QFont titleFont = _title->font();
+    titleFont.setPixelSize(17);
+    titleFont.setBold(true);
+    _title->setFont(titleFont);
+    connect(_previous, &QToolButton::clicked, this, &MonthBar::previousRequested);
+    connect(_next, &QToolButton::clicked, this, &MonthBar::nextRequested);
+    connect(_title, &ChipButton::clicked, this, &MonthBar::pickRequested);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addStretch(1);
+    layout->addWidget(_previous);
+    layout->addWidget(_title);
+    layout->addWidget(_next);
+    layout->addStretch(1);
+}
+
+void MonthBar::setMonth(QDate month)
+{
+    _title->setLabel(QStringLiteral("%1 年 %2 月").arg(month.year()).arg(month.month()));
+}
+
+QString MonthBar::title() const
+{
+    return _title->label();
+}
+
+} // namespace pennaro

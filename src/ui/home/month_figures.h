@@ -1,0 +1,40 @@
+#pragma once
+
+// The home screen's figures for one month, computed in one pass over a delivered trade list.
+
+#include "domain/decimal.h"
+#include "domain/records.h"
+
+#include <QDate>
+#include <QList>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+
+namespace pennaro {
+
+using DayTotals = std::array<std::optional<Decimal>, 32>;  // index: day of the month, 1..31
+
+struct MonthFigures {
+    // The trades of the account filter whose result date falls in the visible month or on today, in
+    // the delivered order: every trade the day panel and the risk banners look at, without copying
+    // a whole journal for them.
+    QList<Trade> panelTrades;
+    QList<Trade> open;      // the trades of the account filter whose status is not "closed"
+    DayTotals dayTotals;    // realised results by day of the result date
+    Decimal monthTotal;
+    int unmatched = 0;      // closed trades of the month without a realised result
+    int tradingDays = 0;    // days that carry a total
+};
+
+// The date on which a trade's result counts: its close, or its opening when it has no close.
+QDate resultDay(const Trade& trade);
+
+// Filters by account ("all" or one id in decimal) and sums the closed results of the month of
+// visibleMonth in the display currency through each row's stored rate. Throws DecimalFormatError
+// when a summed row carries an amount or rate that is not a decimal.
+MonthFigures computeMonthFigures(const QList<Trade>& trades, QStringView accountFilter, QDate visibleMonth,
+                                 QDate today, QStringView displayCurrency);
+
+}  // namespace pennaro

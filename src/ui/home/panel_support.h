@@ -1,0 +1,77 @@
+#pragma once
+
+// Small helpers shared by the home screen's day panel, trade cards, open-positions panel, risk
+// banners and their dialogs: reading a trade for display, building themed labels and dialogs, and
+// reporting a failed write.
+
+#include "domain/decimal.h"
+#include "domain/records.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QFuture>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+class QBoxLayout;
+class QDialog;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace pennaro {
+
+// A trade's result date: closedAt, or openedAt when closedAt is empty.
+QDateTime resultDate(const Trade& trade);
+
+// valueIn of the trade for a display currency, or none when a stored amount or rate of the row is
+// not a decimal text: one damaged row must not take the whole screen down.
+std::optional<Decimal> displayValue(const Trade& trade, const QString& currency);
+
+// The label of the trade's asset-class code ("台股", "美股", …).
+QString assetLabel(const Trade& trade);
+
+// The text of an exact decimal rounded half away from zero to `places` decimals, always showing
+// them all ("3125.00", "-12.35").
+QString fixedDecimal(const Decimal& value, int places);
+
+// The profit green for a result of zero or more, the loss red otherwise.
+QColor resultColour(const Decimal& value);
+
+// A label in a colour, pixel size and weight of its own.
+QLabel* makeLabel(const QString& text, const QColor& colour, int pixelSize, bool bold = false,
+                  QWidget* parent = nullptr);
+void restyleLabel(QLabel* label, const QColor& colour, int pixelSize, bool bold);
+
+// A dialog in the application's look: a title in its content (and as window title), a column for
+// the body and a row of buttons at the bottom. Esc cancels; Enter presses the default button.
+struct DialogFrame {
+    QDialog* dialog = nullptr;
+    QBoxLayout* body = nullptr;
+    QBoxLayout* buttons = nullptr;
+};
+DialogFrame makeDialog(QWidget* parent, const QString& title, int width);
+// A button for makeDialog's button row; variant as in the theme ("filled", "text", "danger", …).
+QPushButton* addDialogButton(const DialogFrame& frame, const QString& text, const char* variant);
+
+// The widget a message should be anchored to when a dialog that started a write has gone.
+void showWriteFailure(QWidget* anchor, const QString& prefix, const std::exception& error);
+
+// Reports a failed write to the database with a snack bar ("<prefix>：<error>"); a write that fails
+// after `context` has gone is dropped silently.
+template <class T>
+void reportFailure(QFuture<T> future, QObject* context, QWidget* anchor, const QString& prefix)
+{
+    const QPointer<QWidget> guard(anchor);
+    future.onFailed(context, [guard, prefix](const std::exception& error) {
+        if (guard)
+            showWriteFailure(guard, prefix, error);
+        if constexpr (!std::is_void_v<T>)
+            return T{};
+    });
+}
+
+} // namespace pennaro

@@ -1,0 +1,487 @@
+#include "ui/home/trade_card.h"
+
+#include "app/theme.h"
+#include "app/widgets/icons.h"
+#include "app/widgets/star_rating.h"
+#include "app/widgets/tag_chip.h"
+#include "domain/analytics.h"
+#include "domain/enums.h"
+#include "domain/format.h"
+#include "domain/trade_service.h"
+#include "ui/home/panel_support.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pennaro {
+
+namespace {
+
+constexpr int kPadLeft = 12;
+constexpr int kPadTop = 11;
+constexpr int kPadRight = 14;
+constexpr int kPadBottom = 11;
+constexpr int kBadge = 40;
+constexpr int kGap = 12;
+constexpr int kLineGap = 3;
+constexpr int kMetaGap = 7;
+constexpr int kMetaSpacingX = 6;
+constexpr int kMetaSpacingY = 4;
+constexpr int kMetaHeight = 20;
+constexpr int kStarSize = 12;
+constexpr qreal kRadius = 12;
+
+QColor withAlpha(QColor colour, qreal alpha)
+{
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
+QFont sized(QFont font, int pixels, QFont::Weight weight)
+{
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+// Holding days: whole days between the calendar dates of opening and closing.
+qint64 holdingDays(const Trade& trade)
+{
+    return trade.closedAt ? trade.openedAt.date().daysTo(trade.closedAt->date()) : 0;
+}
+
+bool hasText(const OptText& text) { return text && !text->trimmed().isEmpty(); }
+
+struct Fonts {
+    QFont title;
+    QFont line;
+    QFont amount;
+    QFont caption;
+    QFont chip;
+    QFont badge;
+
+    explicit Fonts(const QFont& base)
+        : title(sized(base, 14, QFont::Bold)),
+          line(sized(base, 12, QFont::Normal)),
+          amount(sized(base, 15, QFont::Bold)),
+          caption(sized(base, 11, QFont::Normal)),
+          chip(sized(base, 11, QFont::DemiBold)),
+          badge(sized(base, 17, QFont::Bold))
+    {
+    }
+};
+
+} // namespace
+
+TradeCardContent TradeCardContent::of(const Trade& t, const QString& displayCurrency, const QString& timeFormat)
+{
+    TradeCardContent c;
+    const bool hasPnl = t.realizedPnl.has_value();
+    const bool isShort = DirectionX::fromCode(storedCode(t.direction)) == Direction::short_;
+    const bool isBuy = SideX::isBuy(storedCode(t.side));
+    const TradeKind kind = TradeKindX::fromCode(t.kind);
+
+    if (hasPnl) {
+        c.badge = isShort ? QStringLiteral("空") : QStringLiteral("多");
+        c.badgeColour = isShort ? Colors::loss : Colors::profit;
+    } else {
+        c.badge = kind == TradeKind::trade ? (isBuy ? QStringLiteral("買") : QStringLiteral("賣"))
+                                           : TradeKindX::label(kind).left(1);
+        c.badgeColour = isBuy ? Colors::profit : Colors::loss;
+    }
+
+    c.title = t.symbol + QStringLiteral("  ·  ") + assetLabel(t);
+    const QString source = TradeSourceX::label(t.source);
+    if (!hasPnl) {
+        c.line2 = t.quantity + QStringLiteral(" @ ") + t.price + QLatin1Char(' ') + t.quoteCurrency;
+        c.line3 = t.openedAt.toString(timeFormat) + QStringLiteral(" · ") + source;
+    } else {
+        const qint64 days = holdingDays(t);
+        const bool stock = t.assetClass == QLatin1String("stock_tw") || t.assetClass == QLatin1String("stock_us");
+        const QString style = days < 1 ? (stock ? QStringLiteral("當沖") : QStringLiteral("日內"))
+                                       : QStringLiteral("波段");
+        const QString leverage = t.leverage ? QStringLiteral(" · ") + *t.leverage + QLatin1Char('x') : QString();
+        c.line2 = style + (isShort ? QStringLiteral("做空") : QStringLiteral("做多")) + leverage
+                  + QStringLiteral(" · 進 ") + t.price + QStringLiteral(" → 出 ") + t.exitPrice.value_or(QString());
+        const QString time = days < 1 ? t.openedAt.toString(timeFormat)
+                                      : t.openedAt.toString(timeFormat) + QStringLiteral(" → ")
+                                            + t.closedAt->toString(timeFormat) + QStringLiteral("（持有 ")
+                                            + QString::number(days) + QStringLiteral(" 天）");
+        c.line3 = time + QStringLiteral(" · ") + source;
+    }
+
+    const std::optional<Decimal> value = displayValue(t, displayCurrency);
+    if (!value) {
+        c.amount = QStringLiteral("—");  // a damaged stored amount
+        c.amountColour = Colors::textMuted;
+    } else if (hasPnl) {
+        c.amount = format::money(*value, displayCurrency);
+        c.amountColour = resultColour(*value);
+    } else {
+        c.amount = format::money(value->abs(), displayCurrency);
+        c.amountColour = Colors::textPrimary;
+    }
+    if (!hasPnl)
+        c.caption = QStringLiteral("成交金額");
+
+    using Kind = Meta::Kind;
+    if (const std::optional<double> r = tradeR(t)) {
+        c.meta.append({Kind::chip, (*r >= 0 ? QStringLiteral("+") : QString()) + format::fixed(*r, 1) + QLatin1Char('R'),
+                       *r >= 0 ? Colors::profit : Colors::loss, 0});
+    }
+    if (t.rating)
+        c.meta.append({Kind::stars, QString(), Colors::caution, static_cast<int>(*t.rating)});
+    for (const QString& tag : parseStrategyTags(t.strategyTag))
+        c.meta.append({Kind::chip, tag, Colors::accent, 0});
+    for (const QString& tag : parseMistakeTags(t.mistakeTags))
+        c.meta.append({Kind::chip, tag, Colors::loss, 0});
+    const QStringList takeProfits = parseTakeProfits(t.takeProfit);
+    QStringList targets;
+    if (!takeProfits.isEmpty())
+        targets << QStringLiteral("TP ") + takeProfits.join(QLatin1Char('/'));
+    if (hasText(t.stopLoss))
+        targets << QStringLiteral("SL ") + *t.stopLoss;
+    if (!targets.isEmpty())
+        c.meta.append({Kind::text, targets.join(QStringLiteral(" · ")), Colors::textMuted, 0});
+    if (!parseImagePaths(t.imagePath).isEmpty())
+        c.meta.append({Kind::image, QString(), Colors::textSecondary, 0});
+    return c;
+}
+
+QStringList TradeCardContent::metaTexts() const
+{
+    QStringList texts;
+    for (const Meta& item : meta) {
+        switch (item.kind) {
+        case Meta::Kind::stars: texts << QStringLiteral("★") + QString::number(item.rating); break;
+        case Meta::Kind::image: texts << QStringLiteral("image"); break;
+        default: texts << item.text;
+        }
+    }
+    return texts;
+}
+
+// Where everything goes for one width of the card.
+struct TradeCard::Geometry {
+    QRectF badge;
+    QRectF title;
+    QRectF line2;
+    QRectF line3;
+    QRectF amount;
+    QRectF caption;
+    QList<QRectF> meta;
+    int height = 0;
+};
+
+TradeCard::TradeCard(const Trade& trade, const QString& displayCurrency, const QString& timeFormat,
+                     QWidget* parent)
+    : QWidget(parent), _trade(trade), _content(TradeCardContent::of(trade, displayCurrency, timeFormat))
+{
+    setObjectName(QStringLiteral("TradeCard"));
+    setProperty("tradeId", QVariant::fromValue<qlonglong>(trade.id));
+    setAccessibleName(_content.title + QLatin1Char(' ') + _content.amount);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    _slide = new QVariantAnimation(this);
+    _slide->setDuration(160);
+    _slide->setEasingCurve(QEasingCurve::OutCubic);
+}
+
+TradeCard::Geometry TradeCard::geometryFor(int width) const
+{
+    const Fonts fonts(font());
+    const QFontMetrics titleMetrics(fonts.title);
+    const QFontMetrics lineMetrics(fonts.line);
+    const QFontMetrics amountMetrics(fonts.amount);
+    const QFontMetrics captionMetrics(fonts.caption);
+
+    Geometry g;
+    g.badge = QRectF(kPadLeft, kPadTop, kBadge, kBadge);
+    const qreal right = width - kPadRight;
+    const int amountWidth = amountMetrics.horizontalAdvance(_content.amount);
+    const int captionWidth = _content.caption.isEmpty() ? 0 : captionMetrics.horizontalAdvance(_content.caption);
+    const qreal rightColumn = std::max(amountWidth, captionWidth);
+    g.amount = QRectF(right - rightColumn, kPadTop, rightColumn, titleMetrics.height());
+    if (captionWidth > 0)
+        g.caption = QRectF(right - rightColumn, g.amount.bottom() + 1, rightColumn, captionMetrics.height());
+
+    const qreal left = kPadLeft + kBadge + kGap;
+    const qreal textRight = std::max(left + 20, right - rightColumn - kGap);
+    qreal y = kPadTop;
+    g.title = QRectF(left, y, textRight - left, titleMetrics.height());
+    y = g.title.bottom() + kLineGap;
+    g.line2 = QRectF(left, y, textRight - left, lineMetrics.height());
+    y = g.line2.bottom() + kLineGap;
+    g.line3 = QRectF(left, y, right - left, lineMetrics.height());
+    y = g.line3.bottom();
+
+    if (!_content.meta.isEmpty()) {
+        // The meta row wraps like a paragraph; items of one line share its centre line.
+        y += kMetaGap;
+        qreal x = left;
+        for (const TradeCardContent::Meta& item : _content.meta) {
+            QSizeF size;
+            switch (item.kind) {
+            case TradeCardContent::Meta::Kind::chip: size = tintedChipSize(item.text, fonts.chip); break;
+            case TradeCardContent::Meta::Kind::stars: size = starRowSize(kStarSize); break;
+            case TradeCardContent::Meta::Kind::text:
+                size = QSizeF(QFontMetrics(fonts.caption).horizontalAdvance(item.text), kMetaHeight);
+                break;
+            case TradeCardContent::Meta::Kind::image: size = QSizeF(14, 14); break;
+            }
+            if (x > left && x + size.width() > right) {
+                x = left;
+                y += kMetaHeight + kMetaSpacingY;
+            }
+            g.meta.append(QRectF(QPointF(x, y + (kMetaHeight - size.height()) / 2), size));
+            x += size.width() + kMetaSpacingX;
+        }
+        y += kMetaHeight;
+    }
+    g.height = static_cast<int>(std::ceil(std::max(y, g.badge.bottom()) + kPadBottom));
+    return g;
+}
+
+QSize TradeCard::sizeHint() const { return QSize(420, heightForWidth(420)); }
+
+QSize TradeCard::minimumSizeHint() const { return QSize(200, heightForWidth(200)); }
+
+int TradeCard::heightForWidth(int width) const
+{
+    if (width != _heightWidth) {
+        _height = geometryFor(width).height;
+        _heightWidth = width;
+    }
+    return _height;
+}
+
+void TradeCard::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        _heightWidth = -1;
+        updateGeometry();
+    }
+    QWidget::changeEvent(event);
+}
+
+void TradeCard::resetSwipe() { animateTo(0, false); }
+
+void TradeCard::setOffset(int offset)
+{
+    _offset = std::clamp(offset, -width(), 0);
+    update();
+}
+
+void TradeCard::animateTo(int offset, bool thenRequestDelete)
+{
+    _slide->stop();
+    _slide->disconnect(this);
+    connect(_slide, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setOffset(value.toInt()); });
+    if (thenRequestDelete) {
+        connect(_slide, &QVariantAnimation::finished, this, [this] { emit deleteRequested(); },
+                Qt::QueuedConnection);
+    }
+    _slide->setStartValue(_offset);
+    _slide->setEndValue(offset);
+    _slide->start();
+}
+
+void TradeCard::requestLater(void (TradeCard::*signal)())
+{
+    QTimer::singleShot(0, this, [this, signal] { emit(this->*signal)(); });
+}
+
+void TradeCard::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF whole = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (_offset < 0) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Colors::loss);
+        p.drawRoundedRect(whole, kRadius, kRadius);
+        const qreal side = 22;
+        paintIcon(p, Icon::trash, QRectF(width() - 24 - side, (height() - side) / 2.0, side, side),
+                  Colors::onAccent);
+    }
+    p.translate(_offset, 0);
+
+    // The face is opaque, so the red background shows only where the face has moved away.
+    p.setPen(Qt::NoPen);
+    p.setBrush(Colors::card);
+    p.drawRoundedRect(whole, kRadius, kRadius);
+    p.setBrush(withAlpha(Colors::onAccent, _hover ? 0.075 : 0.035));
+    const QColor border = hasFocus() ? Colors::accent
+                          : _hover   ? withAlpha(Colors::onAccent, 0.22)
+                                     : Colors::hairline;
+    p.setPen(QPen(border, hasFocus() ? 1.5 : 1.0));
+    p.drawRoundedRect(whole, kRadius, kRadius);
+
+    const Geometry g = geometryFor(width());
+    const Fonts fonts(font());
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(_content.badgeColour, 0.15));
+    p.drawRoundedRect(g.badge, 10, 10);
+    p.setFont(fonts.badge);
+    p.setPen(_content.badgeColour);
+    p.drawText(g.badge, Qt::AlignCenter, _content.badge);
+
+    const auto line = [&p](const QRectF& box, const QString& text, const QFont& f, const QColor& colour) {
+        p.setFont(f);
+        p.setPen(colour);
+        const QString shown = QFontMetrics(f).elidedText(text, Qt::ElideRight, static_cast<int>(box.width()));
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    };
+    line(g.title, _content.title, fonts.title, Colors::textPrimary);
+    line(g.line2, _content.line2, fonts.line, Colors::textSecondary);
+    line(g.line3, _content.line3, fonts.line, Colors::textMuted);
+
+    p.setFont(fonts.amount);
+    p.setPen(_content.amountColour);
+    p.drawText(g.amount, Qt::AlignRight | Qt::AlignVCenter, _content.amount);
+    if (!_content.caption.isEmpty()) {
+        p.setFont(fonts.caption);
+        p.setPen(Colors::textMuted);
+        p.drawText(g.caption, Qt::AlignRight | Qt::AlignVCenter, _content.caption);
+    }
+
+    for (int i = 0; i < _content.meta.size(); ++i) {
+        const TradeCardContent::Meta& item = _content.meta.at(i);
+        const QRectF box = g.meta.at(i);
+        switch (item.kind) {
+        case TradeCardContent::Meta::Kind::chip:
+            paintTintedChip(p, box, item.text, item.colour, fonts.chip);
+            break;
+        case TradeCardContent::Meta::Kind::stars:
+            paintStarRow(p, box.topLeft(), item.rating, kStarSize);
+            break;
+        case TradeCardContent::Meta::Kind::text:
+            p.setFont(fonts.caption);
+            p.setPen(item.colour);
+            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, item.text);
+            break;
+        case TradeCardContent::Meta::Kind::image:
+            paintIcon(p, Icon::image, box, item.colour);
+            break;
+        }
+    }
+}
+
+void TradeCard::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    _slide->stop();
+    _pressed = true;
+    _dragging = false;
+    _pressPos = event->position().toPoint();
+    setFocus(Qt::MouseFocusReason);
+}
+
+void TradeCard::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!_pressed)
+        return;
+    const QPoint delta = event->position().toPoint() - _pressPos;
+    if (!_dragging && std::abs(delta.x()) > 8 && std::abs(delta.x()) > std::abs(delta.y()))
+        _dragging = true;
+    if (_dragging)
+        setOffset(delta.x());
+}
+
+void TradeCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !_pressed)
+        return;
+    _pressed = false;
+    if (_dragging) {
+        _dragging = false;
+        // Past a third of the width the swipe counts; short drags spring back.
+        if (_offset < -width() / 3)
+            animateTo(-width(), true);
+        else
+            animateTo(0, false);
+        return;
+    }
+    if (rect().contains(event->position().toPoint()))
+        requestLater(&TradeCard::opened);
+}
+
+void TradeCard::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        requestLater(&TradeCard::deleteRequested);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        requestLater(&TradeCard::opened);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TradeCard::contextMenuEvent(QContextMenuEvent* event)
+{
+    // No parent: the watch may rebuild the cards, this one included, while the menu is open.
+    QMenu menu;
+    QAction* open = menu.addAction(QStringLiteral("查看明細"));
+    QAction* remove = menu.addAction(makeIcon(Icon::trash, Colors::loss, 16), QStringLiteral("刪除"));
+    const QPointer<TradeCard> self(this);
+    const QAction* chosen = menu.exec(event->globalPos());
+    if (!self)
+        return;
+    if (chosen == remove)
+        requestLater(&TradeCard::deleteRequested);
+    else if (chosen == open)
+        requestLater(&TradeCard::opened);
+}
+
+void TradeCard::enterEvent(QEnterEvent* event)
+{
+    _hover = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void TradeCard::leaveEvent(QEvent* event)
+{
+    _hover = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void TradeCard::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TradeCard::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+} // namespace pennaro

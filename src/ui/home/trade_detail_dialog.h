@@ -1,0 +1,88 @@
+#pragma once
+
+#include "domain/records.h"
+#include "ui/home/home_context.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+class QLabel;
+
+namespace pennaro {
+
+class FlowLayout;
+class StarRating;
+class TagChip;
+
+// The mistake tags every journal offers before the user's own.
+const QStringList& builtInMistakeTags();
+
+// "刪除交易": true only when the user presses "刪除"; Esc, "取消" and closing give false.
+bool confirmDelete(QWidget* parent, const Trade& trade);
+
+// "新增錯誤標籤": the trimmed name typed, or none for "取消" and for an empty name.
+std::optional<QString> promptNewTag(QWidget* parent);
+
+// Every recorded value of one trade. The rating (stars) and the mistake tags (chips) are written to
+// the database on every change, one column at a time; "刪除" deletes after confirmation, "編輯"
+// closes and reports Outcome::edit so the caller can open the trade entry screen.
+class TradeDetailDialog final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum class Outcome { closed, edit, deleted };
+
+    // offeredTags: the stored tag list (built-in and custom); the trade's own tags missing from it
+    // are appended here.
+    TradeDetailDialog(const HomeContext& context, const Trade& trade, QStringList offeredTags,
+                      QWidget* parent = nullptr);
+
+    Outcome outcome() const { return _outcome; }
+    int rating() const { return _rating; }
+    QStringList offeredTags() const { return _offered; }
+    QStringList chosenTags() const { return _chosen; }
+    // The value shown beside a row label, or an empty text when the row is not shown.
+    QString rowValue(const QString& label) const;
+
+private:
+    QWidget* buildRows();
+    void addRow(const QString& label, const QString& value, std::optional<QColor> colour = std::nullopt);
+    void addRow(const QString& label, QWidget* value);
+    QWidget* buildTagChips();
+    TagChip* addTagChip(const QString& tag);
+    QWidget* buildThumbnails(const QStringList& paths);
+
+    void onStar(int star);
+    void toggleTag(const QString& tag);
+    void newTag();
+    void remove();
+    void saveRating();
+    void saveTags();
+    QWidget* anchor();
+
+    HomeContext _context;
+    Trade _trade;
+    QStringList _offered;
+    QStringList _chosen;
+    int _rating = 0;
+    Outcome _outcome = Outcome::closed;
+
+    QVBoxLayout* _rows = nullptr;
+    StarRating* _stars = nullptr;
+    FlowLayout* _chipFlow = nullptr;
+    TagChip* _addChip = nullptr;
+    QList<TagChip*> _chips;
+};
+
+// Loads the offered mistake tags, then shows the trade's detail dialog above parent and waits for it.
+// onEdit runs with the trade after the dialog has closed through "編輯"; onClosed runs after the
+// dialog has closed in any way. Nothing happens when parent is gone before the tags arrive.
+void showTradeDetail(QWidget* parent, const HomeContext& context, const Trade& trade,
+                     std::function<void(const Trade&)> onEdit, std::function<void()> onClosed = {});
+
+} // namespace pennaro

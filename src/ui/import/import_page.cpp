@@ -1,0 +1,552 @@
+#include "ui/import/import_page.h"
+
+#include "app/main_window.h"
+#include "app/theme.h"
+#include "app/widgets/icon_button.h"
+#include "app/widgets/icons.h"
+#include "data/app_database.h"
+#include "data/import_run.h"
+#include "domain/csv_mapping.h"
+#include "domain/csv_reader.h"
+#include "domain/enums.h"
+#include "domain/text_decoding.h"
+#include "services/fx_service.h"
+#include "ui/import/mapping_table.h"
+#include "ui/import/notices_card.h"
+#include "ui/import/switch_tile.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QValidator>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace pennaro {
+namespace {
+
+constexpr int kSampleRows = 20;   // rows the guesser looks at
+constexpr int kPreviewRows = 5;
+constexpr int kProgressRows = 1000; // shorter runs end before a progress bar would be read
+constexpr int kColumnWidth = 880;
+constexpr int kSnackMs = 4000;
+
+// Upper-cases the quote currency as it is typed or pasted.
+class UpperCaseValidator final : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+QLabel* makeLabel(const QString& text, const char* variant, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setProperty("variant", QString::fromLatin1(variant));
+    return label;
+}
+
+// A section heading with the short secondary-accent marker in front of it.
+QWidget* sectionTitle(const QString& text, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* marker = new QFrame(row);
+    marker->setFixedSize(3, 16);
+    marker->setStyleSheet(
+        QStringLiteral("background-color: %1; border-radius: 1px;").arg(cssColor(Colors::accent2)));
+    auto* label = new QLabel(text, row);
+    QFont bold = label->font();
+    bold.setWeight(QFont::DemiBold);
+    label->setFont(bold);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 8, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(marker);
+    layout->addWidget(label, 1);
+    return row;
+}
+
+QString summaryText(const ImportCounts& counts)
+{
+    return QStringLiteral("成功匯入：%1 筆\n重複略過：%2 筆\n無法解析：%3 筆")
+        .arg(counts.imported)
+        .arg(counts.duplicates)
+        .arg(counts.unparsable);
+}
+
+} // namespace
+
+struct ImportPage::State
+{
+    std::optional<QString> fileName;
+    QStringList headers;            // the first row's cells, trimmed
+    QList<QStringList> rows;        // every later row with a non-blank cell, untrimmed
+    QMap<QString, int> mapping;     // what the import uses: the guess, then the user's changes
+    std::optional<CsvMappingResult> guess;
+    AssetClass assetClass = AssetClass::crypto;
+    bool roundTrip = true;
+    TaxCalculator taxCalc;
+    QHash<QString, Decimal> pointValues;
+    bool importing = false;
+    int done = 0;
+    int total = 0;
+};
+
+ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_t> accountId, QWidget* parent)
+    : QWidget(parent)
+    , _db(db)
+    , _fx(fx)
+    , _accountId(accountId)
+    , _state(std::make_unique<State>())
+{
+    setObjectName(QStringLiteral("ImportPage"));
+
+    auto* appBar = new QFrame(this);
+    appBar->setProperty("variant", QStringLiteral("appBar"));
+    appBar->setFixedHeight(64);
+    _back = makeIconButton(Icon::chevronLeft, QStringLiteral("返回"), appBar);
+    _back->setObjectName(QStringLiteral("backButton"));
+    auto* barLayout = new QHBoxLayout(appBar);
+    barLayout->setContentsMargins(12, 0, 24, 0);
+    barLayout->setSpacing(8);
+    barLayout->addWidget(_back);
+    barLayout->addWidget(makeLabel(QStringLiteral("匯入 CSV"), "title", appBar), 1);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* viewport = new QWidget(scroll);
+    viewport->setObjectName(QStringLiteral("importContent"));
+    viewport->setStyleSheet(QStringLiteral("#importContent { background-color: %1; }")
+                                .arg(cssColor(Colors::background)));
+    auto* column = new QWidget(viewport);
+    column->setMaximumWidth(kColumnWidth);
+    auto* centre = new QHBoxLayout(viewport);
+    centre->setContentsMargins(24, 24, 24, 32);
+    centre->addStretch();
+    centre->addWidget(column, 100);
+    centre->addStretch();
+    scroll->setWidget(viewport);
+
+    _fileButton = new QPushButton(column);
+    _fileButton->setObjectName(QStringLiteral("fileButton"));
+    _fileButton->setIcon(makeIcon(Icon::upload, Colors::textPrimary, 20));
+    _fileButton->setIconSize(QSize(20, 20));
+    _fileButton->setMinimumHeight(48);
+    _fileButton->setCursor(Qt::PointingHandCursor);
+
+    _help = makeLabel(QStringLiteral("支援任何交易所／券商匯出的 CSV。\n選好檔案後會自動猜測欄位對應，你確認一下即可匯入。\n"
+                                     "手續費與交易稅若分成多欄會自動相加；重複的交易會自動略過。"),
+                      "secondary", column);
+    _help->setObjectName(QStringLiteral("helpText"));
+    _help->setWordWrap(true);
+    _help->setContentsMargins(4, 4, 4, 0);
+
+    _loaded = new QWidget(column);
+    _rowCount = makeLabel(QString(), "secondary", _loaded);
+    _rowCount->setObjectName(QStringLiteral("rowCount"));
+
+    auto* options = new QFrame(_loaded);
+    options->setProperty("variant", QStringLiteral("card"));
+    _assetClass = new QComboBox(options);
+    _assetClass->setObjectName(QStringLiteral("assetClassCombo"));
+    for (const AssetClass value : AssetClassX::values)
+        _assetClass->addItem(AssetClassX::label(value));
+    _quote = new QLineEdit(QStringLiteral("USDT"), options);
+    _quote->setObjectName(QStringLiteral("quoteEdit"));
+    _quote->setValidator(new UpperCaseValidator(_quote));
+    _roundTrip = new SwitchTile(QStringLiteral("一趟進出（有進出場、已實現損益）"),
+                                QStringLiteral("合約／當沖／波段都算。關閉＝單筆買賣（只記現金流，不進統計）"), options);
+    _roundTrip->toggle()->setObjectName(QStringLiteral("roundTripSwitch"));
+    auto* divider = new QFrame(options);
+    divider->setProperty("variant", QStringLiteral("divider"));
+    auto* optionsGrid = new QGridLayout(options);
+    optionsGrid->setContentsMargins(20, 16, 20, 14);
+    optionsGrid->setHorizontalSpacing(16);
+    optionsGrid->setVerticalSpacing(6);
+    optionsGrid->addWidget(makeLabel(QStringLiteral("資產類別"), "fieldLabel", options), 0, 0);
+    optionsGrid->addWidget(makeLabel(QStringLiteral("計價幣別"), "fieldLabel", options), 0, 1);
+    optionsGrid->addWidget(_assetClass, 1, 0);
+    optionsGrid->addWidget(_quote, 1, 1);
+    optionsGrid->setRowMinimumHeight(2, 8);
+    optionsGrid->addWidget(divider, 3, 0, 1, 2);
+    optionsGrid->setRowMinimumHeight(4, 4);
+    optionsGrid->addWidget(_roundTrip, 5, 0, 1, 2);
+    optionsGrid->setColumnStretch(0, 1);
+    optionsGrid->setColumnStretch(1, 1);
+
+    _notices = new NoticesCard(_loaded);
+    _mappingTable = new MappingTable(_loaded);
+
+    _previewCard = new QFrame(_loaded);
+    _previewCard->setProperty("variant", QStringLiteral("card"));
+    auto* previewLines = new QVBoxLayout(_previewCard);
+    previewLines->setContentsMargins(20, 14, 20, 14);
+    previewLines->setSpacing(8);
+    for (int i = 0; i < kPreviewRows; ++i) {
+        auto* label = new QLabel(_previewCard);
+        label->setObjectName(QStringLiteral("previewLine"));
+        label->setWordWrap(true);
+        previewLines->addWidget(label);
+        _previewLabels.append(label);
+    }
+
+    _importButton = new QPushButton(_loaded);
+    _importButton->setObjectName(QStringLiteral("importButton"));
+    _importButton->setProperty("variant", QStringLiteral("filled"));
+    _importButton->setIcon(makeIcon(Icon::check, Colors::onAccent, 20));
+    _importButton->setIconSize(QSize(20, 20));
+    _importButton->setMinimumHeight(48);
+    _importButton->setCursor(Qt::PointingHandCursor);
+
+    _progress = new QWidget(_loaded);
+    _progressBar = new QProgressBar(_progress);
+    _progressBar->setObjectName(QStringLiteral("importProgress"));
+    _progressBar->setTextVisible(false);
+    _progressBar->setFixedHeight(12);
+    _progressText = makeLabel(QString(), "muted", _progress);
+    _progressText->setObjectName(QStringLiteral("importProgressText"));
+    auto* progressLayout = new QVBoxLayout(_progress);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    progressLayout->setSpacing(6);
+    progressLayout->addWidget(_progressBar);
+    progressLayout->addWidget(_progressText, 0, Qt::AlignHCenter);
+
+    auto* loadedLayout = new QVBoxLayout(_loaded);
+    loadedLayout->setContentsMargins(0, 0, 0, 0);
+    loadedLayout->setSpacing(12);
+    loadedLayout->addWidget(_rowCount);
+    loadedLayout->addWidget(options);
+    loadedLayout->addWidget(_notices);
+    loadedLayout->addWidget(sectionTitle(QStringLiteral("欄位對應（已自動猜測，可調整）"), _loaded));
+    loadedLayout->addWidget(_mappingTable);
+    loadedLayout->addWidget(sectionTitle(QStringLiteral("預覽（前 5 列）"), _loaded));
+    loadedLayout->addWidget(_previewCard);
+    loadedLayout->addSpacing(8);
+    loadedLayout->addWidget(_importButton);
+    loadedLayout->addWidget(_progress);
+
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(16);
+    columnLayout->addWidget(_fileButton);
+    columnLayout->addWidget(_help);
+    columnLayout->addWidget(_loaded);
+    columnLayout->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(appBar);
+    layout->addWidget(scroll, 1);
+
+    connect(_back, &QToolButton::clicked, this, &ImportPage::leave);
+    connect(_fileButton, &QPushButton::clicked, this, &ImportPage::pickFile);
+    connect(_importButton, &QPushButton::clicked, this, &ImportPage::doImport);
+    connect(_assetClass, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0 || index >= int(AssetClassX::values.size()))
+            return;
+        _state->assetClass = AssetClassX::values[std::size_t(index)];
+        render();
+    });
+    connect(_roundTrip->toggle(), &QCheckBox::toggled, this, [this](bool on) {
+        _state->roundTrip = on;
+        guessMapping();
+        render();
+    });
+    connect(_mappingTable, &MappingTable::columnChosen, this, [this](const QString& key, int column) {
+        if (column < 0)
+            _state->mapping.remove(key);
+        else
+            _state->mapping.insert(key, column);
+        render();
+    });
+
+    // Both loads only refine the import; until they arrive the defaults serve.
+    _db.getFeeSettings()
+        .then(this,
+              [this](const QMap<QString, QString>& fees) { _state->taxCalc = TaxCalculator::fromMap(fees); })
+        .onFailed(this, [] {});
+    _db.getInstruments()
+        .then(this,
+              [this](const QList<Instrument>& instruments) {
+                  for (const Instrument& instrument : instruments)
+                      if (const auto value = Decimal::parse(instrument.pointValue))
+                          _state->pointValues.insert(instrument.symbol.toUpper(), *value);
+              })
+        .onFailed(this, [] {});
+
+    render();
+}
+
+ImportPage::~ImportPage() = default;
+
+void ImportPage::pickFile()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("選擇 CSV 檔案"), QString(),
+                                                      QStringLiteral("CSV (*.csv)"));
+    if (!path.isEmpty())
+        loadFile(path);
+}
+
+void ImportPage::loadFile(const QString& path)
+{
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        showSnackBar(this, QStringLiteral("讀取檔案失敗"), kSnackMs);
+        return;
+    }
+    const CsvTable table = readCsv(decodeText(bytes).text);
+    if (table.rows.isEmpty())
+        return; // an empty file leaves the loaded one in place
+
+    State& s = *_state;
+    s.headers.clear();
+    for (const QString& cell : table.rows.first())
+        s.headers.append(cell.trimmed());
+    s.rows.clear();
+    for (qsizetype i = 1; i < table.rows.size(); ++i) {
+        const QStringList& row = table.rows[i];
+        const auto filled = [](const QString& cell) { return !cell.trimmed().isEmpty(); };
+        if (std::any_of(row.cbegin(), row.cend(), filled))
+            s.rows.append(row);
+    }
+    s.fileName = QFileInfo(path).fileName();
+    guessMapping();
+    render();
+}
+
+void ImportPage::guessMapping()
+{
+    State& s = *_state;
+    s.mapping.clear();
+    s.guess = guessCsvMapping(s.headers, s.rows.mid(0, kSampleRows));
+    for (const auto& field : importing::fieldsFor(s.roundTrip))
+        if (const auto column = s.guess->mapping.constFind(field.key); column != s.guess->mapping.cend())
+            s.mapping.insert(field.key, column.value());
+}
+
+ImportSettings ImportPage::currentSettings() const
+{
+    const State& s = *_state;
+    ImportSettings settings;
+    settings.mapping = s.mapping;
+    if (s.guess) {
+        settings.extraFeeColumns = s.guess->extraFeeColumns;
+        settings.sideIsClosing = s.guess->sideIsClosing;
+    }
+    settings.assetClass = s.assetClass;
+    settings.roundTrip = s.roundTrip;
+    settings.quoteCurrency = _quote->text().trimmed().toUpper();
+    settings.taxCalc = s.taxCalc;
+    settings.pointValues = s.pointValues;
+    return settings;
+}
+
+void ImportPage::doImport()
+{
+    State& s = *_state;
+    if (s.rows.isEmpty() || s.importing)
+        return;
+    s.importing = true;
+    s.done = 0;
+    s.total = int(s.rows.size());
+    render();
+
+    // The run is owned by the services, not by this page: leaving the page does not stop it, and
+    // once the page is gone nothing reports back.
+    const ImportSettings settings = currentSettings();
+    const auto start = [self = QPointer<ImportPage>(this), db = &_db, rows = s.rows, settings,
+                        accountId = _accountId](const std::optional<FxSnapshot>& rates) {
+        const FxPair fx =
+            rates ? FxPair{rates->toTwd, rates->toUsd} : importing::fallbackFx(settings.quoteCurrency);
+        ImportPage* const page = self.data();
+        const auto progress = [self](int done, int total) {
+            if (self)
+                self->showProgress(done, total);
+        };
+        const QFuture<ImportCounts> run = runImport(*db, rows, settings, fx, accountId, page, progress);
+        if (page)
+            page->followRun(run);
+    };
+    _fx.ratesFor(settings.quoteCurrency)
+        .onFailed(&_fx, [] { return std::optional<FxSnapshot>(); })
+        .then(&_fx, start);
+}
+
+void ImportPage::followRun(const QFuture<ImportCounts>& run)
+{
+    QFuture<ImportCounts>(run)
+        .then(this,
+              [this](const ImportCounts& counts) {
+                  endRun();
+                  showSummary(counts);
+              })
+        .onFailed(this,
+                  [this](const NoAccountError&) {
+                      endRun();
+                      showSnackBar(this, noAccountMessage, kSnackMs);
+                  })
+        .onFailed(this,
+                  [this](const std::exception& error) {
+                      // The database gave up a whole batch: say so rather than report counts that
+                      // are not true.
+                      endRun();
+                      showSnackBar(this, QStringLiteral("匯入失敗：") + QString::fromUtf8(error.what()),
+                                   kSnackMs);
+                  })
+        .onFailed(this, [this] {
+            endRun();
+            showSnackBar(this, QStringLiteral("匯入失敗"), kSnackMs);
+        });
+}
+
+void ImportPage::showProgress(int done, int total)
+{
+    State& s = *_state;
+    if (!s.importing)
+        return;
+    s.done = done;
+    s.total = total;
+    render();
+}
+
+void ImportPage::endRun()
+{
+    _state->importing = false;
+    render();
+}
+
+void ImportPage::showSummary(const ImportCounts& counts)
+{
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("importSummaryDialog"));
+    dialog->setWindowTitle(QStringLiteral("匯入完成"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setMinimumWidth(320);
+    auto* title = makeLabel(QStringLiteral("匯入完成"), "title", dialog);
+    auto* body = new QLabel(summaryText(counts), dialog);
+    body->setObjectName(QStringLiteral("summaryText"));
+    body->setTextFormat(Qt::PlainText);
+    auto* ok = new QPushButton(QStringLiteral("好"), dialog);
+    ok->setObjectName(QStringLiteral("summaryOk"));
+    ok->setProperty("variant", QStringLiteral("text"));
+    ok->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 22, 20, 14);
+    layout->setSpacing(14);
+    layout->addWidget(title);
+    layout->addWidget(body);
+    layout->addSpacing(4);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    const int imported = counts.imported;
+    connect(dialog, &QDialog::finished, this, [this, imported] {
+        if (imported > 0)
+            leave();
+    });
+    dialog->open();
+}
+
+void ImportPage::leave()
+{
+    MainWindow* const main = MainWindow::of(this);
+    if (main != nullptr && main->currentPage() == this)
+        main->popPage();
+    else
+        emit closeRequested();
+}
+
+void ImportPage::render()
+{
+    const State& s = *_state;
+    const bool loaded = !s.headers.isEmpty();
+    _fileButton->setText(s.fileName ? QStringLiteral("已選：") + *s.fileName : QStringLiteral("選擇 CSV 檔案"));
+    _help->setVisible(!loaded);
+    _loaded->setVisible(loaded);
+    if (!loaded)
+        return;
+
+    _rowCount->setText(QStringLiteral("共 %1 列資料").arg(s.rows.size()));
+    {
+        const QSignalBlocker assetBlocker(_assetClass);
+        const auto at = std::find(AssetClassX::values.begin(), AssetClassX::values.end(), s.assetClass);
+        _assetClass->setCurrentIndex(int(at - AssetClassX::values.begin()));
+        const QSignalBlocker switchBlocker(_roundTrip->toggle());
+        _roundTrip->toggle()->setChecked(s.roundTrip);
+    }
+
+    const bool hasNotices = s.guess && !s.guess->notices.isEmpty();
+    if (hasNotices)
+        _notices->setNotices(s.guess->notices, s.guess->looksLikeCashFlow);
+    _notices->setVisible(hasNotices);
+
+    _mappingTable->showMapping(importing::fieldsFor(s.roundTrip), s.headers, s.mapping);
+    renderPreview(currentSettings());
+
+    _importButton->setText(s.importing ? QStringLiteral("匯入中…") : QStringLiteral("開始匯入"));
+    _importButton->setEnabled(!s.importing);
+    const bool showProgressBar = s.importing && s.total > kProgressRows;
+    _progress->setVisible(showProgressBar);
+    if (showProgressBar) {
+        _progressBar->setRange(0, s.total);
+        _progressBar->setValue(s.done);
+        _progressText->setText(QStringLiteral("已處理 %1 / %2 列").arg(s.done).arg(s.total));
+    }
+}
+
+void ImportPage::renderPreview(const ImportSettings& settings)
+{
+    const auto& rows = _state->rows;
+    for (qsizetype i = 0; i < _previewLabels.size(); ++i) {
+        QLabel* const label = _previewLabels[i];
+        label->setVisible(i < rows.size());
+        if (i >= rows.size())
+            continue;
+        const QString line = importing::previewLine(rows[i], settings);
+        if (label->property("line").toString() == line)
+            continue;
+        label->setProperty("line", line);
+        if (line.startsWith(u'✕')) {
+            label->setTextFormat(Qt::PlainText);
+            label->setText(line);
+            setVariant(label, "loss");
+        } else {
+            // The check mark in the profit green; pre-wrap keeps the double spaces between the parts.
+            label->setTextFormat(Qt::RichText);
+            label->setText(QStringLiteral("<span style=\"white-space:pre-wrap\">"
+                                          "<span style=\"color:%1\">%2</span>%3</span>")
+                               .arg(cssColor(Colors::profit), line.left(1).toHtmlEscaped(),
+                                    line.mid(1).toHtmlEscaped()));
+            setVariant(label, "");
+        }
+    }
+    _previewCard->setVisible(!rows.isEmpty());
+}
+
+} // namespace pennaro

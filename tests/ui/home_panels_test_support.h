@@ -1,0 +1,113 @@
+#pragma once
+
+// Shared by the home-screen panel tests: a journal database in a temporary folder, waiting for
+// futures and modal dialogs, mouse drags and screenshots.
+
+#include "app/main_window.h"
+#include "data/app_database.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QFuture>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace pennaro::test {
+
+// Runs the event loop until the future is done, so continuations on this thread run too.
+template <class T>
+T await(QFuture<T> future)
+{
+    QDeadlineTimer limit(20000);
+    while (!future.isFinished() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    future.waitForFinished();
+    if constexpr (!std::is_void_v<T>)
+        return future.result();
+}
+
+inline bool waitUntil(const std::function<bool()>& done, int ms = 20000)
+{
+    QDeadlineTimer limit(ms);
+    while (!done()) {
+        if (limit.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Runs act on the next modal dialog named objectName once it is shown. The dialog is rejected
+// afterwards if act left it open, so a failed check never leaves the test hanging in its loop.
+// The returned flag turns true when act has run.
+inline std::shared_ptr<bool> onModal(const QString& objectName, std::function<void(QDialog*)> act)
+{
+    auto ran = std::make_shared<bool>(false);
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, objectName, act, ran] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != objectName || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        const QPointer<QDialog> guard(dialog);
+        act(dialog);
+        *ran = true;
+        if (guard && guard->isVisible())
+            guard->reject();
+    });
+    timer->start();
+    return ran;
+}
+
+// A horizontal mouse drag on a widget from one point to another, in a few steps.
+inline void drag(QWidget* widget, QPoint from, QPoint to)
+{
+    const auto send = [widget](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    constexpr int steps = 6;
+    for (int i = 1; i <= steps; ++i)
+        send(QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+inline QString screensDir()
+{
+    const QString dir = QStringLiteral(PENNARO_SCREENS_DIR);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+inline bool saveScreen(QWidget* widget, const QString& name)
+{
+    return widget->grab().save(screensDir() + QLatin1Char('/') + name);
+}
+
+// The text of the snack bar shown in a window, or an empty text.
+inline QString snackText(QWidget* window)
+{
+    for (SnackBar* bar : window->findChildren<SnackBar*>()) {
+        if (bar->isVisible())
+            return bar->text();
+    }
+    return {};
+}
+
+inline QString optText(const std::optional<QString>& text)
+{
+    return text ? *text : QStringLiteral("<null>");
+}
+
+} // namespace pennaro::test

@@ -1,0 +1,553 @@
+#include "app/main_window.h"
+#include "app/theme.h"
+#include "data/app_database.h"
+#include "data/import_run.h"
+#include "services/fx_service.h"
+#include "ui/import/import_page.h"
+#include "ui/import/notices_card.h"
+#include "ui/import/switch_tile.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <SQLiteCpp/Database.h>
+
+#include <future>
+#include <memory>
+
+namespace pennaro {
+namespace {
+
+// A Taiwanese broker's realised P&L statement: round trips with a realised result, two fee columns
+// and a dividend line without a quantity.
+const QString kPnlStatement = QStringLiteral(
+    "成交日期,股票代號,股票名稱,買賣別,成交股數,買入均價,賣出均價,手續費,交易稅,已實現損益,委託書號\n"
+    "2024/03/04 09:12:00,2330,台積電,買進,1000,690,712,1998,2136,17866,B1203\n"
+    "2024/03/05 10:41:00,2317,鴻海,賣出,2000,151,148.5,845,888,3267,B1204\n"
+    "2024/03/06 11:02:00,2454,聯發科,買進,200,1010,985,572,591,-6163,B1205\n"
+    "2024/03/07 09:00:00,0056,元大高股息,配息,,,,0,0,1520,\n"
+    "2024/03/08 13:24:00,2603,長榮,買進,3000,168,173.5,1457,1561,13482,B1206\n"
+    "2024/03/11 09:45:00,2882,國泰金,買進,5000,45.2,46.1,642,691,3167,B1207\n");
+
+// Trade confirmations: one buy or sell per row, with a price but no realised result.
+const QString kConfirmations = QStringLiteral(
+    "成交時間,商品代號,買賣別,成交股數,成交價,手續費,交易稅,委託書號\n"
+    "2024-03-04 09:05:12,2330,買進,1000,580,826,0,A0001\n"
+    "2024-03-04 13:10:40,2330,賣出,1000,590,840,1770,A0002\n"
+    "2024-03-05 09:30:00,2454,買進,200,1010,287,0,A0003\n");
+
+const QString kCashFlow = QStringLiteral(
+    "Date(UTC),Type,Amount,Asset,Symbol,Transaction ID\n"
+    "2024-03-01 08:00:00,Funding Fee,-0.52,USDT,BTCUSDT,T1\n");
+
+QString screensDir()
+{
+    const QString dir = QStringLiteral(PENNARO_SCREENS_DIR);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void saveScreen(const QPixmap& shot, const QString& name)
+{
+    QVERIFY(shot.save(screensDir() + QLatin1Char('/') + name));
+}
+
+// Lets posted layout requests run, as the event loop would before the next paint.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Round trips with unique order ids, enough rows for the progress bar.
+QString longStatement(int rows)
+{
+    QString text =
+        QStringLiteral("Trade Time,Symbol,Side,Qty,Entry Price,Exit Price,Realized PnL,Order ID\n");
+    for (int i = 0; i < rows; ++i) {
+        const bool isShort = i % 3 == 0;
+        const int move = i * 37 % 900 - 300; // exit minus entry, in dollars
+        const int pnlCents = (isShort ? -move : move) * 5; // 0.05 BTC
+        text += QStringLiteral("2024-01-%1 10:%2:00,BTCUSDT,%3,0.05,42000,%4,%5,ORD%6\n")
+                    .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                    .arg(i % 60, 2, 10, QLatin1Char('0'))
+                    .arg(isShort ? QStringLiteral("Sell") : QStringLiteral("Buy"))
+                    .arg(42000 + move)
+                    .arg(QString::number(pnlCents / 100.0, 'f', 2))
+                    .arg(i);
+    }
+    return text;
+}
+
+// One journal on a temporary file, a rates service that cannot reach anything, and a main window
+// with a placeholder home page under the import page.
+struct Harness
+{
+    QTemporaryDir dir;
+    AppDatabase db{dir.filePath(QStringLiteral("journal.sqlite"))};
+    FxService fx{QUrl(QStringLiteral("http://127.0.0.1:1")), std::chrono::milliseconds(2000)};
+    MainWindow window{new QWidget};
+
+    Harness()
+    {
+        window.resize(1280, 860);
+        window.show();
+    }
+
+    QPointer<ImportPage> open(std::optional<std::int64_t> accountId = std::nullopt)
+    {
+        auto* page = new ImportPage(db, fx, accountId);
+        window.pushPage(page);
+        return page;
+    }
+
+    QString write(const QString& name, const QString& text) const
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text.toUtf8());
+        return path;
+    }
+};
+
+template <class T>
+T* child(QWidget* page, const QString& name)
+{
+    T* found = page->findChild<T*>(name);
+    if (found == nullptr)
+        qWarning("no child %s", qPrintable(name));
+    return found;
+}
+
+QStringList previewLines(QWidget* page)
+{
+    QStringList lines;
+    for (const QLabel* label : page->findChildren<QLabel*>(QStringLiteral("previewLine")))
+        if (!label->isHidden())
+            lines.append(label->property("line").toString());
+    return lines;
+}
+
+QComboBox* mappingCombo(QWidget* page, const QString& key)
+{
+    return page->findChild<QComboBox*>(QStringLiteral("mappingCombo_") + key);
+}
+
+QString shownColumn(QWidget* page, const QString& key)
+{
+    const QComboBox* combo = mappingCombo(page, key);
+    return combo ? combo->currentText() : QStringLiteral("<none>");
+}
+
+QString snackText(MainWindow& window)
+{
+    const auto* bar = window.findChild<SnackBar*>();
+    return bar && bar->isVisible() ? bar->text() : QString();
+}
+
+QDialog* summaryDialog(QWidget* page)
+{
+    return page ? page->findChild<QDialog*>(QStringLiteral("importSummaryDialog")) : nullptr;
+}
+
+QString summaryOf(QDialog* dialog)
+{
+    return dialog->findChild<QLabel*>(QStringLiteral("summaryText"))->text();
+}
+
+// The window with the dialog drawn over it behind a scrim, as the user sees it.
+QPixmap withDialog(QWidget& window, QDialog& dialog)
+{
+    QPixmap shot = window.grab();
+    QPainter painter(&shot);
+    painter.fillRect(shot.rect(), QColor(0, 0, 0, 140));
+    const QPixmap box = dialog.grab();
+    painter.drawPixmap((shot.width() - box.width()) / 2, (shot.height() - box.height()) / 2, box);
+    return shot;
+}
+
+} // namespace
+
+class ImportPageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        buildDarkTheme(*qApp);
+    }
+
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("(?i)style ?sheet|no child")));
+    }
+
+    void showsHelpUntilAFileIsLoaded()
+    {
+        Harness h;
+        const QPointer<ImportPage> page = h.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        auto* button = child<QPushButton>(page, QStringLiteral("fileButton"));
+        QCOMPARE(button->text(), QStringLiteral("選擇 CSV 檔案"));
+        QVERIFY(child<QLabel>(page, QStringLiteral("helpText"))->isVisible());
+        QVERIFY(child<QLabel>(page, QStringLiteral("helpText"))->text().startsWith(
+            QStringLiteral("支援任何交易所／券商匯出的 CSV。\n")));
+        QVERIFY(!child<QPushButton>(page, QStringLiteral("importButton"))->isVisible());
+        saveScreen(h.window.grab(), QStringLiteral("import_no_file.png"));
+
+        // An unreadable file is a message, and the page stays as it was.
+        page->loadFile(h.dir.filePath(QStringLiteral("missing.csv")));
+        QCOMPARE(snackText(h.window), QStringLiteral("讀取檔案失敗"));
+        QCOMPARE(button->text(), QStringLiteral("選擇 CSV 檔案"));
+
+        // The back button closes the page.
+        QTest::mouseClick(child<QToolButton>(page, QStringLiteral("backButton")), Qt::LeftButton);
+        QCOMPARE(h.window.depth(), 1);
+    }
+
+    void loadsABrokerStatementAndGuessesItsMapping()
+    {
+        Harness h;
+        const QPointer<ImportPage> page = h.open();
+        page->loadFile(h.write(QStringLiteral("已實現損益_202403.csv"), kPnlStatement));
+
+        QCOMPARE(child<QPushButton>(page, QStringLiteral("fileButton"))->text(),
+                 QStringLiteral("已選：已實現損益_202403.csv"));
+        QVERIFY(!child<QLabel>(page, QStringLiteral("helpText"))->isVisible());
+        QCOMPARE(child<QLabel>(page, QStringLiteral("rowCount"))->text(), QStringLiteral("共 6 列資料"));
+
+        QCOMPARE(shownColumn(page, QStringLiteral("datetime")), QStringLiteral("成交日期"));
+        QCOMPARE(shownColumn(page, QStringLiteral("symbol")), QStringLiteral("股票代號"));
+        QCOMPARE(shownColumn(page, QStringLiteral("direction")), QStringLiteral("買賣別"));
+        QCOMPARE(shownColumn(page, QStringLiteral("quantity")), QStringLiteral("成交股數"));
+        QCOMPARE(shownColumn(page, QStringLiteral("entry")), QStringLiteral("買入均價"));
+        QCOMPARE(shownColumn(page, QStringLiteral("exit")), QStringLiteral("賣出均價"));
+        QCOMPARE(shownColumn(page, QStringLiteral("realizedPnl")), QStringLiteral("已實現損益"));
+        QCOMPARE(shownColumn(page, QStringLiteral("fee")), QStringLiteral("手續費"));
+        QCOMPARE(shownColumn(page, QStringLiteral("orderId")), QStringLiteral("委託書號"));
+        QVERIFY(mappingCombo(page, QStringLiteral("price")) == nullptr);
+
+        // "（不對應）" first, then every column by its header.
+        const QComboBox* combo = mappingCombo(page, QStringLiteral("fee"));
+        QCOMPARE(combo->count(), 12);
+        QCOMPARE(combo->itemText(0), QStringLiteral("（不對應）"));
+        QCOMPARE(combo->itemText(3), QStringLiteral("股票名稱"));
+
+        auto* notices = child<NoticesCard>(page, QStringLiteral("noticesCard"));
+        QVERIFY(notices->isVisible());
+        QVERIFY(!notices->isError());
+        QCOMPARE(notices->text(), QStringLiteral("• 偵測到多個費用欄，匯入時會相加：手續費 + 交易稅"));
+
+        QCOMPARE(previewLines(page), (QStringList{
+                                         QStringLiteral("✓ 03/04 09:12  2330  做多 1000 · 損益 17866"),
+                                         QStringLiteral("✓ 03/05 10:41  2317  做空 2000 · 損益 3267"),
+                                         QStringLiteral("✓ 03/06 11:02  2454  做多 200 · 損益 -6163"),
+                                         QStringLiteral("✕ 數量無法解析"),
+                                         QStringLiteral("✓ 03/08 13:24  2603  做多 3000 · 損益 13482"),
+                                     }));
+        const auto labels = page->findChildren<QLabel*>(QStringLiteral("previewLine"));
+        QCOMPARE(labels[3]->property("variant").toString(), QStringLiteral("loss"));
+        QVERIFY(labels[0]->property("variant").toString().isEmpty());
+
+        // The options card: asset classes in their order, crypto first chosen, the quote upper-cased.
+        auto* asset = child<QComboBox>(page, QStringLiteral("assetClassCombo"));
+        QCOMPARE(asset->count(), 6);
+        QCOMPARE(asset->itemText(0), QStringLiteral("台股"));
+        QCOMPARE(asset->currentText(), QStringLiteral("加密貨幣"));
+        asset->setCurrentIndex(0);
+        auto* quote = child<QLineEdit>(page, QStringLiteral("quoteEdit"));
+        QCOMPARE(quote->text(), QStringLiteral("USDT"));
+        quote->clear();
+        QTest::keyClicks(quote, QStringLiteral("twd"));
+        QCOMPARE(quote->text(), QStringLiteral("TWD"));
+        QVERIFY(child<QCheckBox>(page, QStringLiteral("roundTripSwitch"))->isChecked());
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        settle();
+        saveScreen(h.window.grab(), QStringLiteral("import_loaded.png"));
+
+        // Further down: the mapping, the preview and the import button.
+        auto* button = child<QPushButton>(page, QStringLiteral("importButton"));
+        QCOMPARE(button->text(), QStringLiteral("開始匯入"));
+        auto* scroll = page->findChild<QScrollArea*>();
+        scroll->ensureWidgetVisible(button);
+        settle();
+        saveScreen(h.window.grab(), QStringLiteral("import_loaded_bottom.png"));
+    }
+
+    void switchingTheModeGuessesAgain()
+    {
+        Harness h;
+        const QPointer<ImportPage> page = h.open();
+        page->loadFile(h.write(QStringLiteral("confirmations.csv"), kConfirmations));
+
+        // As round trips these rows have neither a realised result nor both prices.
+        QCOMPARE(previewLines(page), QStringList(3, QStringLiteral("✕ 需有已實現損益，或進場+出場價")));
+        QCOMPARE(shownColumn(page, QStringLiteral("entry")), QStringLiteral("（不對應）"));
+        mappingCombo(page, QStringLiteral("symbol"))->setCurrentIndex(0);
+
+        auto* toggle = child<QCheckBox>(page, QStringLiteral("roundTripSwitch"));
+        toggle->click();
+        QVERIFY(!toggle->isChecked());
+        QVERIFY(mappingCombo(page, QStringLiteral("entry")) == nullptr);
+        QCOMPARE(shownColumn(page, QStringLiteral("price")), QStringLiteral("成交價"));
+        QCOMPARE(shownColumn(page, QStringLiteral("side")), QStringLiteral("買賣別"));
+        // The manual change is gone with the new guess.
+        QCOMPARE(shownColumn(page, QStringLiteral("symbol")), QStringLiteral("商品代號"));
+        QCOMPARE(previewLines(page), (QStringList{
+                                         QStringLiteral("✓ 03/04 09:05  2330  買進 1000 @ 580"),
+                                         QStringLiteral("✓ 03/04 13:10  2330  賣出 1000 @ 590"),
+                                         QStringLiteral("✓ 03/05 09:30  2454  買進 200 @ 1010"),
+                                     }));
+        settle();
+        saveScreen(h.window.grab(), QStringLiteral("import_single_mode.png"));
+
+        // A click on the row's title flips the switch too.
+        auto* tile = page->findChild<SwitchTile*>();
+        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(20, tile->height() / 2));
+        QVERIFY(toggle->isChecked());
+        QVERIFY(mappingCombo(page, QStringLiteral("entry")) != nullptr);
+    }
+
+    void choosingAColumnChangesThePreview()
+    {
+        Harness h;
+        const QPointer<ImportPage> page = h.open();
+        page->loadFile(h.write(QStringLiteral("statement.csv"), kPnlStatement));
+
+        QComboBox* symbol = mappingCombo(page, QStringLiteral("symbol"));
+        symbol->setCurrentIndex(0);
+        QCOMPARE(previewLines(page).first(), QStringLiteral("✕ 缺商品"));
+        symbol->setCurrentIndex(3); // 股票名稱
+        QCOMPARE(previewLines(page).first(), QStringLiteral("✓ 03/04 09:12  台積電  做多 1000 · 損益 17866"));
+
+        // Without a realised result the two prices are the details.
+        mappingCombo(page, QStringLiteral("realizedPnl"))->setCurrentIndex(0);
+        QCOMPARE(previewLines(page).first(), QStringLiteral("✓ 03/04 09:12  台積電  做多 1000 · 進 690 → 出 712"));
+        // The dividend line now lacks both its quantity and a result: its first failure shows.
+        QCOMPARE(previewLines(page)[3], QStringLiteral("✕ 數量無法解析"));
+    }
+
+    void noticesTurnRedForACashFlowLedger()
+    {
+        Harness h;
+        const QPointer<ImportPage> page = h.open();
+        page->loadFile(h.write(QStringLiteral("ledger.csv"), kCashFlow));
+        auto* notices = child<NoticesCard>(page, QStringLiteral("noticesCard"));
+        QVERIFY(notices->isVisible());
+        QVERIFY(notices->isError());
+        QVERIFY(notices->text().contains(QStringLiteral(
+            "• 這份檔案看起來是「資金流水」而非逐筆成交紀錄，請改匯出交易紀錄（Trade History）")));
+        settle();
+        saveScreen(h.window.grab(), QStringLiteral("import_cash_flow.png"));
+
+        // A file with nothing to explain shows no card; a blank header reads as its column number.
+        page->loadFile(h.write(QStringLiteral("plain.csv"),
+                               QStringLiteral("Date,Symbol,Qty,Realized PnL,\n2024-01-02,AAPL,1,5,x\n")));
+        QVERIFY(!notices->isVisible());
+        QCOMPARE(mappingCombo(page, QStringLiteral("fee"))->itemText(5), QStringLiteral("欄4"));
+    }
+
+    void importsRowsThenSkipsThemAsDuplicates()
+    {
+        Harness h;
+        const QString path = h.write(QStringLiteral("statement.csv"), kPnlStatement);
+        QPointer<ImportPage> page = h.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        page->loadFile(path);
+        child<QComboBox>(page, QStringLiteral("assetClassCombo"))->setCurrentIndex(0);
+        auto* quote = child<QLineEdit>(page, QStringLiteral("quoteEdit"));
+        quote->setText(QStringLiteral("TWD"));
+
+        auto* button = child<QPushButton>(page, QStringLiteral("importButton"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(button->text(), QStringLiteral("匯入中…"));
+        QVERIFY(!button->isEnabled());
+        QVERIFY(!child<QWidget>(page, QStringLiteral("importProgress"))->isVisible()); // a short file
+
+        QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 30000);
+        QDialog* dialog = summaryDialog(page);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("匯入完成"));
+        QCOMPARE(summaryOf(dialog), QStringLiteral("成功匯入：5 筆\n重複略過：0 筆\n無法解析：1 筆"));
+        QCOMPARE(button->text(), QStringLiteral("開始匯入"));
+        QVERIFY(button->isEnabled());
+        QTRY_VERIFY(dialog->isVisible());
+        saveScreen(withDialog(h.window, *dialog), QStringLiteral("import_summary.png"));
+
+        const QList<Trade> trades = h.db.getTrades().result();
+        QCOMPARE(trades.size(), 5);
+        QStringList refs;
+        for (const Trade& trade : trades) {
+            QCOMPARE(trade.source, QStringLiteral("csv"));
+            QCOMPARE(trade.assetClass, AssetClassX::code(AssetClass::stockTw));
+            QCOMPARE(trade.quoteCurrency, QStringLiteral("TWD"));
+            QCOMPARE(trade.fxToTwd, QStringLiteral("1"));
+            refs.append(trade.sourceRef.value_or(QString()));
+        }
+        refs.sort();
+        QCOMPARE(refs, (QStringList{QStringLiteral("B1203"), QStringLiteral("B1204"), QStringLiteral("B1205"),
+                                    QStringLiteral("B1206"), QStringLiteral("B1207")}));
+
+        // "好" closes the dialog, and with rows stored the page closes too.
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("summaryOk")), Qt::LeftButton);
+        QCOMPARE(h.window.depth(), 1);
+        QTRY_VERIFY(page.isNull());
+
+        // The same file again: every row is a duplicate, nothing is stored, and the page stays.
+        page = h.open();
+        page->loadFile(path);
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("importButton")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 30000);
+        dialog = summaryDialog(page);
+        QCOMPARE(summaryOf(dialog), QStringLiteral("成功匯入：0 筆\n重複略過：5 筆\n無法解析：1 筆"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("summaryOk")), Qt::LeftButton);
+        QCOMPARE(h.window.depth(), 2);
+        QCOMPARE(h.db.getTrades().result().size(), 5);
+    }
+
+    void rowsGoToThePreferredAccountWhenItExists()
+    {
+        Harness h;
+        AccountsCompanion second = AccountsCompanion::insert(QStringLiteral("美股帳戶"));
+        second.sortOrder = std::int64_t(1);
+        const std::int64_t secondId = h.db.insertAccount(second).result();
+        const QString path = h.write(QStringLiteral("confirmations.csv"), kConfirmations);
+
+        const std::int64_t firstId = h.db.getAccounts().result().first().id;
+        const QList<std::pair<std::int64_t, std::int64_t>> cases = {{secondId, secondId}, {999, firstId}};
+        for (const auto& [preferred, expected] : cases) {
+            QPointer<ImportPage> page = h.open(preferred);
+            page->loadFile(path);
+            child<QCheckBox>(page, QStringLiteral("roundTripSwitch"))->click();
+            QTest::mouseClick(child<QPushButton>(page, QStringLiteral("importButton")), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 30000);
+            QCOMPARE(summaryOf(summaryDialog(page)), QStringLiteral("成功匯入：3 筆\n重複略過：0 筆\n無法解析：0 筆"));
+            summaryDialog(page)->accept();
+            QTRY_VERIFY(page.isNull());
+            const QList<Trade> trades = h.db.getTrades().result();
+            QCOMPARE(trades.size(), 3);
+            for (const Trade& trade : trades) {
+                QCOMPARE(trade.accountId, expected);
+                const bool sold = trade.sourceRef == OptText(QStringLiteral("A0002"));
+                QCOMPARE(trade.side, OptText(QString::fromLatin1(sold ? "sell" : "buy")));
+            }
+            h.db.run([](SQLite::Database& c) { c.exec("DELETE FROM trades"); }).waitForFinished();
+        }
+    }
+
+    void aHeaderOnlyFileHasNothingToImport()
+    {
+        Harness h;
+        const QPointer<ImportPage> page = h.open();
+        page->loadFile(h.write(QStringLiteral("empty.csv"), QStringLiteral("成交時間,商品代號,成交股數\n,, \n")));
+        QCOMPARE(child<QLabel>(page, QStringLiteral("rowCount"))->text(), QStringLiteral("共 0 列資料"));
+        QVERIFY(previewLines(page).isEmpty());
+        auto* button = child<QPushButton>(page, QStringLiteral("importButton"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(button->text(), QStringLiteral("開始匯入"));
+        QVERIFY(button->isEnabled());
+        QTest::qWait(200);
+        QVERIFY(summaryDialog(page) == nullptr);
+
+        // A file without any row leaves the loaded one in place.
+        page->loadFile(h.write(QStringLiteral("blank.csv"), QStringLiteral("\n\n")));
+        QCOMPARE(child<QPushButton>(page, QStringLiteral("fileButton"))->text(),
+                 QStringLiteral("已選：empty.csv"));
+    }
+
+    void withoutAnAccountNothingIsImported()
+    {
+        Harness h;
+        h.db.run([](SQLite::Database& c) { c.exec("DELETE FROM accounts"); }).waitForFinished();
+        const QPointer<ImportPage> page = h.open();
+        page->loadFile(h.write(QStringLiteral("statement.csv"), kPnlStatement));
+        auto* button = child<QPushButton>(page, QStringLiteral("importButton"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(h.window), noAccountMessage, 30000);
+        QCOMPARE(button->text(), QStringLiteral("開始匯入"));
+        QVERIFY(button->isEnabled());
+        QVERIFY(summaryDialog(page) == nullptr);
+        QCOMPARE(h.db.getTrades().result().size(), 0);
+    }
+
+    void aLongFileShowsItsProgress()
+    {
+        Harness h;
+        const QPointer<ImportPage> page = h.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        page->loadFile(h.write(QStringLiteral("binance_futures_trades.csv"), longStatement(4500)));
+        QCOMPARE(child<QLabel>(page, QStringLiteral("rowCount"))->text(), QStringLiteral("共 4500 列資料"));
+
+        // The worker waits on a gate, so the run cannot end before the screen has been looked at.
+        std::promise<void> gate;
+        h.db.run([opened = gate.get_future().share()](SQLite::Database&) { opened.wait(); });
+        auto* button = child<QPushButton>(page, QStringLiteral("importButton"));
+        QTest::mouseClick(button, Qt::LeftButton);
+
+        auto* bar = child<QProgressBar>(page, QStringLiteral("importProgress"));
+        auto* text = child<QLabel>(page, QStringLiteral("importProgressText"));
+        QCOMPARE(button->text(), QStringLiteral("匯入中…"));
+        QVERIFY(!button->isEnabled());
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->maximum(), 4500);
+        QCOMPARE(text->text(), QStringLiteral("已處理 0 / 4500 列"));
+        settle();
+        page->findChild<QScrollArea*>()->ensureWidgetVisible(text, 50, 60);
+        settle();
+        saveScreen(h.window.grab(), QStringLiteral("import_progress.png"));
+        gate.set_value();
+
+        // The bar follows the batches; when a batch report is caught mid-run, that is the better picture.
+        QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0 || summaryDialog(page) != nullptr, 120000);
+        if (summaryDialog(page) == nullptr) {
+            QVERIFY(text->text().startsWith(QStringLiteral("已處理 ")));
+            QVERIFY(text->text().endsWith(QStringLiteral(" / 4500 列")));
+            settle();
+            if (summaryDialog(page) == nullptr)
+                saveScreen(h.window.grab(), QStringLiteral("import_progress.png"));
+        }
+
+        QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 120000);
+        QCOMPARE(summaryOf(summaryDialog(page)),
+                 QStringLiteral("成功匯入：4500 筆\n重複略過：0 筆\n無法解析：0 筆"));
+        QVERIFY(!bar->isVisible());
+    }
+
+    void leavingThePageDoesNotStopTheRun()
+    {
+        Harness h;
+        QPointer<ImportPage> page = h.open();
+        page->loadFile(h.write(QStringLiteral("long.csv"), longStatement(2500)));
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("importButton")), Qt::LeftButton);
+        QTest::mouseClick(child<QToolButton>(page, QStringLiteral("backButton")), Qt::LeftButton);
+        QCOMPARE(h.window.depth(), 1);
+        QTRY_VERIFY(page.isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(h.db.getTrades().result().size(), 2500, 120000);
+        QVERIFY(QApplication::topLevelWidgets().count() >= 1);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY(top->objectName() != QStringLiteral("importSummaryDialog"));
+    }
+};
+
+} // namespace pennaro
+
+QTEST_MAIN(pennaro::ImportPageTest)
+#include "import_page_test.moc"
