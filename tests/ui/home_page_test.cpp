@@ -401,8 +401,9 @@ private slots:
             if (entry.isDivider)
                 continue;
             titles << entry.title + QLatin1Char('|') + entry.subtitle;
-            const bool currency = entry.value == QLatin1String("twd") || entry.value == QLatin1String("usd");
-            QCOMPARE(entry.enabled, currency);
+            const bool available = entry.value == QLatin1String("twd") || entry.value == QLatin1String("usd") ||
+                                   entry.value == QLatin1String("import");
+            QCOMPARE(entry.enabled, available);
         }
         QCOMPARE(titles, (QStringList{QStringLiteral("統計分析|完整報表與圖表"),
                                       QStringLiteral("洞察報告|告訴你哪裡在虧錢"),

@@ -8,6 +8,7 @@
 #include "ui/home/capital_dialog.h"
 #include "ui/home/home_values.h"
 #include "ui/home/month_picker_dialog.h"
+#include "ui/import/import_page.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -75,6 +76,8 @@ HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent)
     _addButton->setObjectName(QStringLiteral("addTradeButton"));
     _addButton->setMargin(home::sideMargin);
     connect(_addButton, &FloatingActionButton::clicked, this, &HomePage::_openAddTrade);
+
+    _destinations.importCsv = [this] { return new ImportPage(_db, _fx, _preferredAccount()); };
 
     rebuild();
     _db.watchTrades(
@@ -363,6 +366,14 @@ void HomePage::_openInsights()
 void HomePage::_openRisk()
 {
     _openPage(_destinations.risk, {});
+}
+
+std::optional<std::int64_t> HomePage::_preferredAccount() const
+{
+    const auto ids = _accountIds();
+    if (!ids || ids->isEmpty())
+        return std::nullopt;
+    return ids->first();
 }
 
 void HomePage::_openImport()
