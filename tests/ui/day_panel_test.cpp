@@ -37,7 +37,10 @@ const QDate kDay(2024, 3, 14);
 
 Decimal dec(const char* text) { return *Decimal::parse(std::string_view(text)); }
 
-QDateTime at(int day, int hour, int minute = 0) { return QDateTime(QDate(2024, 3, day), QTime(hour, minute)); }
+QDateTime at(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2024, 3, day), QTime(hour, minute));
+}
 
 QString labelText(QWidget* parent, const char* name)
 {
@@ -58,11 +61,11 @@ private:
     DayPanel* _panel = nullptr;
     HomeContext _context;
     int _deliveries = 0;
-    QString _shot;   // an image file that exists
+    QString _shot; // an image file that exists
     QString _shot2;
-    std::int64_t _long = 0;    // 2330, day trade, long, with every extra
-    std::int64_t _swing = 0;   // BTCUSDT, short, held over midnight
-    std::int64_t _buy = 0;     // AAPL, a one-sided buy without a result
+    std::int64_t _long = 0;     // 2330, day trade, long, with every extra
+    std::int64_t _swing = 0;    // BTCUSDT, short, held over midnight
+    std::int64_t _buy = 0;      // AAPL, a one-sided buy without a result
     std::int64_t _intraday = 0; // ETHUSDT, crypto closed on its opening day
 
     std::int64_t insert(TradesCompanion row)
@@ -94,7 +97,7 @@ private:
     {
         _context.selectedDay = day;
         const int before = _deliveries;
-        await(_db->getTrades());  // every statement issued so far has run
+        await(_db->getTrades()); // every statement issued so far has run
         _db->watchTrades(_panel, [this](const QList<Trade>& list) {
             ++_deliveries;
             _panel->setData(_context, list);
@@ -263,6 +266,16 @@ private slots:
         auto* month = _panel->findChild<QPushButton*>(QStringLiteral("DayPanelMonth"));
         QVERIFY(month->isVisible());
         QVERIFY(saveScreen(_window.get(), QStringLiteral("day_panel.png")));
+        {
+            // Beside the calendar the panel may get little room: long lines are cut, not clipped.
+            DayPanel narrow;
+            narrow.setData(_context, await(_db->getTrades()));
+            narrow.resize(340, 420);
+            narrow.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&narrow));
+            layOut();
+            QVERIFY(saveScreen(&narrow, QStringLiteral("day_panel_narrow.png")));
+        }
 
         QSignalSpy monthRequested(_panel, &DayPanel::monthRequested);
         QTest::mouseClick(month, Qt::LeftButton);
@@ -313,9 +326,10 @@ private slots:
         QCOMPARE(day.amountColour, Colors::profit);
         QCOMPARE(day.caption, QString());
         // 10000 over a risk of (600 - 595) × 1000 is 2R; then stars, tags, targets and the image.
-        QCOMPARE(day.metaTexts(), (QStringList{QStringLiteral("+2.0R"), QStringLiteral("★4"), QStringLiteral("突破"),
-                                               QStringLiteral("追單"), QStringLiteral("我的錯"),
-                                               QStringLiteral("TP 620/630 · SL 595"), QStringLiteral("image")}));
+        QCOMPARE(day.metaTexts(),
+                 (QStringList{QStringLiteral("+2.0R"), QStringLiteral("★4"), QStringLiteral("突破"),
+                              QStringLiteral("追單"), QStringLiteral("我的錯"),
+                              QStringLiteral("TP 620/630 · SL 595"), QStringLiteral("image")}));
         QCOMPARE(day.meta.at(2).colour, Colors::accent);
         QCOMPARE(day.meta.at(3).colour, Colors::loss);
 
@@ -347,7 +361,8 @@ private slots:
         Trade dividend = *stored(_buy);
         dividend.kind = QStringLiteral("dividend");
         dividend.side = QStringLiteral("sell");
-        const TradeCardContent paid = TradeCardContent::of(dividend, QStringLiteral("TWD"), _context.cardTimeFormat);
+        const TradeCardContent paid =
+            TradeCardContent::of(dividend, QStringLiteral("TWD"), _context.cardTimeFormat);
         QCOMPARE(paid.badge, QStringLiteral("配"));
         QCOMPARE(paid.badgeColour, Colors::loss);
         dividend.kind = QStringLiteral("funding");
@@ -520,7 +535,8 @@ private slots:
             QCOMPARE(detail->rowValue(QStringLiteral("已實現損益")), QString());
             QVERIFY(detail->rowValue(QStringLiteral("換算（TWD）")).startsWith(QStringLiteral("-NT$54,")));
             QVERIFY(detail->findChildren<ImageThumbnail*>().isEmpty());
-            QTest::mouseClick(detail->findChild<QPushButton*>(QStringLiteral("DetailClose")), Qt::LeftButton);
+            QTest::mouseClick(detail->findChild<QPushButton*>(QStringLiteral("DetailClose")),
+                              Qt::LeftButton);
         });
         _panel->openTrade(*stored(_buy));
         QTRY_VERIFY(*ran);
@@ -539,14 +555,15 @@ private slots:
 
         // A swipe past the threshold shows the red background, then asks; cancelling keeps the card.
         auto shown = std::make_shared<bool>(false);
-        auto cancelled = onModal(QStringLiteral("ConfirmDeleteDialog"), [this, target, shown](QDialog* confirm) {
-            *shown = target->swipeOffset() < 0;
-            QVERIFY(saveScreen(_window.get(), QStringLiteral("day_panel_swipe.png")));
-            for (QPushButton* button : confirm->findChildren<QPushButton*>()) {
-                if (button->text() == QStringLiteral("取消"))
-                    QTest::mouseClick(button, Qt::LeftButton);
-            }
-        });
+        auto cancelled =
+            onModal(QStringLiteral("ConfirmDeleteDialog"), [this, target, shown](QDialog* confirm) {
+                *shown = target->swipeOffset() < 0;
+                QVERIFY(saveScreen(_window.get(), QStringLiteral("day_panel_swipe.png")));
+                for (QPushButton* button : confirm->findChildren<QPushButton*>()) {
+                    if (button->text() == QStringLiteral("取消"))
+                        QTest::mouseClick(button, Qt::LeftButton);
+                }
+            });
         drag(target, QPoint(width - 20, y), QPoint(20 - width / 2, y));
         QTRY_VERIFY(*cancelled);
         QVERIFY(*shown);
@@ -555,7 +572,7 @@ private slots:
         QCOMPARE(card(_long), target);
 
         auto confirmed = onModal(QStringLiteral("ConfirmDeleteDialog"), [](QDialog* confirm) {
-            QTest::keyClick(confirm, Qt::Key_Return);  // Enter confirms
+            QTest::keyClick(confirm, Qt::Key_Return); // Enter confirms
         });
         const int before = _deliveries;
         drag(target, QPoint(width - 20, y), QPoint(20 - width / 2, y));
@@ -570,9 +587,8 @@ private slots:
         show(kDay);
         TradeCard* target = card(_buy);
         target->setFocus();
-        auto cancelled = onModal(QStringLiteral("ConfirmDeleteDialog"), [](QDialog* confirm) {
-            QTest::keyClick(confirm, Qt::Key_Escape);
-        });
+        auto cancelled = onModal(QStringLiteral("ConfirmDeleteDialog"),
+                                 [](QDialog* confirm) { QTest::keyClick(confirm, Qt::Key_Escape); });
         QTest::keyClick(target, Qt::Key_Delete);
         QTRY_VERIFY(*cancelled);
         QVERIFY(stored(_buy));
@@ -594,7 +610,8 @@ private slots:
             QTest::keyClick(menu, Qt::Key_Return);
         });
         const int before = _deliveries;
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), target->mapToGlobal(QPoint(10, 10)));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                                target->mapToGlobal(QPoint(10, 10)));
         QApplication::sendEvent(target, &event);
         QTRY_VERIFY(*confirmed);
         settle(before);
@@ -636,7 +653,7 @@ private slots:
         QCOMPARE(viewer.counterText(), QStringLiteral("2 / 3"));
         QVERIFY(saveScreen(&viewer, QStringLiteral("image_viewer_missing.png")));
         QTest::keyClick(&viewer, Qt::Key_Right);
-        QTest::keyClick(&viewer, Qt::Key_Right);  // stays on the last page
+        QTest::keyClick(&viewer, Qt::Key_Right); // stays on the last page
         QCOMPARE(viewer.index(), 2);
         QCOMPARE(viewer.counterText(), QStringLiteral("3 / 3"));
         QTest::keyClick(&viewer, Qt::Key_Left);
@@ -649,8 +666,9 @@ private slots:
 
         // The wheel zooms within its limits; a drag then pans instead of turning the page.
         ImagePage* image = viewer.page(2);
-        QWheelEvent wheel(QPointF(image->rect().center()), QPointF(image->mapToGlobal(image->rect().center())),
-                          QPoint(), QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(image->rect().center()),
+                          QPointF(image->mapToGlobal(image->rect().center())), QPoint(), QPoint(0, 240),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(image, &wheel);
         QVERIFY(image->zoom() > 1.5);
         drag(image, QPoint(image->width() / 2 + 100, 100), QPoint(image->width() / 2 - 100, 100));

@@ -23,8 +23,7 @@
 namespace pennaro::test {
 
 // Runs the event loop until the future is done, so continuations on this thread run too.
-template <class T>
-T await(QFuture<T> future)
+template <class T> T await(QFuture<T> future)
 {
     QDeadlineTimer limit(20000);
     while (!future.isFinished() && !limit.hasExpired())
@@ -72,8 +71,10 @@ inline std::shared_ptr<bool> onModal(const QString& objectName, std::function<vo
 // A horizontal mouse drag on a widget from one point to another, in a few steps.
 inline void drag(QWidget* widget, QPoint from, QPoint to)
 {
-    const auto send = [widget](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+    const auto send = [widget](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                               Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons,
+                          Qt::NoModifier);
         QApplication::sendEvent(widget, &event);
     };
     send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);

@@ -46,7 +46,8 @@ public:
                         return;
                     const QByteArray body = R"({"result":"success","rates":{"USD":1,"TWD":32}})";
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n"
+                                  + body);
                     socket->disconnectFromHost();
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -107,10 +108,10 @@ private:
     QWidget* _page = nullptr;
     HomeContext _context;
     int _deliveries = 0;
-    std::int64_t _pending = 0;  // TXF futures order, 2 lots at 20000, point value 200
-    std::int64_t _stock = 0;    // 2330 long with TP and SL
-    std::int64_t _short = 0;    // ETHUSDT short, 5x, neither TP nor SL
-    std::int64_t _oddTp = 0;    // XAUUSD with a take profit that is not a number
+    std::int64_t _pending = 0; // TXF futures order, 2 lots at 20000, point value 200
+    std::int64_t _stock = 0;   // 2330 long with TP and SL
+    std::int64_t _short = 0;   // ETHUSDT short, 5x, neither TP nor SL
+    std::int64_t _oddTp = 0;   // XAUUSD with a take profit that is not a number
 
     std::int64_t insert(TradesCompanion row)
     {
@@ -197,7 +198,7 @@ private:
     {
         auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("CapitalField"));
         field->selectAll();
-        field->insert(text);  // typed text may be Chinese, which key clicks cannot carry
+        field->insert(text); // typed text may be Chinese, which key clicks cannot carry
         QTest::mouseClick(buttonNamed(dialog, QStringLiteral("儲存")), Qt::LeftButton);
     }
 
@@ -335,7 +336,8 @@ private slots:
         QCOMPARE(text(_short, "ActiveDetail"), QStringLiteral("2 @ 3000"));
 
         QCOMPARE(actions(_pending), (QStringList{QStringLiteral("成交"), QStringLiteral("編輯")}));
-        QCOMPARE(actions(_stock), (QStringList{QStringLiteral("TP"), QStringLiteral("SL"), QStringLiteral("編輯")}));
+        QCOMPARE(actions(_stock),
+                 (QStringList{QStringLiteral("TP"), QStringLiteral("SL"), QStringLiteral("編輯")}));
         QCOMPARE(actions(_short), (QStringList{QStringLiteral("平倉"), QStringLiteral("編輯")}));
         // A take profit that is not a number and no stop loss: only a close at a typed price.
         QCOMPARE(actions(_oddTp), (QStringList{QStringLiteral("平倉"), QStringLiteral("編輯")}));
@@ -380,7 +382,7 @@ private slots:
                      QStringLiteral("預設為掛單價，可修改"));
             QVERIFY(saveScreen(dialog, QStringLiteral("fill_order_dialog.png")));
             field->setText(QStringLiteral(" 20010 "));
-            QTest::keyClick(field, Qt::Key_Return);  // Enter confirms
+            QTest::keyClick(field, Qt::Key_Return); // Enter confirms
         });
         const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
         const int deliveries = _deliveries;
@@ -399,7 +401,8 @@ private slots:
         expected.status = after.status;
         expected.openedAt = after.openedAt;
         QCOMPARE(after, expected);
-        QTRY_COMPARE(actions(_pending), (QStringList{QStringLiteral("TP"), QStringLiteral("SL"), QStringLiteral("編輯")}));
+        QTRY_COMPARE(actions(_pending),
+                     (QStringList{QStringLiteral("TP"), QStringLiteral("SL"), QStringLiteral("編輯")}));
 
         // Closing it later counts 200 per point: (20200 − 20010) × 2 × 200 before costs.
         const TradesCompanion close = buildCloseCompanion(dec("20200"), after, TaxCalculator());
@@ -413,7 +416,8 @@ private slots:
         const auto estimateFor = [&ethereum](const char* price) {
             const TradesCompanion row = buildCloseCompanion(dec(price), ethereum, TaxCalculator());
             return QStringLiteral("預估已實現損益：")
-                   + fixedDecimal(*Decimal::parse(QStringView(*row.realizedPnl.value())), 2) + QStringLiteral(" USDT");
+                   + fixedDecimal(*Decimal::parse(QStringView(*row.realizedPnl.value())), 2)
+                   + QStringLiteral(" USDT");
         };
         auto refused = onModal(QStringLiteral("CloseAtPriceDialog"), [&](QDialog* dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("ETHUSDT 以平倉平倉"));
@@ -445,7 +449,8 @@ private slots:
         // "TP" suggests the first take profit; confirming closes the position there.
         auto closed = onModal(QStringLiteral("CloseAtPriceDialog"), [](QDialog* dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("2330 以停利 TP平倉"));
-            QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("PriceField"))->text(), QStringLiteral("620"));
+            QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("PriceField"))->text(),
+                     QStringLiteral("620"));
             QTest::mouseClick(buttonNamed(dialog, QStringLiteral("確認平倉")), Qt::LeftButton);
         });
         const int deliveries = _deliveries;
@@ -474,7 +479,8 @@ private slots:
         auto kept = onModal(QStringLiteral("ConfirmDeleteDialog"), [](QDialog* dialog) {
             QTest::mouseClick(buttonNamed(dialog, QStringLiteral("取消")), Qt::LeftButton);
         });
-        QTest::mouseClick(row(_oddTp)->findChild<QToolButton*>(QStringLiteral("ActiveRemove")), Qt::LeftButton);
+        QTest::mouseClick(row(_oddTp)->findChild<QToolButton*>(QStringLiteral("ActiveRemove")),
+                          Qt::LeftButton);
         QTRY_VERIFY(*kept);
         QVERIFY(stored(_oddTp));
 
@@ -482,7 +488,8 @@ private slots:
             QTest::mouseClick(buttonNamed(dialog, QStringLiteral("刪除")), Qt::LeftButton);
         });
         const int deliveries = _deliveries;
-        QTest::mouseClick(row(_pending)->findChild<QToolButton*>(QStringLiteral("ActiveRemove")), Qt::LeftButton);
+        QTest::mouseClick(row(_pending)->findChild<QToolButton*>(QStringLiteral("ActiveRemove")),
+                          Qt::LeftButton);
         QTRY_VERIFY(*removed);
         settle(deliveries);
         QVERIFY(!stored(_pending));
@@ -593,8 +600,10 @@ private slots:
         context.dailyLossLimit = 500;
         context.lossStreakLimit = 0;
 
-        const RiskBannerTexts daily = riskBannerTexts(context, {todays("-300", 1, today), todays("-250", 2, today)}, now);
-        QCOMPARE(optText(daily.dailyLoss), QStringLiteral("今日已實現虧損 $550.00，達到你設定的上限 $500——建議今天停手"));
+        const RiskBannerTexts daily =
+            riskBannerTexts(context, {todays("-300", 1, today), todays("-250", 2, today)}, now);
+        QCOMPARE(optText(daily.dailyLoss),
+                 QStringLiteral("今日已實現虧損 $550.00，達到你設定的上限 $500——建議今天停手"));
         QCOMPARE(optText(daily.lossStreak), QStringLiteral("<null>"));
         QVERIFY(riskBannerTexts(context, {todays("-500", 1, today)}, now).dailyLoss);
         QVERIFY(!riskBannerTexts(context, {todays("-499.99", 1, today)}, now).dailyLoss);
@@ -610,7 +619,7 @@ private slots:
         QVERIFY(!riskBannerTexts(context, {todays("-9000", 1, today)}, now).dailyLoss);
 
         struct Case {
-            QList<const char*> results;  // oldest first
+            QList<const char*> results; // oldest first
             int limit;
             std::optional<int> streak;
         };
@@ -628,13 +637,15 @@ private slots:
             for (int i = 0; i < c.results.size(); ++i)
                 trades.prepend(todays(c.results.at(i), i + 1, today));
             const RiskBannerTexts texts = riskBannerTexts(context, trades, now);
-            const QString expected = c.streak ? QStringLiteral("今日已連續虧損 %1 筆——休息一下，避免報復性交易").arg(*c.streak)
-                                              : QStringLiteral("<null>");
+            const QString expected =
+                c.streak ? QStringLiteral("今日已連續虧損 %1 筆——休息一下，避免報復性交易").arg(*c.streak)
+                         : QStringLiteral("<null>");
             QCOMPARE(optText(texts.lossStreak), expected);
         }
         // A losing trade of yesterday does not extend today's streak.
         context.lossStreakLimit = 2;
-        QVERIFY(!riskBannerTexts(context, {todays("-1", 5, today), todays("-1", 86000, yesterday)}, now).lossStreak);
+        QVERIFY(!riskBannerTexts(context, {todays("-1", 5, today), todays("-1", 86000, yesterday)}, now)
+                     .lossStreak);
     }
 
     void bannersShowAboveThePanelAndHideWhenNoneApplies()

@@ -8,7 +8,9 @@
 namespace pennaro {
 
 FlowLayout::FlowLayout(QWidget* parent, int hSpacing, int vSpacing)
-    : QLayout(parent), _hSpacing(hSpacing), _vSpacing(vSpacing)
+    : QLayout(parent),
+      _hSpacing(hSpacing),
+      _vSpacing(vSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -92,8 +94,8 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
     const auto placeLine = [&] {
         if (apply) {
             for (const auto& [item, hint] : line)
-                item->setGeometry(QRect(QPoint(item->geometry().x(), y + (lineHeight - hint.height()) / 2),
-                                        hint));
+                item->setGeometry(
+                    QRect(QPoint(item->geometry().x(), y + (lineHeight - hint.height()) / 2), hint));
         }
         line.clear();
     };

@@ -13,7 +13,9 @@
 namespace pennaro {
 
 ImageThumbnail::ImageThumbnail(const QString& path, int side, QWidget* parent)
-    : QAbstractButton(parent), _path(path), _side(side)
+    : QAbstractButton(parent),
+      _path(path),
+      _side(side)
 {
     setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);
@@ -27,9 +29,10 @@ ImageThumbnail::ImageThumbnail(const QString& path, int side, QWidget* parent)
     constexpr qreal ratio = 2.0;
     const int target = static_cast<int>(side * ratio);
     if (full.isValid() && full.width() > 0 && full.height() > 0) {
-        const qreal scale = std::min(1.0, std::max(qreal(target) / full.width(), qreal(target) / full.height()));
-        reader.setScaledSize(QSize(std::max(1, qRound(full.width() * scale)),
-                                   std::max(1, qRound(full.height() * scale))));
+        const qreal scale =
+            std::min(1.0, std::max(qreal(target) / full.width(), qreal(target) / full.height()));
+        reader.setScaledSize(
+            QSize(std::max(1, qRound(full.width() * scale)), std::max(1, qRound(full.height() * scale))));
     }
     const QImage image = reader.read();
     if (!image.isNull()) {

@@ -44,7 +44,10 @@ void paintTintedChip(QPainter& painter, const QRectF& rect, const QString& text,
 }
 
 TagChip::TagChip(const QString& text, const QColor& tint, Look look, Size size, QWidget* parent)
-    : QAbstractButton(parent), _tint(tint), _look(look), _size(size)
+    : QAbstractButton(parent),
+      _tint(tint),
+      _look(look),
+      _size(size)
 {
     setText(text);
     setCheckable(look == Look::selectable);
@@ -67,18 +70,21 @@ QFont TagChip::chipFont() const
     return f;
 }
 
-int TagChip::height() const { return _size == Size::small ? 20 : 30; }
+int TagChip::chipHeight() const { return _size == Size::small ? 20 : 30; }
 
 int TagChip::padding() const { return _size == Size::small ? kSmallPadding : 12; }
 
-bool TagChip::showsMark() const { return _look == Look::action || (_look == Look::selectable && isChecked()); }
+bool TagChip::showsMark() const
+{
+    return _look == Look::action || (_look == Look::selectable && isChecked());
+}
 
 QSize TagChip::sizeHint() const
 {
     QFont bold = chipFont();
-    bold.setWeight(QFont::DemiBold);  // the width must not change when the chip is checked
-    const int mark = showsMark() || _look == Look::selectable ? height() / 2 + 4 : 0;
-    return QSize(QFontMetrics(bold).horizontalAdvance(text()) + 2 * padding() + mark, height());
+    bold.setWeight(QFont::DemiBold); // the width must not change when the chip is checked
+    const int mark = showsMark() || _look == Look::selectable ? chipHeight() / 2 + 4 : 0;
+    return QSize(QFontMetrics(bold).horizontalAdvance(text()) + 2 * padding() + mark, chipHeight());
 }
 
 void TagChip::paintEvent(QPaintEvent* /*event*/)
@@ -114,7 +120,7 @@ void TagChip::paintEvent(QPaintEvent* /*event*/)
         p.drawText(box.adjusted(0, 0, 0, 1), Qt::AlignCenter | Qt::TextSingleLine, text());
         return;
     }
-    const qreal side = height() / 2.0;
+    const qreal side = chipHeight() / 2.0;
     const qreal x = padding() - 2;
     paintIcon(p, _look == Look::action ? Icon::plus : Icon::check,
               QRectF(x, (box.height() - side) / 2 + 0.5, side, side), ink);

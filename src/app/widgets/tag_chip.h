@@ -41,7 +41,7 @@ protected:
 
 private:
     QFont chipFont() const;
-    int height() const;
+    int chipHeight() const;
     int padding() const;
     bool showsMark() const;
 

@@ -25,16 +25,18 @@ constexpr int kDivisionPlaces = 10;
 std::optional<QString> askCapital(QWidget* parent, const HomeContext& context)
 {
     const QString& ccy = context.displayCurrency;
-    const DialogFrame frame = makeDialog(parent, QStringLiteral("設定本金（") + ccy + QStringLiteral("）"), 380);
+    const DialogFrame frame =
+        makeDialog(parent, QStringLiteral("設定本金（") + ccy + QStringLiteral("）"), 380);
     frame.dialog->setObjectName(QStringLiteral("CapitalDialog"));
     auto* caption = new QLabel(QStringLiteral("本金金額（") + ccy + QStringLiteral("）"), frame.dialog);
     caption->setProperty("variant", QStringLiteral("fieldLabel"));
-    auto* field = new QLineEdit(context.capital ? fixedDecimal(*context.capital, 2) : QString(), frame.dialog);
+    auto* field =
+        new QLineEdit(context.capital ? fixedDecimal(*context.capital, 2) : QString(), frame.dialog);
     field->setObjectName(QStringLiteral("CapitalField"));
     field->setPlaceholderText(QStringLiteral("本金金額（") + ccy + QStringLiteral("）"));
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    auto* hint = makeLabel(QStringLiteral("投報率 = 本月損益 ÷ 本金，切換幣別會自動換算"), Colors::textMuted, 12, false,
-                           frame.dialog);
+    auto* hint = makeLabel(QStringLiteral("投報率 = 本月損益 ÷ 本金，切換幣別會自動換算"), Colors::textMuted,
+                           12, false, frame.dialog);
     hint->setObjectName(QStringLiteral("FieldHint"));
     hint->setWordWrap(true);
     frame.body->setSpacing(6);
@@ -63,12 +65,12 @@ void writeAccountCapital(QWidget* parent, const HomeContext& context, std::int64
 {
     AccountsCompanion row;
     row.initialCapital = amount;
-    QFuture<int> written = context.db->updateAccount(accountId, row);
-    reportFailure(written, parent, parent, QStringLiteral("本金儲存失敗"));
-    written.then(parent, [onSaved](int) {
+    // One chain: a future runs only one continuation, and a failure skips onSaved on its way.
+    QFuture<void> saved = context.db->updateAccount(accountId, row).then(parent, [onSaved](int) {
         if (onSaved)
             onSaved();
     });
+    reportFailure(saved, parent, parent, QStringLiteral("本金儲存失敗"));
 }
 
 void saveCapital(QWidget* parent, const HomeContext& context, const std::optional<Account>& single,
@@ -79,12 +81,12 @@ void saveCapital(QWidget* parent, const HomeContext& context, const std::optiona
         AppDatabase* db = context.db;
         reportFailure(db->setSetting(QString::fromLatin1(keys::capitalAmount), text), parent, parent,
                       QStringLiteral("本金儲存失敗"));
-        QFuture<void> last = db->setSetting(QString::fromLatin1(keys::capitalCurrency), ccy);
-        reportFailure(last, parent, parent, QStringLiteral("本金儲存失敗"));
-        last.then(parent, [onSaved] {
-            if (onSaved)
-                onSaved();
-        });
+        QFuture<void> saved =
+            db->setSetting(QString::fromLatin1(keys::capitalCurrency), ccy).then(parent, [onSaved] {
+                if (onSaved)
+                    onSaved();
+            });
+        reportFailure(saved, parent, parent, QStringLiteral("本金儲存失敗"));
         return;
     }
     if (single->currency == ccy) {
@@ -96,7 +98,9 @@ void saveCapital(QWidget* parent, const HomeContext& context, const std::optiona
         if (!guard)
             return;
         if (!usd) {
-            showSnackBar(guard, QStringLiteral("抓不到匯率，無法換算成 ") + single->currency + QStringLiteral("，請稍後再試"),
+            showSnackBar(guard,
+                         QStringLiteral("抓不到匯率，無法換算成 ") + single->currency
+                             + QStringLiteral("，請稍後再試"),
                          4000);
             return;
         }
@@ -105,7 +109,7 @@ void saveCapital(QWidget* parent, const HomeContext& context, const std::optiona
             showSnackBar(guard, QStringLiteral("金額格式看不懂，請只填數字"), 4000);
             return;
         }
-        const Decimal& rate = usd->toTwd;  // TWD per US dollar
+        const Decimal& rate = usd->toTwd; // TWD per US dollar
         const Decimal converted = context.displayCurrency == QLatin1String("USD")
                                       ? *amount * rate
                                       : amount->divide(rate, kDivisionPlaces);
@@ -118,49 +122,65 @@ void saveCapital(QWidget* parent, const HomeContext& context, const std::optiona
     context.fx->ratesFor(QStringLiteral("USD")).then(parent, convert);
 }
 
+// The account the capital belongs to: the only one the filter leaves, or none.
+std::optional<Account> singleAccount(const QList<Account>& all,
+                                     const std::optional<QList<std::int64_t>>& ids)
+{
+    QList<Account> accounts;
+    for (const Account& account : all) {
+        if (!ids || ids->contains(account.id))
+            accounts.append(account);
+    }
+    return accounts.size() == 1 ? std::optional<Account>(accounts.first()) : std::nullopt;
+}
+
+// With the total capital of the filter known: refuse, or ask and save.
+void askAndSave(QWidget* parent, const HomeContext& context, const std::optional<Account>& single,
+                const Decimal& total, const std::function<void()>& onSaved)
+{
+    if (total.sign() > 0 && !single) {
+        showSnackBar(parent, QStringLiteral("本金由各帳戶分別設定，請到「帳戶」頁面修改"), 4000);
+        return;
+    }
+    const QPointer<QWidget> guard(parent);
+    const std::optional<QString> text = askCapital(parent, context);
+    if (!text || !guard)
+        return;
+    saveCapital(parent, context, single, *text, onSaved);
+}
+
+void reportReadFailure(QFuture<void> future, QWidget* parent)
+{
+    const QPointer<QWidget> guard(parent);
+    future.onFailed(parent, [guard](const std::exception& error) {
+        if (guard)
+            showWriteFailure(guard, QStringLiteral("讀取本金失敗"), error);
+    });
+}
+
+void loadTotal(QWidget* parent, const HomeContext& context, const std::optional<Account>& single,
+               const std::function<void()>& onSaved)
+{
+    const QPointer<QWidget> guard(parent);
+    const auto withTotal = [guard, context, single, onSaved](const Decimal& total) {
+        if (guard)
+            askAndSave(guard, context, single, total, onSaved);
+    };
+    reportReadFailure(context.db->capitalOf(context.accountIds).then(parent, withTotal), parent);
+}
+
 } // namespace
 
 void editCapital(QWidget* parent, const HomeContext& context, std::function<void()> onSaved)
 {
-    if (!context.db)
+    if (!context.db || !parent)
         return;
     const QPointer<QWidget> guard(parent);
-    context.db->getAccounts()
-        .then(parent,
-              [guard, context, onSaved](const QList<Account>& all) {
-                  QList<Account> accounts;
-                  for (const Account& account : all) {
-                      if (!context.accountIds || context.accountIds->contains(account.id))
-                          accounts.append(account);
-                  }
-                  const std::optional<Account> single =
-                      accounts.size() == 1 ? std::optional<Account>(accounts.first()) : std::nullopt;
-                  if (!guard)
-                      return;
-                  context.db->capitalOf(context.accountIds)
-                      .then(guard.data(),
-                            [guard, context, single, onSaved](const Decimal& total) {
-                                if (!guard)
-                                    return;
-                                if (total.sign() > 0 && !single) {
-                                    showSnackBar(guard,
-                                                 QStringLiteral("本金由各帳戶分別設定，請到「帳戶」頁面修改"), 4000);
-                                    return;
-                                }
-                                const std::optional<QString> text = askCapital(guard, context);
-                                if (!text || !guard)
-                                    return;
-                                saveCapital(guard, context, single, *text, onSaved);
-                            })
-                      .onFailed(guard.data(), [guard](const std::exception& error) {
-                          if (guard)
-                              showWriteFailure(guard, QStringLiteral("讀取本金失敗"), error);
-                      });
-              })
-        .onFailed(parent, [guard](const std::exception& error) {
-            if (guard)
-                showWriteFailure(guard, QStringLiteral("讀取帳戶失敗"), error);
-        });
+    const auto withAccounts = [guard, context, onSaved](const QList<Account>& all) {
+        if (guard)
+            loadTotal(guard, context, singleAccount(all, context.accountIds), onSaved);
+    };
+    reportReadFailure(context.db->getAccounts().then(parent, withAccounts), parent);
 }
 
 } // namespace pennaro

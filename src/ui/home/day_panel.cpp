@@ -35,7 +35,8 @@ QList<Trade> dayPanelTrades(const HomeContext& context, const QList<Trade>& filt
     return result;
 }
 
-DayPanel::DayPanel(QWidget* parent) : QFrame(parent)
+DayPanel::DayPanel(QWidget* parent)
+    : QFrame(parent)
 {
     setObjectName(QStringLiteral("DayPanel"));
     setProperty("variant", QStringLiteral("card"));
@@ -50,6 +51,10 @@ DayPanel::DayPanel(QWidget* parent) : QFrame(parent)
     _month->setCursor(Qt::PointingHandCursor);
     _month->setToolTip(QStringLiteral("顯示本月全部交易"));
     connect(_month, &QPushButton::clicked, this, &DayPanel::monthRequested);
+    // The header keeps its height whether or not the button shows.
+    QSizePolicy keep = _month->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    _month->setSizePolicy(keep);
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(18, 12, 10, 10);
@@ -159,7 +164,8 @@ void DayPanel::rebuildCards()
     _listLayout = layout;
     _stack->setCurrentWidget(_trades.isEmpty() ? static_cast<QWidget*>(_empty) : _scroll);
     // The new cards are laid out on the next pass of the event loop; keep the reader's place then.
-    QTimer::singleShot(0, _scroll, [bar = _scroll->verticalScrollBar(), scrolled] { bar->setValue(scrolled); });
+    QTimer::singleShot(0, _scroll,
+                       [bar = _scroll->verticalScrollBar(), scrolled] { bar->setValue(scrolled); });
 }
 
 QList<TradeCard*> DayPanel::cards() const

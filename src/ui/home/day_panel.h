@@ -63,7 +63,7 @@ private:
     QPushButton* _month = nullptr;
     QStackedWidget* _stack = nullptr;
     QScrollArea* _scroll = nullptr;
-    QVBoxLayout* _listLayout = nullptr;  // of the list inside _scroll
+    QVBoxLayout* _listLayout = nullptr; // of the list inside _scroll
     QLabel* _empty = nullptr;
 };
 

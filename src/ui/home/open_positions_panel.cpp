@@ -29,7 +29,10 @@ namespace {
 // Rows shown before the list starts to scroll, so a long list does not push the calendar away.
 constexpr int kVisibleRows = 4;
 
-std::optional<Decimal> parseTrimmed(const QString& text) { return Decimal::parse(QStringView(text.trimmed())); }
+std::optional<Decimal> parseTrimmed(const QString& text)
+{
+    return Decimal::parse(QStringView(text.trimmed()));
+}
 
 QString directionWord(const Trade& trade)
 {
@@ -51,11 +54,12 @@ QPushButton* miniAction(const QString& label, const QColor& colour, QWidget* par
     border.setAlphaF(0.55);
     QColor hover = colour;
     hover.setAlphaF(0.14);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 8px;"
-                                         " padding: 3px 10px; min-height: 18px; font-size: 12px; font-weight: 600;"
-                                         " background: transparent; }"
-                                         "QPushButton:hover { background-color: %3; }")
-                              .arg(cssColor(colour), cssColor(border), cssColor(hover)));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 8px;"
+                       " padding: 3px 10px; min-height: 18px; font-size: 12px; font-weight: 600;"
+                       " background: transparent; }"
+                       "QPushButton:hover { background-color: %3; }")
+            .arg(cssColor(colour), cssColor(border), cssColor(hover)));
     return button;
 }
 
@@ -111,7 +115,8 @@ TradesCompanion fillCompanion(const Trade& trade, const Decimal& price, const QD
     return row;
 }
 
-OpenPositionsPanel::OpenPositionsPanel(QWidget* parent) : QFrame(parent)
+OpenPositionsPanel::OpenPositionsPanel(QWidget* parent)
+    : QFrame(parent)
 {
     setObjectName(QStringLiteral("OpenPositionsPanel"));
     setProperty("variant", QStringLiteral("card"));
@@ -165,7 +170,7 @@ void OpenPositionsPanel::setData(const HomeContext& context, const QList<Trade>&
     while (QLayoutItem* item = _rows->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
-            widget->deleteLater();  // a row's own button may be the one being handled
+            widget->deleteLater(); // a row's own button may be the one being handled
         }
         delete item;
     }
@@ -185,7 +190,7 @@ void OpenPositionsPanel::setData(const HomeContext& context, const QList<Trade>&
             height += row->sizeHint().height();
     }
     if (open.size() > kVisibleRows)
-        height += 28;  // a part of the next row shows that the list goes on
+        height += 28; // a part of the next row shows that the list goes on
     _scroll->setFixedHeight(height + 4);
 }
 
@@ -199,12 +204,13 @@ QWidget* OpenPositionsPanel::buildRow(const Trade& trade)
 
     const TradeStatus status = TradeStatusX::fromCode(trade.status);
     const QColor statusColour = status == TradeStatus::pending ? Colors::accent2 : Colors::accent;
-    auto* badge = new TagChip(TradeStatusX::label(status), statusColour, TagChip::Look::tinted, TagChip::Size::small,
-                              row);
+    auto* badge = new TagChip(TradeStatusX::label(status), statusColour, TagChip::Look::tinted,
+                              TagChip::Size::small, row);
     badge->setObjectName(QStringLiteral("ActiveStatus"));
     auto* symbol = makeLabel(trade.symbol, Colors::textPrimary, 14, true, row);
     symbol->setObjectName(QStringLiteral("ActiveSymbol"));
-    auto* direction = makeLabel(directionWord(trade), isShort(trade) ? Colors::loss : Colors::profit, 13, true, row);
+    auto* direction =
+        makeLabel(directionWord(trade), isShort(trade) ? Colors::loss : Colors::profit, 13, true, row);
     direction->setObjectName(QStringLiteral("ActiveDirection"));
 
     auto* top = new QHBoxLayout;
@@ -263,7 +269,8 @@ QWidget* OpenPositionsPanel::buildActions(const Trade& trade, QWidget* parent)
             [this, trade] { fillOrder(trade); });
     } else {
         const QStringList takeProfits = parseTakeProfits(trade.takeProfit);
-        const std::optional<Decimal> tp = takeProfits.isEmpty() ? std::nullopt : parseTrimmed(takeProfits.first());
+        const std::optional<Decimal> tp =
+            takeProfits.isEmpty() ? std::nullopt : parseTrimmed(takeProfits.first());
         const std::optional<Decimal> sl = trade.stopLoss ? parseTrimmed(*trade.stopLoss) : std::nullopt;
         if (tp) {
             add(QStringLiteral("TP"), Colors::profit, QStringLiteral("以停利價平倉"),
@@ -288,7 +295,8 @@ QWidget* OpenPositionsPanel::buildActions(const Trade& trade, QWidget* parent)
     remove->setIconSize(QSize(18, 18));
     remove->setCursor(Qt::PointingHandCursor);
     remove->setToolTip(pending ? QStringLiteral("取消掛單") : QStringLiteral("刪除"));
-    connect(remove, &QToolButton::clicked, this, [this, trade] { removeTrade(trade); }, Qt::QueuedConnection);
+    connect(
+        remove, &QToolButton::clicked, this, [this, trade] { removeTrade(trade); }, Qt::QueuedConnection);
     layout->addWidget(remove);
     return box;
 }
@@ -313,9 +321,10 @@ void OpenPositionsPanel::fillOrder(const Trade& trade)
         return;
     const std::optional<Decimal> price = Decimal::parse(QStringView(*text));
     if (!price)
-        return;  // an unreadable price fills nothing, silently
-    reportFailure(context.db->updateTrade(trade.id, fillCompanion(trade, *price, QDateTime::currentDateTime())),
-                  this, this, QStringLiteral("儲存失敗"));
+        return; // an unreadable price fills nothing, silently
+    reportFailure(
+        context.db->updateTrade(trade.id, fillCompanion(trade, *price, QDateTime::currentDateTime())), this,
+        this, QStringLiteral("儲存失敗"));
 }
 
 void OpenPositionsPanel::closeAtPrice(const Trade& trade, const std::optional<Decimal>& suggested,
@@ -325,8 +334,8 @@ void OpenPositionsPanel::closeAtPrice(const Trade& trade, const std::optional<De
     const DialogFrame frame =
         makeDialog(this, trade.symbol + QStringLiteral(" 以") + label + QStringLiteral("平倉"), 380);
     frame.dialog->setObjectName(QStringLiteral("CloseAtPriceDialog"));
-    auto* summary = makeLabel(directionWord(trade) + QLatin1Char(' ') + trade.quantity + QStringLiteral(" @ 進 ")
-                                  + trade.price,
+    auto* summary = makeLabel(directionWord(trade) + QLatin1Char(' ') + trade.quantity
+                                  + QStringLiteral(" @ 進 ") + trade.price,
                               Colors::textSecondary, 14, false, frame.dialog);
     summary->setObjectName(QStringLiteral("CloseSummary"));
     frame.body->addWidget(summary);
@@ -345,7 +354,7 @@ void OpenPositionsPanel::closeAtPrice(const Trade& trade, const std::optional<De
                 if (row.realizedPnl.present() && row.realizedPnl.value())
                     pnl = Decimal::parse(QStringView(*row.realizedPnl.value()));
             } catch (const std::exception&) {
-                pnl.reset();  // a damaged stored amount: no estimate rather than a wrong one
+                pnl.reset(); // a damaged stored amount: no estimate rather than a wrong one
             }
         }
         estimate->setVisible(pnl.has_value());

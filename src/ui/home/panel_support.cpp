@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pennaro {
 
 QDateTime resultDate(const Trade& trade) { return trade.closedAt ? *trade.closedAt : trade.openedAt; }
@@ -25,7 +27,10 @@ std::optional<Decimal> displayValue(const Trade& trade, const QString& currency)
     }
 }
 
-QString assetLabel(const Trade& trade) { return AssetClassX::label(AssetClassX::fromCode(trade.assetClass)); }
+QString assetLabel(const Trade& trade)
+{
+    return AssetClassX::label(AssetClassX::fromCode(trade.assetClass));
+}
 
 QString fixedDecimal(const Decimal& value, int places)
 {

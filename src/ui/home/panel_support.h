@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <optional>
+#include <type_traits>
 
 class QBoxLayout;
 class QDialog;
@@ -57,7 +58,7 @@ DialogFrame makeDialog(QWidget* parent, const QString& title, int width);
 // A button for makeDialog's button row; variant as in the theme ("filled", "text", "danger", …).
 QPushButton* addDialogButton(const DialogFrame& frame, const QString& text, const char* variant);
 
-// The widget a message should be anchored to when a dialog that started a write has gone.
+// A snack bar at anchor: "<prefix>：<the error's text>".
 void showWriteFailure(QWidget* anchor, const QString& prefix, const std::exception& error);
 
 // Reports a failed write to the database with a snack bar ("<prefix>：<error>"); a write that fails

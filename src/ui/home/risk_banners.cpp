@@ -20,7 +20,9 @@ namespace {
 class Banner final : public QWidget
 {
 public:
-    Banner(const QColor& colour, Icon icon, QWidget* parent) : QWidget(parent), _colour(colour)
+    Banner(const QColor& colour, Icon icon, QWidget* parent)
+        : QWidget(parent),
+          _colour(colour)
     {
         auto* glyph = new QLabel(this);
         glyph->setPixmap(makeIcon(icon, colour, 20).pixmap(20, 20));
@@ -60,7 +62,8 @@ private:
 
 } // namespace
 
-RiskBannerTexts riskBannerTexts(const HomeContext& context, const QList<Trade>& filtered, const QDateTime& now)
+RiskBannerTexts riskBannerTexts(const HomeContext& context, const QList<Trade>& filtered,
+                                const QDateTime& now)
 {
     RiskBannerTexts texts;
     const QDate today = now.date();
@@ -83,8 +86,8 @@ RiskBannerTexts riskBannerTexts(const HomeContext& context, const QList<Trade>& 
         }
         if (sum.toDouble() <= -context.dailyLossLimit) {
             texts.dailyLoss = QStringLiteral("今日已實現虧損 $") + fixedDecimal(sum.abs(), 2)
-                              + QStringLiteral("，達到你設定的上限 $") + format::fixed(context.dailyLossLimit, 0)
-                              + QStringLiteral("——建議今天停手");
+                              + QStringLiteral("，達到你設定的上限 $")
+                              + format::fixed(context.dailyLossLimit, 0) + QStringLiteral("——建議今天停手");
         }
     }
     if (context.lossStreakLimit > 0) {
@@ -92,7 +95,7 @@ RiskBannerTexts riskBannerTexts(const HomeContext& context, const QList<Trade>& 
         for (auto it = todays.crbegin(); it != todays.crend(); ++it) {
             const std::optional<Decimal> value = displayValue(*it, usd);
             if (!value)
-                continue;  // a damaged row neither extends nor breaks the streak
+                continue; // a damaged row neither extends nor breaks the streak
             if (value->sign() >= 0)
                 break;
             ++streak;
@@ -105,7 +108,8 @@ RiskBannerTexts riskBannerTexts(const HomeContext& context, const QList<Trade>& 
     return texts;
 }
 
-RiskBanners::RiskBanners(QWidget* parent) : QWidget(parent)
+RiskBanners::RiskBanners(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("RiskBanners"));
     auto* daily = new Banner(Colors::loss, Icon::block, this);

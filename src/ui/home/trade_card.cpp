@@ -77,13 +77,13 @@ struct Fonts {
           caption(sized(base, 11, QFont::Normal)),
           chip(sized(base, 11, QFont::DemiBold)),
           badge(sized(base, 17, QFont::Bold))
-    {
-    }
+    {}
 };
 
 } // namespace
 
-TradeCardContent TradeCardContent::of(const Trade& t, const QString& displayCurrency, const QString& timeFormat)
+TradeCardContent TradeCardContent::of(const Trade& t, const QString& displayCurrency,
+                                      const QString& timeFormat)
 {
     TradeCardContent c;
     const bool hasPnl = t.realizedPnl.has_value();
@@ -107,12 +107,15 @@ TradeCardContent TradeCardContent::of(const Trade& t, const QString& displayCurr
         c.line3 = t.openedAt.toString(timeFormat) + QStringLiteral(" · ") + source;
     } else {
         const qint64 days = holdingDays(t);
-        const bool stock = t.assetClass == QLatin1String("stock_tw") || t.assetClass == QLatin1String("stock_us");
-        const QString style = days < 1 ? (stock ? QStringLiteral("當沖") : QStringLiteral("日內"))
-                                       : QStringLiteral("波段");
-        const QString leverage = t.leverage ? QStringLiteral(" · ") + *t.leverage + QLatin1Char('x') : QString();
+        const bool stock =
+            t.assetClass == QLatin1String("stock_tw") || t.assetClass == QLatin1String("stock_us");
+        const QString style =
+            days < 1 ? (stock ? QStringLiteral("當沖") : QStringLiteral("日內")) : QStringLiteral("波段");
+        const QString leverage =
+            t.leverage ? QStringLiteral(" · ") + *t.leverage + QLatin1Char('x') : QString();
         c.line2 = style + (isShort ? QStringLiteral("做空") : QStringLiteral("做多")) + leverage
-                  + QStringLiteral(" · 進 ") + t.price + QStringLiteral(" → 出 ") + t.exitPrice.value_or(QString());
+                  + QStringLiteral(" · 進 ") + t.price + QStringLiteral(" → 出 ")
+                  + t.exitPrice.value_or(QString());
         const QString time = days < 1 ? t.openedAt.toString(timeFormat)
                                       : t.openedAt.toString(timeFormat) + QStringLiteral(" → ")
                                             + t.closedAt->toString(timeFormat) + QStringLiteral("（持有 ")
@@ -122,7 +125,7 @@ TradeCardContent TradeCardContent::of(const Trade& t, const QString& displayCurr
 
     const std::optional<Decimal> value = displayValue(t, displayCurrency);
     if (!value) {
-        c.amount = QStringLiteral("—");  // a damaged stored amount
+        c.amount = QStringLiteral("—"); // a damaged stored amount
         c.amountColour = Colors::textMuted;
     } else if (hasPnl) {
         c.amount = format::money(*value, displayCurrency);
@@ -136,7 +139,8 @@ TradeCardContent TradeCardContent::of(const Trade& t, const QString& displayCurr
 
     using Kind = Meta::Kind;
     if (const std::optional<double> r = tradeR(t)) {
-        c.meta.append({Kind::chip, (*r >= 0 ? QStringLiteral("+") : QString()) + format::fixed(*r, 1) + QLatin1Char('R'),
+        c.meta.append({Kind::chip,
+                       (*r >= 0 ? QStringLiteral("+") : QString()) + format::fixed(*r, 1) + QLatin1Char('R'),
                        *r >= 0 ? Colors::profit : Colors::loss, 0});
     }
     if (t.rating)
@@ -163,9 +167,14 @@ QStringList TradeCardContent::metaTexts() const
     QStringList texts;
     for (const Meta& item : meta) {
         switch (item.kind) {
-        case Meta::Kind::stars: texts << QStringLiteral("★") + QString::number(item.rating); break;
-        case Meta::Kind::image: texts << QStringLiteral("image"); break;
-        default: texts << item.text;
+        case Meta::Kind::stars:
+            texts << QStringLiteral("★") + QString::number(item.rating);
+            break;
+        case Meta::Kind::image:
+            texts << QStringLiteral("image");
+            break;
+        default:
+            texts << item.text;
         }
     }
     return texts;
@@ -185,7 +194,9 @@ struct TradeCard::Geometry {
 
 TradeCard::TradeCard(const Trade& trade, const QString& displayCurrency, const QString& timeFormat,
                      QWidget* parent)
-    : QWidget(parent), _trade(trade), _content(TradeCardContent::of(trade, displayCurrency, timeFormat))
+    : QWidget(parent),
+      _trade(trade),
+      _content(TradeCardContent::of(trade, displayCurrency, timeFormat))
 {
     setObjectName(QStringLiteral("TradeCard"));
     setProperty("tradeId", QVariant::fromValue<qlonglong>(trade.id));
@@ -213,7 +224,8 @@ TradeCard::Geometry TradeCard::geometryFor(int width) const
     g.badge = QRectF(kPadLeft, kPadTop, kBadge, kBadge);
     const qreal right = width - kPadRight;
     const int amountWidth = amountMetrics.horizontalAdvance(_content.amount);
-    const int captionWidth = _content.caption.isEmpty() ? 0 : captionMetrics.horizontalAdvance(_content.caption);
+    const int captionWidth =
+        _content.caption.isEmpty() ? 0 : captionMetrics.horizontalAdvance(_content.caption);
     const qreal rightColumn = std::max(amountWidth, captionWidth);
     g.amount = QRectF(right - rightColumn, kPadTop, rightColumn, titleMetrics.height());
     if (captionWidth > 0)
@@ -224,7 +236,8 @@ TradeCard::Geometry TradeCard::geometryFor(int width) const
     qreal y = kPadTop;
     g.title = QRectF(left, y, textRight - left, titleMetrics.height());
     y = g.title.bottom() + kLineGap;
-    g.line2 = QRectF(left, y, textRight - left, lineMetrics.height());
+    // The second line runs under the amount unless a caption sits there.
+    g.line2 = QRectF(left, y, (captionWidth > 0 ? textRight : right) - left, lineMetrics.height());
     y = g.line2.bottom() + kLineGap;
     g.line3 = QRectF(left, y, right - left, lineMetrics.height());
     y = g.line3.bottom();
@@ -236,12 +249,18 @@ TradeCard::Geometry TradeCard::geometryFor(int width) const
         for (const TradeCardContent::Meta& item : _content.meta) {
             QSizeF size;
             switch (item.kind) {
-            case TradeCardContent::Meta::Kind::chip: size = tintedChipSize(item.text, fonts.chip); break;
-            case TradeCardContent::Meta::Kind::stars: size = starRowSize(kStarSize); break;
+            case TradeCardContent::Meta::Kind::chip:
+                size = tintedChipSize(item.text, fonts.chip);
+                break;
+            case TradeCardContent::Meta::Kind::stars:
+                size = starRowSize(kStarSize);
+                break;
             case TradeCardContent::Meta::Kind::text:
                 size = QSizeF(QFontMetrics(fonts.caption).horizontalAdvance(item.text), kMetaHeight);
                 break;
-            case TradeCardContent::Meta::Kind::image: size = QSizeF(14, 14); break;
+            case TradeCardContent::Meta::Kind::image:
+                size = QSizeF(14, 14);
+                break;
             }
             if (x > left && x + size.width() > right) {
                 x = left;
@@ -293,8 +312,9 @@ void TradeCard::animateTo(int offset, bool thenRequestDelete)
     connect(_slide, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { setOffset(value.toInt()); });
     if (thenRequestDelete) {
-        connect(_slide, &QVariantAnimation::finished, this, [this] { emit deleteRequested(); },
-                Qt::QueuedConnection);
+        connect(
+            _slide, &QVariantAnimation::finished, this, [this] { emit deleteRequested(); },
+            Qt::QueuedConnection);
     }
     _slide->setStartValue(_offset);
     _slide->setEndValue(offset);
@@ -345,7 +365,8 @@ void TradeCard::paintEvent(QPaintEvent* /*event*/)
     const auto line = [&p](const QRectF& box, const QString& text, const QFont& f, const QColor& colour) {
         p.setFont(f);
         p.setPen(colour);
-        const QString shown = QFontMetrics(f).elidedText(text, Qt::ElideRight, static_cast<int>(box.width()));
+        const QString shown =
+            QFontMetrics(f).elidedText(text, Qt::ElideRight, static_cast<int>(box.width()));
         p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     };
     line(g.title, _content.title, fonts.title, Colors::textPrimary);

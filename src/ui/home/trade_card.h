@@ -32,10 +32,11 @@ struct TradeCardContent {
     QString line3;
     QString amount;
     QColor amountColour;
-    QString caption;  // "成交金額" under an amount that is not a result; empty otherwise
+    QString caption; // "成交金額" under an amount that is not a result; empty otherwise
     QList<Meta> meta;
 
-    static TradeCardContent of(const Trade& trade, const QString& displayCurrency, const QString& timeFormat);
+    static TradeCardContent of(const Trade& trade, const QString& displayCurrency,
+                               const QString& timeFormat);
     // The texts of the meta row, in order; the stars read "★n", the image icon "image".
     QStringList metaTexts() const;
 };

@@ -95,7 +95,10 @@ std::optional<QString> promptNewTag(QWidget* parent)
 
 TradeDetailDialog::TradeDetailDialog(const HomeContext& context, const Trade& trade, QStringList offeredTags,
                                      QWidget* parent)
-    : QDialog(parent), _context(context), _trade(trade), _offered(std::move(offeredTags))
+    : QDialog(parent),
+      _context(context),
+      _trade(trade),
+      _offered(std::move(offeredTags))
 {
     setObjectName(QStringLiteral("TradeDetailDialog"));
     const QString title = trade.symbol + QStringLiteral("  ·  ") + assetLabel(trade);
@@ -141,8 +144,9 @@ TradeDetailDialog::TradeDetailDialog(const HomeContext& context, const Trade& tr
     remove->setProperty("variant", QStringLiteral("text"));
     QColor tint = Colors::loss;
     tint.setAlpha(30);
-    remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; } QPushButton:hover { background-color: %2; }")
-                              .arg(cssColor(Colors::loss), cssColor(tint)));
+    remove->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; } QPushButton:hover { background-color: %2; }")
+            .arg(cssColor(Colors::loss), cssColor(tint)));
     auto* close = new QPushButton(QStringLiteral("關閉"), this);
     close->setObjectName(QStringLiteral("DetailClose"));
     close->setProperty("variant", QStringLiteral("outlined"));
@@ -174,8 +178,8 @@ TradeDetailDialog::TradeDetailDialog(const HomeContext& context, const Trade& tr
     const int chrome = 20 + 16 + 12 * 3 + heading->sizeHint().height() + 1 + edit->sizeHint().height();
     const QScreen* screen = parent ? parent->screen() : QApplication::primaryScreen();
     const int available = screen ? screen->availableGeometry().height() * 85 / 100 : 800;
-    const int contentHeight = rows->heightForWidth(kMaxWidth) > 0 ? rows->heightForWidth(kMaxWidth)
-                                                                  : rows->sizeHint().height();
+    const int contentHeight =
+        rows->heightForWidth(kMaxWidth) > 0 ? rows->heightForWidth(kMaxWidth) : rows->sizeHint().height();
     resize(kMaxWidth, std::min(available, contentHeight + chrome + 4));
 }
 
@@ -192,7 +196,8 @@ QWidget* TradeDetailDialog::buildRows()
     if (!t.realizedPnl) {
         addRow(QStringLiteral("方向"),
                SideX::isBuy(storedCode(t.side)) ? QStringLiteral("買進") : QStringLiteral("賣出"));
-        addRow(QStringLiteral("數量 @ 單價"), t.quantity + QStringLiteral(" @ ") + t.price + QLatin1Char(' ') + ccy);
+        addRow(QStringLiteral("數量 @ 單價"),
+               t.quantity + QStringLiteral(" @ ") + t.price + QLatin1Char(' ') + ccy);
         addRow(QStringLiteral("手續費"), t.fee + QLatin1Char(' ') + ccy);
         addRow(QStringLiteral("稅"), t.tax + QLatin1Char(' ') + ccy);
     } else {
@@ -272,7 +277,8 @@ void TradeDetailDialog::addRow(const QString& label, QWidget* value)
     auto* caption = makeLabel(label, Colors::textMuted, 13);
     caption->setFixedWidth(kLabelWidth);
     caption->setObjectName(QStringLiteral("DetailLabel"));
-    value->setObjectName(value->objectName().isEmpty() ? QStringLiteral("DetailValue") : value->objectName());
+    value->setObjectName(value->objectName().isEmpty() ? QStringLiteral("DetailValue")
+                                                       : value->objectName());
     value->setProperty("detailLabel", label);
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
@@ -304,7 +310,8 @@ QWidget* TradeDetailDialog::buildTagChips()
     _chipFlow = new FlowLayout(box, 6, 6);
     for (const QString& tag : _offered)
         _chipFlow->addWidget(addTagChip(tag));
-    _addChip = new TagChip(QStringLiteral("新增"), Colors::accent, TagChip::Look::action, TagChip::Size::regular, box);
+    _addChip = new TagChip(QStringLiteral("新增"), Colors::accent, TagChip::Look::action,
+                           TagChip::Size::regular, box);
     _addChip->setObjectName(QStringLiteral("DetailAddTag"));
     _addChip->setToolTip(QStringLiteral("新增自訂錯誤標籤"));
     connect(_addChip, &TagChip::clicked, this, &TradeDetailDialog::newTag);
@@ -331,7 +338,8 @@ QWidget* TradeDetailDialog::buildThumbnails(const QStringList& paths)
     for (int i = 0; i < paths.size(); ++i) {
         auto* thumb = new ImageThumbnail(paths.at(i), 96, box);
         thumb->setObjectName(QStringLiteral("DetailThumbnail"));
-        connect(thumb, &ImageThumbnail::clicked, this, [this, paths, i] { showImageViewer(this, paths, i); });
+        connect(thumb, &ImageThumbnail::clicked, this,
+                [this, paths, i] { showImageViewer(this, paths, i); });
         flow->addWidget(thumb);
     }
     return box;
@@ -361,8 +369,8 @@ void TradeDetailDialog::newTag()
     if (!tag)
         return;
     if (_context.db) {
-        reportFailure(_context.db->addCustomTag(QString::fromLatin1(keys::customMistakeTags), *tag), anchor(),
-                      anchor(), QStringLiteral("標籤儲存失敗"));
+        reportFailure(_context.db->addCustomTag(QString::fromLatin1(keys::customMistakeTags), *tag),
+                      anchor(), anchor(), QStringLiteral("標籤儲存失敗"));
     }
     if (!_offered.contains(*tag)) {
         _offered.append(*tag);
@@ -396,7 +404,8 @@ void TradeDetailDialog::saveRating()
         return;
     TradesCompanion row;
     row.rating = _rating > 0 ? OptInt(_rating) : OptInt();
-    reportFailure(_context.db->updateTrade(_trade.id, row), anchor(), anchor(), QStringLiteral("評分儲存失敗"));
+    reportFailure(_context.db->updateTrade(_trade.id, row), anchor(), anchor(),
+                  QStringLiteral("評分儲存失敗"));
 }
 
 void TradeDetailDialog::saveTags()
@@ -405,7 +414,8 @@ void TradeDetailDialog::saveTags()
         return;
     TradesCompanion row;
     row.mistakeTags = encodeMistakeTags(_chosen);
-    reportFailure(_context.db->updateTrade(_trade.id, row), anchor(), anchor(), QStringLiteral("標籤儲存失敗"));
+    reportFailure(_context.db->updateTrade(_trade.id, row), anchor(), anchor(),
+                  QStringLiteral("標籤儲存失敗"));
 }
 
 QWidget* TradeDetailDialog::anchor()
@@ -423,7 +433,8 @@ void showTradeDetail(QWidget* parent, const HomeContext& context, const Trade& t
             return;
         const QPointer<TradeDetailDialog> dialog = new TradeDetailDialog(context, trade, offered, guard);
         dialog->exec();
-        const TradeDetailDialog::Outcome outcome = dialog ? dialog->outcome() : TradeDetailDialog::Outcome::closed;
+        const TradeDetailDialog::Outcome outcome =
+            dialog ? dialog->outcome() : TradeDetailDialog::Outcome::closed;
         delete dialog.data();
         if (onClosed)
             onClosed();

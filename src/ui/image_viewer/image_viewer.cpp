@@ -44,17 +44,19 @@ QToolButton* overlayButton(Icon icon, int iconSize, const QString& tip, QWidget*
     button->setAutoRaise(true);
     const int side = iconSize + 16;
     button->setFixedSize(side, side);
-    button->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: none; border-radius: %2px; }"
-                                         "QToolButton:hover { background-color: %3; }")
-                              .arg(cssColor(withAlpha(Colors::background, 0.55)))
-                              .arg(side / 2)
-                              .arg(cssColor(withAlpha(Colors::onAccent, 0.18))));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { background-color: %1; border: none; border-radius: %2px; }"
+                       "QToolButton:hover { background-color: %3; }")
+            .arg(cssColor(withAlpha(Colors::background, 0.55)))
+            .arg(side / 2)
+            .arg(cssColor(withAlpha(Colors::onAccent, 0.18))));
     return button;
 }
 
 } // namespace
 
-ImagePage::ImagePage(const QString& path, QWidget* parent) : QWidget(parent)
+ImagePage::ImagePage(const QString& path, QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("ImagePage"));
     QImageReader reader(path);
@@ -77,7 +79,8 @@ QRectF ImagePage::imageRect() const
     const qreal scale = fitScale() * _zoom;
     const QSizeF size(_image.width() * scale, _image.height() * scale);
     const QPointF centre = QRectF(rect()).center() + _pan;
-    return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
+    return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(),
+                  size.height());
 }
 
 void ImagePage::clampPan()
@@ -180,7 +183,8 @@ void ImagePage::mouseDoubleClickEvent(QMouseEvent* event)
 void ImagePage::resizeEvent(QResizeEvent* /*event*/) { clampPan(); }
 
 ImageViewer::ImageViewer(const QStringList& paths, int index, QWidget* parent)
-    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), _paths(paths)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog),
+      _paths(paths)
 {
     setObjectName(QStringLiteral("ImageViewer"));
     setWindowTitle(QStringLiteral("圖片"));
@@ -212,9 +216,10 @@ ImageViewer::ImageViewer(const QStringList& paths, int index, QWidget* parent)
     _counter = new QLabel(this);
     _counter->setObjectName(QStringLiteral("ViewerCounter"));
     _counter->setAlignment(Qt::AlignCenter);
-    _counter->setStyleSheet(QStringLiteral("QLabel { background-color: %1; color: %2; border-radius: 14px;"
-                                           " padding: 5px 14px; font-size: 13px; font-weight: 600; }")
-                                .arg(cssColor(withAlpha(Colors::snackBar, 0.92)), cssColor(Colors::textPrimary)));
+    _counter->setStyleSheet(
+        QStringLiteral("QLabel { background-color: %1; color: %2; border-radius: 14px;"
+                       " padding: 5px 14px; font-size: 13px; font-weight: 600; }")
+            .arg(cssColor(withAlpha(Colors::snackBar, 0.92)), cssColor(Colors::textPrimary)));
     const bool several = paths.size() >= 2;
     _counter->setVisible(several);
     _previous->setVisible(several);
@@ -274,7 +279,7 @@ void ImageViewer::keyPressEvent(QKeyEvent* event)
             current->resetZoom();
         return;
     default:
-        QDialog::keyPressEvent(event);  // Esc closes
+        QDialog::keyPressEvent(event); // Esc closes
     }
 }
 
@@ -295,7 +300,8 @@ void ImageViewer::placeOverlays()
     const QRect content = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
     _close->move(content.right() + 1 - 8 - _close->width(), content.top() + 8);
     _counter->adjustSize();
-    _counter->move(content.center().x() - _counter->width() / 2, content.bottom() + 1 - 12 - _counter->height());
+    _counter->move(content.center().x() - _counter->width() / 2,
+                   content.bottom() + 1 - 12 - _counter->height());
     const int middle = content.center().y();
     _previous->move(content.left() + 8, middle - _previous->height() / 2);
     _next->move(content.right() + 1 - 8 - _next->width(), middle - _next->height() / 2);

@@ -47,7 +47,7 @@ private:
 
     QPixmap _image;
     qreal _zoom = 1.0;
-    QPointF _pan;  // offset of the image centre from the page centre
+    QPointF _pan; // offset of the image centre from the page centre
     bool _pressed = false;
     QPointF _pressPos;
     QPointF _lastPos;
