@@ -8,6 +8,7 @@
 #include "ui/home/capital_dialog.h"
 #include "ui/home/home_values.h"
 #include "ui/home/month_picker_dialog.h"
+#include "ui/add_trade/add_trade_page.h"
 #include "ui/import/import_page.h"
 
 #include <QStackedWidget>
@@ -78,6 +79,10 @@ HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent)
     connect(_addButton, &FloatingActionButton::clicked, this, &HomePage::_openAddTrade);
 
     _destinations.importCsv = [this] { return new ImportPage(_db, _fx, _preferredAccount()); };
+    _destinations.addTrade = [this] { return new AddTradePage(_db, _fx, std::nullopt, _preferredAccount()); };
+    _destinations.editTrade = [this](const Trade& trade) {
+        return new AddTradePage(_db, _fx, trade, std::nullopt);
+    };
 
     rebuild();
     _db.watchTrades(

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "domain/decimal.h"
+#include "domain/enums.h"
+#include "domain/records.h"
+#include "domain/tax_calculator.h"
+#include "ui/add_trade/entry_rules.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QToolButton;
+
+namespace pennaro {
+
+class AppDatabase;
+class FxService;
+class LabeledField;
+class TradeFormView;
+
+namespace entry {
+struct EntryValues;
+}
+
+// The full-page form on which the user records a new trade or edits a stored one, either as one
+// execution (a buy, a sell or a payment) or as a whole round trip. It previews costs and results as
+// the user types, keeps the trade's exchange rates (fetched, or confirmed by hand when the rate
+// service cannot be reached) and writes the row built by the trade construction rules.
+class AddTradePage final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    AddTradePage(AppDatabase& db, FxService& fx, std::optional<Trade> editing,
+                 std::optional<std::int64_t> preferredAccount, QWidget* parent = nullptr);
+    ~AddTradePage() override;
+
+signals:
+    // The trade has been written; the page closes itself right after.
+    void saved();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct State {
+        TaxCalculator _taxCalc;
+        AssetClass _assetClass = AssetClass::stockTw;
+        std::int64_t _accountId = 1;
+        QList<Account> _accounts;
+        QList<Instrument> _instruments;
+        Side _side = Side::buy;
+        Direction _direction = Direction::long_;
+        TradeStatus _status = TradeStatus::closed;
+        TradeKind _kind = TradeKind::trade;
+        bool _dayTrade = false;
+        bool _intraday = false;
+        bool _isEtf = false;
+        int _rating = 0;
+        QStringList _imagePaths;
+        QDateTime _openedAt;
+        std::optional<QDateTime> _closedAt;
+        QString _quoteCurrency = QStringLiteral("TWD");
+        std::optional<Decimal> _fxToTwd;
+        std::optional<Decimal> _fxToUsd;
+        QStringList _strategyOptions;
+        QStringList _mistakeOptions;
+        QStringList _strategyTags; // in the order chosen
+        QStringList _mistakeTags;
+        bool _saving = false;
+        bool _usedFallbackFx = false;
+        QString _saveError; // why the last write failed, shown under the save button
+    };
+
+    void connectForm();
+    void render();
+    void renderPreviews();
+
+    void _fetchFx();
+    void _loadTags();
+    void _loadFees();
+    void _loadAccounts();
+    void _prefill(const Trade& trade);
+    void _offerChosenTags();
+
+    void _onAssetClassChanged(int index);
+    void _onIntradayToggled(bool on);
+    void _onSymbolChanged();
+    void _pickDateTime();
+    void _pickClosedAt();
+    void _toggleTag(bool strategy, const QString& tag);
+    void _addCustomTag(bool strategy);
+
+    void _save();
+    void _saveWithRates(std::optional<entry::Rates> rates);
+    void _write(const TradesCompanion& row);
+    void _saveFailed(const QString& reason);
+    bool _validate();
+    std::optional<entry::EntryValues> _gather();
+
+    AppDatabase& _db;
+    FxService& _fx;
+    const std::optional<Trade> _editing;
+    const std::optional<std::int64_t> _preferredAccount;
+    std::unique_ptr<State> _state;
+    bool _awaitingRates = false; // a save waits for the rate service; further presses are ignored
+
+    QLabel* _title;
+    QToolButton* _back;
+    TradeFormView* _form;
+};
+
+} // namespace pennaro

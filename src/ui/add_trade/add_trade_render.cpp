@@ -1,0 +1,195 @@
+// Drawing the trade entry form: every control is brought in line with the page's state, and the
+// previews are computed again from the typed numbers.
+
+#include "domain/enums.h"
+#include "ui/add_trade/add_trade_page.h"
+#include "ui/add_trade/choice_toggle.h"
+#include "ui/add_trade/entry_preview.h"
+#include "ui/add_trade/form_field.h"
+#include "ui/add_trade/preview_card.h"
+#include "ui/add_trade/rating_row.h"
+#include "ui/add_trade/screenshot_section.h"
+#include "ui/add_trade/tag_section.h"
+#include "ui/add_trade/take_profit_fields.h"
+#include "ui/add_trade/time_row.h"
+#include "ui/add_trade/trade_form_view.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <array>
+
+namespace pennaro {
+
+using entry::tryDec;
+
+namespace {
+
+const QString kTimeFormat = QStringLiteral("yyyy/MM/dd HH:mm");
+
+bool isStock(AssetClass assetClass)
+{
+    return assetClass == AssetClass::stockTw || assetClass == AssetClass::stockUs;
+}
+
+template <class Enum, std::size_t N>
+int indexIn(const std::array<Enum, N>& values, Enum value)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (values[i] == value)
+            return static_cast<int>(i);
+    }
+    return 0;
+}
+
+} // namespace
+
+void AddTradePage::render()
+{
+    const State& s = *_state;
+    TradeFormView* f = _form;
+    const bool stockTw = s._assetClass == AssetClass::stockTw;
+    const bool futures = s._assetClass == AssetClass::twFutures;
+    const bool closed = s._status == TradeStatus::closed;
+
+    _title->setText(entry::pageTitle(_editing.has_value(), s._intraday, s._assetClass));
+
+    QStringList accountNames;
+    for (const Account& account : s._accounts)
+        accountNames << account.name + QStringLiteral("（") + account.currency + QStringLiteral("）");
+    QStringList shownNames;
+    for (int i = 0; i < f->account->count(); ++i)
+        shownNames << f->account->itemText(i);
+    {
+        const QSignalBlocker block(f->account);
+        if (shownNames != accountNames) {
+            f->account->clear();
+            f->account->addItems(accountNames);
+        }
+        int selected = 0;
+        for (int i = 0; i < s._accounts.size(); ++i) {
+            if (s._accounts.at(i).id == s._accountId)
+                selected = i;
+        }
+        f->account->setCurrentIndex(s._accounts.isEmpty() ? -1 : selected);
+    }
+    f->accountBox->setVisible(s._accounts.size() > 1);
+
+    f->pointValue->setVisible(futures);
+    {
+        const QSignalBlocker block(f->assetClass);
+        f->assetClass->setCurrentIndex(indexIn(AssetClassX::values, s._assetClass));
+    }
+    if (isStock(s._assetClass)) {
+        f->roundTrip->setTexts(
+            QStringLiteral("一趟進出（當沖／波段，一次填進出場）"),
+            QStringLiteral("勾選＝進出場一次填完，自動算損益進統計。不勾選＝單筆買賣（只記現金流）"));
+    } else {
+        f->roundTrip->setTexts(QStringLiteral("日內單（合約／當沖，一次填進出場）"),
+                               QStringLiteral("不勾選＝現貨買賣單"));
+    }
+    f->roundTrip->setChecked(s._intraday);
+    f->etf->setVisible(stockTw);
+    f->etf->setChecked(s._isEtf);
+    f->strategyTags->setTags(s._strategyOptions, s._strategyTags);
+
+    f->placeQuantity(s._intraday);
+    f->executionBox->setVisible(!s._intraday);
+    f->roundTripBox->setVisible(s._intraday);
+    {
+        const QSignalBlocker block(f->kind);
+        f->kind->setCurrentIndex(indexIn(TradeKindX::values, s._kind));
+    }
+    f->side->setCurrent(indexIn(SideX::values, s._side));
+    f->executionDayTrade->setVisible(stockTw && s._kind == TradeKind::trade);
+    f->executionDayTrade->setChecked(s._dayTrade);
+    for (int i = 0; i < f->statusButtons.size(); ++i)
+        f->statusButtons.at(i)->setChecked(TradeStatusX::values[i] == s._status);
+    f->direction->setCurrent(indexIn(DirectionX::values, s._direction));
+    f->roundTripDayTrade->setVisible(stockTw);
+    f->roundTripDayTrade->setChecked(s._dayTrade);
+    f->quantity->setLabel(!s._intraday             ? QStringLiteral("數量")
+                          : isStock(s._assetClass) ? QStringLiteral("股數")
+                                                   : QStringLiteral("數量 / 口數"));
+    f->leverage->setVisible(!isStock(s._assetClass));
+    f->entryPrice->setLabel(s._status == TradeStatus::pending ? QStringLiteral("計畫進場價")
+                                                              : QStringLiteral("進場價"));
+    f->exitPrice->setVisible(closed);
+    f->excursionBox->setVisible(s._intraday && closed);
+
+    f->openedAt->setTexts(s._intraday ? QStringLiteral("進場時間") : QStringLiteral("成交時間"),
+                          s._openedAt.toString(kTimeFormat), false);
+    f->closedAt->setVisible(s._intraday && closed);
+    if (s._closedAt) {
+        f->closedAt->setTexts(QStringLiteral("出場時間（選填）"), s._closedAt->toString(kTimeFormat), false);
+    } else {
+        f->closedAt->setTexts(QStringLiteral("出場時間（選填）"),
+                              QStringLiteral("未填＝與進場同日（當沖）。波段單請填，損益會記在出場那天"),
+                              true);
+    }
+    f->closedAt->setClearable(s._closedAt.has_value(), QStringLiteral("清除（改回與進場同日）"));
+    f->mistakeTags->setTags(s._mistakeOptions, s._mistakeTags);
+    f->rating->setRating(s._rating);
+    f->screenshots->setPaths(s._imagePaths);
+
+    renderPreviews();
+
+    f->save->setEnabled(!s._saving);
+    f->save->setText(s._saving  ? QStringLiteral("儲存中…")
+                     : _editing ? QStringLiteral("更新交易")
+                                : QStringLiteral("儲存交易"));
+    f->saveError->setText(s._saveError);
+    f->saveError->setVisible(!s._saveError.isEmpty());
+}
+
+void AddTradePage::renderPreviews()
+{
+    const State& s = *_state;
+    TradeFormView* f = _form;
+    const bool stockTw = s._assetClass == AssetClass::stockTw;
+    const std::optional<Decimal> quantity = tryDec(f->quantity->text());
+
+    if (!s._intraday) {
+        f->riskReward->setRows({});
+        entry::ExecutionPreviewInput input;
+        input.assetClass = s._assetClass;
+        input.quantity = quantity;
+        input.price = tryDec(f->price->text());
+        input.isEtf = stockTw && s._isEtf;
+        input.kind = s._kind;
+        input.side = s._side;
+        input.dayTrade = s._dayTrade;
+        if (const auto cost = entry::executionPreview(input, s._taxCalc))
+            f->preview->showExecution(s._quoteCurrency, *cost);
+        else
+            f->preview->showNothing();
+        return;
+    }
+
+    const std::optional<Decimal> entryPrice = tryDec(f->entryPrice->text());
+    std::vector<Decimal> targets;
+    for (const QString& text : f->takeProfits->texts()) {
+        if (const auto target = tryDec(text))
+            targets.push_back(*target);
+    }
+    f->riskReward->setRows(
+        entry::riskRewardRows(entryPrice, tryDec(f->stopLoss->text()), quantity, targets, s._quoteCurrency));
+
+    entry::RoundTripPreviewInput input;
+    input.assetClass = s._assetClass;
+    input.direction = s._direction;
+    input.quantity = quantity;
+    input.entryPrice = entryPrice;
+    input.exitPrice = tryDec(f->exitPrice->text());
+    input.pointValue = tryDec(f->pointValue->text());
+    input.dayTrade = stockTw && s._dayTrade;
+    input.isEtf = stockTw && s._isEtf;
+    if (const auto preview = entry::roundTripPreview(input, s._taxCalc))
+        f->preview->showRoundTrip(s._quoteCurrency, s._assetClass, *preview);
+    else
+        f->preview->showNothing();
+}
+
+} // namespace pennaro

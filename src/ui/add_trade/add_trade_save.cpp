@@ -1,0 +1,216 @@
+// The save of the trade entry form: validation, exchange rates (fetched or confirmed by hand), the row
+// built by the trade construction rules, and its one write.
+
+#include "app/main_window.h"
+#include "data/app_database.h"
+#include "services/fx_service.h"
+#include "ui/add_trade/add_trade_page.h"
+#include "ui/add_trade/entry_row.h"
+#include "ui/add_trade/fallback_rate_dialog.h"
+#include "ui/add_trade/form_field.h"
+#include "ui/add_trade/take_profit_fields.h"
+#include "ui/add_trade/trade_form_view.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+
+#include <exception>
+
+namespace pennaro {
+
+using entry::tryDec;
+
+bool AddTradePage::_validate()
+{
+    const State& s = *_state;
+    TradeFormView* f = _form;
+    QList<LabeledField*> checked;
+    LabeledField* firstInvalid = nullptr;
+    const auto mark = [&](LabeledField* field, bool valid, const QString& message) {
+        checked << field;
+        field->setError(valid ? QString() : message);
+        if (!valid && firstInvalid == nullptr)
+            firstInvalid = field;
+    };
+    const auto requireNumber = [&](LabeledField* field) {
+        mark(field, tryDec(field->text()).has_value(), QStringLiteral("請輸入有效數字"));
+    };
+
+    if (s._assetClass == AssetClass::twFutures) {
+        const std::optional<Decimal> pointValue = tryDec(f->pointValue->text());
+        mark(f->pointValue, pointValue && pointValue->sign() > 0, QStringLiteral("請輸入大於 0 的每點價值"));
+    }
+    mark(f->symbol, !f->symbol->text().trimmed().isEmpty(), QStringLiteral("請輸入商品代碼"));
+    requireNumber(f->quantity);
+    if (!s._intraday) {
+        requireNumber(f->price);
+    } else {
+        requireNumber(f->entryPrice);
+        if (s._status == TradeStatus::closed)
+            requireNumber(f->exitPrice);
+    }
+    // A message left on a field that is no longer asked for would block nothing but confuse.
+    for (LabeledField* field : {f->pointValue, f->price, f->entryPrice, f->exitPrice}) {
+        if (!checked.contains(field))
+            field->setError({});
+    }
+    if (firstInvalid != nullptr) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(_form->parentWidget()->parentWidget()))
+            scroll->ensureWidgetVisible(firstInvalid, 40, 80);
+        firstInvalid->edit()->setFocus();
+    }
+    return firstInvalid == nullptr;
+}
+
+void AddTradePage::_save()
+{
+    State& s = *_state;
+    if (s._saving || _awaitingRates)
+        return;
+    s._saveError.clear();
+    if (!_validate()) {
+        render();
+        return;
+    }
+    if (s._fxToTwd && s._fxToUsd) {
+        _saveWithRates(entry::Rates{*s._fxToTwd, *s._fxToUsd});
+        return;
+    }
+    _awaitingRates = true;
+    render();
+    const QString currency = s._quoteCurrency;
+    _fx.ratesFor(currency).then(this, [this, currency](const std::optional<FxSnapshot>& rates) {
+        _awaitingRates = false;
+        if (currency != _state->_quoteCurrency) {
+            // The asset class changed while the rates were asked for: start over for the new currency.
+            _save();
+            return;
+        }
+        _saveWithRates(rates ? std::optional(entry::Rates{rates->toTwd, rates->toUsd}) : std::nullopt);
+    });
+}
+
+void AddTradePage::_saveWithRates(std::optional<entry::Rates> rates)
+{
+    State& s = *_state;
+    if (!rates) {
+        const QPointer<AddTradePage> guard(this);
+        rates = confirmFallbackFx(this, s._quoteCurrency, entry::fallbackFx(s._quoteCurrency));
+        if (!guard)
+            return;
+        if (!rates) {
+            s._saving = false;
+            render();
+            return;
+        }
+        s._usedFallbackFx = true;
+    }
+    // The form stayed editable while the rates were asked for: check it again before building.
+    const std::optional<entry::EntryValues> values = _gather();
+    if (!values) {
+        render();
+        return;
+    }
+    s._saving = true;
+    render();
+    _write(entry::buildEntryRow(*values, *rates, s._taxCalc));
+}
+
+std::optional<entry::EntryValues> AddTradePage::_gather()
+{
+    if (!_validate())
+        return std::nullopt;
+    const State& s = *_state;
+    TradeFormView* f = _form;
+    const bool stockTw = s._assetClass == AssetClass::stockTw;
+    const auto trimmedOrNone = [](const QString& text) -> std::optional<QString> {
+        const QString trimmed = text.trimmed();
+        return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
+    };
+
+    entry::EntryValues v;
+    v.assetClass = s._assetClass;
+    v.roundTrip = s._intraday;
+    v.kind = s._kind;
+    v.side = s._side;
+    v.status = s._status;
+    v.direction = s._direction;
+    v.symbol = f->symbol->text().trimmed();
+    v.quantity = *tryDec(f->quantity->text());
+    if (s._intraday) {
+        v.entryPrice = *tryDec(f->entryPrice->text());
+        if (s._status == TradeStatus::closed)
+            v.exitPrice = tryDec(f->exitPrice->text());
+        v.leverage = tryDec(f->leverage->text());
+    } else {
+        v.price = *tryDec(f->price->text());
+    }
+    if (s._assetClass == AssetClass::twFutures)
+        v.pointValue = tryDec(f->pointValue->text());
+    v.quoteCurrency = s._quoteCurrency;
+    v.openedAt = s._openedAt;
+    v.closedAt = s._closedAt;
+    v.dayTrade = stockTw && s._dayTrade;
+    v.isEtf = stockTw && s._isEtf;
+    v.stopLoss = tryDec(f->stopLoss->text());
+    for (const QString& text : f->takeProfits->texts()) {
+        if (const auto target = tryDec(text))
+            v.takeProfits.push_back(*target);
+    }
+    if (s._rating > 0)
+        v.rating = s._rating;
+    v.strategyTags = s._strategyTags;
+    v.mistakeTags = s._mistakeTags;
+    v.imagePaths = s._imagePaths;
+    v.note = entry::noteToStore(f->note->toPlainText(), s._usedFallbackFx);
+    v.accountId = s._accountId;
+    v.mfePrice = trimmedOrNone(f->highestPrice->text());
+    v.maePrice = trimmedOrNone(f->lowestPrice->text());
+    return v;
+}
+
+void AddTradePage::_write(const TradesCompanion& row)
+{
+    const auto done = [this] {
+        emit saved();
+        if (MainWindow* window = MainWindow::of(this))
+            window->popPage();
+        else
+            close();
+    };
+    const auto failed = [this](const std::exception& error) {
+        _saveFailed(QString::fromUtf8(error.what()));
+    };
+    const auto failedUnknown = [this] { _saveFailed(QStringLiteral("未知錯誤")); };
+    if (_editing) {
+        _db.updateTrade(_editing->id, row)
+            .then(this,
+                  [this, done](int changed) {
+                      // Nothing matched: the trade was deleted while the form was open.
+                      if (changed == 0)
+                          _saveFailed(QStringLiteral("找不到這筆交易，可能已被刪除"));
+                      else
+                          done();
+                  })
+            .onFailed(this, failed)
+            .onFailed(this, failedUnknown);
+    } else {
+        _db.insertTrade(row)
+            .then(this, [done](std::int64_t) { done(); })
+            .onFailed(this, failed)
+            .onFailed(this, failedUnknown);
+    }
+}
+
+void AddTradePage::_saveFailed(const QString& reason)
+{
+    State& s = *_state;
+    s._saving = false;
+    s._saveError = QStringLiteral("儲存失敗，這筆交易沒有寫入：") + reason;
+    render();
+    showSnackBar(this, QStringLiteral("儲存失敗，這筆交易沒有寫入"), 4000);
+}
+
+} // namespace pennaro
