@@ -1,7 +1,10 @@
 #include "cli/cli.h"
 
+#include "cli/stats_json.h"
 #include "data/app_database.h"
 #include "data/import_run.h"
+#include "domain/analytics_inputs.h"
+#include "domain/analytics_snapshot.h"
 #include "domain/import_source.h"
 #include "services/fx_service.h"
 
@@ -15,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -27,7 +31,9 @@ const char usageText[] =
     "commands:\n"
     "  info    print the journal's path, schema version and row counts\n"
     "  import FILE [--account ID] [--asset CODE] [--quote CCY] [--single]\n"
-    "          import a broker's CSV export with the guessed column mapping\n";
+    "          import a broker's CSV export with the guessed column mapping\n"
+    "  stats [--currency TWD|USD] [--account all|ID] [--range all|month|3m|year]\n"
+    "          print the figures of the analytics and insights screens\n";
 
 struct Options {
     QString dbPath;
@@ -164,11 +170,61 @@ int importFile(AppDatabase &db, const Options &options) {
     return exitOk;
 }
 
+// The capital as both analysis screens load it: the selected accounts' own, else the stored setting.
+CapitalAmount loadCapital(AppDatabase &db, const QList<Account> &accounts, QStringView accountFilter) {
+    const std::optional<QList<std::int64_t>> ids = accountIdsOf(accountFilter);
+    if (auto fromAccounts = capitalFromAccounts(db.capitalOf(ids).result(), accounts, ids))
+        return *std::move(fromAccounts);
+    const std::optional<ops::Capital> stored = db.getCapital().result();
+    return capitalFromSetting(stored ? std::optional(CapitalSetting{stored->amount, stored->currency})
+                                     : std::nullopt);
+}
+
+int stats(AppDatabase &db, const Options &options) {
+    AnalyticsChoices choices;
+    const QStringList &args = options.commandArgs;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (arg == QLatin1String("--currency")) {
+            choices.currency = optionValue(args, i).toUpper();
+            if (choices.currency != u"TWD" && choices.currency != u"USD")
+                throw UsageError("--currency takes TWD or USD");
+        } else if (arg == QLatin1String("--account")) {
+            const QString value = optionValue(args, i);
+            bool ok = value == u"all";
+            // Written back in plain decimal, the form the account filter compares ids in.
+            choices.account = ok ? value : QString::number(value.toLongLong(&ok));
+            if (!ok) throw UsageError("--account takes all or an account id");
+        } else if (arg == QLatin1String("--range")) {
+            choices.range = optionValue(args, i);
+            if (!QStringList{QStringLiteral("all"), QStringLiteral("month"), QStringLiteral("3m"),
+                             QStringLiteral("year")}
+                     .contains(choices.range))
+                throw UsageError("--range takes all, month, 3m or year");
+        } else {
+            throw UsageError("unexpected argument " + arg.toStdString());
+        }
+    }
+
+    const QList<Account> accounts = db.getAccounts().result();
+    if (choices.account != u"all" &&
+        std::none_of(accounts.begin(), accounts.end(),
+                     [&](const Account &a) { return QString::number(a.id) == choices.account; }))
+        throw std::runtime_error("no account with id " + choices.account.toStdString());
+
+    const CapitalAmount capital = loadCapital(db, accounts, choices.account);
+    const AnalyticsSnapshot snapshot =
+        computeAnalyticsSnapshot(db.getTrades().result(), choices, capital, QDateTime::currentDateTime());
+    printJson(statsJson(snapshot, choices));
+    return exitOk;
+}
+
 using Command = int (*)(AppDatabase &, const Options &);
 
 const std::map<QString, Command> &commands() {
     static const std::map<QString, Command> table{{QStringLiteral("info"), &info},
-                                                           {QStringLiteral("import"), &importFile}};
+                                                           {QStringLiteral("import"), &importFile},
+                                                           {QStringLiteral("stats"), &stats}};
     return table;
 }
 

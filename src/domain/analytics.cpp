@@ -1,5 +1,6 @@
 #include "domain/analytics.h"
 
+#include "domain/analytics_closed.h"
 #include "domain/analytics_support.h"
 #include "domain/trade_service.h"
 
@@ -39,9 +40,8 @@ bool idEquals(std::int64_t id, QStringView text) {
     return QStringView(buffer + end, 24 - end) == text;
 }
 
-// The R-multiple discipline of the closed trades, in their order; `realized` holds their already
-// parsed results, index for index.
-RDisciplineStats computeR(const std::vector<ClosedRef> &closed, const std::vector<Decimal> &realized) {
+// The R-multiple discipline of the closed trades, in their order.
+RDisciplineStats computeR(const ClosedSet &closed) {
     RDisciplineStats stats;
     std::vector<double> rValues;
     std::vector<double> planned;
@@ -49,7 +49,7 @@ RDisciplineStats computeR(const std::vector<ClosedRef> &closed, const std::vecto
     QStringList scratch;
     std::vector<Decimal> targets;
     for (std::size_t i = 0; i < closed.size(); ++i) {
-        const Trade &trade = *closed[i].trade;
+        const Trade &trade = closed.trade(i);
         const std::optional<Decimal> stop = lenient(trade.stopLoss);
         if (!stop) continue;
         const std::optional<Decimal> entry = lenient(trade.price);
@@ -61,7 +61,7 @@ RDisciplineStats computeR(const std::vector<ClosedRef> &closed, const std::vecto
         const double riskMoney = (unitRisk * *quantity * multiplier).toDouble();
         if (!(riskMoney > 0)) continue;
 
-        rValues.push_back(realized[i].toDouble() / riskMoney);
+        rValues.push_back(closed.realized(i).toDouble() / riskMoney);
         ++stats.count;
 
         listViews(trade.takeProfit, &parseTakeProfits, targetTexts, scratch);
@@ -114,56 +114,70 @@ QList<Trade> closedTrades(std::span<const Trade> trades) {
 }
 
 TradeStats computeStats(std::span<const Trade> trades, QStringView currency) {
-    TradeStats stats;
-    InstantClock clock;
-    const std::vector<ClosedRef> closed = sortedClosed(trades, clock);
-    if (closed.empty()) return stats;
+    return statsOf(ClosedSet(trades, currency));
+}
 
-    const bool usd = isUsd(currency);
-    stats.count = static_cast<int>(closed.size());
-    stats.equity.reserve(closed.size());
-    Decimal lossSum;
-    Decimal cumulative;
-    Decimal peak;
-    int winRun = 0;
-    int lossRun = 0;
-    for (const ClosedRef &ref : closed) {
-        const Trade &trade = *ref.trade;
-        Decimal pnl = convertedPnl(trade, usd);
-        const int sign = pnl.sign();
-        if (sign > 0) {
-            ++stats.wins;
-            stats.grossProfit += pnl;
-            if (pnl > stats.largestWin) stats.largestWin = pnl;
-            ++winRun;
-            lossRun = 0;
-            stats.maxWinStreak = std::max(stats.maxWinStreak, winRun);
-        } else if (sign < 0) {
-            ++stats.losses;
-            lossSum += pnl;
-            if (pnl < stats.largestLoss) stats.largestLoss = pnl;
-            ++lossRun;
-            winRun = 0;
-            stats.maxLossStreak = std::max(stats.maxLossStreak, lossRun);
-        } else {
-            winRun = 0;
-            lossRun = 0;
+TradeStats analytics_detail::statsOf(const ClosedSet &closed, bool withEquity) {
+    return withNumbers(closed, [&closed, withEquity](const auto numbers) {
+        using Number = typename decltype(numbers)::Number;
+        TradeStats stats;
+        if (closed.empty()) return stats;
+        stats.count = static_cast<int>(closed.size());
+        if (withEquity) stats.equity.reserve(closed.size());
+        Number grossProfit{};
+        Number lossSum{};
+        Number largestWin{};
+        Number largestLoss{};
+        Number cumulative{};
+        Number peak{};
+        Number maxDrawdown{};
+        int winRun = 0;
+        int lossRun = 0;
+        for (std::size_t i = 0; i < closed.size(); ++i) {
+            const Number &pnl = numbers.value(i);
+            const int sign = signOf(pnl);
+            if (sign > 0) {
+                ++stats.wins;
+                grossProfit += pnl;
+                if (pnl > largestWin) largestWin = pnl;
+                ++winRun;
+                lossRun = 0;
+                stats.maxWinStreak = std::max(stats.maxWinStreak, winRun);
+            } else if (sign < 0) {
+                ++stats.losses;
+                lossSum += pnl;
+                if (pnl < largestLoss) largestLoss = pnl;
+                ++lossRun;
+                winRun = 0;
+                stats.maxLossStreak = std::max(stats.maxLossStreak, lossRun);
+            } else {
+                winRun = 0;
+                lossRun = 0;
+            }
+            cumulative += pnl;
+            if (cumulative > peak) peak = cumulative;
+            // The peak starts at zero, so a losing first trade is already a drawdown.
+            Number drawdown = peak - cumulative;
+            if (drawdown > maxDrawdown) maxDrawdown = std::move(drawdown);
+            if (withEquity) {
+                stats.equity.push_back(
+                    EquityPoint{resultTime(closed.trade(i)), numbers.decimal(cumulative), closed.trade(i).symbol,
+                                closed.pnl(i)});
+            }
         }
-        cumulative += pnl;
-        if (cumulative > peak) peak = cumulative;
-        // The peak starts at zero, so a losing first trade is already a drawdown.
-        Decimal drawdown = peak - cumulative;
-        if (drawdown > stats.maxDrawdown) stats.maxDrawdown = std::move(drawdown);
-        stats.equity.push_back(EquityPoint{resultTime(trade), cumulative, trade.symbol, std::move(pnl)});
-    }
-    stats.netPnl = cumulative;
-    stats.grossLoss = lossSum.abs();
-    if (stats.wins > 0) stats.avgWin = _divInt(stats.grossProfit, stats.wins);
-    if (stats.losses > 0) stats.avgLoss = _divInt(stats.grossLoss, stats.losses);
-    stats.profitFactor = profitFactorOf(stats.grossProfit, stats.grossLoss);
-    stats.winRate = static_cast<double>(stats.wins) / stats.count;
-    stats.expectancy = _divInt(stats.netPnl, stats.count);
-    return stats;
+        stats.netPnl = numbers.decimal(cumulative);
+        stats.grossProfit = numbers.decimal(grossProfit);
+        stats.grossLoss = numbers.decimal(lossSum).abs();
+        stats.largestWin = numbers.decimal(largestWin);
+        stats.largestLoss = numbers.decimal(largestLoss);
+        stats.maxDrawdown = numbers.decimal(maxDrawdown);
+        if (stats.wins > 0) stats.avgWin = _divInt(stats.grossProfit, stats.wins);
+        if (stats.losses > 0) stats.avgLoss = _divInt(stats.grossLoss, stats.losses);
+        stats.profitFactor = profitFactorOf(stats.grossProfit, stats.grossLoss);
+        stats.winRate = static_cast<double>(stats.wins) / stats.count;
+        stats.expectancy = _divInt(stats.netPnl, stats.count);
+        return stats;
+    });
 }
 
 std::optional<Decimal> riskMoneyOf(const Trade &trade) {
@@ -199,19 +213,14 @@ Decimal _sum(std::span<const Decimal> values) {
 
 AdvancedStats computeAdvanced(std::span<const Trade> trades, QStringView currency,
                               const std::optional<Decimal> &capital) {
-    AdvancedStats stats;
-    InstantClock clock;
-    const std::vector<ClosedRef> closed = sortedClosed(trades, clock);
-    const bool usd = isUsd(currency);
+    return advancedOf(ClosedSet(trades, currency), capital);
+}
 
-    std::vector<Decimal> realized;
+AdvancedStats analytics_detail::advancedOf(const ClosedSet &closed, const std::optional<Decimal> &capital) {
+    AdvancedStats stats;
     std::vector<double> values;
-    realized.reserve(closed.size());
     values.reserve(closed.size());
-    for (const ClosedRef &ref : closed) {
-        realized.push_back(requireRealized(*ref.trade));
-        values.push_back((realized.back() * requireRate(*ref.trade, usd)).toDouble());
-    }
+    for (std::size_t i = 0; i < closed.size(); ++i) values.push_back(closed.pnl(i).toDouble());
     const auto n = static_cast<double>(values.size());
 
     if (values.size() >= 2) {
@@ -261,7 +270,7 @@ AdvancedStats computeAdvanced(std::span<const Trade> trades, QStringView currenc
             stats.riskOfRuin = clamp01(std::exp(-2 * edge * (capital->toDouble() / averageLoss) / variance));
     }
 
-    stats.rStats = computeR(closed, realized);
+    stats.rStats = computeR(closed);
     return stats;
 }
 

@@ -1,5 +1,6 @@
 #include "domain/analytics_inputs.h"
 
+#include "domain/analytics_closed.h"
 #include "domain/analytics_support.h"
 
 #include <QDate>
@@ -80,23 +81,54 @@ QList<Trade> filterByRange(const QList<Trade> &trades, QStringView accountFilter
 }
 
 std::vector<GroupStat> groupsFor(QStringView key, std::span<const Trade> trades, QStringView currency) {
-    if (key == u"mistake") return mistakeCosts(trades, currency);
-    if (key == u"hour") {
-        std::vector<GroupStat> groups = groupStats(trades, currency, &keyByHour);
-        std::stable_sort(groups.begin(), groups.end(),
-                         [](const GroupStat &a, const GroupStat &b) { return a.label < b.label; });
-        return groups;
+    return analytics_detail::groupsForOf(key, analytics_detail::ClosedSet(trades, currency));
+}
+
+std::vector<GroupStat> analytics_detail::groupsForOf(QStringView key, const ClosedSet &closed) {
+    return std::move(groupsForOf(std::span<const QStringView>(&key, 1), closed).front());
+}
+
+std::vector<std::vector<GroupStat>> analytics_detail::groupsForOf(std::span<const QStringView> keys,
+                                                                  const ClosedSet &closed) {
+    // The breakdowns by one label of each trade share a single pass over the trades.
+    const auto labelKey = [](QStringView key) -> TradeKey {
+        if (key == u"hour") return &keyByHour;
+        if (key == u"weekday") return &keyByWeekday;
+        if (key == u"leverage") return &keyByLeverage;
+        if (key == u"asset") return &keyByAsset;
+        if (key == u"direction") return &keyByDirection;
+        if (key == u"rating") return &keyByRating;
+        return {};
+    };
+    std::vector<TradeKey> labelKeys;
+    for (const QStringView key : keys)
+        if (TradeKey label = labelKey(key)) labelKeys.push_back(std::move(label));
+    std::vector<std::vector<GroupStat>> byLabel = groupStatsOf(closed, labelKeys);
+
+    std::vector<std::vector<GroupStat>> lists;
+    lists.reserve(keys.size());
+    std::size_t nextLabel = 0;
+    for (const QStringView key : keys) {
+        if (labelKey(key)) {
+            std::vector<GroupStat> groups = std::move(byLabel[nextLabel++]);
+            if (key == u"hour") {
+                std::stable_sort(groups.begin(), groups.end(),
+                                 [](const GroupStat &a, const GroupStat &b) { return a.label < b.label; });
+            }
+            lists.push_back(std::move(groups));
+        } else if (key == u"mistake") {
+            lists.push_back(mistakeCostsOf(closed));
+        } else if (key == u"revenge") {
+            lists.push_back(revengeGroups(revengeSplitOf(closed)));
+        } else {
+            lists.push_back(strategyStatsOf(closed));
+        }
     }
-    if (key == u"weekday") return groupStats(trades, currency, &keyByWeekday);
-    if (key == u"leverage") return groupStats(trades, currency, &keyByLeverage);
-    if (key == u"asset") return groupStats(trades, currency, &keyByAsset);
-    if (key == u"direction") return groupStats(trades, currency, &keyByDirection);
-    if (key == u"rating") return groupStats(trades, currency, &keyByRating);
-    if (key == u"revenge") {
-        RevengeSplit split = revengeSplit(trades, currency);
-        return {std::move(split.revenge), std::move(split.normal)};
-    }
-    return strategyStats(trades, currency);
+    return lists;
+}
+
+std::vector<GroupStat> analytics_detail::revengeGroups(RevengeSplit split) {
+    return {std::move(split.revenge), std::move(split.normal)};
 }
 
 }  // namespace pennaro

@@ -1,5 +1,6 @@
 #include "domain/insights.h"
 
+#include "domain/analytics_closed.h"
 #include "domain/analytics_support.h"
 #include "domain/tax_calculator.h"
 
@@ -96,17 +97,74 @@ HealthScore computeHealthScore(const TradeStats &stats, const Decimal &capital) 
 }
 
 CostStats computeCostStats(std::span<const Trade> trades, QStringView currency) {
-    // Exact sums do not depend on order, so the closed trades need no sorting here.
-    const bool usd = isUsd(currency);
+    return costStatsOf(ClosedSet(trades, currency));
+}
+
+namespace {
+
+#ifdef PENNARO_ANALYTICS_WIDE_SUMS
+// The cost sums as units, or nothing when a fee, tax or rate is no plain decimal text or the sums
+// could overflow; then the Decimal sums below apply.
+std::optional<CostStats> wideCostStats(const ClosedSet &closed) {
+    struct Row {
+        Units fee, tax, net;
+        int feeScale, taxScale, netScale;
+    };
+    std::vector<Row> rows;
+    rows.reserve(closed.size());
+    int scale = 0;
+    for (std::size_t i = 0; i < closed.size(); ++i) {
+        const Trade &trade = closed.trade(i);
+        const QString &rate = rateText(trade, closed.usd());
+        Row row{};
+        if (!plainProduct(trade.fee, rate, row.fee, row.feeScale) ||
+            !plainProduct(trade.tax, rate, row.tax, row.taxScale) ||
+            !plainProduct(*trade.realizedPnl, rate, row.net, row.netScale))
+            return std::nullopt;
+        scale = std::max({scale, row.feeScale, row.taxScale, row.netScale});
+        rows.push_back(row);
+    }
+    Units fees = 0;
+    Units taxes = 0;
+    Units net = 0;
+    Units bound = 0;
+    for (const Row &row : rows) {
+        Units fee = 0;
+        Units tax = 0;
+        Units result = 0;
+        if (!rescale(row.fee, row.feeScale, scale, fee) || !rescale(row.tax, row.taxScale, scale, tax) ||
+            !rescale(row.net, row.netScale, scale, result) || !addToBound(fee < 0 ? -fee : fee, bound) ||
+            !addToBound(tax < 0 ? -tax : tax, bound) || !addToBound(result < 0 ? -result : result, bound))
+            return std::nullopt;
+        fees += fee;
+        taxes += tax;
+        net += result;
+    }
     CostStats costs;
-    for (const Trade &trade : trades) {
-        if (!trade.realizedPnl || trade.status != u"closed") continue;
-        // The result converts with the same stored rate and fails on it like every analysis, so a
-        // rate that does not parse never reaches the fee sums.
-        const Decimal rate = requireRate(trade, usd);
+    costs.feeTotal = decimalOfUnits(fees, scale);
+    costs.taxTotal = decimalOfUnits(taxes, scale);
+    costs.netPnl = decimalOfUnits(net, scale);
+    costs.grossBeforeCosts = decimalOfUnits(net + fees + taxes, scale);
+    costs.count = static_cast<int>(closed.size());
+    return costs;
+}
+#endif
+
+}  // namespace
+
+CostStats analytics_detail::costStatsOf(const ClosedSet &closed) {
+#ifdef PENNARO_ANALYTICS_WIDE_SUMS
+    if (std::optional<CostStats> costs = wideCostStats(closed)) return *std::move(costs);
+#endif
+    CostStats costs;
+    for (std::size_t i = 0; i < closed.size(); ++i) {
+        const Trade &trade = closed.trade(i);
+        // The set has parsed the rate of every trade already, so a fee or tax of a row whose rate
+        // does not parse never reaches these sums.
+        const Decimal rate = requireRate(trade, closed.usd());
         if (const std::optional<Decimal> fee = lenient(trade.fee)) costs.feeTotal += *fee * rate;
         if (const std::optional<Decimal> tax = lenient(trade.tax)) costs.taxTotal += *tax * rate;
-        costs.netPnl += requireRealized(trade) * rate;
+        costs.netPnl += closed.pnl(i);
         ++costs.count;
     }
     costs.grossBeforeCosts = costs.netPnl + costs.feeTotal + costs.taxTotal;
@@ -114,16 +172,20 @@ CostStats computeCostStats(std::span<const Trade> trades, QStringView currency) 
 }
 
 ExitStats computeExitStats(std::span<const Trade> trades, QStringView currency) {
-    InstantClock clock;
-    const std::vector<ClosedRef> closed = sortedClosed(trades, clock);
-    const bool usd = isUsd(currency);
+    return exitStatsOf(ClosedSet(trades, currency));
+}
+
+ExitStats analytics_detail::exitStatsOf(const ClosedSet &closed) {
+    const bool usd = closed.usd();
     ExitStats exits;
     std::vector<double> mfe;
     std::vector<double> mae;
     std::vector<double> efficiency;
     std::vector<double> winnerMae;
-    for (const ClosedRef &ref : closed) {
-        const Trade &trade = *ref.trade;
+    for (std::size_t i = 0; i < closed.size(); ++i) {
+        const Trade &trade = closed.trade(i);
+        // Most trades lack a stop or an excursion; they are skipped before anything is parsed.
+        if (!trade.stopLoss || !trade.mfePrice || !trade.maePrice) continue;
         const std::optional<Decimal> entry = lenient(trade.price);
         const std::optional<Decimal> stop = lenient(trade.stopLoss);
         const std::optional<Decimal> highest = lenient(trade.mfePrice);
@@ -141,7 +203,7 @@ ExitStats computeExitStats(std::span<const Trade> trades, QStringView currency) 
         mae.push_back(maeR);
         ++exits.count;
 
-        const Decimal result = requireRealized(trade);
+        const Decimal &result = closed.realized(i);
         if (result.sign() > 0) winnerMae.push_back(maeR);
         if (!(mfeR > 0)) continue;
 
