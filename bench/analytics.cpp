@@ -46,7 +46,9 @@ Decimal dec(double value, int places) {
     return Decimal::parse(QString::number(value, 'f', places)).value();
 }
 
-QString journalPath(int size) { return QDir(workDir).filePath(QStringLiteral("journal_%1.sqlite").arg(size)); }
+QString journalPath(int size) {
+    return QDir(workDir).filePath(QStringLiteral("journal_%1.sqlite").arg(size));
+}
 
 struct Market {
     AssetClass asset;
@@ -90,7 +92,8 @@ std::vector<TradesCompanion> generate(int size) {
     rows.reserve(static_cast<std::size_t>(size));
     for (int i = 0; i < size; ++i) {
         const Market &market = kMarkets[random() % std::size(kMarkets)];
-        const QDateTime opened = start.addSecs(static_cast<qint64>(spanSeconds * i / size + uniform(0, 600)));
+        const auto offset = static_cast<qint64>(spanSeconds * i / size + uniform(0, 600));
+        const QDateTime opened = start.addSecs(offset);
         const double usdTwd = 29.5 + 3.0 * std::abs(std::sin(i / 5000.0));
         const double entry = uniform(market.low, market.high);
         const bool isShort = chance(0.35);
@@ -138,9 +141,12 @@ std::vector<TradesCompanion> generate(int size) {
         }
         const double side = isShort ? -1 : 1;
         if (chance(0.7)) args.stopLoss = dec(entry * (1 - side * uniform(0.005, 0.03)), market.places);
+        const auto target = [&](double low, double high) {
+            return dec(entry * (1 + side * uniform(low, high)), market.places);
+        };
         if (chance(0.5)) {
-            args.takeProfits.push_back(dec(entry * (1 + side * uniform(0.01, 0.04)), market.places));
-            if (chance(0.4)) args.takeProfits.push_back(dec(entry * (1 + side * uniform(0.04, 0.08)), market.places));
+            args.takeProfits.push_back(target(0.01, 0.04));
+            if (chance(0.4)) args.takeProfits.push_back(target(0.04, 0.08));
         }
         if (chance(0.8)) {
             args.strategyTags.append(kStrategies[random() % kStrategies.size()]);
@@ -153,8 +159,10 @@ std::vector<TradesCompanion> generate(int size) {
         if (chance(0.3)) row.accountId = std::int64_t(2);
         if (chance(0.6)) {
             const double exit = entry * (1 + move);
-            row.mfePrice = OptText(dec(std::max(entry, exit) * (1 + uniform(0, 0.02)), market.places).toString());
-            row.maePrice = OptText(dec(std::min(entry, exit) * (1 - uniform(0, 0.02)), market.places).toString());
+            const double highest = std::max(entry, exit) * (1 + uniform(0, 0.02));
+            const double lowest = std::min(entry, exit) * (1 - uniform(0, 0.02));
+            row.mfePrice = OptText(dec(highest, market.places).toString());
+            row.maePrice = OptText(dec(lowest, market.places).toString());
         }
         rows.push_back(std::move(row));
     }
@@ -248,9 +256,16 @@ void BM_ReadTrades(benchmark::State &state) {
     }
 }
 
-// Several runs of each, since the summary compares their medians on a busy machine.
-BENCHMARK(BM_Recompute)->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadTrades)->MinTime(6)->Unit(benchmark::kMillisecond);
+// Several runs of each, since the summary compares their medians on a busy machine. The read runs on
+// the database worker, so its run count is fixed rather than derived from this thread's CPU time.
+BENCHMARK(BM_Recompute)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->MinTime(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTrades)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -98,7 +98,8 @@ QJsonObject monthlyJson(const MonthlyPnl &monthly) {
     QJsonObject years;
     for (const YearPnl &year : monthly) {
         QJsonObject months;
-        for (const MonthPnl &month : year.months) months.insert(QString::number(month.month), text(month.pnl));
+        for (const MonthPnl &month : year.months)
+            months.insert(QString::number(month.month), text(month.pnl));
         years.insert(QString::number(year.year), months);
     }
     return years;
@@ -107,7 +108,8 @@ QJsonObject monthlyJson(const MonthlyPnl &monthly) {
 QJsonObject healthJson(const HealthScore &health) {
     QJsonArray components;
     for (const auto &[name, score] : health.components)
-        components.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("score"), jsonNumber(score)}});
+        components.append(
+            QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("score"), jsonNumber(score)}});
     return QJsonObject{{QStringLiteral("components"), components},
                        {QStringLiteral("total"), jsonNumber(health.total)}};
 }

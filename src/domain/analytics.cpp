@@ -160,9 +160,9 @@ TradeStats analytics_detail::statsOf(const ClosedSet &closed, bool withEquity) {
             Number drawdown = peak - cumulative;
             if (drawdown > maxDrawdown) maxDrawdown = std::move(drawdown);
             if (withEquity) {
+                const Trade &trade = closed.trade(i);
                 stats.equity.push_back(
-                    EquityPoint{resultTime(closed.trade(i)), numbers.decimal(cumulative), closed.trade(i).symbol,
-                                closed.pnl(i)});
+                    EquityPoint{resultTime(trade), numbers.decimal(cumulative), trade.symbol, closed.pnl(i)});
             }
         }
         stats.netPnl = numbers.decimal(cumulative);

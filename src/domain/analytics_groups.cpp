@@ -81,7 +81,8 @@ public:
             m_groups.emplace_back(label);
         }
         const QString &own = m_groups[static_cast<std::size_t>(index)].label;
-        if (own.constData() == data && !own.isEmpty() && m_held.size() < kHeld) m_held.emplace_back(data, index);
+        if (own.constData() == data && !own.isEmpty() && m_held.size() < kHeld)
+            m_held.emplace_back(data, index);
         return index;
     }
     void add(int index, const typename Numbers::Number &value) {

@@ -236,7 +236,8 @@ bool plainProduct(QStringView a, QStringView b, Units &coefficient, int &scale) 
 
 bool rescale(Units coefficient, int scale, int target, Units &out) {
     if (target < scale || target > kMaxUnitScale) return false;
-    return !__builtin_mul_overflow(coefficient, unitPowers()[static_cast<std::size_t>(target - scale)], &out);
+    const Units power = unitPowers()[static_cast<std::size_t>(target - scale)];
+    return !__builtin_mul_overflow(coefficient, power, &out);
 }
 
 bool addToBound(Units magnitude, Units &bound) {
@@ -247,7 +248,8 @@ bool addToBound(Units magnitude, Units &bound) {
 Decimal decimalOfUnits(Units units, int scale) {
     if (units == 0) return Decimal();
     __extension__ typedef unsigned __int128 Magnitude;
-    const Magnitude magnitude = units < 0 ? Magnitude(0) - static_cast<Magnitude>(units) : static_cast<Magnitude>(units);
+    const Magnitude magnitude =
+        units < 0 ? Magnitude(0) - static_cast<Magnitude>(units) : static_cast<Magnitude>(units);
     // The digits, written with 64-bit conversions: at most two halves of nineteen digits.
     char digits[48];
     char *end = digits;
@@ -255,7 +257,8 @@ Decimal decimalOfUnits(Units units, int scale) {
     if (magnitude >> 64 == 0) {
         end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(magnitude)).ptr;
     } else {
-        end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(magnitude / kTen19)).ptr;
+        const auto high = static_cast<std::uint64_t>(magnitude / kTen19);  // below 2^64, as magnitude < 2^127
+        end = std::to_chars(digits, digits + sizeof digits, high).ptr;
         const auto low = static_cast<std::uint64_t>(magnitude % kTen19);
         char lowDigits[20];
         char *lowEnd = std::to_chars(lowDigits, lowDigits + sizeof lowDigits, low).ptr;

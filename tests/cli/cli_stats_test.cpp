@@ -164,7 +164,8 @@ TEST_F(CliStats, AllAccountsInTaiwanDollars) {
     EXPECT_EQ(s.value(QLatin1String("equity")).toArray().size(), 5);
 
     EXPECT_EQ(groups(r.json, "strategy"),
-              (QStringList{QStringLiteral("回檔:2:90"), QStringLiteral("突破:2:80"), QStringLiteral("未標記:1:-320")}));
+              (QStringList{QStringLiteral("回檔:2:90"), QStringLiteral("突破:2:80"),
+                           QStringLiteral("未標記:1:-320")}));
     EXPECT_EQ(groups(r.json, "mistake"), QStringList{QStringLiteral("追高:1:-20")});
     EXPECT_EQ(groups(r.json, "asset"),
               (QStringList{QStringLiteral("台股:4:170"), QStringLiteral("美股:1:-320")}));
@@ -177,7 +178,7 @@ TEST_F(CliStats, AllAccountsInTaiwanDollars) {
     EXPECT_EQ(str(cost, "grossBeforeCosts"), QStringLiteral("-145"));
     EXPECT_TRUE(cost.value(QLatin1String("costRatio")).isNull());
     EXPECT_EQ(str(cost, "avgCostPerTrade"), QStringLiteral("1"));
-    EXPECT_EQ(obj(r.json, "advanced").value(QLatin1String("rStats")).toObject().value(QLatin1String("count")).toInt(), 1);
+    EXPECT_EQ(obj(obj(r.json, "advanced"), "rStats").value(QLatin1String("count")).toInt(), 1);
 
     EXPECT_EQ(titles(r.json),
               (QStringList{QStringLiteral("樣本還太少"), QStringLiteral("整體是虧錢的"),
@@ -233,7 +234,7 @@ TEST_F(CliStats, RangeLimitsTheAnalyticsButNotTheInsights) {
     EXPECT_EQ(s.value(QLatin1String("count")).toInt(), 1);
     EXPECT_EQ(str(s, "netPnl"), QStringLiteral("40"));
     EXPECT_EQ(s.value(QLatin1String("profitFactor")).toString(), QStringLiteral("Infinity"));
-    EXPECT_EQ(obj(r.json, "advanced").value(QLatin1String("payoffRatio")).toString(), QStringLiteral("Infinity"));
+    EXPECT_EQ(str(obj(r.json, "advanced"), "payoffRatio"), QStringLiteral("Infinity"));
     EXPECT_TRUE(groups(r.json, "mistake").isEmpty());
     EXPECT_FALSE(obj(r.json, "monthly").contains(QStringLiteral("2021")));
     // The insights screen has no range: its figures still cover every trade of the account.
