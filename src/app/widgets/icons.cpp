@@ -160,6 +160,30 @@ void drawShape(QPainter& p, Icon icon)
         p.drawEllipse(QPointF(12, 12), 9, 9);
         polyline(p, {{12, 7}, {12, 12}, {15.5, 14}});
         break;
+    case Icon::trendUp:
+        polyline(p, {{3, 17}, {9, 11}, {13, 15}, {21, 7}});
+        polyline(p, {{15, 7}, {21, 7}, {21, 13}});
+        break;
+    case Icon::trendDown:
+        polyline(p, {{3, 7}, {9, 13}, {13, 9}, {21, 17}});
+        polyline(p, {{15, 17}, {21, 17}, {21, 11}});
+        break;
+    case Icon::calendar:
+        p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2.5, 2.5);
+        polyline(p, {{3.5, 10}, {20.5, 10}});
+        polyline(p, {{8, 3}, {8, 7}});
+        polyline(p, {{16, 3}, {16, 7}});
+        break;
+    case Icon::save:
+        p.drawRoundedRect(QRectF(4, 4, 16, 16), 2, 2);
+        polyline(p, {{8, 4}, {8, 9}, {15, 9}, {15, 4}});
+        p.drawRect(QRectF(8, 13.5, 8, 6.5));
+        break;
+    case Icon::clear:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        polyline(p, {{9, 9}, {15, 15}});
+        polyline(p, {{15, 9}, {9, 15}});
+        break;
     }
 }
 

@@ -32,6 +32,11 @@ enum class Icon {
     block,
     image,
     pending,
+    trendUp,
+    trendDown,
+    calendar,
+    save,
+    clear,
 };
 
 // Draws icon into rect (a square works best) with strokes in colour.

@@ -26,7 +26,7 @@ QColor withAlpha(QColor colour, qreal alpha)
 
 } // namespace
 
-ChoiceButton::ChoiceButton(const QString& label, const QColor& colour, EntryIcon icon, QWidget* parent)
+ChoiceButton::ChoiceButton(const QString& label, const QColor& colour, Icon icon, QWidget* parent)
     : QAbstractButton(parent)
     , _colour(colour)
     , _icon(icon)
@@ -90,7 +90,7 @@ void ChoiceButton::paintEvent(QPaintEvent* /*event*/)
     const qreal iconSide = 18;
     const qreal total = iconSide + 8 + textWidth;
     const qreal left = (width() - total) / 2;
-    paintEntryIcon(p, _icon, QRectF(left, (height() - iconSide) / 2, iconSide, iconSide), ink);
+    paintIcon(p, _icon, QRectF(left, (height() - iconSide) / 2, iconSide, iconSide), ink);
     p.setPen(ink);
     p.drawText(QRectF(left + iconSide + 8, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft,
                text());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/add_trade/entry_icons.h"
+#include "app/widgets/icons.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -18,7 +18,7 @@ class ChoiceButton final : public QAbstractButton
     Q_OBJECT
 
 public:
-    ChoiceButton(const QString& label, const QColor& colour, EntryIcon icon, QWidget* parent = nullptr);
+    ChoiceButton(const QString& label, const QColor& colour, Icon icon, QWidget* parent = nullptr);
 
     void setChosen(bool chosen);
     bool isChosen() const { return _chosen; }
@@ -33,7 +33,7 @@ protected:
 
 private:
     QColor _colour;
-    EntryIcon _icon;
+    Icon _icon;
     bool _chosen = false;
     bool _hover = false;
     qreal _progress = 0; // 0 = grey, 1 = fully in its colour

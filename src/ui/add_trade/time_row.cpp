@@ -1,7 +1,7 @@
 #include "ui/add_trade/time_row.h"
 
 #include "app/theme.h"
-#include "ui/add_trade/entry_icons.h"
+#include "app/widgets/icons.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -28,12 +28,12 @@ TimeRow::TimeRow(const QString& objectName, QWidget* parent)
     _value->setObjectName(objectName + QStringLiteral("Value"));
     _value->setWordWrap(true);
     _clear->setObjectName(objectName + QStringLiteral("Clear"));
-    _clear->setIcon(makeEntryIcon(EntryIcon::clear, Colors::textSecondary, 18));
+    _clear->setIcon(makeIcon(Icon::clear, Colors::textSecondary, 18));
     _clear->setIconSize(QSize(18, 18));
     _clear->setCursor(Qt::PointingHandCursor);
     _clear->hide();
     auto* icon = new QLabel(this);
-    icon->setPixmap(makeEntryIcon(EntryIcon::calendar, Colors::accent2, 20).pixmap(20, 20));
+    icon->setPixmap(makeIcon(Icon::calendar, Colors::accent2, 20).pixmap(20, 20));
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

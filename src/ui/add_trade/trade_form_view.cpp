@@ -3,7 +3,7 @@
 #include "app/theme.h"
 #include "domain/enums.h"
 #include "ui/add_trade/choice_toggle.h"
-#include "ui/add_trade/entry_icons.h"
+#include "app/widgets/icons.h"
 #include "ui/add_trade/form_field.h"
 #include "ui/add_trade/preview_card.h"
 #include "ui/add_trade/rating_row.h"
@@ -126,8 +126,8 @@ void TradeFormView::buildLeft()
     for (const TradeKind value : TradeKindX::values)
         kind->addItem(TradeKindX::label(value));
     side = new ChoiceToggle(QStringLiteral("sideToggle"),
-                            new ChoiceButton(SideX::label(Side::buy), Colors::profit, EntryIcon::trendUp),
-                            new ChoiceButton(SideX::label(Side::sell), Colors::loss, EntryIcon::trendDown),
+                            new ChoiceButton(SideX::label(Side::buy), Colors::profit, Icon::trendUp),
+                            new ChoiceButton(SideX::label(Side::sell), Colors::loss, Icon::trendDown),
                             executionBox);
     executionDayTrade = new CheckRow(QStringLiteral("executionDayTrade"), executionBox);
     executionDayTrade->setTexts(QStringLiteral("當沖（證交稅減半）"), {});
@@ -156,8 +156,8 @@ void TradeFormView::buildLeft()
     }
     direction = new ChoiceToggle(
         QStringLiteral("directionToggle"),
-        new ChoiceButton(DirectionX::label(Direction::long_), Colors::profit, EntryIcon::trendUp),
-        new ChoiceButton(DirectionX::label(Direction::short_), Colors::loss, EntryIcon::trendDown),
+        new ChoiceButton(DirectionX::label(Direction::long_), Colors::profit, Icon::trendUp),
+        new ChoiceButton(DirectionX::label(Direction::short_), Colors::loss, Icon::trendDown),
         roundTripBox);
     roundTripDayTrade = new CheckRow(QStringLiteral("roundTripDayTrade"), roundTripBox);
     roundTripDayTrade->setTexts(QStringLiteral("現股當沖（證交稅減半 0.15%）"),
@@ -231,7 +231,7 @@ void TradeFormView::buildRight()
     save = new QPushButton(parent);
     save->setObjectName(QStringLiteral("saveButton"));
     save->setProperty("variant", QStringLiteral("filled"));
-    save->setIcon(makeEntryIcon(EntryIcon::save, Colors::onAccent, 20));
+    save->setIcon(makeIcon(Icon::save, Colors::onAccent, 20));
     save->setIconSize(QSize(20, 20));
     save->setMinimumHeight(50);
     save->setCursor(Qt::PointingHandCursor);
