@@ -48,8 +48,9 @@ std::exception_ptr DbWorker::ensureOpen() {
     if (m_db) return nullptr;
     try {
         const QByteArray path = m_resolvePath().toUtf8();
-        auto db = std::make_unique<SQLite::Database>(path.constData(),
-                                                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // The connection never leaves this thread, so SQLite's own per-call locking is not needed.
+        auto db = std::make_unique<SQLite::Database>(path.constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
+                                                                           SQLite::OPEN_NOMUTEX);
         db->setBusyTimeout(5000);
         m_openSteps(*db);
         sqlite3_update_hook(db->getHandle(), &onRowChanged, &m_changed);

@@ -5,11 +5,16 @@
 
 #include <SQLiteCpp/Transaction.h>
 
+#include <QStringEncoder>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <sqlite3.h>
 
-#include <map>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pennaro {
 
@@ -17,77 +22,252 @@ namespace {
 
 // Rows are written in transactions of this many. A failing insert is undone by SQLite on its own
 // (a statement is atomic) while the transaction goes on, so the counts and the stored rows are those
-// of storing the rows one by one.
-constexpr int rowsPerTransaction = 10000;
+// of storing the rows one by one. Every transaction journals the index pages it touches, and the
+// row-hash index is touched all over, so fewer, larger transactions write much less; this size keeps
+// one transaction (the time other statements wait behind it) to a few tenths of a second.
+constexpr int rowsPerTransaction = 25000;
+// Rows are built in batches of this many, so that writing starts soon after the run does.
+constexpr int rowsPerBatch = 2500;
+static_assert(rowsPerTransaction % rowsPerBatch == 0);
+constexpr int importCacheKiB = 64 * 1024;
+
+// One batch of rows, built and laid out for binding off the database thread: each value ready
+// as an integer or as UTF-8, all texts in one buffer, so that the database thread only looks up,
+// binds and steps, and a batch costs a handful of allocations instead of dozens per row.
+struct BuiltBatch {
+    struct Cell {
+        enum Kind : std::uint8_t { null, integer, text, account } kind = null;
+        std::int64_t number = 0;  // the integer, or the text's offset in `texts`
+        int length = 0;           // the text's length in bytes
+    };
+    struct Row {
+        int shape = -1;  // index into `shapes`; -1: the row cannot be imported
+        int firstCell = 0;
+        int refCell = -1;  // the order number's cell, when the row has a non-empty one
+        int hashCell = -1;
+    };
+    struct Shape {
+        std::vector<const char *> names;  // column names, as the companion lists them
+        std::string insertText;
+        int account = -1, hash = -1, ref = -1;  // positions of the columns the run treats apart
+    };
+    std::vector<Shape> shapes;
+    std::vector<Cell> cells;
+    std::string texts;
+    std::vector<Row> rows;
+
+    const char *textOf(const Cell &cell) const { return texts.data() + cell.number; }
+};
 
 struct Run {
     QList<QStringList> rows;
     ImportSettings settings;
     FxPair fx;
     std::int64_t accountId = 0;  // none chosen yet
+    std::optional<int> cacheSize;  // the connection's page cache setting before the run
     ImportCounts counts;
     std::exception_ptr failure;
+    std::vector<QFuture<BuiltBatch>> built;  // per batch; after the first transaction's, set on the database thread
 };
 
-// The statements of one transaction's worth of rows, prepared once: preparing them for every row
-// would cost more than running them.
+// Building rows needs no database, so it runs on a thread of its own, up to one transaction ahead of
+// the database thread, which is left with the look-ups and the inserts. One thread: the database thread
+// is the slower side, and two runs at once simply take turns.
+QThreadPool &builders() {
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;  // lives as long as the program: a run may outlast any owner
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
+class BatchBuilder {
+public:
+    explicit BatchBuilder(BuiltBatch &batch) : m_batch(batch) {}
+
+    void add(std::optional<TradesCompanion> companion) {
+        BuiltBatch::Row row;
+        if (companion) {
+            companion->accountId = 0;  // a placeholder: the run's account is bound on the database thread
+            const SqlColumns columns = companion->toColumns();
+            row.shape = shapeOf(columns);
+            const BuiltBatch::Shape &shape = m_batch.shapes[std::size_t(row.shape)];
+            row.firstCell = int(m_batch.cells.size());
+            for (const auto &[name, value] : columns) {
+                BuiltBatch::Cell cell;
+                if (const auto *number = std::get_if<std::int64_t>(&value)) {
+                    cell.kind = BuiltBatch::Cell::integer;
+                    cell.number = *number;
+                } else if (const auto *text = std::get_if<QString>(&value)) {
+                    cell.kind = BuiltBatch::Cell::text;
+                    appendUtf8(*text, cell);
+                }
+                m_batch.cells.push_back(cell);
+            }
+            if (shape.account >= 0) m_batch.cells[std::size_t(row.firstCell + shape.account)].kind = BuiltBatch::Cell::account;
+            if (shape.hash >= 0) row.hashCell = row.firstCell + shape.hash;
+            if (shape.ref >= 0) {
+                const BuiltBatch::Cell &ref = m_batch.cells[std::size_t(row.firstCell + shape.ref)];
+                if (ref.kind == BuiltBatch::Cell::text && ref.length > 0) row.refCell = row.firstCell + shape.ref;
+            }
+        }
+        m_batch.rows.push_back(row);
+    }
+
+private:
+    static bool sameName(const char *a, const char *b) { return a == b || std::strcmp(a, b) == 0; }
+
+    int shapeOf(const SqlColumns &columns) {
+        const auto same = [&](const BuiltBatch::Shape &shape) {
+            if (shape.names.size() != columns.size()) return false;
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                if (!sameName(shape.names[i], columns[i].first)) return false;
+            return true;
+        };
+        if (m_last >= 0 && same(m_batch.shapes[std::size_t(m_last)])) return m_last;
+        for (std::size_t i = 0; i < m_batch.shapes.size(); ++i)
+            if (same(m_batch.shapes[i])) return m_last = int(i);
+        BuiltBatch::Shape shape;
+        for (const auto &column : columns) {
+            const int index = int(shape.names.size());
+            if (sameName(column.first, "account_id")) shape.account = index;
+            if (sameName(column.first, "row_hash")) shape.hash = index;
+            if (sameName(column.first, "source_ref")) shape.ref = index;
+            shape.names.push_back(column.first);
+        }
+        if (shape.hash < 0) throw std::logic_error("a trade row without its row hash");
+        shape.insertText = sql::insertText("trades", columns);
+        m_batch.shapes.push_back(std::move(shape));
+        return m_last = int(m_batch.shapes.size() - 1);
+    }
+
+    void appendUtf8(const QString &text, BuiltBatch::Cell &cell) {
+        std::string &out = m_batch.texts;
+        const std::size_t start = out.size();
+        out.resize(start + std::size_t(m_encoder.requiredSpace(text.size())));
+        char *end = m_encoder.appendToBuffer(out.data() + start, text);
+        out.resize(std::size_t(end - out.data()));
+        cell.number = std::int64_t(start);
+        cell.length = int(out.size() - start);
+    }
+
+    BuiltBatch &m_batch;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    int m_last = -1;
+};
+
+QFuture<BuiltBatch> startBuilding(const std::shared_ptr<Run> &run, int start, int end) {
+    return QtConcurrent::run(&builders(), [run, start, end] {
+        datetime::LocalClock clock;
+        BuiltBatch batch;
+        batch.rows.reserve(std::size_t(end - start));
+        BatchBuilder builder(batch);
+        for (int i = start; i < end; ++i) {
+            std::optional<TradesCompanion> companion;
+            try {
+                companion = importing::build(run->rows[i], run->settings, run->fx, &clock);
+            } catch (...) {
+                companion.reset();
+            }
+            builder.add(std::move(companion));
+        }
+        return batch;
+    });
+}
+
+// A statement prepared once for a batch of rows, bound and stepped through SQLite's own calls.
+class RawStatement {
+public:
+    RawStatement(sqlite3 *db, const std::string &text) : m_db(db) {
+        const int rc = sqlite3_prepare_v2(db, text.c_str(), int(text.size()), &m_statement, nullptr);
+        if (rc != SQLITE_OK) throw SQLite::Exception(db, rc);
+    }
+    ~RawStatement() { sqlite3_finalize(m_statement); }
+    RawStatement(const RawStatement &) = delete;
+    RawStatement &operator=(const RawStatement &) = delete;
+
+    void bindText(int index, const char *text, int length) {
+        check(sqlite3_bind_text(m_statement, index, text, length, SQLITE_STATIC));
+    }
+    void bindInteger(int index, std::int64_t value) { check(sqlite3_bind_int64(m_statement, index, value)); }
+    void bindNull(int index) { check(sqlite3_bind_null(m_statement, index)); }
+    // Steps once and resets, ready for the next binding; true when a row came back.
+    bool step() {
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+            sqlite3_reset(m_statement);
+            return rc == SQLITE_ROW;
+        }
+        const SQLite::Exception error(m_db, rc);
+        sqlite3_reset(m_statement);
+        throw error;
+    }
+
+private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) throw SQLite::Exception(m_db, rc);
+    }
+    sqlite3 *m_db;
+    sqlite3_stmt *m_statement = nullptr;
+};
+
+// The look-ups and inserts of one batch of rows.
 class RowWriter {
 public:
-    explicit RowWriter(SQLite::Database &db)
-        : m_db(db), m_byRef(db, "SELECT 1 FROM trades WHERE source_ref = ? LIMIT 1"),
-          m_byHash(db, "SELECT 1 FROM trades WHERE row_hash = ? LIMIT 1") {}
+    RowWriter(SQLite::Database &db, const BuiltBatch &batch)
+        : m_db(db.getHandle()), m_batch(batch),
+          m_byRef(m_db, "SELECT 1 FROM trades WHERE source_ref = ? LIMIT 1"),
+          m_byHash(m_db, "SELECT 1 FROM trades WHERE row_hash = ? LIMIT 1"), m_inserts(batch.shapes.size()) {}
 
-    void write(Run &run, const QStringList &row) {
-        std::optional<TradesCompanion> companion;
-        try {
-            companion = importing::build(row, run.settings, run.fx);
-        } catch (...) {
-            companion.reset();
-        }
-        if (!companion) {
+    void write(Run &run, const BuiltBatch::Row &row) {
+        if (row.shape < 0) {
             ++run.counts.unparsable;
             return;
         }
-        companion->accountId = run.accountId;
         try {
-            const OptText &ref = companion->sourceRef.present() ? companion->sourceRef.value() : OptText();
-            if ((ref && !ref->isEmpty() && exists(m_byRef, *ref)) || exists(m_byHash, companion->rowHash.value())) {
+            if ((row.refCell >= 0 && exists(m_byRef, row.refCell)) || exists(m_byHash, row.hashCell)) {
                 ++run.counts.duplicates;
             } else {
-                insert(*companion);
+                insert(run, row);
                 ++run.counts.imported;
             }
         } catch (...) {
-            if (sqlite3_get_autocommit(m_db.getHandle()) != 0)
+            if (sqlite3_get_autocommit(m_db) != 0)
                 throw;  // SQLite gave up the whole transaction: earlier rows are gone, so the counts would lie
             ++run.counts.unparsable;
         }
     }
 
 private:
-    static bool exists(SQLite::Statement &query, const QString &value) {
-        query.tryReset();
-        sql::bind(query, 1, value);
-        return query.executeStep();
+    bool exists(RawStatement &query, int cellIndex) {
+        const BuiltBatch::Cell &cell = m_batch.cells[std::size_t(cellIndex)];
+        query.bindText(1, m_batch.textOf(cell), cell.length);
+        return query.step();
     }
 
     // The same insert as a single trade's; rows built alike share one prepared statement.
-    void insert(const TradesCompanion &companion) {
-        const SqlColumns columns = companion.toColumns();
-        std::string names;
-        for (const auto &column : columns) (names += column.first) += ',';
-        auto &statement = m_inserts[names];
-        if (!statement) statement = std::make_unique<SQLite::Statement>(m_db, sql::insertText("trades", columns));
-        statement->tryReset();  // a failed previous row leaves its error here; it is not this row's
-        sql::BoundTexts texts;
-        int index = 1;
-        for (const auto &column : columns) sql::bindNoCopy(*statement, index++, column.second, texts);
-        statement->exec();
+    void insert(const Run &run, const BuiltBatch::Row &row) {
+        const BuiltBatch::Shape &shape = m_batch.shapes[std::size_t(row.shape)];
+        auto &statement = m_inserts[std::size_t(row.shape)];
+        if (!statement) statement = std::make_unique<RawStatement>(m_db, shape.insertText);
+        for (std::size_t i = 0; i < shape.names.size(); ++i) {
+            const BuiltBatch::Cell &cell = m_batch.cells[std::size_t(row.firstCell) + i];
+            const int index = int(i) + 1;
+            switch (cell.kind) {
+            case BuiltBatch::Cell::null: statement->bindNull(index); break;
+            case BuiltBatch::Cell::integer: statement->bindInteger(index, cell.number); break;
+            case BuiltBatch::Cell::account: statement->bindInteger(index, run.accountId); break;
+            case BuiltBatch::Cell::text: statement->bindText(index, m_batch.textOf(cell), cell.length); break;
+            }
+        }
+        statement->step();
     }
 
-    SQLite::Database &m_db;
-    SQLite::Statement m_byRef, m_byHash;
-    std::map<std::string, std::unique_ptr<SQLite::Statement>> m_inserts;
+    sqlite3 *m_db;
+    const BuiltBatch &m_batch;
+    RawStatement m_byRef, m_byHash;
+    std::vector<std::unique_ptr<RawStatement>> m_inserts;
 };
 
 }  // namespace
@@ -100,11 +280,23 @@ QFuture<ImportCounts> runImport(AppDatabase &db, QList<QStringList> rows, Import
     run->settings = std::move(settings);
     run->fx = std::move(fx);
     const int total = int(run->rows.size());
+    const int batches = (total + rowsPerBatch - 1) / rowsPerBatch;
+    run->built.resize(std::size_t(batches));
+    // Starts building the batches of the transaction that begins at row `from`.
+    const auto buildFrom = [run, total](int from) {
+        for (int start = from; start < std::min(total, from + rowsPerTransaction); start += rowsPerBatch)
+            run->built[std::size_t(start / rowsPerBatch)] = startBuilding(run, start, std::min(total, start + rowsPerBatch));
+    };
 
     // Every step is a job on the database worker, queued now and run in order, with other screens'
     // statements free to run between them.
     db.run([run, preferredAccount](SQLite::Database &c) {
         try {
+            // The duplicate look-ups and the index inserts land on pages all over the indexes; with
+            // the default cache of 2 MB a long run spends its time writing pages out and reading
+            // them back. A larger cache for the run's length keeps them in memory.
+            run->cacheSize = c.execAndGet("PRAGMA cache_size").getInt();
+            c.exec("PRAGMA cache_size = -" + std::to_string(importCacheKiB));
             const QList<Account> accounts = ops::getAccounts(c);
             if (accounts.isEmpty()) throw NoAccountError();
             run->accountId = accounts.first().id;
@@ -115,23 +307,29 @@ QFuture<ImportCounts> runImport(AppDatabase &db, QList<QStringList> rows, Import
             run->failure = std::current_exception();
         }
     });
+    buildFrom(0);
     for (int start = 0; start < total; start += rowsPerTransaction) {
         const int end = std::min(total, start + rowsPerTransaction);
-        QFuture<void> chunk = db.run([run, start, end](SQLite::Database &c) {
+        QFuture<void> written = db.run([run, start, end, total, buildFrom](SQLite::Database &c) {
             if (run->failure) return;
+            if (end < total) buildFrom(end);  // the next transaction's rows build while these are written
             try {
                 SQLite::Transaction transaction(c);
-                RowWriter writer(c);
-                for (int i = start; i < end; ++i) writer.write(*run, run->rows[i]);
+                for (int batch = start / rowsPerBatch; batch * rowsPerBatch < end; ++batch) {
+                    const BuiltBatch built = run->built[std::size_t(batch)].takeResult();
+                    RowWriter writer(c, built);
+                    for (const BuiltBatch::Row &row : built.rows) writer.write(*run, row);
+                }
                 transaction.commit();
             } catch (...) {
                 run->failure = std::current_exception();
             }
         });
         if (progressContext && onProgress)
-            chunk.then(progressContext, [onProgress, end, total] { onProgress(end, total); });
+            written.then(progressContext, [onProgress, end, total] { onProgress(end, total); });
     }
-    return db.run([run](SQLite::Database &) {
+    return db.run([run](SQLite::Database &c) {
+        if (run->cacheSize) c.exec("PRAGMA cache_size = " + std::to_string(*run->cacheSize));
         if (run->failure) std::rethrow_exception(run->failure);
         return run->counts;
     });

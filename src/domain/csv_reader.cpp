@@ -69,7 +69,8 @@ private:
 
     void take(QString &cell, QStringView slice) const {
         if (m_keepText) {
-            cell.append(slice);
+            if (cell.isEmpty()) cell = slice.toString();  // an exact-size buffer: most cells are one slice
+            else cell.append(slice);
         } else if (cell.isEmpty() && !slice.isEmpty()) {
             cell.append(u'x');
         }
@@ -140,8 +141,12 @@ CsvTable readCsv(QStringView text) {
     }
     Records records(text, table.separator);
     QStringList cells;
+    qsizetype width = 0;
     while (records.next(cells)) {
-        if (!allEmpty(cells)) table.rows.append(std::move(cells));
+        if (allEmpty(cells)) continue;
+        width = cells.size();
+        table.rows.append(std::move(cells));
+        cells.reserve(width);  // the next record most likely has as many cells
     }
     return table;
 }

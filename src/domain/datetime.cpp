@@ -46,6 +46,23 @@ QString isoWithMillis(const QDateTime &value) {
     return QString(reinterpret_cast<const QChar *>(buffer), at);
 }
 
+QDateTime LocalClock::at(QDate date, QTime time) {
+    if (!date.isValid() || !time.isValid()) return QDateTime(date, time, Qt::LocalTime);
+    const qint64 julian = date.toJulianDay();
+    Day &day = m_days[static_cast<std::size_t>(julian & 63)];
+    if (day.julian != julian) {
+        const QDateTime first(date, QTime(0, 0), Qt::LocalTime);
+        const QDateTime last(date, QTime(23, 59, 59, 999), Qt::LocalTime);
+        day.julian = julian;
+        day.steady = first.isValid() && last.isValid() && first.offsetFromUtc() == last.offsetFromUtc();
+        day.offset = first.offsetFromUtc();
+    }
+    if (!day.steady) return QDateTime(date, time, Qt::LocalTime);
+    auto zone = m_zones.constFind(day.offset);
+    if (zone == m_zones.constEnd()) zone = m_zones.insert(day.offset, QTimeZone(day.offset));
+    return QDateTime(date, time, *zone);
+}
+
 QString localIso(const QDateTime &value) {
     return value.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMap>
 #include <QString>
+#include <QTimeZone>
 
+#include <array>
 #include <cstdint>
+#include <limits>
 
 namespace pennaro::datetime {
 
@@ -15,5 +19,26 @@ QDateTime fromEpochSeconds(std::int64_t seconds);
 QString isoWithMillis(const QDateTime &value);
 // Local "yyyy-MM-ddTHH:mm:ss", the date-time text of the command-line output.
 QString localIso(const QDateTime &value);
+
+// Local wall-clock dates and times as instants, for conversions by the thousand (an import). Asking
+// the system for the local offset costs microseconds per call (on Linux a look at the zone file), so
+// each day's offset is asked once, at the day's first and last millisecond; a day whose two offsets
+// differ has a clock change in it and each of its times goes to the system. The results have the
+// local date and time of QDateTime(date, time, Qt::LocalTime) and its instant, in a fixed-offset
+// zone, so reading them back never asks the system again. Keep one clock per run: it does not notice
+// the system's zone changing under it.
+class LocalClock {
+public:
+    QDateTime at(QDate date, QTime time);
+
+private:
+    struct Day {
+        qint64 julian = std::numeric_limits<qint64>::min();
+        bool steady = false;
+        int offset = 0;
+    };
+    std::array<Day, 64> m_days{};
+    QMap<int, QTimeZone> m_zones;
+};
 
 }  // namespace pennaro::datetime

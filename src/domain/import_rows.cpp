@@ -13,10 +13,14 @@ namespace {
 
 constexpr qint64 maxEpochMs = 8640000000000000LL;
 
+QDateTime localTime(QDate date, QTime time, datetime::LocalClock *clock) {
+    return clock ? clock->at(date, time) : QDateTime(date, time, Qt::LocalTime);
+}
+
 // Strict pattern matching for the date formats of broker exports. Numeric fields take one or two
 // digits unless another numeric field follows at once (then exactly their width); "yyyy" takes
 // exactly four digits and "yyy" exactly three (the Taiwanese calendar, year + 1911).
-std::optional<QDateTime> matchPattern(QStringView text, QStringView pattern) {
+std::optional<QDateTime> matchPattern(QStringView text, QStringView pattern, datetime::LocalClock *clock) {
     int year = -1, month = 1, day = 1, hour = 0, minute = 0, second = 0;
     qsizetype t = 0;
     qsizetype p = 0;
@@ -62,7 +66,7 @@ std::optional<QDateTime> matchPattern(QStringView text, QStringView pattern) {
     const QDate date(year, month, day);
     const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid()) return std::nullopt;
-    return QDateTime(date, time, Qt::LocalTime);
+    return localTime(date, time, clock);
 }
 
 // Epoch numbers: the count of characters picks the unit.
@@ -112,7 +116,7 @@ bool skip(QStringView text, qsizetype &at, char16_t c) {
 // ISO 8601 in extended (2024-01-05) or basic (20240105) form, optionally followed by "T" or a space
 // and a time with optional seconds and fraction, and an optional zone ("Z" or an offset): with a zone
 // the instant is UTC, without one local.
-std::optional<QDateTime> parseIso(QStringView text) {
+std::optional<QDateTime> parseIso(QStringView text, datetime::LocalClock *clock) {
     qsizetype at = 0;
     int year = 0, month = 0, day = 0;
     if (!digits(text, at, 4, year)) return std::nullopt;
@@ -167,7 +171,7 @@ std::optional<QDateTime> parseIso(QStringView text) {
     const QDate date(year, month, day);
     const QTime time(hour, minute, second, ms);
     if (!date.isValid() || !time.isValid()) return std::nullopt;
-    if (!offsetSeconds) return QDateTime(date, time, Qt::LocalTime);
+    if (!offsetSeconds) return localTime(date, time, clock);
     return QDateTime(date, time, Qt::UTC).addSecs(-*offsetSeconds);
 }
 
@@ -229,24 +233,24 @@ std::optional<Decimal> parseDec(const QString &text) {
     return negate ? -*value : *value;
 }
 
-std::optional<QDateTime> parseDate(const QString &text) {
+std::optional<QDateTime> parseDate(const QString &text, datetime::LocalClock *clock) {
     const QString t = text.trimmed();
     if (t.isEmpty()) return std::nullopt;
     if (const auto epoch = parseEpoch(t)) return *epoch;
-    if (const auto iso = parseIso(t)) return iso;
+    if (const auto iso = parseIso(t, clock)) return iso;
     static const std::array<QStringView, 10> patterns{
         u"yyyy-MM-dd HH:mm:ss", u"yyyy/MM/dd HH:mm:ss", u"yyyy-MM-dd HH:mm", u"yyyy/MM/dd HH:mm",
         u"MM/dd/yyyy HH:mm:ss", u"dd/MM/yyyy HH:mm:ss", u"MM/dd/yyyy HH:mm",  u"dd/MM/yyyy HH:mm",
         u"yyyy-MM-dd",          u"yyyy/MM/dd"};
     for (const QStringView pattern : patterns)
-        if (const auto date = matchPattern(t, pattern)) return date;
+        if (const auto date = matchPattern(t, pattern, clock)) return date;
     // Formats of MetaTrader reports, Interactive Brokers statements and Taiwanese (ROC calendar)
     // broker exports, tried only when nothing above fits.
     static const std::array<QStringView, 8> brokerPatterns{
         u"yyyy.MM.dd HH:mm:ss", u"yyyy.MM.dd HH:mm", u"yyyy.MM.dd", u"yyyy-MM-dd, HH:mm:ss",
         u"yyyyMMdd;HHmmss",     u"yyy/MM/dd HH:mm:ss", u"yyy/MM/dd HH:mm", u"yyy/MM/dd"};
     for (const QStringView pattern : brokerPatterns)
-        if (const auto date = matchPattern(t, pattern)) return date;
+        if (const auto date = matchPattern(t, pattern, clock)) return date;
     return std::nullopt;
 }
 
@@ -301,10 +305,10 @@ ParsedRow failed(const QString &reason) {
     return p;
 }
 
-ParsedRow parseRow(const QStringList &row, const ImportSettings &s) {
+ParsedRow parseRow(const QStringList &row, const ImportSettings &s, datetime::LocalClock *clock) {
     ParsedRow p;
     try {
-        const auto date = parseDate(cell(row, s, QStringLiteral("datetime")));
+        const auto date = parseDate(cell(row, s, QStringLiteral("datetime")), clock);
         if (!date) return failed(QStringLiteral("時間無法解析"));
         p.date = *date;
         if (cell(row, s, QStringLiteral("symbol")).isEmpty()) return failed(QStringLiteral("缺商品"));
@@ -328,10 +332,11 @@ ParsedRow parseRow(const QStringList &row, const ImportSettings &s) {
 
 }  // namespace
 
-std::optional<QString> rowError(const QStringList &row, const ImportSettings &s) { return parseRow(row, s).error; }
+std::optional<QString> rowError(const QStringList &row, const ImportSettings &s) { return parseRow(row, s, nullptr).error; }
 
-std::optional<TradesCompanion> build(const QStringList &row, const ImportSettings &s, const FxPair &fx) {
-    const ParsedRow parsed = parseRow(row, s);
+std::optional<TradesCompanion> build(const QStringList &row, const ImportSettings &s, const FxPair &fx,
+                                     datetime::LocalClock *clock) {
+    const ParsedRow parsed = parseRow(row, s, clock);
     if (parsed.error) return std::nullopt;
     const QString symbol = cell(row, s, QStringLiteral("symbol"));
     const QString quote = s.quoteCurrency.trimmed().toUpper();

@@ -3,6 +3,7 @@
 // Turning one data row of a foreign CSV file into a trade row: the number, date, side and fee rules
 // of the import, the row check and the build. Pure functions, shared by the import screen and the CLI.
 
+#include "domain/datetime.h"
 #include "domain/decimal.h"
 #include "domain/enums.h"
 #include "domain/records.h"
@@ -52,7 +53,8 @@ QString cell(const QStringList &row, const ImportSettings &settings, const QStri
 // "(1,234.50)" → -1234.50, "1,000 USDT" → 1000; blank or unparsable → none.
 std::optional<Decimal> parseDec(const QString &text);
 // Epoch numbers by their length, ISO 8601, then the date patterns brokers use; none when nothing fits.
-std::optional<QDateTime> parseDate(const QString &text);
+// Local times go through the clock when one is given (same instants, fewer questions to the system).
+std::optional<QDateTime> parseDate(const QString &text, datetime::LocalClock *clock = nullptr);
 Side side(const QString &text);
 Direction direction(const QString &text, bool sideIsClosing);
 std::optional<Decimal> feeOf(const QStringList &row, const ImportSettings &settings);
@@ -60,7 +62,8 @@ FxPair fallbackFx(const QString &quoteCurrency);
 // The reason a row cannot be imported, or none for a valid row.
 std::optional<QString> rowError(const QStringList &row, const ImportSettings &settings);
 // The trade row for a valid row; none for an invalid one. The owning account is left to the caller.
-std::optional<TradesCompanion> build(const QStringList &row, const ImportSettings &settings, const FxPair &fx);
+std::optional<TradesCompanion> build(const QStringList &row, const ImportSettings &settings, const FxPair &fx,
+                                     datetime::LocalClock *clock = nullptr);
 // The preview line of a row: "✕ " and the error, or "✓ " with date, symbol and details.
 QString previewLine(const QStringList &row, const ImportSettings &settings);
 

@@ -6,15 +6,18 @@
 namespace pennaro {
 
 ImportSource importSourceFromBytes(QByteArrayView bytes) {
-    const CsvTable table = readCsv(decodeText(bytes).text);
+    CsvTable table = readCsv(decodeText(bytes).text);
     ImportSource source;
     if (table.rows.isEmpty()) return source;
     source.empty = false;
     for (const QString &header : table.rows.first()) source.headers << header.trimmed();
+    const auto blank = [](const QString &cell) {
+        return std::all_of(cell.begin(), cell.end(), [](QChar c) { return c.isSpace(); });
+    };
+    source.rows.reserve(table.rows.size() - 1);
     for (qsizetype i = 1; i < table.rows.size(); ++i) {
-        const QStringList &row = table.rows[i];
-        const bool blank = std::all_of(row.begin(), row.end(), [](const QString &c) { return c.trimmed().isEmpty(); });
-        if (!blank) source.rows << row;
+        QStringList &row = table.rows[i];
+        if (!std::all_of(row.cbegin(), row.cend(), blank)) source.rows.append(std::move(row));
     }
     return source;
 }

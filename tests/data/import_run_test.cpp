@@ -63,26 +63,48 @@ TEST_F(ImportRunTest, AMissingAccountFallsBackToTheFirst) {
     EXPECT_EQ(db->getTrades().result().at(0).accountId, 1);
 }
 
-TEST_F(ImportRunTest, AFailingInsertCountsAsUnparsableAndTheOthersStay) {
+// A long file crosses several write batches and transactions: a refused insert in a later
+// transaction, a duplicate of a row from the first one and an unparsable row give the counts and the
+// stored rows of writing the rows one by one, in file order.
+TEST_F(ImportRunTest, ALongRunCountsAndStoresLikeOneRowAtATime) {
     db->run([](SQLite::Database &c) {
           c.exec("CREATE TRIGGER refuse BEFORE INSERT ON trades WHEN NEW.symbol = 'BAD' "
                  "BEGIN SELECT RAISE(ABORT, 'refused'); END");
       }).waitForFinished();
+    constexpr int total = 27500;  // more than one transaction's worth
     QList<QStringList> rows;
-    for (int i = 0; i < 12500; ++i)  // more than one transaction's worth
-        rows << row(QStringLiteral("2024-01-05 10:00"), i == 10100 ? QStringLiteral("BAD") : QString::number(i));
+    QStringList stored;
+    for (int i = 0; i < total; ++i) {
+        if (i == 26100) {
+            rows << row(QStringLiteral("2024-01-05 10:00"), QStringLiteral("BAD"));
+        } else if (i == 27000) {
+            rows << rows[5];
+        } else if (i == 2600) {
+            rows << row(QStringLiteral("not a date"), QStringLiteral("X"));
+        } else {
+            rows << row(QStringLiteral("2024-01-05 10:00"), QString::number(i));
+            stored << QString::number(i);
+        }
+    }
     int lastDone = 0;
     QObject context;
     const ImportCounts counts =
         runImport(*db, rows, settings(), importing::fallbackFx(QStringLiteral("USDT")), std::nullopt, &context,
-                  [&](int done, int total) {
-                      EXPECT_EQ(total, 12500);
+                  [&](int done, int count) {
+                      EXPECT_EQ(count, total);
+                      EXPECT_GT(done, lastDone);
                       lastDone = done;
                   })
             .result();
-    EXPECT_EQ(counts, (ImportCounts{12499, 0, 1}));
-    EXPECT_EQ(db->getTrades().result().size(), 12499);
-    ASSERT_TRUE(pennaro::test::waitUntil([&] { return lastDone == 12500; }));
+    EXPECT_EQ(counts, (ImportCounts{total - 3, 1, 2}));
+    const QStringList symbols = db->run([](SQLite::Database &c) {
+                                      QStringList out;
+                                      SQLite::Statement q(c, "SELECT symbol FROM trades ORDER BY id");
+                                      while (q.executeStep()) out << QString::fromStdString(q.getColumn(0).getString());
+                                      return out;
+                                  }).result();
+    EXPECT_EQ(symbols, stored);
+    ASSERT_TRUE(pennaro::test::waitUntil([&] { return lastDone == total; }));
 }
 
 TEST_F(ImportRunTest, NoAccountMeansNothingIsImported) {

@@ -4,6 +4,7 @@
 #include "domain/trade_service.h"
 
 #include "analytics_fixtures.h"
+#include "support/time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -566,23 +567,8 @@ TEST(WilsonInterval, NewtonRootVersion) {
 
 // ---- local time across a daylight-saving change ----
 
-// Runs `body` with the process time zone set to `zone`, then puts the previous one back.
-template <class Body>
-void inTimeZone(const char *zone, Body body) {
-    const QByteArray previous = qgetenv("TZ");
-    const bool hadPrevious = qEnvironmentVariableIsSet("TZ");
-    qputenv("TZ", zone);
-    tzset();
-    body();
-    if (hadPrevious)
-        qputenv("TZ", previous);
-    else
-        qunsetenv("TZ");
-    tzset();
-}
-
 TEST(LocalTime, OrderAndGapsFollowRealInstantsAcrossTheAutumnChange) {
-    inTimeZone("Europe/Berlin", [] {
+    test::inTimeZone("Europe/Berlin", [] {
         // 27 Oct 2024: clocks go back from 03:00 CEST to 02:00 CET, so 02:10 CET is after 02:50 CEST.
         const QDateTime summer = QDateTime::fromSecsSinceEpoch(1729990200);  // 02:50 CEST
         const QDateTime winter = QDateTime::fromSecsSinceEpoch(1729991400);  // 02:10 CET

@@ -1,4 +1,5 @@
 #include "domain/import_rows.h"
+#include "support/time_zone.h"
 
 #include <QTimeZone>
 
@@ -117,6 +118,41 @@ TEST(ImportRows, RowChecksInOrder) {
     single.mapping = {{QStringLiteral("datetime"), 0}, {QStringLiteral("symbol"), 1}, {QStringLiteral("quantity"), 2},
                       {QStringLiteral("price"), 3}};
     EXPECT_EQ(rowError(row({"2024-01-05", "BTC", "1", "n/a"}), single), QStringLiteral("單價無法解析"));
+}
+
+// A long run converts local times through one clock that remembers each day's offset. It must give
+// what asking the system for every row gives: the instant, the local fields and so the row hash, also
+// on the days the clocks change and in zones whose offset is zero.
+TEST(ImportDates, TheRunsClockAgreesWithTheSystem) {
+    const char *zones[] = {"Europe/Berlin", "America/New_York", "Asia/Taipei", "UTC", "Europe/London"};
+    const QDate days[] = {QDate(2024, 3, 10), QDate(2024, 3, 31), QDate(2024, 10, 27),
+                          QDate(2024, 11, 3), QDate(2024, 7, 1),  QDate(1969, 12, 31)};
+    const ImportSettings s = roundTripSettings();
+    const FxPair fx = fallbackFx(QStringLiteral("USDT"));
+    for (const char *zone : zones) {
+        test::inTimeZone(zone, [&] {
+            datetime::LocalClock clock;
+            for (const QDate day : days) {
+                for (int minute = 0; minute < 24 * 60; minute += 10) {
+                    const QTime time = QTime(0, 0).addSecs(minute * 60 + 7);
+                    const QDateTime expected(day, time, Qt::LocalTime);
+                    const QDateTime got = clock.at(day, time);
+                    ASSERT_EQ(got.toMSecsSinceEpoch(), expected.toMSecsSinceEpoch()) << zone << ' ' << minute;
+                    ASSERT_EQ(datetime::isoWithMillis(got).toStdString(), datetime::isoWithMillis(expected).toStdString())
+                        << zone;
+                }
+            }
+            for (const char *text : {"2024-03-31 02:30", "2024-10-27 02:30:00", "2024-11-03 01:30", "2024.07.01 10:00",
+                                     "2024-07-01T10:00:00Z", "2024-07-01T10:00:00+08:00", "113/07/01", "1700000000"}) {
+                const QStringList row{QString::fromLatin1(text), QStringLiteral("BTC"), QStringLiteral("long"),
+                                      QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2")};
+                const auto viaClock = build(row, s, fx, &clock);
+                const auto direct = build(row, s, fx);
+                ASSERT_TRUE(viaClock && direct) << text;
+                EXPECT_EQ(viaClock->toColumns(), direct->toColumns()) << zone << ' ' << text;
+            }
+        });
+    }
 }
 
 TEST(ImportRows, FeesAddUpAsAbsoluteValues) {
