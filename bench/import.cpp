@@ -1,6 +1,6 @@
 // Importing a 100k-row round-trip CSV into an empty journal, then the same file again (every row a
 // duplicate), against the floor of the sqlite3 shell's .import of the same file into a plain table.
-// Run: build/bench_import   (prints the three times and the ratios at the end)
+// Run: build/bench_import   (prints the medians and the ratios at the end)
 #include "data/app_database.h"
 #include "data/import_run.h"
 #include "domain/import_source.h"
@@ -13,10 +13,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace pennaro;
 
@@ -25,7 +27,20 @@ namespace {
 // PENNARO_BENCH_ROWS overrides the size, for profiling runs.
 const int rowCount = qEnvironmentVariableIsSet("PENNARO_BENCH_ROWS") ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS") : 100000;
 QTemporaryDir *workDir = nullptr;
-std::map<std::string, double> seconds;
+// Each timed step runs this many times (PENNARO_BENCH_REPEATS overrides it); the summary takes the
+// medians, since single wall-clock times on a shared machine wander with the disk.
+const int repeats = qEnvironmentVariableIsSet("PENNARO_BENCH_REPEATS") ? qEnvironmentVariableIntValue("PENNARO_BENCH_REPEATS") : 3;
+std::map<std::string, std::vector<double>> seconds;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 QString csvPath() { return workDir->filePath(QStringLiteral("trades.csv")); }
 QString journalPath() { return workDir->filePath(QStringLiteral("journal.sqlite")); }
@@ -52,7 +67,7 @@ void writeCsv() {
 
 // The journal is opened (and, the first time, created) before the clock starts: making a new file
 // is not part of importing into it.
-ImportCounts importOnce(std::chrono::steady_clock::time_point &start) {
+ImportCounts importOnce(std::chrono::steady_clock::time_point &start, double &reading) {
     AppDatabase db(journalPath());
     db.getAccounts().waitForFinished();
     start = std::chrono::steady_clock::now();
@@ -61,7 +76,7 @@ ImportCounts importOnce(std::chrono::steady_clock::time_point &start) {
     const ImportSource source = importSourceFromBytes(file.readAll());
     ImportSettings settings;
     applyGuess(settings, guessFor(source));
-    if (!seconds.count("reading")) seconds["reading"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    reading = since(start);
     return runImport(db, source.rows, settings, importing::fallbackFx(settings.quoteCurrency), std::nullopt)
         .result();
 }
@@ -76,7 +91,7 @@ void BM_SqliteShellImport(benchmark::State &state) {
         shell.write(QStringLiteral(".mode csv\n.import %1 trades\n").arg(csvPath()).toUtf8());
         shell.closeWriteChannel();
         shell.waitForFinished(-1);
-        seconds["floor"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds["floor"].push_back(since(start));
         if (shell.exitCode() != 0) state.SkipWithError("sqlite3 shell failed");
     }
 }
@@ -85,8 +100,10 @@ void BM_FirstImport(benchmark::State &state) {
     for (auto _ : state) {
         QFile::remove(journalPath());
         std::chrono::steady_clock::time_point start;
-        const ImportCounts counts = importOnce(start);
-        seconds["first"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double reading = 0;
+        const ImportCounts counts = importOnce(start, reading);
+        seconds["first"].push_back(since(start));
+        seconds["reading"].push_back(reading);
         if (counts.imported != rowCount) state.SkipWithError("not every row was imported");
     }
 }
@@ -94,8 +111,9 @@ void BM_FirstImport(benchmark::State &state) {
 void BM_SecondImport(benchmark::State &state) {
     for (auto _ : state) {
         std::chrono::steady_clock::time_point start;
-        const ImportCounts counts = importOnce(start);
-        seconds["second"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double reading = 0;
+        const ImportCounts counts = importOnce(start, reading);
+        seconds["second"].push_back(since(start));
         if (counts.duplicates != rowCount) state.SkipWithError("not every row was a duplicate");
     }
 }
@@ -116,9 +134,9 @@ void BM_BuildRows(benchmark::State &state) {
     }
 }
 
-BENCHMARK(BM_SqliteShellImport)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FirstImport)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SecondImport)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqliteShellImport)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstImport)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SecondImport)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildRows)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -132,10 +150,14 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (seconds.size() == 4) {
-        std::printf("\n%d rows: sqlite3 .import %.2f s, first import %.2f s (%.2fx the floor), "
+        const double floor = median(seconds["floor"]), first = median(seconds["first"]),
+                     second = median(seconds["second"]);
+        std::printf("\n%d rows, medians of %d runs: sqlite3 .import %.2f s, first import %.2f s (%.2fx the floor), "
                     "second import %.2f s (%.2fx the first); reading and parsing the file %.2f s of the first\n",
-                    rowCount, seconds["floor"], seconds["first"], seconds["first"] / seconds["floor"], seconds["second"],
-                    seconds["second"] / seconds["first"], seconds["reading"]);
+                    rowCount, repeats, floor, first, first / floor, second, second / first, median(seconds["reading"]));
+        // The process's first import also pays for growing the heap, as a fresh command-line run does.
+        std::printf("the process's first import alone: %.2f s (%.2fx the floor), %.2f s of it reading and parsing\n",
+                    seconds["first"].front(), seconds["first"].front() / floor, seconds["reading"].front());
     }
     return 0;
 }
