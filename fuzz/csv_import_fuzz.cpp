@@ -19,13 +19,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         settings.roundTrip = roundTrip;
         applyGuess(settings, guess);
         const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
+        datetime::LocalClock clock;
         int rows = 0;
         for (const QStringList &row : source.rows) {
             if (++rows > 64) break;
             importing::previewLine(row, settings);
-            if (const auto companion = importing::build(row, settings, fx)) {
-                if (companion->rowHash.value().size() != 64) __builtin_trap();
-            }
+            const auto companion = importing::build(row, settings, fx);
+            if (companion && companion->rowHash.value().size() != 64) __builtin_trap();
+            // A run's clock must build exactly the row that asking the system for every time builds.
+            const auto viaClock = importing::build(row, settings, fx, &clock);
+            if (bool(companion) != bool(viaClock) || (companion && companion->toColumns() != viaClock->toColumns()))
+                __builtin_trap();
             for (const QString &cell : row) {
                 importing::parseDec(cell);
                 importing::parseDate(cell);

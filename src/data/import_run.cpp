@@ -295,8 +295,13 @@ QFuture<ImportCounts> runImport(AppDatabase &db, QList<QStringList> rows, Import
             // The duplicate look-ups and the index inserts land on pages all over the indexes; with
             // the default cache of 2 MB a long run spends its time writing pages out and reading
             // them back. A larger cache for the run's length keeps them in memory.
-            run->cacheSize = c.execAndGet("PRAGMA cache_size").getInt();
-            c.exec("PRAGMA cache_size = -" + std::to_string(importCacheKiB));
+            // A run that finds the cache already raised (another run is going on) leaves the
+            // setting to that run, so the connection always ends up with its own setting again.
+            const int cacheSize = c.execAndGet("PRAGMA cache_size").getInt();
+            if (cacheSize != -importCacheKiB) {
+                run->cacheSize = cacheSize;
+                c.exec("PRAGMA cache_size = -" + std::to_string(importCacheKiB));
+            }
             const QList<Account> accounts = ops::getAccounts(c);
             if (accounts.isEmpty()) throw NoAccountError();
             run->accountId = accounts.first().id;

@@ -105,6 +105,8 @@ TEST_F(ImportRunTest, ALongRunCountsAndStoresLikeOneRowAtATime) {
                                   }).result();
     EXPECT_EQ(symbols, stored);
     ASSERT_TRUE(pennaro::test::waitUntil([&] { return lastDone == total; }));
+    // The run's larger page cache is the connection's own setting again afterwards.
+    EXPECT_EQ(db->run([](SQLite::Database &c) { return c.execAndGet("PRAGMA cache_size").getInt(); }).result(), -2000);
 }
 
 TEST_F(ImportRunTest, NoAccountMeansNothingIsImported) {
