@@ -7,9 +7,8 @@
 #include "data/app_database.h"
 #include "data/import_run.h"
 #include "domain/csv_mapping.h"
-#include "domain/csv_reader.h"
 #include "domain/enums.h"
-#include "domain/text_decoding.h"
+#include "domain/import_source.h"
 #include "services/fx_service.h"
 #include "ui/import/mapping_table.h"
 #include "ui/import/notices_card.h"
@@ -318,21 +317,13 @@ void ImportPage::loadFile(const QString& path)
         showSnackBar(this, QStringLiteral("讀取檔案失敗"), kSnackMs);
         return;
     }
-    const CsvTable table = readCsv(decodeText(bytes).text);
-    if (table.rows.isEmpty())
+    ImportSource source = importSourceFromBytes(bytes);
+    if (source.empty)
         return; // an empty file leaves the loaded one in place
 
     State& s = *_state;
-    s.headers.clear();
-    for (const QString& cell : table.rows.first())
-        s.headers.append(cell.trimmed());
-    s.rows.clear();
-    for (qsizetype i = 1; i < table.rows.size(); ++i) {
-        const QStringList& row = table.rows[i];
-        const auto filled = [](const QString& cell) { return !cell.trimmed().isEmpty(); };
-        if (std::any_of(row.cbegin(), row.cend(), filled))
-            s.rows.append(row);
-    }
+    s.headers = std::move(source.headers);
+    s.rows = std::move(source.rows);
     s.fileName = QFileInfo(path).fileName();
     guessMapping();
     render();
