@@ -51,11 +51,17 @@ QDateTime LocalClock::at(QDate date, QTime time) {
     const qint64 julian = date.toJulianDay();
     Day &day = m_days[static_cast<std::size_t>(julian & 63)];
     if (day.julian != julian) {
+        // A change at midnight leaves both ends of the day on one offset, so the ends of the days
+        // either side are asked as well: the day before's last millisecond and the day after's first.
+        const QTime lastMs(23, 59, 59, 999);
         const QDateTime first(date, QTime(0, 0), Qt::LocalTime);
-        const QDateTime last(date, QTime(23, 59, 59, 999), Qt::LocalTime);
+        const QDateTime ends[] = {QDateTime(date.addDays(-1), lastMs, Qt::LocalTime),
+                                  QDateTime(date, lastMs, Qt::LocalTime),
+                                  QDateTime(date.addDays(1), QTime(0, 0), Qt::LocalTime)};
         day.julian = julian;
-        day.steady = first.isValid() && last.isValid() && first.offsetFromUtc() == last.offsetFromUtc();
         day.offset = first.offsetFromUtc();
+        day.steady = first.isValid() && first.time() == QTime(0, 0);
+        for (const QDateTime &end : ends) day.steady = day.steady && end.isValid() && end.offsetFromUtc() == day.offset;
     }
     if (!day.steady) return QDateTime(date, time, Qt::LocalTime);
     auto zone = m_zones.constFind(day.offset);

@@ -22,8 +22,9 @@ QString localIso(const QDateTime &value);
 
 // Local wall-clock dates and times as instants, for conversions by the thousand (an import). Asking
 // the system for the local offset costs microseconds per call (on Linux a look at the zone file), so
-// each day's offset is asked once, at the day's first and last millisecond; a day whose two offsets
-// differ has a clock change in it and each of its times goes to the system. The results have the
+// each day's offset is asked once, at the day's first and last millisecond and at the ends of the
+// days either side; a day where these differ has a clock change in it or at its edge, and each of its
+// times goes to the system. The results have the
 // local date and time of QDateTime(date, time, Qt::LocalTime) and its instant, in a fixed-offset
 // zone, so reading them back never asks the system again. Keep one clock per run: it does not notice
 // the system's zone changing under it.

@@ -228,7 +228,14 @@ TEST_F(AppDatabaseTest, WatchDeliversAtOnceAndCoalescesBursts) {
     EXPECT_LT(deliveries, 20) << "a burst of writes must not reload the list once per row";
     EXPECT_EQ(last.size(), 300);
 
-    // Settings changes do not touch the trades watch.
+    // Settings changes do not touch the trades watch. A re-query the burst set off may still be on
+    // its way: a pending change notice queues it, a read queued after it lets it finish, and the
+    // event loop then hands its list over.
+    for (int i = 0; i < 2; ++i) {
+        QCoreApplication::processEvents();
+        db->getTrades().waitForFinished();
+        QCoreApplication::processEvents();
+    }
     const int before = deliveries;
     db->setSetting(QStringLiteral("display_currency"), QStringLiteral("USD")).waitForFinished();
     db->getTrades().waitForFinished();

@@ -124,9 +124,12 @@ TEST(ImportRows, RowChecksInOrder) {
 // what asking the system for every row gives: the instant, the local fields and so the row hash, also
 // on the days the clocks change and in zones whose offset is zero.
 TEST(ImportDates, TheRunsClockAgreesWithTheSystem) {
-    const char *zones[] = {"Europe/Berlin", "America/New_York", "Asia/Taipei", "UTC", "Europe/London"};
-    const QDate days[] = {QDate(2024, 3, 10), QDate(2024, 3, 31), QDate(2024, 10, 27),
-                          QDate(2024, 11, 3), QDate(2024, 7, 1),  QDate(1969, 12, 31)};
+    // São Paulo changed its clocks at midnight: 4 Nov 2018 had no hour 00, 16 Feb 2019 had hour 23 twice.
+    const char *zones[] = {"Europe/Berlin", "America/New_York", "Asia/Taipei", "UTC", "Europe/London",
+                           "America/Sao_Paulo"};
+    const QDate days[] = {QDate(2024, 3, 10), QDate(2024, 3, 31), QDate(2024, 10, 27), QDate(2024, 11, 3),
+                          QDate(2024, 7, 1),  QDate(1969, 12, 31), QDate(2018, 11, 3), QDate(2018, 11, 4),
+                          QDate(2019, 2, 16), QDate(2019, 2, 17)};
     const ImportSettings s = roundTripSettings();
     const FxPair fx = fallbackFx(QStringLiteral("USDT"));
     for (const char *zone : zones) {
