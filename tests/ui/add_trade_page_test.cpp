@@ -21,6 +21,8 @@
 #include "ui/add_trade/trade_form_view.h"
 #include "ui/image_viewer/image_viewer.h"
 
+#include "screen_test_support.h"
+
 #include <SQLiteCpp/Database.h>
 
 #include <QApplication>
@@ -60,50 +62,9 @@ namespace {
 
 // ---- waiting ----
 
-template <class T>
-T await(QFuture<T> future)
-{
-    QDeadlineTimer limit(20000);
-    while (!future.isFinished() && !limit.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    future.waitForFinished();
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
-}
-
-bool waitUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    QDeadlineTimer limit(ms);
-    while (!done()) {
-        if (limit.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// Runs act on the next modal dialog named objectName once it shows; a dialog that act leaves open is
-// rejected, so a failed check never hangs the test. The flag turns true when act has run.
-std::shared_ptr<bool> onModal(const QString& objectName, std::function<void(QDialog*)> act)
-{
-    auto ran = std::make_shared<bool>(false);
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, objectName, act, ran] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->objectName() != objectName || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        const QPointer<QDialog> guard(dialog);
-        act(dialog);
-        *ran = true;
-        if (guard && guard->isVisible())
-            guard->reject();
-    });
-    timer->start();
-    return ran;
-}
+using test::await;
+using test::onModal;
+using test::waitUntil;
 
 // Types text as a user would: Latin keys one by one, Chinese as the commit of an input method.
 void typeInto(QWidget* widget, const QString& text)

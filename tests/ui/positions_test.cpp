@@ -1,4 +1,4 @@
-#include "home_panels_test_support.h"
+#include "screen_test_support.h"
 
 #include "app/main_window.h"
 #include "app/theme.h"

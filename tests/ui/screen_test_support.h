@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the home-screen panel tests: a journal database in a temporary folder, waiting for
-// futures and modal dialogs, mouse drags and screenshots.
+// Shared by the screen tests: a journal database in a temporary folder, waiting for futures and
+// modal dialogs, mouse drags and screenshots.
 
 #include "app/main_window.h"
 #include "data/app_database.h"
