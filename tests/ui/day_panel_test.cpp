@@ -112,15 +112,6 @@ private:
         layOut();
     }
 
-    // New cards are shown and laid out by posted events.
-    static void layOut()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-
 private slots:
     void initTestCase()
     {

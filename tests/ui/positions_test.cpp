@@ -169,14 +169,6 @@ private:
         layOut();
     }
 
-    // New rows are shown and laid out by posted events.
-    static void layOut()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
 
     // Opens the capital dialog and runs act on it (or expects none when act is empty); returns
     // whether onSaved ran once everything settled.

@@ -44,6 +44,15 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 20000)
     return true;
 }
 
+// New widgets are shown and laid out by posted events, and replaced ones deleted by deferred ones.
+inline void layOut()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // Runs act on the next modal dialog named objectName once it is shown. The dialog is rejected
 // afterwards if act left it open, so a failed check never leaves the test hanging in its loop.
 // The returned flag turns true when act has run.
