@@ -8,6 +8,7 @@
 #include "data/app_database.h"
 #include "domain/settings_keys.h"
 #include "domain/trade_service.h"
+#include "domain/trade_tags.h"
 #include "ui/home/day_panel.h"
 #include "ui/home/trade_card.h"
 #include "ui/home/trade_detail_dialog.h"

@@ -7,6 +7,7 @@
 #include "data/app_database.h"
 #include "domain/settings_keys.h"
 #include "domain/trade_service.h"
+#include "domain/trade_tags.h"
 #include "services/fx_service.h"
 #include "ui/add_trade/choice_toggle.h"
 #include "ui/add_trade/date_time_picker.h"
@@ -62,8 +63,8 @@ AddTradePage::AddTradePage(AppDatabase& db, FxService& fx, std::optional<Trade> 
     setObjectName(QStringLiteral("AddTradePage"));
     State& s = *_state;
     s._openedAt = nowToTheSecond();
-    s._strategyOptions = entry::builtInStrategyTags();
-    s._mistakeOptions = entry::builtInMistakeTags();
+    s._strategyOptions = builtInStrategyTags();
+    s._mistakeOptions = builtInMistakeTags();
 
     auto* appBar = new QFrame(this);
     appBar->setProperty("variant", QStringLiteral("appBar"));
@@ -216,13 +217,13 @@ void AddTradePage::_fetchFx()
 
 void AddTradePage::_loadTags()
 {
-    _db.getTagList(QString::fromLatin1(keys::customStrategyTags), entry::builtInStrategyTags())
+    _db.getTagList(QString::fromLatin1(keys::customStrategyTags), builtInStrategyTags())
         .then(this, [this](const QStringList& tags) {
             _state->_strategyOptions = tags;
             _offerChosenTags();
             render();
         });
-    _db.getTagList(QString::fromLatin1(keys::customMistakeTags), entry::builtInMistakeTags())
+    _db.getTagList(QString::fromLatin1(keys::customMistakeTags), builtInMistakeTags())
         .then(this, [this](const QStringList& tags) {
             _state->_mistakeOptions = tags;
             _offerChosenTags();

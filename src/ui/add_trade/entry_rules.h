@@ -46,7 +46,4 @@ std::optional<QString> noteToStore(const QString& typed, bool usedFallbackFx);
 
 QString pageTitle(bool editing, bool roundTrip, AssetClass assetClass);
 
-const QStringList& builtInStrategyTags();
-const QStringList& builtInMistakeTags();
-
 } // namespace pennaro::entry

@@ -9,6 +9,7 @@
 #include "data/app_database.h"
 #include "domain/analytics.h"
 #include "domain/enums.h"
+#include "domain/trade_tags.h"
 #include "domain/format.h"
 #include "domain/settings_keys.h"
 #include "domain/trade_service.h"
@@ -35,16 +36,6 @@ constexpr int kLabelWidth = 96;
 QString decimalOrText(const OptText& text) { return text.value_or(QString()); }
 
 } // namespace
-
-const QStringList& builtInMistakeTags()
-{
-    static const QStringList tags{
-        QStringLiteral("追單"),     QStringLiteral("凹單"),       QStringLiteral("不守停損"),
-        QStringLiteral("過度槓桿"), QStringLiteral("提前出場"),   QStringLiteral("無計畫進場"),
-        QStringLiteral("重倉"),     QStringLiteral("報復性交易"),
-    };
-    return tags;
-}
 
 bool confirmDelete(QWidget* parent, const Trade& trade)
 {

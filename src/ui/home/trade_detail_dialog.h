@@ -18,9 +18,6 @@ class FlowLayout;
 class StarRating;
 class TagChip;
 
-// The mistake tags every journal offers before the user's own.
-const QStringList& builtInMistakeTags();
-
 // "刪除交易": true only when the user presses "刪除"; Esc, "取消" and closing give false.
 bool confirmDelete(QWidget* parent, const Trade& trade);
 
