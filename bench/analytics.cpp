@@ -5,9 +5,9 @@
 // PENNARO_BENCH_DIR=folder keeps the generated journals there and reuses them, for profiling runs.
 #include "data/app_database.h"
 #include "data/operations.h"
-#include "domain/analytics_snapshot.h"
-#include "domain/tax_calculator.h"
-#include "domain/trade_service.h"
+#include "domain/analytics/analytics_snapshot.h"
+#include "domain/trading/tax_calculator.h"
+#include "domain/trading/trade_service.h"
 
 #include <benchmark/benchmark.h>
 

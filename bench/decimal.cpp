@@ -1,5 +1,5 @@
 // Parse and sum of the money texts that every analytics pass reads back from the trades table.
-#include "domain/decimal.h"
+#include "domain/money/decimal.h"
 
 #include <benchmark/benchmark.h>
 

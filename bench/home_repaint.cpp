@@ -1,7 +1,7 @@
 // From a delivery of the trades watch to a repainted home screen, at 1k, 10k and 100k trades: the
 // filter and month sums, every part's update and one synchronous render of the whole page.
 
-#include "app/theme.h"
+#include "ui/theme/theme.h"
 #include "data/app_database.h"
 #include "services/fx_service.h"
 #include "ui/home/home_page.h"

@@ -3,7 +3,7 @@
 // Run: build/bench_import   (prints the medians and the ratios at the end)
 #include "data/app_database.h"
 #include "data/import_run.h"
-#include "domain/import_source.h"
+#include "domain/csv/import_source.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // libFuzzer target over everything an imported file passes through before the database: decoding,
 // CSV reading, the column guess, and the number, date and row rules with the row build.
 // Build and run with scripts/fuzz.
-#include "domain/csv_mapping.h"
-#include "domain/import_rows.h"
-#include "domain/import_source.h"
+#include "domain/csv/csv_mapping.h"
+#include "domain/csv/import_rows.h"
+#include "domain/csv/import_source.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Start-up: restore, database, exchange rates, backup, then the window, in that order.
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "app/theme.h"
+#include "ui/theme/theme.h"
 #include "data/app_database.h"
 #include "services/fx_service.h"
 #include "ui/home/home_page.h"

@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 
-#include "app/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>

@@ -3,9 +3,9 @@
 #include "cli/stats_json.h"
 #include "data/app_database.h"
 #include "data/import_run.h"
-#include "domain/analytics_inputs.h"
-#include "domain/analytics_snapshot.h"
-#include "domain/import_source.h"
+#include "domain/analytics/analytics_inputs.h"
+#include "domain/analytics/analytics_snapshot.h"
+#include "domain/csv/import_source.h"
 #include "services/fx_service.h"
 
 #include <SQLiteCpp/Database.h>

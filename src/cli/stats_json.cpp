@@ -1,6 +1,6 @@
 #include "cli/stats_json.h"
 
-#include "domain/datetime.h"
+#include "domain/trading/datetime.h"
 
 #include <QJsonArray>
 

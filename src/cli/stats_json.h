@@ -4,7 +4,7 @@
 // canonical text, doubles JSON numbers (positive infinity the text "Infinity", NaN null) and
 // date-times local "yyyy-MM-ddTHH:mm:ss".
 
-#include "domain/analytics_snapshot.h"
+#include "domain/analytics/analytics_snapshot.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

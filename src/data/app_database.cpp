@@ -1,7 +1,7 @@
 #include "data/app_database.h"
 
 #include "data/schema.h"
-#include "domain/settings_keys.h"
+#include "domain/trading/settings_keys.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -5,7 +5,7 @@
 
 #include "data/db_worker.h"
 #include "data/operations.h"
-#include "domain/records.h"
+#include "domain/trading/records.h"
 
 #include <QFuture>
 #include <QList>

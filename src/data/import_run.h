@@ -4,7 +4,7 @@
 // Both the import screen and the command line run it, so their counts can never disagree.
 
 #include "data/app_database.h"
-#include "domain/import_rows.h"
+#include "domain/csv/import_rows.h"
 
 #include <QFuture>
 #include <QList>

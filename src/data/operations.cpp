@@ -1,7 +1,7 @@
 #include "data/operations.h"
 
 #include "data/sql.h"
-#include "domain/settings_keys.h"
+#include "domain/trading/settings_keys.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>

@@ -3,8 +3,8 @@
 // The journal's data operations as plain calls on an open connection. They run on the database
 // worker; AppDatabase wraps each of them in a future for the screens.
 
-#include "domain/decimal.h"
-#include "domain/records.h"
+#include "domain/money/decimal.h"
+#include "domain/trading/records.h"
 
 #include <SQLiteCpp/Database.h>
 

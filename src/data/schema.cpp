@@ -2,7 +2,7 @@
 
 #include "data/operations.h"
 #include "data/sql.h"
-#include "domain/records.h"
+#include "domain/trading/records.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>

@@ -1,6 +1,6 @@
 #include "data/sql.h"
 
-#include "domain/datetime.h"
+#include "domain/trading/datetime.h"
 
 namespace pennaro::sql {
 

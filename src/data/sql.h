@@ -2,7 +2,7 @@
 
 // Small helpers over SQLiteCpp: binding companion columns and reading typed columns back.
 
-#include "domain/records.h"
+#include "domain/trading/records.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

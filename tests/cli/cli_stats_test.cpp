@@ -2,9 +2,9 @@
 #include "support/temp_home.h"
 
 #include "data/app_database.h"
-#include "domain/settings_keys.h"
-#include "domain/tax_calculator.h"
-#include "domain/trade_service.h"
+#include "domain/trading/settings_keys.h"
+#include "domain/trading/tax_calculator.h"
+#include "domain/trading/trade_service.h"
 
 #include <QDir>
 #include <QJsonArray>

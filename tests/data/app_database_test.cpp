@@ -1,6 +1,6 @@
 #include "data/app_database.h"
 #include "data/db_test_util.h"
-#include "domain/datetime.h"
+#include "domain/trading/datetime.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,5 +1,5 @@
 #include "app/main_window.h"
-#include "app/theme.h"
+#include "ui/theme/theme.h"
 #include "data/app_database.h"
 #include "data/import_run.h"
 #include "services/fx_service.h"

@@ -1,10 +1,10 @@
 #include "screen_test_support.h"
 
 #include "app/main_window.h"
-#include "app/theme.h"
+#include "ui/theme/theme.h"
 #include "data/app_database.h"
-#include "domain/settings_keys.h"
-#include "domain/trade_service.h"
+#include "domain/trading/settings_keys.h"
+#include "domain/trading/trade_service.h"
 #include "services/fx_service.h"
 #include "ui/home/capital_dialog.h"
 #include "ui/home/open_positions_panel.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "domain/decimal.h"
-#include "domain/enums.h"
-#include "domain/records.h"
-#include "domain/tax_calculator.h"
+#include "domain/money/decimal.h"
+#include "domain/trading/enums.h"
+#include "domain/trading/records.h"
+#include "domain/trading/tax_calculator.h"
 #include "ui/add_trade/entry_rules.h"
 
 #include <QDateTime>

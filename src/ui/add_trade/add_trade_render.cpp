@@ -1,7 +1,7 @@
 // Drawing the trade entry form: every control is brought in line with the page's state, and the
 // previews are computed again from the typed numbers.
 
-#include "domain/enums.h"
+#include "domain/trading/enums.h"
 #include "ui/add_trade/add_trade_page.h"
 #include "ui/add_trade/choice_toggle.h"
 #include "ui/add_trade/entry_preview.h"

@@ -1,6 +1,6 @@
 #include "ui/add_trade/choice_toggle.h"
 
-#include "app/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QEnterEvent>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/icons.h"
+#include "ui/theme/icons.h"
 
 #include <QAbstractButton>
 #include <QColor>

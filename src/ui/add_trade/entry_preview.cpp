@@ -1,7 +1,7 @@
 #include "ui/add_trade/entry_preview.h"
 
-#include "domain/format.h"
-#include "domain/trade_service.h"
+#include "domain/money/format.h"
+#include "domain/trading/trade_service.h"
 
 namespace pennaro::entry {
 

@@ -4,9 +4,9 @@
 // of a round trip and the risk and reward of its stop and targets. Pure functions over the parsed
 // form values; the widgets only show what these return.
 
-#include "domain/decimal.h"
-#include "domain/enums.h"
-#include "domain/tax_calculator.h"
+#include "domain/money/decimal.h"
+#include "domain/trading/enums.h"
+#include "domain/trading/tax_calculator.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "ui/add_trade/entry_row.h"
 
-#include "domain/trade_service.h"
+#include "domain/trading/trade_service.h"
 
 namespace pennaro::entry {
 namespace {

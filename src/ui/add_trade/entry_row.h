@@ -4,10 +4,10 @@
 // form's shape (one execution, a closed round trip, or a pending order or open position), completed
 // with the owning account and the prices after entry.
 
-#include "domain/decimal.h"
-#include "domain/enums.h"
-#include "domain/records.h"
-#include "domain/tax_calculator.h"
+#include "domain/money/decimal.h"
+#include "domain/trading/enums.h"
+#include "domain/trading/records.h"
+#include "domain/trading/tax_calculator.h"
 #include "ui/add_trade/entry_rules.h"
 
 #include <QDateTime>

@@ -4,8 +4,8 @@
 // currency an asset class is quoted in, the rates used when none can be fetched, the page title and
 // the note mark of hand-confirmed rates.
 
-#include "domain/decimal.h"
-#include "domain/enums.h"
+#include "domain/money/decimal.h"
+#include "domain/trading/enums.h"
 
 #include <QString>
 #include <QStringList>

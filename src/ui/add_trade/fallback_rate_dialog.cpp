@@ -1,6 +1,6 @@
 #include "ui/add_trade/fallback_rate_dialog.h"
 
-#include "app/theme.h"
+#include "ui/theme/theme.h"
 #include "ui/add_trade/entry_dialog.h"
 #include "ui/add_trade/form_field.h"
 

@@ -1,6 +1,6 @@
 #include "ui/add_trade/form_field.h"
 
-#include "app/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QCheckBox>
 #include <QLabel>

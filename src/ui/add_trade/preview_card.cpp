@@ -1,6 +1,6 @@
 #include "ui/add_trade/preview_card.h"
 
-#include "app/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QGridLayout>
 #include <QLabel>

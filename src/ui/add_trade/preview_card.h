@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/enums.h"
-#include "domain/tax_calculator.h"
+#include "domain/trading/enums.h"
+#include "domain/trading/tax_calculator.h"
 #include "ui/add_trade/entry_preview.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "ui/add_trade/rating_row.h"
 
-#include "app/widgets/star_rating.h"
+#include "ui/widgets/star_rating.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

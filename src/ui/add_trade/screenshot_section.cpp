@@ -1,11 +1,11 @@
 #include "ui/add_trade/screenshot_section.h"
 
 #include "app/main_window.h"
-#include "app/theme.h"
-#include "app/widgets/flow_layout.h"
-#include "app/widgets/icons.h"
-#include "app/widgets/image_thumbnail.h"
-#include "app/widgets/menu_popup.h"
+#include "ui/theme/theme.h"
+#include "ui/widgets/flow_layout.h"
+#include "ui/theme/icons.h"
+#include "ui/widgets/image_thumbnail.h"
+#include "ui/widgets/menu_popup.h"
 #include "ui/add_trade/image_store.h"
 #include "ui/image_viewer/image_viewer.h"
 

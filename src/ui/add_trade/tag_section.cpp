@@ -1,8 +1,8 @@
 #include "ui/add_trade/tag_section.h"
 
-#include "app/theme.h"
-#include "app/widgets/flow_layout.h"
-#include "app/widgets/tag_chip.h"
+#include "ui/theme/theme.h"
+#include "ui/widgets/flow_layout.h"
+#include "ui/widgets/tag_chip.h"
 #include "ui/add_trade/entry_dialog.h"
 
 #include <QDialog>

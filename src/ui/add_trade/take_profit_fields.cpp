@@ -1,7 +1,7 @@
 #include "ui/add_trade/take_profit_fields.h"
 
-#include "app/theme.h"
-#include "app/widgets/icons.h"
+#include "ui/theme/theme.h"
+#include "ui/theme/icons.h"
 #include "ui/add_trade/form_field.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "ui/add_trade/trade_form_view.h"
 
-#include "app/theme.h"
-#include "domain/enums.h"
+#include "ui/theme/theme.h"
+#include "domain/trading/enums.h"
 #include "ui/add_trade/choice_toggle.h"
-#include "app/widgets/icons.h"
+#include "ui/theme/icons.h"
 #include "ui/add_trade/form_field.h"
 #include "ui/add_trade/preview_card.h"
 #include "ui/add_trade/rating_row.h"

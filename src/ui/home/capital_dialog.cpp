@@ -1,9 +1,9 @@
 #include "ui/home/capital_dialog.h"
 
 #include "app/main_window.h"
-#include "app/theme.h"
+#include "ui/theme/theme.h"
 #include "data/app_database.h"
-#include "domain/settings_keys.h"
+#include "domain/trading/settings_keys.h"
 #include "services/fx_service.h"
 #include "ui/home/panel_support.h"
 

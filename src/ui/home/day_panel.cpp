@@ -1,8 +1,8 @@
 #include "ui/home/day_panel.h"
 
-#include "app/theme.h"
+#include "ui/theme/theme.h"
 #include "data/app_database.h"
-#include "domain/format.h"
+#include "domain/money/format.h"
 #include "ui/home/panel_support.h"
 #include "ui/home/trade_card.h"
 #include "ui/home/trade_detail_dialog.h"

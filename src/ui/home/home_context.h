@@ -3,8 +3,8 @@
 // What the home screen hands to its parts (day panel, open positions, banners, dialogs): the shared
 // services and the current view state. A plain value, rebuilt by the home screen on every change.
 
-#include "domain/decimal.h"
-#include "domain/tax_calculator.h"
+#include "domain/money/decimal.h"
+#include "domain/trading/tax_calculator.h"
 
 #include <QDate>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "ui/home/home_page.h"
 
 #include "app/main_window.h"
-#include "app/widgets/floating_action_button.h"
+#include "ui/widgets/floating_action_button.h"
 #include "data/app_database.h"
-#include "domain/settings_keys.h"
+#include "domain/trading/settings_keys.h"
 #include "services/fx_service.h"
 #include "ui/home/capital_dialog.h"
 #include "ui/home/home_values.h"

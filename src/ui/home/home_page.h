@@ -1,8 +1,8 @@
 #pragma once
 
-#include "domain/decimal.h"
-#include "domain/records.h"
-#include "domain/tax_calculator.h"
+#include "domain/money/decimal.h"
+#include "domain/trading/records.h"
+#include "domain/trading/tax_calculator.h"
 #include "ui/home/home_context.h"
 #include "ui/home/month_figures.h"
 

@@ -1,12 +1,12 @@
 // The home screen's widgets: building them once, then bringing them in line with the state.
 #include "ui/home/home_page.h"
 
-#include "app/theme.h"
-#include "app/widgets/chip_button.h"
-#include "app/widgets/floating_action_button.h"
-#include "app/widgets/icons.h"
-#include "app/widgets/menu_popup.h"
-#include "app/widgets/pointing_cursor.h"
+#include "ui/theme/theme.h"
+#include "ui/widgets/chip_button.h"
+#include "ui/widgets/floating_action_button.h"
+#include "ui/theme/icons.h"
+#include "ui/widgets/menu_popup.h"
+#include "ui/widgets/pointing_cursor.h"
 #include "ui/home/day_panel.h"
 #include "ui/home/home_values.h"
 #include "ui/home/month_bar.h"

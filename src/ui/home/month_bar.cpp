@@ -1,7 +1,7 @@
 #include "ui/home/month_bar.h"
 
-#include "app/widgets/chip_button.h"
-#include "app/widgets/icon_button.h"
+#include "ui/widgets/chip_button.h"
+#include "ui/widgets/icon_button.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

@@ -1,7 +1,7 @@
 #include "ui/home/month_calendar.h"
 
-#include "app/theme.h"
-#include "domain/format.h"
+#include "ui/theme/theme.h"
+#include "domain/money/format.h"
 
 #include <QMouseEvent>
 #include <QPainter>

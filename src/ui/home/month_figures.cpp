@@ -1,7 +1,7 @@
 #include "ui/home/month_figures.h"
 
-#include "domain/analytics.h"
-#include "domain/trade_service.h"
+#include "domain/analytics/analytics.h"
+#include "domain/trading/trade_service.h"
 
 namespace pennaro {
 

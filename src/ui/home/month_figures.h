@@ -2,8 +2,8 @@
 
 // The home screen's figures for one month, computed in one pass over a delivered trade list.
 
-#include "domain/decimal.h"
-#include "domain/records.h"
+#include "domain/money/decimal.h"
+#include "domain/trading/records.h"
 
 #include <QDate>
 #include <QList>

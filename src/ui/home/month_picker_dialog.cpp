@@ -1,8 +1,8 @@
 #include "ui/home/month_picker_dialog.h"
 
-#include "app/theme.h"
-#include "app/widgets/icon_button.h"
-#include "app/widgets/pointing_cursor.h"
+#include "ui/theme/theme.h"
+#include "ui/widgets/icon_button.h"
+#include "ui/widgets/pointing_cursor.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

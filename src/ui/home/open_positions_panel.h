@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/decimal.h"
-#include "domain/records.h"
+#include "domain/money/decimal.h"
+#include "domain/trading/records.h"
 #include "ui/home/home_context.h"
 
 #include <QFrame>

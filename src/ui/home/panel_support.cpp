@@ -1,10 +1,10 @@
 #include "ui/home/panel_support.h"
 
 #include "app/main_window.h"
-#include "app/theme.h"
-#include "domain/enums.h"
-#include "domain/tax_calculator.h"
-#include "domain/trade_service.h"
+#include "ui/theme/theme.h"
+#include "domain/trading/enums.h"
+#include "domain/trading/tax_calculator.h"
+#include "domain/trading/trade_service.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -4,8 +4,8 @@
 // banners and their dialogs: reading a trade for display, building themed labels and dialogs, and
 // reporting a failed write.
 
-#include "domain/decimal.h"
-#include "domain/records.h"
+#include "domain/money/decimal.h"
+#include "domain/trading/records.h"
 
 #include <QColor>
 #include <QDateTime>

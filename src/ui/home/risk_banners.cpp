@@ -1,8 +1,8 @@
 #include "ui/home/risk_banners.h"
 
-#include "app/theme.h"
-#include "app/widgets/icons.h"
-#include "domain/format.h"
+#include "ui/theme/theme.h"
+#include "ui/theme/icons.h"
+#include "domain/money/format.h"
 #include "ui/home/panel_support.h"
 
 #include <QHBoxLayout>

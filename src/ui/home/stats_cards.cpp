@@ -1,8 +1,8 @@
 #include "ui/home/stats_cards.h"
 
-#include "app/theme.h"
-#include "app/widgets/fit_label.h"
-#include "domain/format.h"
+#include "ui/theme/theme.h"
+#include "ui/widgets/fit_label.h"
+#include "domain/money/format.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/decimal.h"
+#include "domain/money/decimal.h"
 
 #include <QColor>
 #include <QFrame>

@@ -1,9 +1,9 @@
 #include "ui/home/title_bar.h"
 
-#include "app/theme.h"
-#include "app/widgets/chip_button.h"
-#include "app/widgets/gradient_label.h"
-#include "app/widgets/icon_button.h"
+#include "ui/theme/theme.h"
+#include "ui/widgets/chip_button.h"
+#include "ui/widgets/gradient_label.h"
+#include "ui/widgets/icon_button.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

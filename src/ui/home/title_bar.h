@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/widgets/menu_popup.h"
+#include "ui/widgets/menu_popup.h"
 
 #include <QList>
 #include <QString>

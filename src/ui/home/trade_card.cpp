@@ -1,13 +1,13 @@
 #include "ui/home/trade_card.h"
 
-#include "app/theme.h"
-#include "app/widgets/icons.h"
-#include "app/widgets/star_rating.h"
-#include "app/widgets/tag_chip.h"
-#include "domain/analytics.h"
-#include "domain/enums.h"
-#include "domain/format.h"
-#include "domain/trade_service.h"
+#include "ui/theme/theme.h"
+#include "ui/theme/icons.h"
+#include "ui/widgets/star_rating.h"
+#include "ui/widgets/tag_chip.h"
+#include "domain/analytics/analytics.h"
+#include "domain/trading/enums.h"
+#include "domain/money/format.h"
+#include "domain/trading/trade_service.h"
 #include "ui/home/panel_support.h"
 
 #include <QContextMenuEvent>

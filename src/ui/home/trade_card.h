@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/records.h"
+#include "domain/trading/records.h"
 
 #include <QColor>
 #include <QStringList>

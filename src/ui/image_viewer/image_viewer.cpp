@@ -1,7 +1,7 @@
 #include "ui/image_viewer/image_viewer.h"
 
-#include "app/theme.h"
-#include "app/widgets/icons.h"
+#include "ui/theme/theme.h"
+#include "ui/theme/icons.h"
 
 #include <QApplication>
 #include <QImageReader>

@@ -1,6 +1,6 @@
 #include "ui/import/mapping_table.h"
 
-#include "app/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QComboBox>
 #include <QGridLayout>

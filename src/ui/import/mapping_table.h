@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/import_rows.h"
+#include "domain/csv/import_rows.h"
 
 #include <QFrame>
 #include <QList>

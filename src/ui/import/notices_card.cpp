@@ -1,7 +1,7 @@
 #include "ui/import/notices_card.h"
 
-#include "app/theme.h"
-#include "app/widgets/icons.h"
+#include "ui/theme/theme.h"
+#include "ui/theme/icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

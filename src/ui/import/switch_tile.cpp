@@ -1,6 +1,6 @@
 #include "ui/import/switch_tile.h"
 
-#include "app/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,0 +1,134 @@
+#include "domain/analytics/analytics_inputs.h"
+
+#include "domain/analytics/analytics_closed.h"
+#include "domain/analytics/analytics_support.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <algorithm>
+#include <iterator>
+
+namespace pennaro {
+
+namespace {
+
+constexpr qint64 kRollingThreeMonthsSeconds = 7'776'000;  // 90 days
+
+}  // namespace
+
+std::optional<QList<std::int64_t>> accountIdsOf(QStringView filter) {
+    if (filter == u"all") return std::nullopt;
+    bool ok = false;
+    const qlonglong id = filter.toLongLong(&ok);
+    return QList<std::int64_t>{ok ? static_cast<std::int64_t>(id) : std::int64_t{-1}};
+}
+
+std::optional<CapitalAmount> capitalFromAccounts(const Decimal &accountsTotal,
+                                                 const QList<Account> &accounts,
+                                                 const std::optional<QList<std::int64_t>> &accountIds) {
+    if (accountsTotal.sign() <= 0) return std::nullopt;
+    const auto selected = std::find_if(accounts.begin(), accounts.end(), [&](const Account &account) {
+        return !accountIds || accountIds->contains(account.id);
+    });
+    return CapitalAmount{accountsTotal,
+                         selected != accounts.end() ? selected->currency : QStringLiteral("TWD")};
+}
+
+CapitalAmount capitalFromSetting(const std::optional<CapitalSetting> &stored) {
+    if (!stored) return CapitalAmount{std::nullopt, QStringLiteral("TWD")};
+    return CapitalAmount{Decimal::parse(QStringView(stored->amount).trimmed()),
+                         stored->currency.isEmpty() ? QStringLiteral("TWD") : stored->currency};
+}
+
+std::optional<Decimal> capitalInCurrency(const std::optional<Decimal> &amount, QStringView capitalCurrency,
+                                         QStringView currency) {
+    if (!amount || capitalCurrency == currency) return amount;
+    static const Decimal rate = Decimal::fromInt(32);
+    if (capitalCurrency == u"USD" && currency == u"TWD") return *amount * rate;
+    // Any decimal divided by 32 terminates; the places only bound a quotient that never occurs.
+    if (capitalCurrency == u"TWD" && currency == u"USD") return amount->divide(rate, 6);
+    return amount;
+}
+
+std::optional<QDateTime> rangeStart(QStringView range, const QDateTime &now) {
+    const QDateTime local = now.toLocalTime();
+    const QDate today = local.date();
+    if (range == u"month")
+        return QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0), Qt::LocalTime);
+    if (range == u"3m") return local.addSecs(-kRollingThreeMonthsSeconds);
+    if (range == u"year") return QDateTime(QDate(today.year(), 1, 1), QTime(0, 0), Qt::LocalTime);
+    return std::nullopt;
+}
+
+QList<Trade> filterByRange(const QList<Trade> &trades, QStringView accountFilter, QStringView range,
+                           const QDateTime &now) {
+    const std::optional<QDateTime> start = rangeStart(range, now);
+    analytics_detail::InstantClock clock;
+    const std::int64_t startMs = start ? clock.msecs(*start) : 0;
+    const auto keep = [&](const Trade &trade) {
+        if (!tradeInAccount(trade, accountFilter)) return false;
+        return !start || clock.msecs(analytics_detail::resultTime(trade)) >= startMs;
+    };
+    // When every trade passes, the caller's list is handed back shared rather than copied.
+    const auto firstDropped = std::find_if_not(trades.begin(), trades.end(), keep);
+    if (firstDropped == trades.end()) return trades;
+    QList<Trade> kept;
+    kept.reserve(trades.size());
+    std::copy(trades.begin(), firstDropped, std::back_inserter(kept));
+    std::copy_if(std::next(firstDropped), trades.end(), std::back_inserter(kept), keep);
+    return kept;
+}
+
+std::vector<GroupStat> groupsFor(QStringView key, std::span<const Trade> trades, QStringView currency) {
+    return analytics_detail::groupsForOf(key, analytics_detail::ClosedSet(trades, currency));
+}
+
+std::vector<GroupStat> analytics_detail::groupsForOf(QStringView key, const ClosedSet &closed) {
+    return std::move(groupsForOf(std::span<const QStringView>(&key, 1), closed).front());
+}
+
+std::vector<std::vector<GroupStat>> analytics_detail::groupsForOf(std::span<const QStringView> keys,
+                                                                  const ClosedSet &closed) {
+    // The breakdowns by one label of each trade share a single pass over the trades.
+    const auto labelKey = [](QStringView key) -> TradeKey {
+        if (key == u"hour") return &keyByHour;
+        if (key == u"weekday") return &keyByWeekday;
+        if (key == u"leverage") return &keyByLeverage;
+        if (key == u"asset") return &keyByAsset;
+        if (key == u"direction") return &keyByDirection;
+        if (key == u"rating") return &keyByRating;
+        return {};
+    };
+    std::vector<TradeKey> labelKeys;
+    for (const QStringView key : keys)
+        if (TradeKey label = labelKey(key)) labelKeys.push_back(std::move(label));
+    std::vector<std::vector<GroupStat>> byLabel = groupStatsOf(closed, labelKeys);
+
+    std::vector<std::vector<GroupStat>> lists;
+    lists.reserve(keys.size());
+    std::size_t nextLabel = 0;
+    for (const QStringView key : keys) {
+        if (labelKey(key)) {
+            std::vector<GroupStat> groups = std::move(byLabel[nextLabel++]);
+            if (key == u"hour") {
+                std::stable_sort(groups.begin(), groups.end(),
+                                 [](const GroupStat &a, const GroupStat &b) { return a.label < b.label; });
+            }
+            lists.push_back(std::move(groups));
+        } else if (key == u"mistake") {
+            lists.push_back(mistakeCostsOf(closed));
+        } else if (key == u"revenge") {
+            lists.push_back(revengeGroups(revengeSplitOf(closed)));
+        } else {
+            lists.push_back(strategyStatsOf(closed));
+        }
+    }
+    return lists;
+}
+
+std::vector<GroupStat> analytics_detail::revengeGroups(RevengeSplit split) {
+    return {std::move(split.revenge), std::move(split.normal)};
+}
+
+}  // namespace pennaro

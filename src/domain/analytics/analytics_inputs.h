@@ -1,0 +1,68 @@
+#pragma once
+
+// What the analytics screens hand to the engine: the capital in the display currency, the trades of
+// an account filter and time range, and the group list of a breakdown key. Kept here, free of any
+// screen, so that the command-line tool computes exactly what the screens show.
+
+#include "domain/analytics/analytics.h"
+#include "domain/money/decimal.h"
+#include "domain/trading/records.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace pennaro {
+
+// The capital setting as stored: its amount text and currency code.
+struct CapitalSetting {
+    QString amount;
+    QString currency;
+    bool operator==(const CapitalSetting &) const = default;
+};
+
+// A capital and the currency it is written in; the amount is null when none is known.
+struct CapitalAmount {
+    std::optional<Decimal> amount;
+    QString currency;
+    bool operator==(const CapitalAmount &) const = default;
+};
+
+// The accounts an account filter selects: null for "all", otherwise the filter as an id (−1 when it
+// is not a number, which selects no account).
+std::optional<QList<std::int64_t>> accountIdsOf(QStringView filter);
+
+// The capital held by the selected accounts, `accountsTotal` being their summed initial capital:
+// null unless that total is above zero; its currency is that of the first selected account in
+// `accounts`, or "TWD" when none is.
+std::optional<CapitalAmount> capitalFromAccounts(const Decimal &accountsTotal,
+                                                 const QList<Account> &accounts,
+                                                 const std::optional<QList<std::int64_t>> &accountIds);
+// The stored capital setting: its amount when it parses, its currency or "TWD".
+CapitalAmount capitalFromSetting(const std::optional<CapitalSetting> &stored);
+
+// A capital shown in the display currency at the fixed rate of 32 TWD per USD; null stays null and
+// any pair of currencies other than TWD and USD is left unchanged.
+std::optional<Decimal> capitalInCurrency(const std::optional<Decimal> &amount, QStringView capitalCurrency,
+                                         QStringView currency);
+
+// The first instant of a range key at `now` (local time): "month" the first of the month 00:00,
+// "3m" 90 days back, "year" the first of January 00:00; null for "all" and any other key.
+std::optional<QDateTime> rangeStart(QStringView range, const QDateTime &now);
+
+// The trades of the account filter whose result time (closedAt, or openedAt) is not before the
+// range's start. Open trades stay in the list; the analyses skip them themselves.
+QList<Trade> filterByRange(const QList<Trade> &trades, QStringView accountFilter, QStringView range,
+                           const QDateTime &now);
+
+// The groups of a breakdown key: "mistake", "hour" (by label), "weekday", "leverage", "asset",
+// "direction", "rating", "revenge" (the revenge group first), anything else by strategy.
+std::vector<GroupStat> groupsFor(QStringView key, std::span<const Trade> trades, QStringView currency);
+
+}  // namespace pennaro

@@ -1,0 +1,109 @@
+#include "domain/analytics/analytics_snapshot.h"
+
+#include "domain/analytics/analytics_closed.h"
+
+#include <stdexcept>
+
+namespace pennaro {
+
+using namespace analytics_detail;
+
+namespace {
+
+AnalyticsView analyticsViewOf(const ClosedSet &closed, const std::optional<Decimal> &capital) {
+    AnalyticsView view;
+    view.stats = statsOf(closed);
+    view.advanced = advancedOf(closed, capital);
+    view.revenge = revengeSplitOf(closed);
+    view.mistakes = mistakeCostsOf(closed);
+    view.monthly = monthlyPnlOf(closed);
+    return view;
+}
+
+// Figures the insights screen shares with the analytics screen's breakdowns when both see one list.
+struct SharedFigures {
+    TradeStats &stats;
+    const std::vector<GroupStat> &strategies;
+    const std::vector<GroupStat> &mistakes;
+    const std::vector<GroupStat> &weekdays;
+};
+
+// A copy of the statistics without the equity curve, which the insights screen does not show.
+TradeStats withoutEquity(TradeStats &stats) {
+    std::vector<EquityPoint> equity = std::move(stats.equity);
+    stats.equity = {};
+    TradeStats core = stats;
+    stats.equity = std::move(equity);
+    return core;
+}
+
+InsightsView insightsViewOf(const ClosedSet &closed, QStringView currency, const Decimal &capital,
+                            const SharedFigures *shared = nullptr) {
+    InsightsView view;
+    view.stats = shared ? withoutEquity(shared->stats) : statsOf(closed, false);
+    view.costs = costStatsOf(closed);
+    view.exits = exitStatsOf(closed);
+    view.health = computeHealthScore(view.stats, capital);
+    view.strategies = shared ? shared->strategies : strategyStatsOf(closed);
+    view.mistakes = shared ? shared->mistakes : mistakeCostsOf(closed);
+    view.weekdays = shared ? shared->weekdays : groupStatsOf(closed, &keyByWeekday);
+    view.insights = findEdges(view.mistakes, view.strategies, view.weekdays, capital, view.costs, currency,
+                              view.exits, view.stats);
+    return view;
+}
+
+const std::vector<GroupStat> &groupsOf(const AnalyticsSnapshot &snapshot, QStringView key) {
+    for (const auto &[groupKey, groups] : snapshot.groups)
+        if (groupKey == key) return groups;
+    throw std::logic_error("no such breakdown");
+}
+
+}  // namespace
+
+AnalyticsView computeAnalyticsView(std::span<const Trade> selected, QStringView currency,
+                                   const std::optional<Decimal> &capital) {
+    return analyticsViewOf(ClosedSet(selected, currency), capital);
+}
+
+InsightsView computeInsightsView(std::span<const Trade> accountTrades, QStringView currency,
+                                 const Decimal &capital) {
+    return insightsViewOf(ClosedSet(accountTrades, currency), currency, capital);
+}
+
+AnalyticsSnapshot computeAnalyticsSnapshot(const QList<Trade> &trades, const AnalyticsChoices &choices,
+                                           const CapitalAmount &capital, const QDateTime &now) {
+    const QStringView currency = choices.currency;
+    AnalyticsSnapshot snapshot;
+    snapshot.capital = capitalInCurrency(capital.amount, capital.currency, currency);
+
+    const QList<Trade> selected = filterByRange(trades, choices.account, choices.range, now);
+    const ClosedSet selectedClosed(selected, currency);
+    snapshot.analytics = analyticsViewOf(selectedClosed, snapshot.capital);
+    snapshot.groups.reserve(kGroupKeys.size());
+    // The analytics screen has the mistake and revenge breakdowns at hand already.
+    std::vector<QStringView> otherKeys;
+    for (const QStringView key : kGroupKeys)
+        if (key != u"mistake" && key != u"revenge") otherKeys.push_back(key);
+    std::vector<std::vector<GroupStat>> others = groupsForOf(otherKeys, selectedClosed);
+    std::size_t nextOther = 0;
+    for (const QStringView key : kGroupKeys) {
+        std::vector<GroupStat> groups = key == u"mistake"   ? snapshot.analytics.mistakes
+                                        : key == u"revenge" ? revengeGroups(snapshot.analytics.revenge)
+                                                            : std::move(others[nextOther++]);
+        snapshot.groups.emplace_back(key.toString(), std::move(groups));
+    }
+
+    const Decimal insightsCapital = snapshot.capital.value_or(Decimal());
+    const QList<Trade> accountTrades = filterByRange(trades, choices.account, u"all", now);
+    // Without a range both screens see the same list, and the figures they share are computed once:
+    // the strategy, mistake and weekday breakdowns are the insights screen's own operations.
+    if (accountTrades.size() == selected.size()) {
+        const SharedFigures shared{snapshot.analytics.stats, groupsOf(snapshot, u"strategy"),
+                                   groupsOf(snapshot, u"mistake"), groupsOf(snapshot, u"weekday")};
+        snapshot.insights = insightsViewOf(selectedClosed, currency, insightsCapital, &shared);
+    } else
+        snapshot.insights = insightsViewOf(ClosedSet(accountTrades, currency), currency, insightsCapital);
+    return snapshot;
+}
+
+}  // namespace pennaro

@@ -1,0 +1,301 @@
+#include "domain/analytics/analytics_support.h"
+
+#include "domain/trading/tax_calculator.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace pennaro::analytics_detail {
+
+namespace {
+
+constexpr std::int64_t kUnixEpochJulianDay = 2440588;
+constexpr std::int64_t kMsPerDay = 86'400'000;
+
+const Decimal &one() {
+    static const Decimal value = Decimal::fromInt(1);
+    return value;
+}
+
+// 10^0 .. 10^18, and 2^53: the largest magnitude below which every integer is an exact double.
+const std::array<Decimal, 19> &powersOfTen() {
+    static const std::array<Decimal, 19> table = [] {
+        std::array<Decimal, 19> powers;
+        std::int64_t value = 1;
+        for (Decimal &power : powers) {
+            power = Decimal::fromInt(value);
+            if (value <= INT64_MAX / 10) value *= 10;
+        }
+        return powers;
+    }();
+    return table;
+}
+
+const Decimal &exactDoubleLimit() {
+    static const Decimal value = Decimal::fromInt(std::int64_t{1} << 53);
+    return value;
+}
+
+// Splits `["a","b"]` exactly as written by this program's encoder; false for anything else
+// (blanks, escapes, control characters, surrogates, non-text elements), which needs a real decoder.
+bool splitCompactTextArray(QStringView text, std::vector<QStringView> &out) {
+    const qsizetype size = text.size();
+    if (size < 2 || text.front() != u'[' || text.back() != u']') return false;
+    if (size == 2) return true;
+    const qsizetype last = size - 1;  // the closing bracket
+    qsizetype i = 1;
+    while (true) {
+        if (text[i] != u'"') return false;
+        qsizetype j = i + 1;
+        for (; j < last; ++j) {
+            const char16_t c = text[j].unicode();
+            if (c == u'"') break;
+            if (c == u'\\' || c < 0x20 || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        }
+        if (j >= last) return false;
+        out.push_back(text.sliced(i + 1, j - i - 1));
+        i = j + 1;
+        if (i == last) return true;
+        if (text[i] != u',') return false;
+        ++i;
+    }
+}
+
+}  // namespace
+
+std::int64_t InstantClock::msecs(const QDateTime &value) {
+    if (value.timeSpec() != Qt::LocalTime || !value.isValid()) return value.toMSecsSinceEpoch();
+    const std::int64_t day = value.date().toJulianDay();
+    const std::int64_t local = (day - kUnixEpochJulianDay) * kMsPerDay + value.time().msecsSinceStartOfDay();
+    const bool daylight = value.isDaylightTime();
+    Entry &entry = m_entries[static_cast<std::size_t>((day * 2 + (daylight ? 1 : 0)) & 0xff)];
+    if (entry.day != day || entry.daylight != daylight)
+        entry = Entry{day, daylight, local - value.toMSecsSinceEpoch()};
+    return local - entry.offset;
+}
+
+std::vector<ClosedRef> sortedClosed(std::span<const Trade> trades, InstantClock &clock) {
+    std::vector<ClosedRef> refs;
+    refs.reserve(trades.size());
+    for (const Trade &trade : trades) {
+        if (trade.realizedPnl && trade.status == u"closed")
+            refs.push_back(ClosedRef{clock.msecs(resultTime(trade)), &trade});
+    }
+    // The trades arrive in one contiguous list, so the address order is the input order.
+    const auto before = [](const ClosedRef &a, const ClosedRef &b) {
+        return a.timeMs != b.timeMs ? a.timeMs < b.timeMs : std::less<>()(a.trade, b.trade);
+    };
+    if (std::is_sorted(refs.begin(), refs.end(), before)) return refs;
+    // The journal delivers its list newest first; a strictly falling list only needs turning round.
+    const bool strictlyFalling =
+        std::adjacent_find(refs.begin(), refs.end(),
+                           [](const auto &a, const auto &b) { return a.timeMs <= b.timeMs; }) == refs.end();
+    if (strictlyFalling)
+        std::reverse(refs.begin(), refs.end());
+    else
+        std::sort(refs.begin(), refs.end(), before);
+    return refs;
+}
+
+Decimal requireRate(const Trade &trade, bool usd) {
+    return requireDecimal(rateText(trade, usd),
+                          usd ? QStringLiteral("fx_to_usd") : QStringLiteral("fx_to_twd"));
+}
+
+Decimal requireRealized(const Trade &trade) {
+    return requireDecimal(trade.realizedPnl ? QStringView(*trade.realizedPnl) : QStringView(),
+                          QStringLiteral("realized_pnl"));
+}
+
+Decimal multiplierOf(const std::optional<Decimal> &quantity, const std::optional<Decimal> &price,
+                     const std::optional<Decimal> &gross) {
+    if (!quantity || !price || !gross) return one();
+    const Decimal notional = *quantity * *price;
+    if (notional.isZero() || gross->sign() <= 0) return one();
+    if (*gross == notional) return one();  // every one-sided row; spares the long division
+    return gross->divide(notional, 10);
+}
+
+double ratio(const Decimal &a, const Decimal &b) {
+    // Scaled to integers of at most 53 bits both are exact doubles, and one IEEE division of exact
+    // operands is the correctly rounded quotient.
+    const int scale = std::max(a.scale(), b.scale());
+    if (scale < static_cast<int>(powersOfTen().size())) {
+        const Decimal &power = powersOfTen()[static_cast<std::size_t>(scale)];
+        const Decimal scaledA = a * power;
+        const Decimal scaledB = b * power;
+        if (scaledA.abs() <= exactDoubleLimit() && scaledB.abs() <= exactDoubleLimit())
+            return scaledA.toDouble() / scaledB.toDouble();
+    }
+    const double quotient = a.divide(b, 40).toDouble();
+    if (quotient != 0 && std::abs(quotient) >= 1e-20) return quotient;
+    return a.toDouble() / b.toDouble();  // too small for 40 places to hold its digits
+}
+
+ClosedSet::ClosedSet(std::span<const Trade> trades, QStringView currency) : m_usd(isUsd(currency)) {
+    m_refs = sortedClosed(trades, m_clock);
+    const std::size_t n = m_refs.size();
+    m_realized.reserve(n);
+    m_pnl.reserve(n);
+#ifdef PENNARO_ANALYTICS_WIDE_SUMS
+    bool wide = true;
+    std::vector<int> scales;
+    m_units.reserve(n);
+    scales.reserve(n);
+#endif
+    for (const ClosedRef &ref : m_refs) {
+        const Trade &trade = *ref.trade;
+        const Decimal rate = requireRate(trade, m_usd);
+        m_realized.push_back(requireRealized(trade));
+        m_pnl.push_back(m_realized.back() * rate);
+#ifdef PENNARO_ANALYTICS_WIDE_SUMS
+        Units units = 0;
+        int scale = 0;
+        wide = wide && plainProduct(*trade.realizedPnl, rateText(trade, m_usd), units, scale);
+        if (wide) {
+            m_units.push_back(units);
+            scales.push_back(scale);
+            m_unitScale = std::max(m_unitScale, scale);
+        }
+#endif
+    }
+#ifdef PENNARO_ANALYTICS_WIDE_SUMS
+    Units bound = 0;
+    for (std::size_t i = 0; wide && i < m_units.size(); ++i) {
+        wide = rescale(m_units[i], scales[i], m_unitScale, m_units[i]) &&
+               addToBound(m_units[i] < 0 ? -m_units[i] : m_units[i], bound);
+    }
+    m_wide = wide;
+    if (!wide) m_units = {};
+#endif
+}
+
+#ifdef PENNARO_ANALYTICS_WIDE_SUMS
+
+namespace {
+
+constexpr int kMaxUnitScale = 38;
+
+const std::array<Units, kMaxUnitScale + 1> &unitPowers() {
+    static const std::array<Units, kMaxUnitScale + 1> table = [] {
+        std::array<Units, kMaxUnitScale + 1> powers{};
+        Units value = 1;
+        for (Units &power : powers) {
+            power = value;
+            value *= 10;
+        }
+        return powers;
+    }();
+    return table;
+}
+
+}  // namespace
+
+bool plainDecimal(QStringView text, std::int64_t &coefficient, int &scale) {
+    const char16_t *c = text.utf16();
+    const char16_t *const end = c + text.size();
+    bool negative = false;
+    if (c != end && (*c == u'-' || *c == u'+')) negative = *c++ == u'-';
+    std::int64_t value = 0;
+    int significant = 0;
+    int fraction = 0;
+    const char16_t *point = nullptr;
+    const char16_t *const first = c;
+    for (; c != end; ++c) {
+        const unsigned digit = static_cast<unsigned>(*c) - u'0';
+        if (digit <= 9) {
+            if (value == 0 && digit == 0) continue;  // leading zeros carry no digit
+            if (++significant > 18) return false;
+            value = value * 10 + digit;
+        } else if (*c == u'.' && !point) {
+            point = c;
+        } else {
+            return false;
+        }
+    }
+    if (point) fraction = static_cast<int>(end - point - 1);
+    const bool anyDigit = end - first > (point ? 1 : 0);
+    if (!anyDigit || fraction > kMaxUnitScale) return false;
+    coefficient = negative ? -value : value;
+    scale = fraction;
+    return true;
+}
+
+bool plainProduct(QStringView a, QStringView b, Units &coefficient, int &scale) {
+    std::int64_t left = 0;
+    std::int64_t right = 0;
+    int leftScale = 0;
+    int rightScale = 0;
+    if (!plainDecimal(a, left, leftScale) || !plainDecimal(b, right, rightScale)) return false;
+    coefficient = static_cast<Units>(left) * right;  // both below 10^18, so the product fits
+    scale = leftScale + rightScale;
+    return true;
+}
+
+bool rescale(Units coefficient, int scale, int target, Units &out) {
+    if (target < scale || target > kMaxUnitScale) return false;
+    const Units power = unitPowers()[static_cast<std::size_t>(target - scale)];
+    return !__builtin_mul_overflow(coefficient, power, &out);
+}
+
+bool addToBound(Units magnitude, Units &bound) {
+    constexpr Units limit = Units{1} << 125;
+    return !__builtin_add_overflow(bound, magnitude, &bound) && bound < limit;
+}
+
+Decimal decimalOfUnits(Units units, int scale) {
+    if (units == 0) return Decimal();
+    __extension__ typedef unsigned __int128 Magnitude;
+    const Magnitude magnitude =
+        units < 0 ? Magnitude(0) - static_cast<Magnitude>(units) : static_cast<Magnitude>(units);
+    // The digits, written with 64-bit conversions: at most two halves of nineteen digits.
+    char digits[48];
+    char *end = digits;
+    constexpr std::uint64_t kTen19 = 10'000'000'000'000'000'000ull;
+    if (magnitude >> 64 == 0) {
+        end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(magnitude)).ptr;
+    } else {
+        const auto high = static_cast<std::uint64_t>(magnitude / kTen19);  // below 2^64, as magnitude < 2^127
+        end = std::to_chars(digits, digits + sizeof digits, high).ptr;
+        const auto low = static_cast<std::uint64_t>(magnitude % kTen19);
+        char lowDigits[20];
+        char *lowEnd = std::to_chars(lowDigits, lowDigits + sizeof lowDigits, low).ptr;
+        const auto lowLength = lowEnd - lowDigits;
+        end = std::fill_n(end, 19 - lowLength, '0');
+        end = std::copy(lowDigits, lowEnd, end);
+    }
+    const auto length = static_cast<int>(end - digits);
+
+    char text[96];
+    char *out = text;
+    if (units < 0) *out++ = '-';
+    if (length <= scale) {
+        *out++ = '0';
+        *out++ = '.';
+        out = std::fill_n(out, scale - length, '0');
+        out = std::copy(digits, end, out);
+    } else {
+        out = std::copy(digits, end - scale, out);
+        if (scale > 0) {
+            *out++ = '.';
+            out = std::copy(end - scale, end, out);
+        }
+    }
+    return Decimal::parse(std::string_view(text, static_cast<std::size_t>(out - text))).value();
+}
+
+#endif
+
+void listViews(const OptText &text, ListDecoder decoder, std::vector<QStringView> &out,
+               QStringList &scratch) {
+    out.clear();
+    if (!text) return;
+    if (splitCompactTextArray(*text, out)) return;
+    out.clear();
+    scratch = decoder(text);
+    for (const QString &item : std::as_const(scratch)) out.emplace_back(item);
+}
+
+}  // namespace pennaro::analytics_detail

@@ -1,0 +1,38 @@
+#include "domain/csv/import_source.h"
+
+#include "domain/csv/csv_reader.h"
+#include "domain/csv/text_decoding.h"
+
+namespace pennaro {
+
+ImportSource importSourceFromBytes(QByteArrayView bytes) {
+    CsvTable table = readCsv(decodeText(bytes).text);
+    ImportSource source;
+    if (table.rows.isEmpty()) return source;
+    source.empty = false;
+    for (const QString &header : table.rows.first()) source.headers << header.trimmed();
+    const auto blank = [](const QString &cell) {
+        return std::all_of(cell.begin(), cell.end(), [](QChar c) { return c.isSpace(); });
+    };
+    source.rows.reserve(table.rows.size() - 1);
+    for (qsizetype i = 1; i < table.rows.size(); ++i) {
+        QStringList &row = table.rows[i];
+        if (!std::all_of(row.cbegin(), row.cend(), blank)) source.rows.append(std::move(row));
+    }
+    return source;
+}
+
+CsvMappingResult guessFor(const ImportSource &source) {
+    return guessCsvMapping(source.headers, source.rows.mid(0, 20));
+}
+
+void applyGuess(ImportSettings &settings, const CsvMappingResult &guess) {
+    settings.mapping.clear();
+    for (const auto &field : importing::fieldsFor(settings.roundTrip))
+        if (const auto column = guess.mapping.constFind(field.key); column != guess.mapping.constEnd())
+            settings.mapping.insert(field.key, column.value());
+    settings.extraFeeColumns = guess.extraFeeColumns;
+    settings.sideIsClosing = guess.sideIsClosing;
+}
+
+}  // namespace pennaro

@@ -1,0 +1,30 @@
+#pragma once
+
+// A CSV file as the import sees it: trimmed header cells and the data rows, with the guessed
+// mapping cut down to the fields of the chosen mode.
+
+#include "domain/csv/csv_mapping.h"
+#include "domain/csv/import_rows.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QStringList>
+
+namespace pennaro {
+
+struct ImportSource {
+    QStringList headers;       // the first row's cells, each trimmed
+    QList<QStringList> rows;   // every later row that has a non-blank cell, untrimmed
+    bool empty = true;         // the file had no row at all
+};
+
+// Decodes the bytes (UTF-16 with a byte-order mark, Big5 exports, else UTF-8) and reads the CSV.
+ImportSource importSourceFromBytes(QByteArrayView bytes);
+
+// The guess over the headers and the first 20 rows.
+CsvMappingResult guessFor(const ImportSource &source);
+
+// The guess applied to a mode: only that mode's fields, plus the guess's fee columns and closing flag.
+void applyGuess(ImportSettings &settings, const CsvMappingResult &guess);
+
+}  // namespace pennaro

@@ -1,0 +1,133 @@
+#include "domain/csv/text_decoding.h"
+
+#include <QStringDecoder>
+
+#include <optional>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
+namespace pennaro {
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool startsWith(QByteArrayView bytes, std::initializer_list<unsigned char> prefix) {
+    if (bytes.size() < static_cast<qsizetype>(prefix.size())) return false;
+    qsizetype i = 0;
+    for (const unsigned char b : prefix) {
+        if (static_cast<unsigned char>(bytes[i++]) != b) return false;
+    }
+    return true;
+}
+
+// Decodes UTF-16 code units after the byte-order mark; a lone surrogate or a dangling odd byte becomes
+// U+FFFD, so the text is always well formed.
+QString decodeUtf16(QByteArrayView body, bool littleEndian) {
+    const qsizetype units = body.size() / 2;
+    QString out;
+    out.reserve(units + 1);
+    auto unitAt = [&](qsizetype i) -> char16_t {
+        const auto a = static_cast<unsigned char>(body[2 * i]);
+        const auto b = static_cast<unsigned char>(body[2 * i + 1]);
+        return littleEndian ? static_cast<char16_t>(a | (b << 8)) : static_cast<char16_t>((a << 8) | b);
+    };
+    for (qsizetype i = 0; i < units; ++i) {
+        const char16_t u = unitAt(i);
+        if (QChar::isHighSurrogate(u) && i + 1 < units && QChar::isLowSurrogate(unitAt(i + 1))) {
+            out.append(QChar(u));
+            out.append(QChar(unitAt(++i)));
+        } else if (QChar::isSurrogate(u)) {
+            out.append(QChar(kReplacement));
+        } else {
+            out.append(QChar(u));
+        }
+    }
+    if (body.size() % 2 != 0) out.append(QChar(kReplacement));
+    return out;
+}
+
+// Big5 byte structure: ASCII without control characters other than tab and line ends, or a lead byte
+// 0x81-0xFE followed by a trail byte 0x40-0x7E or 0xA1-0xFE. Binary data and most Latin-1 text fail it.
+bool hasBig5Structure(QByteArrayView bytes) {
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7F) return false;
+            continue;
+        }
+        if (b == 0x80 || b == 0xFF || i + 1 >= n) return false;
+        const auto t = static_cast<unsigned char>(bytes[++i]);
+        if (!((t >= 0x40 && t <= 0x7E) || (t >= 0xA1 && t <= 0xFE))) return false;
+    }
+    return true;
+}
+
+// Converters map unassigned or user-defined Big5 codes to U+FFFD, U+001A or the private use area;
+// any of them means the bytes were not really Big5 text.
+bool isCleanDecoding(const QString &text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == kReplacement || u == 0x001A || (u >= 0xE000 && u <= 0xF8FF)) return false;
+    }
+    return true;
+}
+
+QStringDecoder big5Decoder() {
+    // Code page 950 is the Windows form of Big5 that Taiwanese brokers' exports use.
+    for (const char *name : {"windows-950", "Big5"}) {
+        QStringDecoder decoder(name, QStringConverter::Flag::Stateless);
+        if (decoder.isValid()) return decoder;
+    }
+    return QStringDecoder();
+}
+
+std::optional<QString> decodeBig5(QByteArrayView bytes) {
+    if (!hasBig5Structure(bytes)) return std::nullopt;
+    QStringDecoder decoder = big5Decoder();
+    if (decoder.isValid()) {
+        QString text = decoder.decode(bytes);
+        if (decoder.hasError() || !isCleanDecoding(text)) return std::nullopt;
+        return text;
+    }
+#ifdef Q_OS_WIN
+    // Qt builds without ICU know no Big5, but Windows always has code page 950.
+    if (bytes.size() > 0x7FFFFFFF) return std::nullopt;
+    const int size = static_cast<int>(bytes.size());
+    const int units = MultiByteToWideChar(950, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+    if (units <= 0) return std::nullopt;
+    QString text(units, Qt::Uninitialized);
+    MultiByteToWideChar(950, MB_ERR_INVALID_CHARS, bytes.data(), size,
+                        reinterpret_cast<wchar_t *>(text.data()), units);
+    if (!isCleanDecoding(text)) return std::nullopt;
+    return text;
+#else
+    return std::nullopt;
+#endif
+}
+
+}  // namespace
+
+bool big5DecodingAvailable() {
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return big5Decoder().isValid();
+#endif
+}
+
+DecodedText decodeText(QByteArrayView bytes) {
+    if (startsWith(bytes, {0xFF, 0xFE})) return {decodeUtf16(bytes.sliced(2), true), TextEncoding::utf16le};
+    if (startsWith(bytes, {0xFE, 0xFF})) return {decodeUtf16(bytes.sliced(2), false), TextEncoding::utf16be};
+    if (startsWith(bytes, {0xEF, 0xBB, 0xBF}))
+        return {QString::fromUtf8(bytes.sliced(3)), TextEncoding::utf8};
+    if (!bytes.isValidUtf8()) {
+        if (auto text = decodeBig5(bytes)) return {std::move(*text), TextEncoding::big5};
+    }
+    return {QString::fromUtf8(bytes), TextEncoding::utf8};
+}
+
+}  // namespace pennaro

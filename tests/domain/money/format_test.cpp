@@ -1,0 +1,38 @@
+#include "domain/money/format.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace pennaro;
+
+namespace {
+
+Decimal dec(const char *text) { return *Decimal::parse(std::string_view(text)); }
+
+TEST(Format, CompactDayTotals) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"1234.5", "+1.2k"}, {"-999.999", "-1000"}, {"2500000", "+2.5M"}, {"0.5", "+0.5"},
+        {"0", "0"},          {"300", "+300"},       {"-12.5", "-12.5"},   {"1000", "+1.0k"},
+        {"2000000", "+2.0M"}, {"0.001", "+0"},
+    };
+    for (const auto &[input, expected] : cases) EXPECT_EQ(format::compact(dec(input)), expected) << input;
+}
+
+TEST(Format, MoneyGroupsAndPutsTheSignBeforeTheSymbol) {
+    EXPECT_EQ(format::money(dec("-1234.5"), QStringLiteral("TWD")), QStringLiteral("-NT$1,234.50"));
+    EXPECT_EQ(format::money(dec("1234567.891"), QStringLiteral("USD")), QStringLiteral("$1,234,567.89"));
+    EXPECT_EQ(format::money(dec("0"), QStringLiteral("TWD")), QStringLiteral("NT$0.00"));
+    EXPECT_EQ(format::money(dec("999.995"), QStringLiteral("USD")), QStringLiteral("$1,000.00"));
+    EXPECT_EQ(format::money(dec("-0.001"), QStringLiteral("USD")), QStringLiteral("$0.00"));
+    EXPECT_EQ(format::money(dec("-500"), QStringLiteral("TWD"), 0), QStringLiteral("-NT$500"));
+}
+
+TEST(Format, FixedRoundsHalfAwayAndShowsInfinity) {
+    EXPECT_EQ(format::fixed(64.5, 0), QStringLiteral("65"));
+    EXPECT_EQ(format::fixed(-64.5, 0), QStringLiteral("-65"));
+    EXPECT_EQ(format::fixed(std::numeric_limits<double>::infinity(), 2), QStringLiteral("∞"));
+    EXPECT_EQ(format::grouped(-1234567.0, 0), QStringLiteral("-1,234,567"));
+}
+
+}  // namespace
