@@ -2,11 +2,7 @@
 
 #include "data/app_database.h"
 
-#include <QStandardPaths>
-
 namespace pennaro {
-
-QString documentsDir() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
 
 void applyPendingRestore(const QString &documents) {
     // Restores are scheduled by the settings screen, which does not exist yet: nothing to apply.

@@ -1,10 +1,10 @@
 #include "data/app_database.h"
 
+#include "data/documents.h"
 #include "data/schema.h"
 #include "domain/trading/settings_keys.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 namespace pennaro {
 
@@ -45,7 +45,7 @@ AppDatabase::~AppDatabase() {
 int AppDatabase::schemaVersion() { return schema::schemaVersion; }
 
 QString AppDatabase::defaultPath() {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documents = documentsDir();
     QDir().mkpath(documents);  // a fresh account may have no documents folder yet
     return QDir(documents).filePath(QStringLiteral("pennaro.sqlite"));
 }

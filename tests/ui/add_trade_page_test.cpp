@@ -1,5 +1,5 @@
 #include "app/main_window.h"
-#include "app/startup.h"
+#include "data/documents.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/image_thumbnail.h"
 #include "ui/widgets/menu_popup.h"

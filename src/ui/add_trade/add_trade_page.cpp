@@ -1,6 +1,7 @@
 #include "ui/add_trade/add_trade_page.h"
 
-#include "app/main_window.h"
+#include "ui/widgets/page_stack.h"
+#include "ui/widgets/snack_bar.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/icon_button.h"
 #include "ui/theme/icons.h"
@@ -98,8 +99,8 @@ AddTradePage::AddTradePage(AppDatabase& db, FxService& fx, std::optional<Trade> 
 
     connectForm();
     connect(_back, &QToolButton::clicked, this, [this] {
-        if (MainWindow* window = MainWindow::of(this))
-            window->popPage();
+        if (PageStack* stack = PageStack::of(this))
+            stack->popPage();
     });
 
     if (_editing)

@@ -1,7 +1,8 @@
 // The save of the trade entry form: validation, exchange rates (fetched or confirmed by hand), the row
 // built by the trade construction rules, and its one write.
 
-#include "app/main_window.h"
+#include "ui/widgets/page_stack.h"
+#include "ui/widgets/snack_bar.h"
 #include "data/app_database.h"
 #include "services/fx_service.h"
 #include "ui/add_trade/add_trade_page.h"
@@ -175,8 +176,8 @@ void AddTradePage::_write(const TradesCompanion& row)
 {
     const auto done = [this] {
         emit saved();
-        if (MainWindow* window = MainWindow::of(this))
-            window->popPage();
+        if (PageStack* stack = PageStack::of(this))
+            stack->popPage();
         else
             close();
     };

@@ -1,6 +1,6 @@
 #include "ui/add_trade/image_store.h"
 
-#include "app/startup.h"
+#include "data/documents.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "ui/add_trade/screenshot_section.h"
 
-#include "app/main_window.h"
+#include "ui/widgets/snack_bar.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/theme/icons.h"

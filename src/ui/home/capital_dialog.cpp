@@ -1,6 +1,6 @@
 #include "ui/home/capital_dialog.h"
 
-#include "app/main_window.h"
+#include "ui/widgets/snack_bar.h"
 #include "ui/theme/theme.h"
 #include "data/app_database.h"
 #include "domain/trading/settings_keys.h"

@@ -1,6 +1,6 @@
 #include "ui/home/home_page.h"
 
-#include "app/main_window.h"
+#include "ui/widgets/page_stack.h"
 #include "ui/widgets/floating_action_button.h"
 #include "data/app_database.h"
 #include "domain/trading/settings_keys.h"
@@ -329,15 +329,15 @@ void HomePage::_refreshFigures()
 
 void HomePage::_openPage(const std::function<QWidget*()>& factory, std::function<void()> afterwards)
 {
-    MainWindow* window = MainWindow::of(this);
-    if (!factory || window == nullptr)
+    PageStack* stack = PageStack::of(this);
+    if (!factory || stack == nullptr)
         return;
     QWidget* page = factory();
     if (page == nullptr)
         return;
     if (afterwards) {
         auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(window, &MainWindow::pagePopped, this,
+        *connection = connect(stack, &PageStack::pagePopped, this,
                               [page, afterwards = std::move(afterwards), connection](QWidget* popped) {
                                   if (popped != page)
                                       return;
@@ -345,7 +345,7 @@ void HomePage::_openPage(const std::function<QWidget*()>& factory, std::function
                                   afterwards();
                               });
     }
-    window->pushPage(page);
+    stack->pushPage(page);
 }
 
 void HomePage::_openAddTrade()

@@ -1,6 +1,6 @@
 #include "ui/home/open_positions_panel.h"
 
-#include "app/main_window.h"
+#include "ui/widgets/snack_bar.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/theme/icons.h"

@@ -1,6 +1,6 @@
 #include "ui/home/panel_support.h"
 
-#include "app/main_window.h"
+#include "ui/widgets/snack_bar.h"
 #include "ui/theme/theme.h"
 #include "domain/trading/enums.h"
 #include "domain/trading/tax_calculator.h"

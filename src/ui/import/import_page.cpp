@@ -1,6 +1,7 @@
 #include "ui/import/import_page.h"
 
-#include "app/main_window.h"
+#include "ui/widgets/page_stack.h"
+#include "ui/widgets/snack_bar.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/icon_button.h"
 #include "ui/theme/icons.h"
@@ -466,9 +467,9 @@ void ImportPage::showSummary(const ImportCounts& counts)
 
 void ImportPage::leave()
 {
-    MainWindow* const main = MainWindow::of(this);
-    if (main != nullptr && main->currentPage() == this)
-        main->popPage();
+    PageStack* const stack = PageStack::of(this);
+    if (stack != nullptr && stack->currentPage() == this)
+        stack->popPage();
     else
         emit closeRequested();
 }

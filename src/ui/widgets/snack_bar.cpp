@@ -1,0 +1,105 @@
+#include "ui/widgets/snack_bar.h"
+
+#include "ui/theme/theme.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace pennaro {
+namespace {
+
+constexpr int kSnackMargin = 24;
+constexpr int kSnackMinWidth = 280;
+constexpr int kSnackMaxWidth = 600;
+
+// The window whose snack bar serves anchor: a dialog defers to the window that owns it, up to the
+// application window.
+QWidget* snackHost(QWidget* anchor)
+{
+    QWidget* host = anchor->window();
+    while (host->parentWidget() != nullptr)
+        host = host->parentWidget()->window();
+    return host;
+}
+
+} // namespace
+
+SnackBar::SnackBar(QWidget* host)
+    : QFrame(host)
+    , _label(new QLabel(this))
+    , _timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("SnackBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#SnackBar { background-color: %1; border: 1px solid %2;"
+                                 " border-radius: %3px; }"
+                                 "#SnackBar QLabel { color: %4; background: transparent; }")
+                      .arg(cssColor(Colors::snackBar), cssColor(Colors::hairline))
+                      .arg(Radius::snackBar)
+                      .arg(cssColor(Colors::textPrimary)));
+    _label->setWordWrap(true);
+    _label->setTextFormat(Qt::PlainText);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(_label);
+
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 4);
+    shadow->setColor(QColor(0, 0, 0, 140));
+    setGraphicsEffect(shadow);
+
+    _timer->setSingleShot(true);
+    connect(_timer, &QTimer::timeout, this, &QWidget::hide);
+    host->installEventFilter(this);
+    hide();
+}
+
+void SnackBar::showMessage(const QString& text, int ms)
+{
+    _label->setText(text);
+    place();
+    QWidget::show();
+    raise();
+    _timer->start(std::max(ms, 0));
+}
+
+QString SnackBar::text() const
+{
+    return _label->text();
+}
+
+bool SnackBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+        place();
+    return QFrame::eventFilter(watched, event);
+}
+
+void SnackBar::place()
+{
+    const QWidget* host = parentWidget();
+    const int available = std::max(host->width() - 2 * kSnackMargin, 120);
+    const int textWidth = _label->fontMetrics().horizontalAdvance(_label->text()) + 32 + 2;
+    const int width = std::min({std::max(textWidth, kSnackMinWidth), kSnackMaxWidth, available});
+    const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+    setGeometry((host->width() - width) / 2, host->height() - kSnackMargin - height, width, height);
+}
+
+void showSnackBar(QWidget* anchor, const QString& text, int ms)
+{
+    if (anchor == nullptr)
+        return;
+    QWidget* host = snackHost(anchor);
+    auto* bar = host->findChild<SnackBar*>(QStringLiteral("SnackBar"), Qt::FindDirectChildrenOnly);
+    if (bar == nullptr)
+        bar = new SnackBar(host);
+    bar->showMessage(text, ms);
+}
+
+} // namespace pennaro
