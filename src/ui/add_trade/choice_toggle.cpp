@@ -18,12 +18,6 @@ QColor blend(const QColor& from, const QColor& to, qreal t)
         from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
 }
 
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(alpha);
-    return colour;
-}
-
 } // namespace
 
 ChoiceButton::ChoiceButton(const QString& label, const QColor& colour, Icon icon, QWidget* parent)

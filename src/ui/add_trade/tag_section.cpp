@@ -4,6 +4,7 @@
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/tag_chip.h"
 #include "ui/add_trade/entry_dialog.h"
+#include "ui/widgets/dialog_text.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -101,14 +102,7 @@ std::optional<QString> askTagName(QWidget* parent, const QString& title)
     QObject::connect(field, &QLineEdit::returnPressed, frame.dialog, &QDialog::accept);
     field->setFocus();
     frame.fit();
-    // Guarded: the form behind may close while the dialog waits.
-    const QPointer<QDialog> guard(frame.dialog);
-    const int result = frame.dialog->exec();
-    const QString text = guard ? field->text().trimmed() : QString();
-    delete guard.data();
-    if (result != QDialog::Accepted || text.isEmpty())
-        return std::nullopt;
-    return text;
+    return execForText(frame.dialog, field, EmptyText::isNone);
 }
 
 } // namespace pennaro

@@ -6,6 +6,7 @@
 #include "domain/trading/settings_keys.h"
 #include "services/fx_service.h"
 #include "ui/home/panel_support.h"
+#include "ui/widgets/dialog_text.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -51,13 +52,7 @@ std::optional<QString> askCapital(QWidget* parent, const HomeContext& context)
     field->setFocus();
     field->selectAll();
 
-    const QPointer<QDialog> guard(frame.dialog);
-    const int result = frame.dialog->exec();
-    const QString text = guard ? field->text().trimmed() : QString();
-    delete guard.data();
-    if (result != QDialog::Accepted)
-        return std::nullopt;
-    return text;
+    return execForText(frame.dialog, field, EmptyText::isAnswer);
 }
 
 void writeAccountCapital(QWidget* parent, const HomeContext& context, std::int64_t accountId,

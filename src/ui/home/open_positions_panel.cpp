@@ -11,6 +11,7 @@
 #include "domain/trading/trade_service.h"
 #include "ui/home/panel_support.h"
 #include "ui/home/trade_detail_dialog.h"
+#include "ui/widgets/dialog_text.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -86,18 +87,6 @@ QLineEdit* addDecimalField(const DialogFrame& frame, const QString& caption, con
     field->setFocus();
     field->selectAll();
     return field;
-}
-
-// Runs a dialog built with makeDialog and gives the trimmed text of field on confirmation.
-std::optional<QString> runForText(const DialogFrame& frame, QLineEdit* field)
-{
-    const QPointer<QDialog> guard(frame.dialog);
-    const int result = frame.dialog->exec();
-    const QString text = guard ? field->text().trimmed() : QString();
-    delete guard.data();
-    if (result != QDialog::Accepted)
-        return std::nullopt;
-    return text;
 }
 
 } // namespace
@@ -316,7 +305,7 @@ void OpenPositionsPanel::fillOrder(const Trade& trade)
 
     const HomeContext context = _context;
     const QPointer<OpenPositionsPanel> self(this);
-    const std::optional<QString> text = runForText(frame, field);
+    const std::optional<QString> text = execForText(frame.dialog, field, EmptyText::isAnswer);
     if (!text || !self || !context.db)
         return;
     const std::optional<Decimal> price = Decimal::parse(QStringView(*text));
@@ -376,7 +365,7 @@ void OpenPositionsPanel::closeAtPrice(const Trade& trade, const std::optional<De
     connect(confirm, &QPushButton::clicked, frame.dialog, &QDialog::accept);
 
     const QPointer<OpenPositionsPanel> self(this);
-    const std::optional<QString> text = runForText(frame, field);
+    const std::optional<QString> text = execForText(frame.dialog, field, EmptyText::isAnswer);
     if (!text || !self)
         return;
     const std::optional<Decimal> price = Decimal::parse(QStringView(*text));

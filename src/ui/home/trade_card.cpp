@@ -41,12 +41,6 @@ constexpr int kMetaHeight = 20;
 constexpr int kStarSize = 12;
 constexpr qreal kRadius = 12;
 
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(alpha);
-    return colour;
-}
-
 QFont sized(QFont font, int pixels, QFont::Weight weight)
 {
     font.setPixelSize(pixels);
@@ -355,12 +349,7 @@ void TradeCard::paintEvent(QPaintEvent* /*event*/)
     const Geometry g = geometryFor(width());
     const Fonts fonts(font());
 
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(_content.badgeColour, 0.15));
-    p.drawRoundedRect(g.badge, 10, 10);
-    p.setFont(fonts.badge);
-    p.setPen(_content.badgeColour);
-    p.drawText(g.badge, Qt::AlignCenter, _content.badge);
+    paintTintedLabel(p, g.badge, 10, _content.badge, _content.badgeColour, fonts.badge, false);
 
     const auto line = [&p](const QRectF& box, const QString& text, const QFont& f, const QColor& colour) {
         p.setFont(f);

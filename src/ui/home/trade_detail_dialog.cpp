@@ -15,6 +15,7 @@
 #include "domain/trading/trade_service.h"
 #include "ui/home/panel_support.h"
 #include "ui/image_viewer/image_viewer.h"
+#include "ui/widgets/dialog_text.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -75,13 +76,7 @@ std::optional<QString> promptNewTag(QWidget* parent)
     QObject::connect(cancel, &QPushButton::clicked, frame.dialog, &QDialog::reject);
     QObject::connect(add, &QPushButton::clicked, frame.dialog, &QDialog::accept);
     field->setFocus();
-    const QPointer<QDialog> guard(frame.dialog);
-    const int result = frame.dialog->exec();
-    const QString text = guard ? field->text().trimmed() : QString();
-    delete guard.data();
-    if (result != QDialog::Accepted || text.isEmpty())
-        return std::nullopt;
-    return text;
+    return execForText(frame.dialog, field, EmptyText::isNone);
 }
 
 TradeDetailDialog::TradeDetailDialog(const HomeContext& context, const Trade& trade, QStringList offeredTags,

@@ -27,12 +27,6 @@ constexpr qreal kMaxZoom = 8.0;
 constexpr int kMargin = 16;
 constexpr int kSwipeDistance = 60;
 
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(alpha);
-    return colour;
-}
-
 QToolButton* overlayButton(Icon icon, int iconSize, const QString& tip, QWidget* parent)
 {
     auto* button = new QToolButton(parent);

@@ -13,12 +13,6 @@ namespace {
 
 constexpr int kIconSize = 20;
 
-QColor withAlpha(QColor colour, int alpha)
-{
-    colour.setAlpha(alpha);
-    return colour;
-}
-
 // A circled "i" in the stroke style of the shared line icons.
 QPixmap infoPixmap(const QColor& colour, qreal ratio)
 {
@@ -75,7 +69,7 @@ void NoticesCard::setNotices(const QStringList& notices, bool isError)
     setStyleSheet(QStringLiteral("#noticesCard { background-color: %1; border: 1px solid %2;"
                                  " border-radius: %3px; }"
                                  "#noticesCard QLabel { background: transparent; color: %4; }")
-                      .arg(cssColor(withAlpha(tone, 26)), cssColor(withAlpha(tone, 110)))
+                      .arg(cssColor(withAlpha(tone, 26 / 255.0)), cssColor(withAlpha(tone, 110 / 255.0)))
                       .arg(Radius::control)
                       .arg(cssColor(Colors::textPrimary)));
     const qreal ratio = devicePixelRatioF();

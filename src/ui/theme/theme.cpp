@@ -19,7 +19,8 @@
 namespace pennaro {
 namespace {
 
-QColor withAlpha(QColor color, int alpha)
+// A colour with an 8-bit opacity, as the style sheet's rgba() values give it.
+QColor alpha8(QColor color, int alpha)
 {
     color.setAlpha(alpha);
     return color;
@@ -148,7 +149,7 @@ public:
 private:
     static QColor arrowColor(const QStyleOption* option)
     {
-        return option->state & State_Enabled ? Colors::textSecondary : withAlpha(Colors::textMuted, 120);
+        return option->state & State_Enabled ? Colors::textSecondary : alpha8(Colors::textMuted, 120);
     }
 
     static void drawChevron(PrimitiveElement direction, const QRect& rect, const QColor& color,
@@ -206,9 +207,9 @@ private:
         painter->setRenderHint(QPainter::Antialiasing);
         if (on) {
             painter->setPen(Qt::NoPen);
-            painter->setBrush(enabled ? Colors::accent : withAlpha(Colors::accent, 90));
+            painter->setBrush(enabled ? Colors::accent : alpha8(Colors::accent, 90));
             painter->drawRoundedRect(box, 4, 4);
-            painter->setPen(QPen(enabled ? Colors::onAccent : withAlpha(Colors::onAccent, 140), 2.0,
+            painter->setPen(QPen(enabled ? Colors::onAccent : alpha8(Colors::onAccent, 140), 2.0,
                                  Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             const qreal w = box.width();
             QPainterPath mark;
@@ -223,7 +224,7 @@ private:
             painter->drawPath(mark);
         } else {
             const bool hover = enabled && (option->state & State_MouseOver);
-            const QColor border = !enabled ? withAlpha(Colors::textMuted, 90)
+            const QColor border = !enabled ? alpha8(Colors::textMuted, 90)
                                   : hover  ? Colors::textPrimary
                                            : Colors::textSecondary;
             painter->setPen(QPen(border, 1.8));
@@ -238,7 +239,7 @@ private:
         const bool enabled = option->state & State_Enabled;
         const bool on = option->state & State_On;
         const QRectF box = indicatorBox(option);
-        const QColor ring = !enabled ? withAlpha(Colors::textMuted, 90)
+        const QColor ring = !enabled ? alpha8(Colors::textMuted, 90)
                             : on     ? Colors::accent
                             : (option->state & State_MouseOver) ? Colors::textPrimary
                                                                 : Colors::textSecondary;
@@ -481,32 +482,32 @@ QString tokenized(QString sheet)
         {QStringLiteral("@bg"), Colors::background},
         {QStringLiteral("@card"), Colors::card},
         {QStringLiteral("@cardAlt"), QColor(0x1A, 0x1F, 0x26)},
-        {QStringLiteral("@cardDisabled"), withAlpha(Colors::card, 128)},
+        {QStringLiteral("@cardDisabled"), alpha8(Colors::card, 128)},
         {QStringLiteral("@snack"), Colors::snackBar},
         {QStringLiteral("@text"), Colors::textPrimary},
         {QStringLiteral("@text2"), Colors::textSecondary},
         {QStringLiteral("@muted"), Colors::textMuted},
-        {QStringLiteral("@disabledText"), withAlpha(Colors::textPrimary, 97)},
+        {QStringLiteral("@disabledText"), alpha8(Colors::textPrimary, 97)},
         {QStringLiteral("@accent"), Colors::accent},
         {QStringLiteral("@accentHover"), Colors::accent.lighter(112)},
         {QStringLiteral("@accentPressed"), Colors::accent.darker(112)},
-        {QStringLiteral("@accentDisabled"), withAlpha(Colors::accent, 90)},
-        {QStringLiteral("@accentTint"), withAlpha(Colors::accent, 56)},
-        {QStringLiteral("@accentTintLight"), withAlpha(Colors::accent, 30)},
+        {QStringLiteral("@accentDisabled"), alpha8(Colors::accent, 90)},
+        {QStringLiteral("@accentTint"), alpha8(Colors::accent, 56)},
+        {QStringLiteral("@accentTintLight"), alpha8(Colors::accent, 30)},
         {QStringLiteral("@accent2"), Colors::accent2},
         {QStringLiteral("@onAccent"), Colors::onAccent},
-        {QStringLiteral("@disabledOnAccent"), withAlpha(Colors::onAccent, 128)},
+        {QStringLiteral("@disabledOnAccent"), alpha8(Colors::onAccent, 128)},
         {QStringLiteral("@profit"), Colors::profit},
         {QStringLiteral("@loss"), Colors::loss},
         {QStringLiteral("@lossHover"), Colors::loss.lighter(110)},
-        {QStringLiteral("@lossDisabled"), withAlpha(Colors::loss, 90)},
+        {QStringLiteral("@lossDisabled"), alpha8(Colors::loss, 90)},
         {QStringLiteral("@caution"), Colors::caution},
         {QStringLiteral("@hairline"), Colors::hairline},
         {QStringLiteral("@outline"), Colors::outline},
-        {QStringLiteral("@hover"), withAlpha(Colors::onAccent, 15)},
-        {QStringLiteral("@pressed"), withAlpha(Colors::onAccent, 26)},
-        {QStringLiteral("@scroll"), withAlpha(Colors::onAccent, 36)},
-        {QStringLiteral("@scrollHover"), withAlpha(Colors::onAccent, 64)},
+        {QStringLiteral("@hover"), alpha8(Colors::onAccent, 15)},
+        {QStringLiteral("@pressed"), alpha8(Colors::onAccent, 26)},
+        {QStringLiteral("@scroll"), alpha8(Colors::onAccent, 36)},
+        {QStringLiteral("@scrollHover"), alpha8(Colors::onAccent, 64)},
     };
     std::vector<std::pair<QString, QString>> tokens;
     for (const auto& [token, colour] : colours)
@@ -522,6 +523,18 @@ QString tokenized(QString sheet)
 }
 
 } // namespace
+
+QColor withAlpha(QColor colour, qreal alpha)
+{
+    colour.setAlphaF(alpha);
+    return colour;
+}
+
+QColor faded(QColor colour, qreal opacity)
+{
+    colour.setAlphaF(colour.alphaF() * opacity);
+    return colour;
+}
 
 QString cssColor(const QColor& color)
 {
@@ -575,10 +588,10 @@ QPalette darkPalette()
     setAll(QPalette::Dark, QColor(0x08, 0x0A, 0x0C));
     setAll(QPalette::Shadow, QColor(0x00, 0x00, 0x00));
 
-    const QColor disabledText = withAlpha(Colors::textPrimary, 97);
+    const QColor disabledText = alpha8(Colors::textPrimary, 97);
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, disabledText);
-    palette.setColor(QPalette::Disabled, QPalette::Highlight, withAlpha(Colors::accent, 90));
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, alpha8(Colors::accent, 90));
     return palette;
 }
 

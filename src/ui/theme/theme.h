@@ -36,6 +36,12 @@ inline constexpr int dialog = 20;
 inline constexpr int snackBar = 8;
 } // namespace Radius
 
+// colour with its opacity set to alpha (0 to 1), whatever it had.
+QColor withAlpha(QColor colour, qreal alpha);
+// colour with its opacity multiplied by opacity (0 to 1): a faded version of a translucent colour
+// stays fainter than the same fade of an opaque one.
+QColor faded(QColor colour, qreal opacity);
+
 // A colour as a style-sheet value ("#rrggbb", or "rgba(r, g, b, a)" when not opaque), for screens
 // that build a small local style sheet from the roles above.
 QString cssColor(const QColor& color);

@@ -16,12 +16,6 @@ constexpr int kIconSize = 18;
 constexpr int kArrowSize = 18;
 constexpr int kGap = 6;
 
-QColor faded(QColor colour, qreal opacity)
-{
-    colour.setAlphaF(colour.alphaF() * opacity);
-    return colour;
-}
-
 } // namespace
 
 ChipButton::ChipButton(QWidget* parent)

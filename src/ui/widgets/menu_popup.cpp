@@ -24,12 +24,6 @@ constexpr int kMinWidth = 200;
 constexpr int kTitlePixels = 14;
 constexpr int kSubtitlePixels = 12;
 
-QColor faded(QColor colour, qreal opacity)
-{
-    colour.setAlphaF(colour.alphaF() * opacity);
-    return colour;
-}
-
 } // namespace
 
 MenuPopup::MenuPopup(QWidget* parent)

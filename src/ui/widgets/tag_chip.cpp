@@ -12,12 +12,6 @@
 namespace pennaro {
 namespace {
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-
 constexpr int kSmallPadding = 7;
 
 } // namespace
@@ -28,19 +22,25 @@ QSize tintedChipSize(const QString& text, const QFont& font)
     return QSize(metrics.horizontalAdvance(text) + 2 * kSmallPadding, std::max(20, metrics.height() + 4));
 }
 
-void paintTintedChip(QPainter& painter, const QRectF& rect, const QString& text, const QColor& tint,
-                     const QFont& font)
+void paintTintedLabel(QPainter& painter, const QRectF& box, qreal radius, const QString& text,
+                      const QColor& tint, const QFont& font, bool bordered)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = rect.adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(withAlpha(tint, 0.35), 1));
+    painter.setPen(bordered ? QPen(withAlpha(tint, 0.35), 1) : QPen(Qt::NoPen));
     painter.setBrush(withAlpha(tint, 0.15));
-    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.drawRoundedRect(box, radius, radius);
     painter.setFont(font);
     painter.setPen(tint);
-    painter.drawText(box.adjusted(0, 0, 0, 1), Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.drawText(bordered ? box.adjusted(0, 0, 0, 1) : box, Qt::AlignCenter | Qt::TextSingleLine, text);
     painter.restore();
+}
+
+void paintTintedChip(QPainter& painter, const QRectF& rect, const QString& text, const QColor& tint,
+                     const QFont& font)
+{
+    const QRectF box = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    paintTintedLabel(painter, box, box.height() / 2, text, tint, font, true);
 }
 
 TagChip::TagChip(const QString& text, const QColor& tint, Look look, Size size, QWidget* parent)

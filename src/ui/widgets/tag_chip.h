@@ -12,6 +12,10 @@ namespace pennaro {
 void paintTintedChip(QPainter& painter, const QRectF& rect, const QString& text, const QColor& tint,
                      const QFont& font);
 QSize tintedChipSize(const QString& text, const QFont& font);
+// The body of every tinted chip and badge: a rounded box filled with 15 % of tint (and, bordered, a
+// 35 % border) with text centred in the tint.
+void paintTintedLabel(QPainter& painter, const QRectF& box, qreal radius, const QString& text,
+                      const QColor& tint, const QFont& font, bool bordered);
 
 // A rounded tag chip.
 //   tinted      a label in its colour (15 % background); lets clicks through to what holds it
