@@ -6,6 +6,7 @@
 
 #include "domain/money/decimal.h"
 #include "domain/trading/records.h"
+#include "ui/widgets/themed_dialog.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -41,22 +42,6 @@ QString fixedDecimal(const Decimal& value, int places);
 
 // The profit green for a result of zero or more, the loss red otherwise.
 QColor resultColour(const Decimal& value);
-
-// A label in a colour, pixel size and weight of its own.
-QLabel* makeLabel(const QString& text, const QColor& colour, int pixelSize, bool bold = false,
-                  QWidget* parent = nullptr);
-void restyleLabel(QLabel* label, const QColor& colour, int pixelSize, bool bold);
-
-// A dialog in the application's look: a title in its content (and as window title), a column for
-// the body and a row of buttons at the bottom. Esc cancels; Enter presses the default button.
-struct DialogFrame {
-    QDialog* dialog = nullptr;
-    QBoxLayout* body = nullptr;
-    QBoxLayout* buttons = nullptr;
-};
-DialogFrame makeDialog(QWidget* parent, const QString& title, int width);
-// A button for makeDialog's button row; variant as in the theme ("filled", "text", "danger", …).
-QPushButton* addDialogButton(const DialogFrame& frame, const QString& text, const char* variant);
 
 // A snack bar at anchor: "<prefix>：<the error's text>".
 void showWriteFailure(QWidget* anchor, const QString& prefix, const std::exception& error);
