@@ -2,6 +2,7 @@
 
 #include "ui/widgets/snack_bar.h"
 #include "ui/theme/theme.h"
+#include "domain/money/format.h"
 #include "domain/trading/enums.h"
 #include "domain/trading/tax_calculator.h"
 #include "domain/trading/trade_service.h"
@@ -32,21 +33,7 @@ QString assetLabel(const Trade& trade)
     return AssetClassX::label(AssetClassX::fromCode(trade.assetClass));
 }
 
-QString fixedDecimal(const Decimal& value, int places)
-{
-    QString text = value.rounded(places).toString();
-    if (places <= 0)
-        return text;
-    qsizetype point = text.indexOf(QLatin1Char('.'));
-    if (point < 0) {
-        text += QLatin1Char('.');
-        point = text.size() - 1;
-    }
-    const qsizetype have = text.size() - point - 1;
-    if (have < places)
-        text += QString(places - have, QLatin1Char('0'));
-    return text;
-}
+QString fixedDecimal(const Decimal& value, int places) { return format::fixed(value, places); }
 
 QColor resultColour(const Decimal& value) { return value.sign() >= 0 ? Colors::profit : Colors::loss; }
 

@@ -36,8 +36,7 @@ std::optional<Decimal> displayValue(const Trade& trade, const QString& currency)
 // The label of the trade's asset-class code ("台股", "美股", …).
 QString assetLabel(const Trade& trade);
 
-// The text of an exact decimal rounded half away from zero to `places` decimals, always showing
-// them all ("3125.00", "-12.35").
+// format::fixed of an exact decimal: rounded half away from zero, every decimal shown ("3125.00").
 QString fixedDecimal(const Decimal& value, int places);
 
 // The profit green for a result of zero or more, the loss red otherwise.

@@ -15,6 +15,12 @@ TEST(Format, CompactDayTotals) {
         {"1234.5", "+1.2k"}, {"-999.999", "-1000"}, {"2500000", "+2.5M"}, {"0.5", "+0.5"},
         {"0", "0"},          {"300", "+300"},       {"-12.5", "-12.5"},   {"1000", "+1.0k"},
         {"2000000", "+2.0M"}, {"0.001", "+0"},
+        // Rounded from the exact value, half away from zero: a double would make 1.005 into 1.
+        {"1.005", "+1.01"},  {"-1.005", "-1.01"}, {"1250", "+1.3k"},
+        // Long amounts keep to a cell's width.
+        {"3400000000", "+3.4B"}, {"-1250000000000", "-1.3T"}, {"999000000", "+999.0M"},
+        {"160000000000000000000000000000", "+1.6e29"}, {"-99960000000000000", "-1.0e17"},
+        {"1000000000000000", "+1.0e15"},
     };
     for (const auto &[input, expected] : cases) EXPECT_EQ(format::compact(dec(input)), expected) << input;
 }
@@ -26,6 +32,19 @@ TEST(Format, MoneyGroupsAndPutsTheSignBeforeTheSymbol) {
     EXPECT_EQ(format::money(dec("999.995"), QStringLiteral("USD")), QStringLiteral("$1,000.00"));
     EXPECT_EQ(format::money(dec("-0.001"), QStringLiteral("USD")), QStringLiteral("$0.00"));
     EXPECT_EQ(format::money(dec("-500"), QStringLiteral("TWD"), 0), QStringLiteral("-NT$500"));
+}
+
+TEST(Format, MoneyIsTheExactDecimalRoundedHalfAwayFromZero) {
+    // 30443.175 is 30443.17499… as a double.
+    EXPECT_EQ(format::money(dec("30443.175"), QStringLiteral("TWD")), QStringLiteral("NT$30,443.18"));
+    EXPECT_EQ(format::money(dec("-30443.175"), QStringLiteral("TWD")), QStringLiteral("-NT$30,443.18"));
+    EXPECT_EQ(format::money(dec("160000000000000000000000000000"), QStringLiteral("TWD")),
+              QStringLiteral("NT$160,000,000,000,000,000,000,000,000,000.00"));
+    EXPECT_EQ(format::money(dec("0.125"), QStringLiteral("USD")), QStringLiteral("$0.13"));
+    EXPECT_EQ(format::money(dec("-0.004"), QStringLiteral("USD")), QStringLiteral("$0.00"));
+    EXPECT_EQ(format::fixed(dec("2.5"), 0), QStringLiteral("3"));
+    EXPECT_EQ(format::fixed(dec("-12.345"), 2), QStringLiteral("-12.35"));
+    EXPECT_EQ(format::fixed(dec("7"), 3), QStringLiteral("7.000"));
 }
 
 TEST(Format, FixedRoundsHalfAwayAndShowsInfinity) {
