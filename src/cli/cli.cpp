@@ -143,6 +143,7 @@ int importFile(AppDatabase &db, const Options &options) {
     if (!input.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + file.toStdString() + ": " + input.errorString().toStdString());
     const ImportSource source = importSourceFromBytes(input.readAll());
+    if (source.notText) throw std::runtime_error(file.toStdString() + " is not a CSV text file");
     const CsvMappingResult guess = guessFor(source);
     applyGuess(settings, guess);
 

@@ -8,6 +8,9 @@
 #include "ui/import/switch_tile.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QScrollBar>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -117,12 +120,14 @@ struct Harness
         return page;
     }
 
-    QString write(const QString& name, const QString& text) const
+    QString write(const QString& name, const QString& text) const { return writeBytes(name, text.toUtf8()); }
+
+    QString writeBytes(const QString& name, const QByteArray& bytes) const
     {
         const QString path = dir.filePath(name);
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
-            file.write(text.toUtf8());
+            file.write(bytes);
         return path;
     }
 };
@@ -406,7 +411,9 @@ private slots:
         QCOMPARE(refs, (QStringList{QStringLiteral("B1203"), QStringLiteral("B1204"), QStringLiteral("B1205"),
                                     QStringLiteral("B1206"), QStringLiteral("B1207")}));
 
-        // "好" closes the dialog, and with rows stored the page closes too.
+        // "好" is a proper button; it closes the dialog, and with rows stored the page closes too.
+        QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("summaryOk"))->property("variant").toString(),
+                 QStringLiteral("filled"));
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("summaryOk")), Qt::LeftButton);
         QCOMPARE(h.window.depth(), 1);
         QTRY_VERIFY(page.isNull());
@@ -471,6 +478,59 @@ private slots:
         page->loadFile(h.write(QStringLiteral("blank.csv"), QStringLiteral("\n\n")));
         QCOMPARE(child<QPushButton>(page, QStringLiteral("fileButton"))->text(),
                  QStringLiteral("已選：empty.csv"));
+    }
+
+    void aFileThatIsNoTextShowsAMessageNotAMapping()
+    {
+        Harness h;
+        const QPointer<ImportPage> page = h.open();
+        QImage image(32, 32, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const QString message = QStringLiteral("這不是 CSV 文字檔，請選擇券商或交易所匯出的 .csv 檔案");
+        page->loadFile(h.writeBytes(QStringLiteral("chart.png"), png));
+        QTRY_COMPARE(snackText(h.window), message);
+        QVERIFY(child<QLabel>(page, QStringLiteral("helpText"))->isVisible());
+        QCOMPARE(child<QPushButton>(page, QStringLiteral("fileButton"))->text(), QStringLiteral("選擇 CSV 檔案"));
+        settle();
+        saveScreen(h.window.grab(), QStringLiteral("import_not_a_csv.png"));
+
+        // A loaded statement stays loaded when an archive is picked after it.
+        page->loadFile(h.write(QStringLiteral("statement.csv"), kPnlStatement));
+        const QByteArray zip = QByteArray::fromHex("504b030414000000080000002100") + QByteArray(64, '\0');
+        page->loadFile(h.writeBytes(QStringLiteral("export.zip"), zip));
+        QCOMPARE(child<QPushButton>(page, QStringLiteral("fileButton"))->text(),
+                 QStringLiteral("已選：statement.csv"));
+        QCOMPARE(shownColumn(page, QStringLiteral("symbol")), QStringLiteral("股票代號"));
+    }
+
+    void importWaitsForAColumnForEveryRequiredField()
+    {
+        Harness h;
+        const QPointer<ImportPage> page = h.open();
+        page->loadFile(h.write(QStringLiteral("statement.csv"), kPnlStatement));
+        auto* button = child<QPushButton>(page, QStringLiteral("importButton"));
+        auto* hint = child<QLabel>(page, QStringLiteral("requiredHint"));
+        QVERIFY(button->isEnabled());
+        QVERIFY(!hint->isVisible());
+        QComboBox* symbol = mappingCombo(page, QStringLiteral("symbol"));
+        const int column = symbol->currentIndex();
+        symbol->setCurrentIndex(0); // （不對應）
+        QVERIFY(!button->isEnabled());
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->text(), QStringLiteral("請先為標示 * 的必填欄位選擇對應的欄，才能開始匯入"));
+        settle();
+        auto* scroll = page->findChild<QScrollArea*>();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        saveScreen(h.window.grab(), QStringLiteral("import_required_unmapped.png"));
+        // An optional field without a column blocks nothing.
+        symbol->setCurrentIndex(column);
+        mappingCombo(page, QStringLiteral("fee"))->setCurrentIndex(0);
+        QVERIFY(button->isEnabled());
+        QVERIFY(!hint->isVisible());
     }
 
     void withoutAnAccountNothingIsImported()

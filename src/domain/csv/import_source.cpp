@@ -3,11 +3,31 @@
 #include "domain/csv/csv_reader.h"
 #include "domain/csv/text_decoding.h"
 
+#include <algorithm>
+
 namespace pennaro {
 
+bool looksLikeBinary(const QString &text) {
+    constexpr qsizetype sample = 65536;
+    const qsizetype n = std::min(text.size(), sample);
+    qsizetype odd = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == 0) return true;
+        const bool control = (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f') || c == 0x7F;
+        if (control) ++odd;
+    }
+    return odd * 20 > n;
+}
+
 ImportSource importSourceFromBytes(QByteArrayView bytes) {
-    CsvTable table = readCsv(decodeText(bytes).text);
+    const QString text = decodeText(bytes).text;
     ImportSource source;
+    if (looksLikeBinary(text)) {
+        source.notText = true;
+        return source;
+    }
+    CsvTable table = readCsv(text);
     if (table.rows.isEmpty()) return source;
     source.empty = false;
     for (const QString &header : table.rows.first()) source.headers << header.trimmed();

@@ -16,10 +16,17 @@ struct ImportSource {
     QStringList headers;       // the first row's cells, each trimmed
     QList<QStringList> rows;   // every later row that has a non-blank cell, untrimmed
     bool empty = true;         // the file had no row at all
+    bool notText = false;      // binary data (an archive, an image): nothing was read from it
 };
 
 // Decodes the bytes (UTF-16 with a byte-order mark, Big5 exports, else UTF-8) and reads the CSV.
+// Bytes that are no text at all give no rows and notText, rather than a mapping of garbage headers.
 ImportSource importSourceFromBytes(QByteArrayView bytes);
+
+// Whether decoded text is really binary data: it holds a NUL character, or more than one in twenty
+// of its first characters are control characters. Undecodable bytes do not count: an export in an
+// encoding this build cannot read is still text, and its cells say so in the preview.
+bool looksLikeBinary(const QString &text);
 
 // The guess over the headers and the first 20 rows.
 CsvMappingResult guessFor(const ImportSource &source);

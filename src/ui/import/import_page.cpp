@@ -243,6 +243,12 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
     loadedLayout->addWidget(_previewCard);
     loadedLayout->addSpacing(8);
     loadedLayout->addWidget(_importButton);
+    _requiredHint = makeLabel(QStringLiteral("請先為標示 * 的必填欄位選擇對應的欄，才能開始匯入"), "loss", _loaded);
+    _requiredHint->setObjectName(QStringLiteral("requiredHint"));
+    _requiredHint->setWordWrap(true);
+    _requiredHint->setAlignment(Qt::AlignHCenter);
+    _requiredHint->hide();
+    loadedLayout->addWidget(_requiredHint);
     loadedLayout->addWidget(_progress);
 
     auto* columnLayout = new QVBoxLayout(column);
@@ -319,6 +325,11 @@ void ImportPage::loadFile(const QString& path)
         return;
     }
     ImportSource source = importSourceFromBytes(bytes);
+    if (source.notText) {
+        // An archive or an image would otherwise become a mapping of garbage headers.
+        showSnackBar(this, QStringLiteral("這不是 CSV 文字檔，請選擇券商或交易所匯出的 .csv 檔案"), kSnackMs);
+        return;
+    }
     if (source.empty)
         return; // an empty file leaves the loaded one in place
 
@@ -444,7 +455,9 @@ void ImportPage::showSummary(const ImportCounts& counts)
     body->setTextFormat(Qt::PlainText);
     auto* ok = new QPushButton(QStringLiteral("好"), dialog);
     ok->setObjectName(QStringLiteral("summaryOk"));
-    ok->setProperty("variant", QStringLiteral("text"));
+    ok->setProperty("variant", QStringLiteral("filled"));
+    ok->setMinimumWidth(88);
+    ok->setCursor(Qt::PointingHandCursor);
     ok->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -502,7 +515,13 @@ void ImportPage::render()
     renderPreview(currentSettings());
 
     _importButton->setText(s.importing ? QStringLiteral("匯入中…") : QStringLiteral("開始匯入"));
-    _importButton->setEnabled(!s.importing);
+    // Without a column for a required field no row could be read: every one would count as
+    // unparsable.
+    bool requiredUnmapped = false;
+    for (const auto& field : importing::fieldsFor(s.roundTrip))
+        requiredUnmapped = requiredUnmapped || (field.required && !s.mapping.contains(field.key));
+    _importButton->setEnabled(!s.importing && !requiredUnmapped);
+    _requiredHint->setVisible(requiredUnmapped && !s.importing);
     const bool showProgressBar = s.importing && s.total > kProgressRows;
     _progress->setVisible(showProgressBar);
     if (showProgressBar) {

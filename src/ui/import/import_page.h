@@ -80,6 +80,7 @@ private:
     QFrame* _previewCard;
     QList<QLabel*> _previewLabels;
     QPushButton* _importButton;
+    QLabel* _requiredHint; // why the import button is disabled
     QWidget* _progress;
     QProgressBar* _progressBar;
     QLabel* _progressText;

@@ -1,5 +1,6 @@
 #include "domain/csv/csv_reader.h"
 #include "domain/csv/csv_mapping.h"
+#include "domain/csv/import_source.h"
 #include "domain/csv/text_decoding.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,28 @@ TEST(CsvImportInput, Big5BrokerFileEndToEnd) {
     EXPECT_EQ(guess.mapping, expected);
     EXPECT_EQ(guess.extraFeeColumns, QList<int>{8});
     EXPECT_EQ(guess.notices, QStringList{QStringLiteral("偵測到多個費用欄，匯入時會相加：手續費 + 交易稅")});
+}
+
+TEST(CsvImportInput, BinaryFilesAreNoText) {
+    // The first bytes of a ZIP archive and of a PNG image, as a user might pick by mistake.
+    const QByteArray zip = QByteArray::fromHex("504b0304140000000800") + "trades.csv" + QByteArray(40, '\x01');
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000001e0");
+    // No NUL, but full of control bytes: what many binary formats look like past their header.
+    QByteArray noisy;
+    for (int i = 0; i < 400; ++i) noisy.append(static_cast<char>(i % 3 == 0 ? 0x02 : 'a' + i % 26));
+    for (const QByteArray &data : {zip, png, noisy}) {
+        const ImportSource source = importSourceFromBytes(data);
+        EXPECT_TRUE(source.notText);
+        EXPECT_TRUE(source.headers.isEmpty());
+        EXPECT_TRUE(source.rows.isEmpty());
+    }
+    // Real exports stay text: tabs, line ends, a form feed, and bytes of an unreadable encoding.
+    const QByteArray latin1 = "Date,Symbol,Qty\r\n2024-01-02,caf\xe9,1\r\n\f";
+    const ImportSource text = importSourceFromBytes(latin1);
+    EXPECT_FALSE(text.notText);
+    EXPECT_EQ(text.headers, (QStringList{QStringLiteral("Date"), QStringLiteral("Symbol"), QStringLiteral("Qty")}));
+    EXPECT_FALSE(importSourceFromBytes("a\tb\n1\t2\n").notText);
+    EXPECT_FALSE(looksLikeBinary(QString()));
 }
 
 }  // namespace
