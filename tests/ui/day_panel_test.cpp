@@ -506,13 +506,25 @@ private slots:
         show(kDay);
         QSignalSpy edit(_panel, &DayPanel::editRequested);
         const auto ran = onModal(QStringLiteral("TradeDetailDialog"), [&edit](QDialog* detail) {
+            // Rated and tagged just now: the form must start from these, not from the card's trade.
+            auto* stars = detail->findChild<StarRating*>(QStringLiteral("DetailStars"));
+            QTest::mouseClick(stars, Qt::LeftButton, {}, stars->starCentre(4));
+            for (TagChip* chip : detail->findChildren<TagChip*>(QStringLiteral("DetailMistakeChip"))) {
+                if (chip->text() == QStringLiteral("提前出場"))
+                    QTest::mouseClick(chip, Qt::LeftButton);
+            }
             QTest::mouseClick(detail->findChild<QPushButton*>(QStringLiteral("DetailEdit")), Qt::LeftButton);
             QVERIFY(!detail->isVisible());
         });
         QTest::keyClick(card(_buy), Qt::Key_Return);
         QTRY_VERIFY(*ran);
         QTRY_COMPARE(edit.count(), 1);
-        QCOMPARE(edit.at(0).at(0).value<Trade>().id, _buy);
+        const Trade edited = edit.at(0).at(0).value<Trade>();
+        QCOMPARE(edited.id, _buy);
+        QCOMPARE(edited.rating, OptInt(4));
+        QCOMPARE(optText(edited.mistakeTags), QStringLiteral("[\"提前出場\"]"));
+        // What the form is given is what is stored.
+        QTRY_COMPARE(*stored(_buy), edited);
     }
 
     void oneSidedDetailShowsSideAndCosts()

@@ -542,7 +542,7 @@ private slots:
         QTRY_COMPARE(screen.retHint(), QStringLiteral("本金 $8,125.00"));
     }
 
-    void withoutARateTheCapitalStaysInItsOwnCurrency()
+    void withoutARateTheCapitalConvertsAtTheFixedRate()
     {
         Journal journal(false);
         AccountsCompanion main;
@@ -551,21 +551,22 @@ private slots:
         journal.set(keys::displayCurrency, QStringLiteral("USD"));
         Screen screen(journal);
         QTRY_COMPARE(screen.page->context().displayCurrency, QStringLiteral("USD"));
+        // Offline, a TWD capital still shows in US dollars: 32 TWD to the dollar.
+        QTRY_COMPARE(screen.retHint(), QStringLiteral("本金 $3,125.00"));
+        QCOMPARE(screen.ret(), QStringLiteral("+0.00%"));
+        saveScreen(&screen.window, QStringLiteral("home_usd_capital_offline.png"));
         screen.choose(screen.titleBar()->mainMenu(), screen.titleBar()->menuButton(), QStringLiteral("twd"));
         QTRY_COMPARE(screen.retHint(), QStringLiteral("本金 NT$100,000.00"));
-        screen.choose(screen.titleBar()->mainMenu(), screen.titleBar()->menuButton(), QStringLiteral("usd"));
-        QCOMPARE(screen.ret(), QStringLiteral("設定本金"));
-        QCOMPARE(screen.retHint(), QStringLiteral("點此輸入"));
-        QCOMPARE(screen.stats()->returnCard()->content().valueColor, Colors::textMuted);
 
-        // A USD account cannot be added to a TWD one without a rate: no capital rather than a wrong one.
+        // A USD account is added to a TWD one at the same fixed rate: 100000 + 5000 × 32.
         AccountsCompanion us = AccountsCompanion::insert(QStringLiteral("美股帳戶"));
         us.currency = QStringLiteral("USD");
         us.initialCapital = QStringLiteral("5000");
         await(journal.db->insertAccount(us));
+        screen.choose(screen.titleBar()->mainMenu(), screen.titleBar()->menuButton(), QStringLiteral("usd"));
+        QTRY_COMPARE(screen.retHint(), QStringLiteral("本金 $8,125.00"));
         screen.choose(screen.titleBar()->mainMenu(), screen.titleBar()->menuButton(), QStringLiteral("twd"));
-        QTRY_COMPARE(screen.retHint(), QStringLiteral("點此輸入"));
-        QCOMPARE(screen.page->context().capital, std::nullopt);
+        QTRY_COMPARE(screen.retHint(), QStringLiteral("本金 NT$260,000.00"));
     }
 
     void storedCapitalServesWhenNoAccountHasOne()

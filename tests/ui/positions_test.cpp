@@ -370,6 +370,11 @@ private slots:
             auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("PriceField"));
             QCOMPARE(field->window()->focusWidget(), field);
             QCOMPARE(field->text(), QStringLiteral("20000"));
+            field->setText(QStringLiteral("-20000"));
+            QTest::keyClick(field, Qt::Key_Return);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("FieldError"))->text(),
+                     QStringLiteral("價格不可為負數"));
             QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("FieldHint"))->text(),
                      QStringLiteral("預設為掛單價，可修改"));
             QVERIFY(saveScreen(dialog, QStringLiteral("fill_order_dialog.png")));
@@ -412,7 +417,7 @@ private slots:
                    + QStringLiteral(" USDT");
         };
         auto refused = onModal(QStringLiteral("CloseAtPriceDialog"), [&](QDialog* dialog) {
-            QCOMPARE(dialog->windowTitle(), QStringLiteral("ETHUSDT 以平倉平倉"));
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("ETHUSDT 平倉"));
             QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("CloseSummary"))->text(),
                      QStringLiteral("做空 2 @ 進 3000"));
             auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("PriceField"));
@@ -429,6 +434,13 @@ private slots:
             field->setText(QStringLiteral("3100"));
             QCOMPARE(estimate->text(), estimateFor("3100"));
             QVERIFY(estimate->styleSheet().contains(cssColor(Colors::loss)));
+            // A price below zero is refused in the dialog, which stays open.
+            field->setText(QStringLiteral("-3100"));
+            QTest::mouseClick(buttonNamed(dialog, QStringLiteral("確認平倉")), Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("FieldError"))->text(),
+                     QStringLiteral("價格不可為負數"));
+            QVERIFY(saveScreen(dialog, QStringLiteral("close_at_price_refused.png")));
             field->setText(QStringLiteral("3,100"));
             QVERIFY(!estimate->isVisible());
             QTest::mouseClick(buttonNamed(dialog, QStringLiteral("確認平倉")), Qt::LeftButton);
@@ -565,8 +577,20 @@ private slots:
         RatesServer server;
         _fx = std::make_unique<FxService>(server.url());
         _context.fx = _fx.get();
-        QVERIFY(!capital([](QDialog* dialog) { typeAndSave(dialog, QStringLiteral("三十萬")); }));
-        QTRY_COMPARE(snackText(_window.get()), QStringLiteral("金額格式看不懂，請只填數字"));
+        // Text that is not an amount keeps the dialog open with the message under the field.
+        QVERIFY(!capital([](QDialog* dialog) {
+            for (const QString& typed : {QStringLiteral("三十萬"), QStringLiteral("abc"),
+                                         QStringLiteral("1,000,000"), QStringLiteral("-5")}) {
+                typeAndSave(dialog, typed);
+                QVERIFY(dialog->isVisible());
+                auto* problem = dialog->findChild<QLabel*>(QStringLiteral("FieldError"));
+                QVERIFY(problem->isVisible());
+                QCOMPARE(problem->text(), typed == QStringLiteral("-5") ? QStringLiteral("本金不可為負數")
+                                                                        : QStringLiteral("金額格式看不懂，請只填數字"));
+            }
+            QVERIFY(saveScreen(dialog, QStringLiteral("capital_dialog_refused.png")));
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }));
         QCOMPARE(accountCapital(usd), QStringLiteral("5000"));
 
         // TWD typed for a USD account: divided by 32 and kept with two decimals.

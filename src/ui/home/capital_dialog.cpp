@@ -40,15 +40,25 @@ std::optional<QString> askCapital(QWidget* parent, const HomeContext& context)
                            12, false, frame.dialog);
     hint->setObjectName(QStringLiteral("FieldHint"));
     hint->setWordWrap(true);
-    frame.body->setSpacing(6);
-    frame.body->addWidget(caption);
-    frame.body->addWidget(field);
-    frame.body->addWidget(hint);
     QPushButton* cancel = addDialogButton(frame, QStringLiteral("取消"), "text");
     QPushButton* save = addDialogButton(frame, QStringLiteral("儲存"), "filled");
     save->setDefault(true);
     QObject::connect(cancel, &QPushButton::clicked, frame.dialog, &QDialog::reject);
-    QObject::connect(save, &QPushButton::clicked, frame.dialog, &QDialog::accept);
+    // Text that is not an amount would be stored and then count as no capital at all; an empty
+    // text clears the capital.
+    QLabel* problem = acceptOnlyValid(frame.dialog, save, field, [](const QString& text) {
+        if (text.isEmpty())
+            return QString();
+        const std::optional<Decimal> amount = Decimal::parse(QStringView(text));
+        if (!amount)
+            return QStringLiteral("金額格式看不懂，請只填數字");
+        return amount->sign() < 0 ? QStringLiteral("本金不可為負數") : QString();
+    });
+    frame.body->setSpacing(6);
+    frame.body->addWidget(caption);
+    frame.body->addWidget(field);
+    frame.body->addWidget(problem);
+    frame.body->addWidget(hint);
     field->setFocus();
     field->selectAll();
 

@@ -3,6 +3,7 @@
 #include "ui/theme/theme.h"
 #include "data/app_database.h"
 #include "domain/money/format.h"
+#include "ui/home/home_values.h"
 #include "ui/home/panel_support.h"
 #include "ui/home/trade_card.h"
 #include "ui/home/trade_detail_dialog.h"
@@ -136,7 +137,7 @@ void DayPanel::rebuildCards()
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("DayPanelList"));
     auto* layout = new QVBoxLayout(list);
-    layout->setContentsMargins(12, 10, 12, 12);
+    layout->setContentsMargins(12, 10, 12, home::floatingButtonRoom);
     layout->setSpacing(8);
     for (const Trade& trade : std::as_const(_trades)) {
         auto* card = new TradeCard(trade, _context.displayCurrency, _context.cardTimeFormat, list);

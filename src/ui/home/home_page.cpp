@@ -52,6 +52,19 @@ std::optional<Decimal> capitalIn(const QList<Account>& accounts, const QString& 
     return sum;
 }
 
+// TWD per US dollar where no stored or fetched rate exists: the program's fixed rate, so that the
+// capital still shows in the other currency offline (as the analytics screen shows it).
+Decimal fixedTwdPerUsd()
+{
+    return Decimal::fromInt(32);
+}
+
+// The fetched TWD per USD, or the fixed rate without one.
+Decimal twdPerUsdOf(const std::optional<FxSnapshot>& usd)
+{
+    return usd && usd->toTwd.sign() > 0 ? usd->toTwd : fixedTwdPerUsd();
+}
+
 } // namespace
 
 HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent)
@@ -207,11 +220,8 @@ void HomePage::_loadCapital()
                     return;
                 }
                 const auto convert = [this, load, kept, currency](const std::optional<FxSnapshot>& usd) {
-                    std::optional<Decimal> rate;
-                    if (usd && usd->toTwd.sign() > 0)
-                        rate = usd->toTwd;
                     std::optional<QString> text;
-                    if (const std::optional<Decimal> sum = capitalIn(kept, currency, rate))
+                    if (const std::optional<Decimal> sum = capitalIn(kept, currency, twdPerUsdOf(usd)))
                         text = sum->toString();
                     _applyCapital(text, currency, load);
                 };
@@ -243,21 +253,9 @@ void HomePage::_applyCapital(std::optional<QString> amountText, std::optional<QS
     const auto apply = [this, load, amount = *amount, inUsd](const std::optional<FxSnapshot>& usd) {
         if (load != _capitalLoads)
             return;
-        std::optional<Decimal> twd;
-        std::optional<Decimal> usdAmount;
-        if (inUsd)
-            usdAmount = amount;
-        else
-            twd = amount;
-        // Without a rate the capital exists only in the currency it is stored in.
-        if (usd && usd->toTwd.sign() > 0) {
-            if (inUsd)
-                twd = amount * usd->toTwd;
-            else
-                usdAmount = amount.divide(usd->toTwd, 10);
-        }
-        _s._capitalTwd = twd;
-        _s._capitalUsd = usdAmount;
+        const Decimal rate = twdPerUsdOf(usd);
+        _s._capitalTwd = inUsd ? amount * rate : amount;
+        _s._capitalUsd = inUsd ? amount : amount.divide(rate, 10);
         rebuild();
     };
     _fx.ratesFor(home::usd).then(this, apply);

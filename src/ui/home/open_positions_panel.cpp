@@ -45,6 +45,14 @@ bool isShort(const Trade& trade)
     return DirectionX::fromCode(storedCode(trade.direction)) == Direction::short_;
 }
 
+// A typed price below zero cannot be a fill or an exit; text that is no number at all is left to the
+// dialog's own answer (nothing for a fill, "出場價無效" for a close).
+QString refuseNegativePrice(const QString& text)
+{
+    const std::optional<Decimal> price = Decimal::parse(QStringView(text));
+    return price && price->sign() < 0 ? QStringLiteral("價格不可為負數") : QString();
+}
+
 QPushButton* miniAction(const QString& label, const QColor& colour, QWidget* parent)
 {
     auto* button = new QPushButton(label, parent);
@@ -301,7 +309,7 @@ void OpenPositionsPanel::fillOrder(const Trade& trade)
     QPushButton* confirm = addDialogButton(frame, QStringLiteral("確認成交"), "filled");
     confirm->setDefault(true);
     connect(cancel, &QPushButton::clicked, frame.dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, frame.dialog, &QDialog::accept);
+    frame.body->addWidget(acceptOnlyValid(frame.dialog, confirm, field, refuseNegativePrice));
 
     const HomeContext context = _context;
     const QPointer<OpenPositionsPanel> self(this);
@@ -320,8 +328,11 @@ void OpenPositionsPanel::closeAtPrice(const Trade& trade, const std::optional<De
                                       const QString& label)
 {
     const HomeContext context = _context;
-    const DialogFrame frame =
-        makeDialog(this, trade.symbol + QStringLiteral(" 以") + label + QStringLiteral("平倉"), 380);
+    // "以停損 SL平倉" names the price it closes at; a plain close has none to name ("以平倉平倉").
+    const QString close = QStringLiteral("平倉");
+    const QString title = label == close ? trade.symbol + QLatin1Char(' ') + close
+                                         : trade.symbol + QStringLiteral(" 以") + label + close;
+    const DialogFrame frame = makeDialog(this, title, 380);
     frame.dialog->setObjectName(QStringLiteral("CloseAtPriceDialog"));
     auto* summary = makeLabel(directionWord(trade) + QLatin1Char(' ') + trade.quantity
                                   + QStringLiteral(" @ 進 ") + trade.price,
@@ -362,7 +373,8 @@ void OpenPositionsPanel::closeAtPrice(const Trade& trade, const std::optional<De
     QPushButton* confirm = addDialogButton(frame, QStringLiteral("確認平倉"), "filled");
     confirm->setDefault(true);
     connect(cancel, &QPushButton::clicked, frame.dialog, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, frame.dialog, &QDialog::accept);
+    QLabel* problem = acceptOnlyValid(frame.dialog, confirm, field, refuseNegativePrice);
+    frame.body->insertWidget(frame.body->indexOf(estimate), problem);
 
     const QPointer<OpenPositionsPanel> self(this);
     const std::optional<QString> text = execForText(frame.dialog, field, EmptyText::isAnswer);

@@ -386,20 +386,22 @@ void TradeDetailDialog::remove()
 
 void TradeDetailDialog::saveRating()
 {
+    _trade.rating = _rating > 0 ? OptInt(_rating) : OptInt();
     if (!_context.db)
         return;
     TradesCompanion row;
-    row.rating = _rating > 0 ? OptInt(_rating) : OptInt();
+    row.rating = _trade.rating;
     reportFailure(_context.db->updateTrade(_trade.id, row), anchor(), anchor(),
                   QStringLiteral("評分儲存失敗"));
 }
 
 void TradeDetailDialog::saveTags()
 {
+    _trade.mistakeTags = encodeMistakeTags(_chosen);
     if (!_context.db)
         return;
     TradesCompanion row;
-    row.mistakeTags = encodeMistakeTags(_chosen);
+    row.mistakeTags = _trade.mistakeTags;
     reportFailure(_context.db->updateTrade(_trade.id, row), anchor(), anchor(),
                   QStringLiteral("標籤儲存失敗"));
 }
@@ -421,11 +423,12 @@ void showTradeDetail(QWidget* parent, const HomeContext& context, const Trade& t
         dialog->exec();
         const TradeDetailDialog::Outcome outcome =
             dialog ? dialog->outcome() : TradeDetailDialog::Outcome::closed;
+        const Trade current = dialog ? dialog->trade() : trade;
         delete dialog.data();
         if (onClosed)
             onClosed();
         if (outcome == TradeDetailDialog::Outcome::edit && onEdit)
-            onEdit(trade);
+            onEdit(current);
     };
     if (!context.db) {
         open(builtInMistakeTags());

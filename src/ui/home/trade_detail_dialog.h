@@ -40,6 +40,8 @@ public:
                       QWidget* parent = nullptr);
 
     Outcome outcome() const { return _outcome; }
+    // The trade as it is stored now: with the rating and mistake tags chosen in this dialog.
+    const Trade& trade() const { return _trade; }
     int rating() const { return _rating; }
     QStringList offeredTags() const { return _offered; }
     QStringList chosenTags() const { return _chosen; }
@@ -77,7 +79,8 @@ private:
 };
 
 // Loads the offered mistake tags, then shows the trade's detail dialog above parent and waits for it.
-// onEdit runs with the trade after the dialog has closed through "編輯"; onClosed runs after the
+// onEdit runs with the trade, as the dialog left it, after the dialog has closed through "編輯"; so
+// the form starts from the rating and tags just chosen. onClosed runs after the
 // dialog has closed in any way. Nothing happens when parent is gone before the tags arrive.
 void showTradeDetail(QWidget* parent, const HomeContext& context, const Trade& trade,
                      std::function<void(const Trade&)> onEdit, std::function<void()> onClosed = {});

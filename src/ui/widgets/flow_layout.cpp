@@ -43,9 +43,16 @@ int FlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, wid
 
 QSize FlowLayout::minimumSize() const
 {
+    // A widget's own minimum, not its fixed size: an item wider than the line is narrowed to it
+    // (see arrange), so a long chip must not force the whole layout wider than its window.
     QSize size;
-    for (const QLayoutItem* item : _items)
-        size = size.expandedTo(item->minimumSize());
+    for (QLayoutItem* item : _items) {
+        if (item->isEmpty())
+            continue;
+        const QWidget* widget = item->widget();
+        size = size.expandedTo(widget ? widget->minimumSizeHint().expandedTo(widget->minimumSize())
+                                      : item->minimumSize());
+    }
     const QMargins m = contentsMargins();
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
@@ -103,7 +110,13 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
     for (QLayoutItem* item : _items) {
         if (item->isEmpty())
             continue;
-        const QSize hint = item->sizeHint();
+        QSize hint = item->sizeHint();
+        if (hint.width() > area.width() && area.width() > 0) {
+            // Wider than a whole line: it gets the line, and wraps its text when it can.
+            hint.setWidth(area.width());
+            if (item->hasHeightForWidth())
+                hint.setHeight(std::max(hint.height(), item->heightForWidth(area.width())));
+        }
         if (x > area.x() && x + hint.width() > area.right() + 1) {
             placeLine();
             x = area.x();

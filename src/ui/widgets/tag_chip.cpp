@@ -79,12 +79,36 @@ bool TagChip::showsMark() const
     return _look == Look::action || (_look == Look::selectable && isChecked());
 }
 
+int TagChip::markWidth() const
+{
+    return showsMark() || _look == Look::selectable ? chipHeight() / 2 + 4 : 0;
+}
+
 QSize TagChip::sizeHint() const
 {
     QFont bold = chipFont();
     bold.setWeight(QFont::DemiBold); // the width must not change when the chip is checked
-    const int mark = showsMark() || _look == Look::selectable ? chipHeight() / 2 + 4 : 0;
-    return QSize(QFontMetrics(bold).horizontalAdvance(text()) + 2 * padding() + mark, chipHeight());
+    return QSize(QFontMetrics(bold).horizontalAdvance(text()) + 2 * padding() + markWidth(), chipHeight());
+}
+
+QSize TagChip::minimumSizeHint() const
+{
+    // Room for a few characters on each line once the text wraps.
+    const int least = 2 * padding() + markWidth() + 4 * QFontMetrics(chipFont()).height();
+    return QSize(std::min(sizeHint().width(), least), chipHeight());
+}
+
+int TagChip::heightForWidth(int width) const
+{
+    if (width >= sizeHint().width())
+        return chipHeight();
+    QFont bold = chipFont();
+    bold.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(bold);
+    const int textWidth = std::max(1, width - 2 * padding() - markWidth());
+    const QRect lines = metrics.boundingRect(QRect(0, 0, textWidth, 100000),
+                                             Qt::TextWordWrap | Qt::TextWrapAnywhere, text());
+    return std::max(chipHeight(), lines.height() + chipHeight() - metrics.height());
 }
 
 void TagChip::paintEvent(QPaintEvent* /*event*/)
@@ -92,7 +116,8 @@ void TagChip::paintEvent(QPaintEvent* /*event*/)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = box.height() / 2;
+    // A chip of several lines keeps the corners of a one-line chip rather than turning into an oval.
+    const qreal radius = std::min(box.height(), qreal(chipHeight())) / 2;
     const bool on = _look == Look::tinted || isChecked();
 
     QColor fill;
@@ -114,19 +139,27 @@ void TagChip::paintEvent(QPaintEvent* /*event*/)
     p.drawRoundedRect(box, radius, radius);
 
     p.setFont(chipFont());
+    const int lines = wraps() ? Qt::TextWordWrap | Qt::TextWrapAnywhere : Qt::TextSingleLine;
     if (!showsMark()) {
         // A selectable chip keeps room for its mark when off, so it does not jump when chosen.
         p.setPen(ink);
-        p.drawText(box.adjusted(0, 0, 0, 1), Qt::AlignCenter | Qt::TextSingleLine, text());
+        if (wraps()) {
+            const qreal side = padding() + markWidth() / 2.0;
+            const QRectF text = box.adjusted(side, 0, -side, 1);
+            p.drawText(text, Qt::AlignCenter | lines, this->text());
+        } else {
+            p.drawText(box.adjusted(0, 0, 0, 1), Qt::AlignCenter | lines, text());
+        }
         return;
     }
     const qreal side = chipHeight() / 2.0;
     const qreal x = padding() - 2;
-    paintIcon(p, _look == Look::action ? Icon::plus : Icon::check,
-              QRectF(x, (box.height() - side) / 2 + 0.5, side, side), ink);
+    // On a chip of several lines the mark stays level with the first line.
+    const qreal markTop = (std::min(box.height(), qreal(chipHeight())) - side) / 2 + 0.5;
+    paintIcon(p, _look == Look::action ? Icon::plus : Icon::check, QRectF(x, markTop, side, side), ink);
     p.setPen(ink);
-    p.drawText(QRectF(x + side + 4, 0, width() - x - side - 4, box.height() + 1),
-               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+    const QRectF text(x + side + 4, 0, width() - x - side - 4 - (wraps() ? padding() : 0), box.height() + 1);
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | lines, this->text());
 }
 
 void TagChip::enterEvent(QEnterEvent* event)

@@ -35,8 +35,12 @@ public:
     Look look() const { return _look; }
     QColor tint() const { return _tint; }
 
+    // One line as wide as the text; narrower than that (a long custom tag in a narrow dialog) the
+    // text wraps onto more lines and the chip grows taller.
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,7 +51,9 @@ private:
     QFont chipFont() const;
     int chipHeight() const;
     int padding() const;
+    int markWidth() const; // room before the text for the check mark or plus sign
     bool showsMark() const;
+    bool wraps() const { return width() < sizeHint().width(); }
 
     QColor _tint;
     Look _look;
