@@ -1,10 +1,12 @@
 // Start-up: restore, database, exchange rates, backup, then the window, in that order.
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "app/translations.h"
 #include "ui/theme/theme.h"
 #include "data/app_database.h"
 #include "services/fx_service.h"
 #include "ui/home/home_page.h"
+#include "ui/widgets/wheel_guard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +15,8 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("交易紀錄"));
     QApplication::setOrganizationName(QStringLiteral("Pennaro"));
+    pennaro::installChineseTranslations(app);
+    pennaro::WheelGuard::install(app);
 
     const QString documents = pennaro::documentsDir();
     pennaro::applyPendingRestore(documents);

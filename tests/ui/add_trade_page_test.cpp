@@ -21,6 +21,7 @@
 #include "ui/add_trade/trade_form_view.h"
 #include "ui/image_viewer/image_viewer.h"
 
+#include "add_trade_screen.h"
 #include "screen_test_support.h"
 
 #include <SQLiteCpp/Database.h>
@@ -58,216 +59,10 @@
 #include <memory>
 
 namespace pennaro {
+
+using namespace entry_screen;
+
 namespace {
-
-// ---- waiting ----
-
-using test::await;
-using test::onModal;
-using test::waitUntil;
-
-// Types text as a user would: Latin keys one by one, Chinese as the commit of an input method.
-void typeInto(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 128) {
-            QTest::keyClick(widget, c.toLatin1());
-            continue;
-        }
-        QInputMethodEvent event;
-        event.setCommitString(QString(c));
-        QApplication::sendEvent(widget, &event);
-    }
-}
-
-// ---- screenshots ----
-
-QString screenPath(const QString& name)
-{
-    const QString dir = QStringLiteral(PENNARO_SCREENS_DIR);
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name;
-}
-
-void saveScreen(QWidget* widget, const QString& name)
-{
-    QTest::qWait(200); // let layout requests and the 150 ms fades finish: the shot shows the settled screen
-    QVERIFY(widget->grab().save(screenPath(name)));
-}
-
-// The window dimmed with the dialog drawn in its middle, as the user sees a modal dialog.
-void saveDialogScreen(QWidget* window, QDialog* dialog, const QString& name)
-{
-    QTest::qWait(30);
-    QPixmap shot = window->grab();
-    QPainter painter(&shot);
-    painter.fillRect(shot.rect(), QColor(0, 0, 0, 140));
-    const QPixmap box = dialog->grab();
-    painter.drawPixmap((shot.width() - box.width()) / 2, (shot.height() - box.height()) / 2, box);
-    painter.end();
-    QVERIFY(shot.save(screenPath(name)));
-}
-
-// ---- a rate service on loopback ----
-
-// Answers every request with the rates of one US dollar and remembers the paths asked for.
-class FakeRates final : public QObject
-{
-public:
-    FakeRates()
-    {
-        _server.listen(QHostAddress::LocalHost);
-        connect(&_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = _server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    const QByteArray request = socket->readAll();
-                    if (!request.contains("\r\n\r\n"))
-                        return;
-                    paths << QString::fromLatin1(request.split(' ').value(1));
-                    const QByteArray body = R"({"result":"success","rates":{"USD":1,"TWD":31.5}})";
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort())); }
-
-    QStringList paths;
-
-private:
-    QTcpServer _server;
-};
-
-// ---- the screen ----
-
-QUrl unreachable()
-{
-    return QUrl(QStringLiteral("http://127.0.0.1:9"));
-}
-
-// A journal in a temporary folder, its rate service and the entry form pushed on a main window.
-struct Screen {
-    QTemporaryDir dir;
-    AppDatabase db{dir.filePath(QStringLiteral("journal.sqlite"))};
-    FxService fx;
-    MainWindow window;
-    QPointer<AddTradePage> page;
-    TradeFormView* form = nullptr;
-    bool saved = false;
-
-    explicit Screen(QUrl rates = unreachable())
-        : fx(rates, std::chrono::milliseconds(500))
-    {
-    }
-
-    void open(std::optional<Trade> editing = {}, std::optional<std::int64_t> preferred = {},
-              QSize size = {1280, 900})
-    {
-        window.setRootPage(new QWidget);
-        page = new AddTradePage(db, fx, std::move(editing), preferred);
-        QObject::connect(page, &AddTradePage::saved, page, [this] { saved = true; });
-        window.pushPage(page);
-        if (size.width() < window.minimumWidth())
-            window.setMinimumSize(0, 0);
-        window.resize(size);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        form = page->findChild<TradeFormView*>();
-        settle();
-    }
-
-    // Every statement issued so far has run and its continuation on this thread has too.
-    void settle()
-    {
-        await(db.getSetting(QStringLiteral("settle")));
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-
-    QList<Trade> trades() { return await(db.getTrades()); }
-
-    template <class T>
-    T* child(const QString& name) const
-    {
-        T* widget = page->findChild<T*>(name);
-        if (widget == nullptr)
-            qFatal("no child %s", qPrintable(name));
-        return widget;
-    }
-    QLineEdit* edit(const QString& field) const { return child<QLineEdit>(field + QStringLiteral("Edit")); }
-    LabeledField* field(const QString& name) const
-    {
-        return child<LabeledField>(name + QStringLiteral("Field"));
-    }
-
-    void type(const QString& fieldName, const QString& text)
-    {
-        QLineEdit* line = edit(fieldName);
-        line->clear();
-        typeInto(line, text);
-    }
-
-    // Opens the drop-down and clicks the entry, as the user picks from the list.
-    static void choose(QComboBox* combo, int index)
-    {
-        combo->showPopup();
-        QAbstractItemView* list = combo->view();
-        QVERIFY(QTest::qWaitForWindowExposed(list->window()));
-        const QRect entry = list->visualRect(list->model()->index(index, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
-        QTRY_VERIFY(!list->isVisible());
-        QCOMPARE(combo->currentIndex(), index);
-    }
-    void chooseAsset(AssetClass asset) { choose(form->assetClass, static_cast<int>(asset)); }
-
-    static void click(QWidget* widget)
-    {
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    }
-    static void tick(CheckRow* row)
-    {
-        QTest::mouseClick(row->box(), Qt::LeftButton, {}, QPoint(9, row->box()->height() / 2));
-    }
-
-    QString title() const { return child<QLabel>(QStringLiteral("pageTitle"))->text(); }
-    QStringList previewLines() const
-    {
-        return form->preview->isVisible() ? form->preview->lines() : QStringList();
-    }
-
-    // Presses save and answers the fallback dialog with rate (as typed), or cancels it without one.
-    void saveThroughFallback(const std::optional<QString>& rate = std::nullopt)
-    {
-        const auto ran = onModal(QStringLiteral("fallbackRateDialog"), [rate](QDialog* dialog) {
-            if (rate) {
-                auto* line = dialog->findChild<QLineEdit*>(QStringLiteral("fallbackRateEdit"));
-                line->selectAll();
-                typeInto(line, *rate);
-            }
-            click(dialog->findChild<QPushButton*>(QStringLiteral("fallbackConfirm")));
-        });
-        click(form->save);
-        QVERIFY(waitUntil([&] { return *ran; }));
-        QVERIFY(waitUntil([&] { return saved; }));
-    }
-
-    QString snackText() const
-    {
-        for (SnackBar* bar : window.findChildren<SnackBar*>()) {
-            if (bar->isVisible())
-                return bar->text();
-        }
-        return {};
-    }
-};
-
-QString opt(const std::optional<QString>& text)
-{
-    return text ? *text : QStringLiteral("<null>");
-}
 
 QString pngFile(const QString& path, QColor colour)
 {
@@ -320,7 +115,7 @@ private slots:
     }
 
     // One side of a Taiwan stock buy of 1000 shares at 50: fee 71.25, no tax, cash out 50071.25.
-    void aTaiwanStockBuyIsStoredOnTheFallbackRate()
+    void aTaiwanStockBuyIsStoredOfflineWithoutAskingForARate()
     {
         Screen screen;
         screen.open();
@@ -334,27 +129,10 @@ private slots:
         saveScreen(&screen.window, QStringLiteral("add_trade_normal_wide.png"));
         saveScreen(screen.form, QStringLiteral("add_trade_normal_wide_full.png"));
 
-        const auto ran = onModal(QStringLiteral("fallbackRateDialog"), [&](QDialog* dialog) {
-            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
-                     QStringLiteral("無法取得即時匯率"));
-            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("fallbackMessage"))->text(),
-                     QStringLiteral(
-                         "目前無法連線匯率服務。將以近似匯率換算，此筆的台幣金額僅供參考，可在下方調整。"));
-            auto* rate = dialog->findChild<LabeledField*>(QStringLiteral("fallbackRateField"));
-            QCOMPARE(rate->label(), QStringLiteral("1 TWD = ? TWD"));
-            QCOMPARE(rate->text(), QStringLiteral("1"));
-            QVERIFY(rate->error().isEmpty());
-            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("fallbackNote"))->text(),
-                     QStringLiteral("此筆交易的筆記會自動標記「（備援匯率）」，方便日後查核。"));
-            QCOMPARE(dialog->width(), 380);
-            auto* confirm = dialog->findChild<QPushButton*>(QStringLiteral("fallbackConfirm"));
-            QCOMPARE(confirm->text(), QStringLiteral("確認儲存"));
-            QVERIFY(confirm->isEnabled());
-            saveDialogScreen(&screen.window, dialog, QStringLiteral("add_trade_fallback_dialog.png"));
-            Screen::click(confirm);
-        });
-        Screen::click(screen.form->save);
-        QVERIFY(waitUntil([&] { return *ran && screen.saved; }));
+        // Offline a Taiwan-dollar trade needs no rate by hand: its TWD value is itself and its USD
+        // view takes the fixed rate, without a word and without marking the note.
+        QVERIFY(!screen.saveOffline());
+        QVERIFY(screen.saved);
         QVERIFY(waitUntil([&] { return screen.page.isNull(); })); // the page closed itself
         QCOMPARE(screen.window.depth(), 1);
 
@@ -372,7 +150,7 @@ private slots:
         QCOMPARE(t.quoteCurrency, QStringLiteral("TWD"));
         QCOMPARE(t.fxToTwd, QStringLiteral("1"));
         QCOMPARE(t.fxToUsd, QStringLiteral("0.03125"));
-        QCOMPARE(opt(t.note), QStringLiteral("突破買進（備援匯率）"));
+        QCOMPARE(opt(t.note), QStringLiteral("突破買進"));
         QCOMPARE(t.status, QStringLiteral("closed"));
         QCOMPARE(t.source, QStringLiteral("manual"));
         QCOMPARE(t.accountId, std::int64_t(1));
@@ -464,7 +242,9 @@ private slots:
             saveScreen(&screen.window, QStringLiteral("add_trade_round_trip_wide.png"));
             saveScreen(screen.form, QStringLiteral("add_trade_round_trip_wide_full.png"));
         }
-        screen.saveThroughFallback();
+        const bool twd = assetClass == AssetClass::stockTw || assetClass == AssetClass::twFutures;
+        QCOMPARE(screen.saveOffline(), !twd);
+        QVERIFY(screen.saved);
 
         const QList<Trade> trades = screen.trades();
         QCOMPARE(trades.size(), 1);
@@ -484,7 +264,7 @@ private slots:
         QTEST(t.fxToUsd, "fxToUsd");
         QCOMPARE(t.status, QStringLiteral("closed"));
         QVERIFY(!t.closedAt.has_value());
-        QCOMPARE(opt(t.note), QStringLiteral("（備援匯率）"));
+        QCOMPARE(opt(t.note), twd ? QStringLiteral("<null>") : QStringLiteral("（備援匯率）"));
     }
 
     void pendingAndOpenTradesAreStoredWithoutAResult_data()
@@ -522,7 +302,8 @@ private slots:
         screen.type(QStringLiteral("entryPrice"),
                     assetClass == AssetClass::stockUs ? QStringLiteral("100") : QStringLiteral("20000"));
         QVERIFY(!screen.form->preview->isVisible()); // no result before the exit
-        screen.saveThroughFallback();
+        QCOMPARE(screen.saveOffline(), assetClass == AssetClass::stockUs);
+        QVERIFY(screen.saved);
 
         const QList<Trade> trades = screen.trades();
         QCOMPARE(trades.size(), 1);
@@ -644,7 +425,7 @@ private slots:
 
         screen.type(QStringLiteral("symbol"), QStringLiteral("2330"));
         screen.type(QStringLiteral("quantity"), QStringLiteral("1,000")); // grouping is not a number
-        screen.type(QStringLiteral("price"), QStringLiteral("-0"));       // any sign and zero pass
+        screen.type(QStringLiteral("price"), QStringLiteral("-0"));       // zero is a price
         Screen::click(screen.form->save);
         QCOMPARE(screen.form->quantity->error(), QStringLiteral("請輸入有效數字"));
         QVERIFY(screen.form->price->error().isEmpty());
@@ -725,9 +506,16 @@ private slots:
         screen.type(QStringLiteral("quantity"), QStringLiteral("1"));
         screen.type(QStringLiteral("price"), QStringLiteral("100"));
         screen.type(QStringLiteral("stopLoss"), QStringLiteral("95.50"));
-        screen.saveThroughFallback();
+        // A target that is not a number is not dropped without a word: it stops the save.
+        Screen::click(screen.form->save);
+        screen.settle();
+        QCOMPARE(targets->field(1)->error(), QStringLiteral("請輸入有效數字"));
+        QVERIFY(screen.trades().isEmpty());
+        targets->field(1)->edit()->clear();
+        QVERIFY(targets->field(1)->error().isEmpty());
+        QVERIFY(!screen.saveOffline());
         const Trade t = screen.trades().value(0);
-        QCOMPARE(opt(t.takeProfit), QStringLiteral("[\"120\"]")); // the unparsable target is dropped
+        QCOMPARE(opt(t.takeProfit), QStringLiteral("[\"120\"]")); // the empty target is no target
         QCOMPARE(opt(t.stopLoss), QStringLiteral("95.5"));
     }
 
@@ -863,7 +651,7 @@ private slots:
         screen.type(QStringLiteral("symbol"), QStringLiteral("2330"));
         screen.type(QStringLiteral("quantity"), QStringLiteral("1"));
         screen.type(QStringLiteral("price"), QStringLiteral("600"));
-        screen.saveThroughFallback();
+        QVERIFY(!screen.saveOffline());
         const Trade row = screen.trades().value(0);
         QCOMPARE(opt(row.strategyTag), QStringLiteral("[\"順勢\",\"突破\",\"開盤八法\",\"回踩\"]"));
         QCOMPARE(opt(row.mistakeTags), QStringLiteral("[\"太早進場\",\"追單\"]"));
@@ -904,10 +692,27 @@ private slots:
     {
         Screen screen;
         screen.open();
-        screen.type(QStringLiteral("symbol"), QStringLiteral("2330"));
+        screen.chooseAsset(AssetClass::stockUs);
+        screen.type(QStringLiteral("symbol"), QStringLiteral("AAPL"));
         screen.type(QStringLiteral("quantity"), QStringLiteral("1"));
         screen.type(QStringLiteral("price"), QStringLiteral("600"));
-        const auto cancelled = onModal(QStringLiteral("fallbackRateDialog"), [](QDialog* dialog) {
+        const auto cancelled = onModal(QStringLiteral("fallbackRateDialog"), [&](QDialog* dialog) {
+            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
+                     QStringLiteral("無法取得即時匯率"));
+            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("fallbackMessage"))->text(),
+                     QStringLiteral(
+                         "目前無法連線匯率服務。將以近似匯率換算，此筆的台幣金額僅供參考，可在下方調整。"));
+            auto* rate = dialog->findChild<LabeledField*>(QStringLiteral("fallbackRateField"));
+            QCOMPARE(rate->label(), QStringLiteral("1 USD = ? TWD"));
+            QCOMPARE(rate->text(), QStringLiteral("32"));
+            QVERIFY(rate->error().isEmpty());
+            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("fallbackNote"))->text(),
+                     QStringLiteral("此筆交易的筆記會自動標記「（備援匯率）」，方便日後查核。"));
+            QCOMPARE(dialog->width(), 380);
+            auto* confirm = dialog->findChild<QPushButton*>(QStringLiteral("fallbackConfirm"));
+            QCOMPARE(confirm->text(), QStringLiteral("確認儲存"));
+            QVERIFY(confirm->isEnabled());
+            saveDialogScreen(&screen.window, dialog, QStringLiteral("add_trade_fallback_dialog.png"));
             Screen::click(dialog->findChild<QPushButton*>(QStringLiteral("fallbackCancel")));
         });
         Screen::click(screen.form->save);
@@ -939,12 +744,8 @@ private slots:
         screen.type(QStringLiteral("quantity"), QStringLiteral("1000"));
         screen.type(QStringLiteral("price"), QStringLiteral("50"));
         typeInto(screen.form->note, QStringLiteral("第一筆"));
-        const auto confirmed = onModal(QStringLiteral("fallbackRateDialog"), [](QDialog* dialog) {
-            Screen::click(dialog->findChild<QPushButton*>(QStringLiteral("fallbackConfirm")));
-        });
         Screen::click(screen.form->save);
         QVERIFY(waitUntil([&] { return screen.form->saveError->isVisible(); }));
-        QVERIFY(*confirmed);
         QCOMPARE(screen.snackText(), QStringLiteral("儲存失敗，這筆交易沒有寫入"));
         QVERIFY(screen.form->saveError->text().startsWith(QStringLiteral("儲存失敗，這筆交易沒有寫入：")));
         QVERIFY(screen.form->saveError->text().contains(QStringLiteral("disk is full")));
@@ -958,10 +759,10 @@ private slots:
         saveScreen(&screen.window, QStringLiteral("add_trade_write_failed.png"));
 
         await(screen.db.run([](SQLite::Database& db) { db.exec("DROP TRIGGER refuse_trades"); }));
-        screen.saveThroughFallback();
+        QVERIFY(!screen.saveOffline());
         const QList<Trade> trades = screen.trades();
         QCOMPARE(trades.size(), 1);
-        QCOMPARE(opt(trades.first().note), QStringLiteral("第一筆（備援匯率）"));
+        QCOMPARE(opt(trades.first().note), QStringLiteral("第一筆"));
         QCOMPARE(trades.first().fee, QStringLiteral("71.25"));
     }
 
@@ -1187,7 +988,7 @@ private slots:
         screen.type(QStringLiteral("entryPrice"), QStringLiteral("100"));
         screen.type(QStringLiteral("exitPrice"), QStringLiteral("110"));
         screen.type(QStringLiteral("highestPrice"), QStringLiteral(" 112 "));
-        screen.saveThroughFallback();
+        QVERIFY(!screen.saveOffline());
         const Trade t = screen.trades().value(0);
         QCOMPARE(t.openedAt, QDateTime(QDate(2024, 3, 6), QTime(9, 30)));
         QCOMPARE(t.closedAt, std::optional(QDateTime(QDate(2024, 3, 9), QTime(10, 5))));
@@ -1211,7 +1012,7 @@ private slots:
         screen.type(QStringLiteral("symbol"), QStringLiteral("2330"));
         screen.type(QStringLiteral("quantity"), QStringLiteral("1"));
         screen.type(QStringLiteral("price"), QStringLiteral("600"));
-        screen.saveThroughFallback();
+        QVERIFY(!screen.saveOffline());
         QCOMPARE(screen.trades().value(0).accountId, std::int64_t(1));
     }
 

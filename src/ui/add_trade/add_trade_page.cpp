@@ -12,6 +12,7 @@
 #include "services/fx_service.h"
 #include "ui/add_trade/choice_toggle.h"
 #include "ui/add_trade/date_time_picker.h"
+#include "ui/add_trade/entry_dialog.h"
 #include "ui/add_trade/form_field.h"
 #include "ui/add_trade/rating_row.h"
 #include "ui/add_trade/screenshot_section.h"
@@ -29,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -98,14 +100,21 @@ AddTradePage::AddTradePage(AppDatabase& db, FxService& fx, std::optional<Trade> 
     column->addWidget(scroll, 1);
 
     connectForm();
-    connect(_back, &QToolButton::clicked, this, [this] {
-        if (PageStack* stack = PageStack::of(this))
-            stack->popPage();
-    });
+    connect(_back, &QToolButton::clicked, this, &AddTradePage::_leave);
+    const auto shortcut = [this](const QKeySequence& keys, void (AddTradePage::*action)()) {
+        auto* key = new QShortcut(keys, this);
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(key, &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence(Qt::Key_Escape), &AddTradePage::_leave);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &AddTradePage::_save);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), &AddTradePage::_save);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), &AddTradePage::_save);
 
     if (_editing)
         _prefill(*_editing);
     render();
+    _openedSnapshot = _formSnapshot();
     if (!_editing) {
         // After the first frame: the form shows at once, whatever the rate service does.
         QMetaObject::invokeMethod(this, &AddTradePage::_fetchFx, Qt::QueuedConnection);
@@ -168,6 +177,7 @@ void AddTradePage::connectForm()
     connect(f->closedAt, &TimeRow::clicked, this, &AddTradePage::_pickClosedAt);
     connect(f->closedAt, &TimeRow::clearClicked, this, [this, &s] {
         s._closedAt.reset();
+        s._closedAtError.clear();
         render();
     });
     connect(f->strategyTags, &TagSection::tagClicked, this,
@@ -264,11 +274,15 @@ void AddTradePage::_loadAccounts()
             return std::any_of(accounts.begin(), accounts.end(),
                                [id](const Account& a) { return a.id == id; });
         };
+        // The account the form settles on by itself is no change of the user's.
+        const bool untouched = !_hasUnsavedChanges();
         if (wanted && exists(*wanted))
             s._accountId = *wanted;
         else if (!accounts.isEmpty())
             s._accountId = accounts.first().id;
         render();
+        if (untouched)
+            _openedSnapshot = _formSnapshot();
     });
     _db.getInstruments().then(
         this, [this](const QList<Instrument>& instruments) { _state->_instruments = instruments; });
@@ -325,6 +339,50 @@ void AddTradePage::_prefill(const Trade& trade)
     _offerChosenTags();
 }
 
+// ---- leaving ----
+
+QStringList AddTradePage::_formSnapshot() const
+{
+    const State& s = *_state;
+    const TradeFormView* f = _form;
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    QStringList snapshot{QString::number(s._accountId),
+                         AssetClassX::code(s._assetClass),
+                         SideX::code(s._side),
+                         DirectionX::code(s._direction),
+                         TradeStatusX::code(s._status),
+                         TradeKindX::code(s._kind),
+                         flag(s._dayTrade),
+                         flag(s._intraday),
+                         flag(s._isEtf),
+                         QString::number(s._rating),
+                         s._openedAt.toString(Qt::ISODate),
+                         s._closedAt ? s._closedAt->toString(Qt::ISODate) : QString(),
+                         s._imagePaths.join(u'\n'),
+                         s._strategyTags.join(u'\n'),
+                         s._mistakeTags.join(u'\n'),
+                         f->note->toPlainText()};
+    for (const LabeledField* field : {f->pointValue, f->symbol, f->quantity, f->price, f->entryPrice,
+                                      f->exitPrice, f->leverage, f->stopLoss, f->highestPrice, f->lowestPrice})
+        snapshot << field->text();
+    snapshot << f->takeProfits->texts();
+    return snapshot;
+}
+
+void AddTradePage::_leave()
+{
+    // A save under way closes the form itself when its write is done.
+    if (_state->_saving)
+        return;
+    const QPointer<AddTradePage> guard(this);
+    if (_hasUnsavedChanges() && !confirmDiscard(this))
+        return;
+    if (!guard)
+        return;
+    if (PageStack* stack = PageStack::of(this))
+        stack->popPage();
+}
+
 // ---- input ----
 
 void AddTradePage::_onAssetClassChanged(int index)
@@ -378,6 +436,7 @@ void AddTradePage::_pickDateTime()
     if (!guard || !picked)
         return;
     _state->_openedAt = *picked;
+    _state->_closedAtError.clear(); // checked again on the next save
     render();
 }
 
@@ -389,6 +448,7 @@ void AddTradePage::_pickClosedAt()
     if (!guard || !picked)
         return;
     _state->_closedAt = *picked;
+    _state->_closedAtError.clear();
     render();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -78,11 +79,14 @@ private:
         bool _saving = false;
         bool _usedFallbackFx = false;
         QString _saveError; // why the last write failed, shown under the save button
+        QString _closedAtError; // an exit time before the entry time, shown under the exit time
     };
 
     void connectForm();
     void render();
     void renderPreviews();
+    // Money per point of price of one contract: the typed point value of a futures trade, else 1.
+    Decimal _pointValue() const;
 
     void _fetchFx();
     void _loadTags();
@@ -100,6 +104,11 @@ private:
     void _addCustomTag(bool strategy);
 
     void _save();
+    // Back arrow and Esc: closes the form, after asking when it holds changes not yet saved.
+    void _leave();
+    // Everything the user can change on the form, to compare with what it held when it opened.
+    QStringList _formSnapshot() const;
+    bool _hasUnsavedChanges() const { return _formSnapshot() != _openedSnapshot; }
     void _saveWithRates(std::optional<entry::Rates> rates);
     void _write(const TradesCompanion& row);
     void _saveFailed(const QString& reason);
@@ -112,6 +121,8 @@ private:
     const std::optional<std::int64_t> _preferredAccount;
     std::unique_ptr<State> _state;
     bool _awaitingRates = false; // a save waits for the rate service; further presses are ignored
+    QStringList _openedSnapshot;  // the form as it opened (a stored trade, or an empty form)
+    QList<QPointer<QWidget>> _tabChain; // the tab order last applied
 
     QLabel* _title;
     QToolButton* _back;

@@ -13,10 +13,12 @@
 #include "ui/add_trade/take_profit_fields.h"
 #include "ui/add_trade/time_row.h"
 #include "ui/add_trade/trade_form_view.h"
+#include "ui/widgets/tab_order.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSignalBlocker>
 
 #include <array>
@@ -130,6 +132,8 @@ void AddTradePage::render()
                               true);
     }
     f->closedAt->setClearable(s._closedAt.has_value(), QStringLiteral("清除（改回與進場同日）"));
+    f->closedAtError->setText(s._closedAtError);
+    f->closedAtError->setVisible(s._intraday && closed && !s._closedAtError.isEmpty());
     f->mistakeTags->setTags(s._mistakeOptions, s._mistakeTags);
     f->rating->setRating(s._rating);
     f->screenshots->setPaths(s._imagePaths);
@@ -142,6 +146,21 @@ void AddTradePage::render()
                                 : QStringLiteral("儲存交易"));
     f->saveError->setText(s._saveError);
     f->saveError->setVisible(!s._saveError.isEmpty());
+
+    // Fields move between the modes' boxes and targets come and go: Tab follows the layout again.
+    QList<QWidget*> stops{_back};
+    stops << tabStopsInLayoutOrder(f);
+    chainTabStops(stops, _tabChain);
+}
+
+Decimal AddTradePage::_pointValue() const
+{
+    // Only a Taiwan futures contract has one; a value that is not yet a positive number counts as 1.
+    if (_state->_assetClass == AssetClass::twFutures) {
+        if (const std::optional<Decimal> value = tryDec(_form->pointValue->text()); value && value->sign() > 0)
+            return *value;
+    }
+    return Decimal::fromInt(1);
 }
 
 void AddTradePage::renderPreviews()
@@ -174,8 +193,8 @@ void AddTradePage::renderPreviews()
         if (const auto target = tryDec(text))
             targets.push_back(*target);
     }
-    f->riskReward->setRows(
-        entry::riskRewardRows(entryPrice, tryDec(f->stopLoss->text()), quantity, targets, s._quoteCurrency));
+    f->riskReward->setRows(entry::riskRewardRows(entryPrice, tryDec(f->stopLoss->text()), quantity, targets,
+                                                 s._quoteCurrency, _pointValue()));
 
     entry::RoundTripPreviewInput input;
     input.assetClass = s._assetClass;

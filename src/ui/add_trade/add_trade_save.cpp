@@ -10,6 +10,7 @@
 #include "ui/add_trade/fallback_rate_dialog.h"
 #include "ui/add_trade/form_field.h"
 #include "ui/add_trade/take_profit_fields.h"
+#include "ui/add_trade/time_row.h"
 #include "ui/add_trade/trade_form_view.h"
 
 #include <QLineEdit>
@@ -25,18 +26,30 @@ using entry::tryDec;
 
 bool AddTradePage::_validate()
 {
-    const State& s = *_state;
+    State& s = *_state;
     TradeFormView* f = _form;
     QList<LabeledField*> checked;
-    LabeledField* firstInvalid = nullptr;
+    QWidget* firstInvalid = nullptr;
     const auto mark = [&](LabeledField* field, bool valid, const QString& message) {
         checked << field;
         field->setError(valid ? QString() : message);
         if (!valid && firstInvalid == nullptr)
             firstInvalid = field;
     };
-    const auto requireNumber = [&](LabeledField* field) {
-        mark(field, tryDec(field->text()).has_value(), QStringLiteral("請輸入有效數字"));
+    const QString notANumber = QStringLiteral("請輸入有效數字");
+    // Present: a number, or the message that says why not. Absent: only an optional field may be.
+    const auto requireNumber = [&](LabeledField* field, const auto& rule, const QString& broken) {
+        const std::optional<Decimal> value = tryDec(field->text());
+        if (!value)
+            mark(field, false, notANumber);
+        else
+            mark(field, rule(*value), broken);
+    };
+    const auto positive = [](const Decimal& value) { return value.sign() > 0; };
+    const auto notNegative = [](const Decimal& value) { return value.sign() >= 0; };
+    const QString negativePrice = QStringLiteral("價格不可為負數");
+    const auto optionalNumber = [&](LabeledField* field) {
+        mark(field, field->text().trimmed().isEmpty() || tryDec(field->text()).has_value(), notANumber);
     };
 
     if (s._assetClass == AssetClass::twFutures) {
@@ -44,23 +57,36 @@ bool AddTradePage::_validate()
         mark(f->pointValue, pointValue && pointValue->sign() > 0, QStringLiteral("請輸入大於 0 的每點價值"));
     }
     mark(f->symbol, !f->symbol->text().trimmed().isEmpty(), QStringLiteral("請輸入商品代碼"));
-    requireNumber(f->quantity);
+    requireNumber(f->quantity, positive, QStringLiteral("數量必須大於 0"));
     if (!s._intraday) {
-        requireNumber(f->price);
+        requireNumber(f->price, notNegative, negativePrice);
     } else {
-        requireNumber(f->entryPrice);
+        requireNumber(f->entryPrice, notNegative, negativePrice);
         if (s._status == TradeStatus::closed)
-            requireNumber(f->exitPrice);
+            requireNumber(f->exitPrice, notNegative, negativePrice);
     }
+    // Optional prices: left blank they are no value, but typed they must be numbers, or they would
+    // be dropped without a word.
+    optionalNumber(f->stopLoss);
+    for (int i = 0; i < f->takeProfits->count(); ++i)
+        optionalNumber(f->takeProfits->field(i));
     // A message left on a field that is no longer asked for would block nothing but confuse.
     for (LabeledField* field : {f->pointValue, f->price, f->entryPrice, f->exitPrice}) {
         if (!checked.contains(field))
             field->setError({});
     }
+    const bool exitBeforeEntry = s._intraday && s._status == TradeStatus::closed && s._closedAt &&
+                                 *s._closedAt < s._openedAt;
+    s._closedAtError = exitBeforeEntry ? QStringLiteral("出場時間不可早於進場時間") : QString();
+    if (exitBeforeEntry && firstInvalid == nullptr)
+        firstInvalid = f->closedAt;
     if (firstInvalid != nullptr) {
         if (auto* scroll = qobject_cast<QScrollArea*>(_form->parentWidget()->parentWidget()))
             scroll->ensureWidgetVisible(firstInvalid, 40, 80);
-        firstInvalid->edit()->setFocus();
+        if (auto* field = qobject_cast<LabeledField*>(firstInvalid))
+            field->edit()->setFocus();
+        else
+            firstInvalid->setFocus();
     }
     return firstInvalid == nullptr;
 }
@@ -96,6 +122,10 @@ void AddTradePage::_save()
 void AddTradePage::_saveWithRates(std::optional<entry::Rates> rates)
 {
     State& s = *_state;
+    // A Taiwan-dollar amount is its own TWD value; only its USD view needs a rate, and the fixed
+    // one serves there without asking (as the import does), leaving the note as typed.
+    if (!rates && s._quoteCurrency == QLatin1String("TWD"))
+        rates = entry::fallbackFx(s._quoteCurrency);
     if (!rates) {
         const QPointer<AddTradePage> guard(this);
         rates = confirmFallbackFx(this, s._quoteCurrency, entry::fallbackFx(s._quoteCurrency));

@@ -13,12 +13,11 @@
 namespace pennaro {
 namespace {
 
-// The pickers are the toolkit's own chrome: like the rest of its built-in texts they read in English.
 template <class Read>
 auto runPicker(EntryDialog& frame, Read read) -> std::optional<decltype(read())>
 {
-    QPushButton* cancel = frame.addButton(QStringLiteral("Cancel"), "text", QStringLiteral("pickerCancel"));
-    QPushButton* ok = frame.addButton(QStringLiteral("OK"), "filled", QStringLiteral("pickerOk"));
+    QPushButton* cancel = frame.addButton(QStringLiteral("取消"), "text", QStringLiteral("pickerCancel"));
+    QPushButton* ok = frame.addButton(QStringLiteral("確定"), "filled", QStringLiteral("pickerOk"));
     ok->setDefault(true);
     QObject::connect(cancel, &QPushButton::clicked, frame.dialog, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, frame.dialog, &QDialog::accept);
@@ -38,10 +37,15 @@ auto runPicker(EntryDialog& frame, Read read) -> std::optional<decltype(read())>
 
 std::optional<QDate> pickDate(QWidget* parent, const QDate& initial)
 {
-    EntryDialog frame(parent, QStringLiteral("Select date"), QStringLiteral("datePickerDialog"), 420);
+    EntryDialog frame(parent, QStringLiteral("選擇日期"), QStringLiteral("datePickerDialog"), 420);
     auto* calendar = new QCalendarWidget(frame.dialog);
     calendar->setObjectName(QStringLiteral("datePickerCalendar"));
-    calendar->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Month and weekday names in Chinese whatever the system's locale; weeks start on Sunday and the
+    // weekdays read "日", "一", … as on the home screen's calendar.
+    calendar->setLocale(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
+    calendar->setFirstDayOfWeek(Qt::Sunday);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
     calendar->setSelectedDate(initial);
     calendar->setGridVisible(false);
@@ -53,7 +57,7 @@ std::optional<QDate> pickDate(QWidget* parent, const QDate& initial)
 
 std::optional<QTime> pickTime(QWidget* parent, const QTime& initial)
 {
-    EntryDialog frame(parent, QStringLiteral("Select time"), QStringLiteral("timePickerDialog"), 300);
+    EntryDialog frame(parent, QStringLiteral("選擇時間"), QStringLiteral("timePickerDialog"), 300);
     auto* edit = new QTimeEdit(QTime(initial.hour(), initial.minute()), frame.dialog);
     edit->setObjectName(QStringLiteral("timePickerEdit"));
     edit->setDisplayFormat(QStringLiteral("HH:mm"));

@@ -38,15 +38,17 @@ std::optional<RoundTripPreview> roundTripPreview(const RoundTripPreviewInput& in
 
 QList<RiskRewardRow> riskRewardRows(const std::optional<Decimal>& entry, const std::optional<Decimal>& stop,
                                     const std::optional<Decimal>& quantity,
-                                    const std::vector<Decimal>& targets, const QString& quoteCurrency)
+                                    const std::vector<Decimal>& targets, const QString& quoteCurrency,
+                                    const Decimal& pointValue)
 {
     QList<RiskRewardRow> rows;
     if (!entry || (!stop && targets.empty()))
         return rows;
     const auto amountText = [&](const Decimal& distance, const QString& sign) {
-        if (quantity)
-            return sign + format::fixed((distance * *quantity).toDouble(), 2) + u' ' + quoteCurrency;
-        return QStringLiteral("距 ") + format::fixed(distance.toDouble(), 2);
+        if (quantity) {
+            return sign + format::grouped(distance * *quantity * pointValue, 2) + u' ' + quoteCurrency;
+        }
+        return QStringLiteral("距 ") + format::fixed(distance, 2);
     };
     std::optional<Decimal> risk;
     if (stop) {

@@ -48,15 +48,18 @@ struct RoundTripPreview {
 std::optional<RoundTripPreview> roundTripPreview(const RoundTripPreviewInput& input,
                                                  const TaxCalculator& calculator);
 
-// One line of the risk/reward preview. Distances are in price units: the point value is not applied.
+// One line of the risk/reward preview. With a quantity the line is money in the quote currency:
+// distance × quantity × the contract's point value (a TX point is 200 TWD a lot); without one it
+// is the bare distance in price units.
 struct RiskRewardRow {
     bool isStop = false;
     QString label;  // "止損 SL", "止盈 TP" or "止盈 TP2"
-    QString amount; // "−50.00 TWD", "+100.00 TWD" or "距 5.00"
+    QString amount; // "−50.00 TWD", "+1,000.00 TWD" or "距 5.00"
     QString ratio;  // "RR 2.00", or empty when there is no positive risk distance
 };
 QList<RiskRewardRow> riskRewardRows(const std::optional<Decimal>& entry, const std::optional<Decimal>& stop,
                                     const std::optional<Decimal>& quantity,
-                                    const std::vector<Decimal>& targets, const QString& quoteCurrency);
+                                    const std::vector<Decimal>& targets, const QString& quoteCurrency,
+                                    const Decimal& pointValue);
 
 } // namespace pennaro::entry

@@ -99,14 +99,15 @@ void TradeFormView::buildLeft()
     accountBox = captioned(QStringLiteral("帳戶"), account, parent);
     accountBox->setObjectName(QStringLiteral("accountBox"));
 
-    pointValue = new LabeledField(QStringLiteral("每點價值"), QStringLiteral("pointValue"), parent);
-    pointValue->setHelper(QStringLiteral("大台 200／小台 50／微台 10。輸入商品代號會自動帶入"));
-    pointValue->setText(QStringLiteral("1"));
-
+    // The asset class comes first: it decides which of the fields below are asked for at all.
     assetClass = combo(QStringLiteral("assetClassCombo"));
     for (const AssetClass value : AssetClassX::values)
         assetClass->addItem(AssetClassX::label(value));
     QWidget* assetBox = captioned(QStringLiteral("資產類別"), assetClass, parent);
+
+    pointValue = new LabeledField(QStringLiteral("每點價值"), QStringLiteral("pointValue"), parent);
+    pointValue->setHelper(QStringLiteral("大台 200／小台 50／微台 10。輸入商品代號會自動帶入"));
+    pointValue->setText(QStringLiteral("1"));
 
     roundTrip = new CheckRow(QStringLiteral("roundTripCheck"), parent);
     etf = new CheckRow(QStringLiteral("etfCheck"), parent);
@@ -196,7 +197,7 @@ void TradeFormView::buildLeft()
 
     auto* column = stack(parent, 14);
     for (QWidget* widget :
-         {accountBox, static_cast<QWidget*>(pointValue), assetBox, static_cast<QWidget*>(roundTrip),
+         {accountBox, assetBox, static_cast<QWidget*>(pointValue), static_cast<QWidget*>(roundTrip),
           static_cast<QWidget*>(etf), static_cast<QWidget*>(symbol), static_cast<QWidget*>(strategyTags),
           executionBox, roundTripBox, static_cast<QWidget*>(stopLoss), static_cast<QWidget*>(takeProfits),
           static_cast<QWidget*>(riskReward), excursionBox})
@@ -209,6 +210,13 @@ void TradeFormView::buildRight()
     QWidget* parent = rightColumn;
     openedAt = new TimeRow(QStringLiteral("openedAtRow"), parent);
     closedAt = new TimeRow(QStringLiteral("closedAtRow"), parent);
+    // Styled like the message under a text field.
+    closedAtError = new QLabel(parent);
+    closedAtError->setObjectName(QStringLiteral("closedAtError"));
+    closedAtError->setProperty("variant", QStringLiteral("loss"));
+    closedAtError->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    closedAtError->setWordWrap(true);
+    closedAtError->hide();
     mistakeTags = new TagSection(QStringLiteral("錯誤標籤（覆盤用，可複選）"), Colors::loss,
                                  QStringLiteral("mistakeTags"), parent);
     rating = new RatingRow(parent);
@@ -248,7 +256,7 @@ void TradeFormView::buildRight()
 
     auto* column = stack(parent, 14);
     for (QWidget* widget : {static_cast<QWidget*>(openedAt), static_cast<QWidget*>(closedAt),
-                            static_cast<QWidget*>(mistakeTags), static_cast<QWidget*>(rating),
+                            static_cast<QWidget*>(closedAtError), static_cast<QWidget*>(mistakeTags), static_cast<QWidget*>(rating),
                             static_cast<QWidget*>(screenshots), noteBox, static_cast<QWidget*>(preview),
                             static_cast<QWidget*>(save), static_cast<QWidget*>(saveError)})
         column->addWidget(widget);

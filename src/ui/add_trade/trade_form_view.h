@@ -74,6 +74,7 @@ public:
     // Right column.
     TimeRow* openedAt = nullptr;
     TimeRow* closedAt = nullptr;
+    QLabel* closedAtError = nullptr; // an exit time before the entry time
     TagSection* mistakeTags = nullptr;
     RatingRow* rating = nullptr;
     ScreenshotSection* screenshots = nullptr;
