@@ -463,6 +463,36 @@ private slots:
         QCOMPARE(after.note, OptText(QStringLiteral("開盤量大，突破前高進場。")));
     }
 
+    // A custom tag longer than the dialog is wide wraps inside its chip instead of running off the edge.
+    void aLongTagWrapsInsideTheDetailDialog()
+    {
+        const QString longTag =
+            QStringLiteral("開盤前沒看新聞就追高進場，結果遇到利空跳空開低，停損單沒掛好一路凹到收盤才出場");
+        TradesCompanion tags;
+        tags.mistakeTags = encodeMistakeTags({longTag, QStringLiteral("追單")});
+        await(_db->updateTrade(_swing, tags));
+        show(kDay);
+        const auto ran = onModal(QStringLiteral("TradeDetailDialog"), [&](QDialog* detail) {
+            layOut();
+            QWidget* box = detail->findChild<QWidget*>(QStringLiteral("DetailMistakes"));
+            TagChip* wrapped = nullptr;
+            for (TagChip* chip : box->findChildren<TagChip*>()) {
+                QVERIFY2(chip->geometry().right() < box->width(), qPrintable(chip->text()));
+                if (chip->text() == longTag)
+                    wrapped = chip;
+            }
+            QVERIFY(wrapped != nullptr);
+            QVERIFY(wrapped->height() > wrapped->minimumSizeHint().height()); // on more than one line
+            QVERIFY(box->mapTo(detail, QPoint(box->width(), 0)).x() <= detail->width());
+            auto* scroll = detail->findChild<QScrollArea*>(QStringLiteral("DetailScroll"));
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QVERIFY(saveScreen(detail, QStringLiteral("trade_detail_long_tag.png")));
+            QTest::keyClick(detail, Qt::Key_Escape);
+        });
+        QTest::mouseClick(card(_swing), Qt::LeftButton);
+        QTRY_VERIFY(*ran);
+    }
+
     void detailDeletesOnlyAfterConfirmation()
     {
         show(kDay);

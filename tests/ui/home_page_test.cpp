@@ -1,10 +1,12 @@
 #include "app/main_window.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/chip_button.h"
+#include "ui/widgets/floating_action_button.h"
 #include "ui/widgets/menu_popup.h"
 #include "data/app_database.h"
 #include "domain/trading/settings_keys.h"
 #include "services/fx_service.h"
+#include "ui/home/day_panel.h"
 #include "ui/home/home_page.h"
 #include "ui/home/month_bar.h"
 #include "ui/home/month_calendar.h"
@@ -12,6 +14,7 @@
 #include "ui/home/month_picker_dialog.h"
 #include "ui/home/stats_cards.h"
 #include "ui/home/title_bar.h"
+#include "ui/home/trade_card.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +22,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -578,6 +583,46 @@ private slots:
         QTRY_COMPARE(screen.retHint(), QStringLiteral("本金 NT$64,000.00"));
         QCOMPARE(screen.ret(), QStringLiteral("+0.00%"));
         QCOMPARE(screen.page->context().capital, std::optional<Decimal>(Decimal::fromInt(64000)));
+    }
+
+    // Shown amounts are the exact decimal rounded half away from zero, never a double's digits.
+    void moneyIsShownFromTheExactDecimal()
+    {
+        Journal journal;
+        journal.add(thisMonth(4), QStringLiteral("30443.175")); // 30443.17499… as a double
+        Screen screen(journal);
+        QTRY_COMPARE(screen.result(), QStringLiteral("NT$30,443.18"));
+        QCOMPARE(screen.calendar()->totalText(4), QStringLiteral("+30.4k"));
+
+        // A day far beyond any real trade keeps every digit in the card and fits its cell.
+        journal.add(thisMonth(8), QStringLiteral("159999999999999999999999999999.995"));
+        QTRY_COMPARE(screen.result(), QStringLiteral("NT$160,000,000,000,000,000,000,000,030,443.17"));
+        QCOMPARE(screen.calendar()->totalText(8), QStringLiteral("+1.6e29"));
+        saveScreen(&screen.window, QStringLiteral("home_exact_money.png"));
+    }
+
+    // The floating "新增交易" button keeps clear of the last card once the list is scrolled down.
+    void theAddButtonNeverCoversTheLastCard()
+    {
+        Journal journal;
+        const QDate today = QDate::currentDate();
+        for (int i = 0; i < 14; ++i)
+            journal.add(today, QString::number(100 + i));
+        Screen screen(journal);
+        auto* panel = screen.page->findChild<DayPanel*>();
+        QTRY_COMPARE(panel->cards().size(), 14);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        auto* scroll = panel->findChild<QScrollArea*>();
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        TradeCard* last = panel->cards().last();
+        auto* add = screen.page->findChild<FloatingActionButton*>(QStringLiteral("addTradeButton"));
+        const QRect card(last->mapTo(&screen.window, QPoint(0, 0)), last->size());
+        const QRect button(add->mapTo(&screen.window, QPoint(0, 0)), add->size());
+        QVERIFY2(!card.intersects(button), "the button covers the last card");
+        saveScreen(&screen.window, QStringLiteral("home_last_card_above_button.png"));
     }
 
     void narrowLayoutStacksTheDayPanel()

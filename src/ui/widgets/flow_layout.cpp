@@ -98,11 +98,17 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
     int lineHeight = 0;
     QList<std::pair<QLayoutItem*, QSize>> line;
     // Items of one line share its centre line, so a small badge sits level with a taller chip.
+    // A narrowed item's widget is placed directly: its item would hold it to its one-line fixed size.
+    const auto place = [](QLayoutItem* item, const QRect& box) {
+        if (QWidget* widget = item->widget(); widget != nullptr && box.size() != item->sizeHint())
+            widget->setGeometry(box);
+        else
+            item->setGeometry(box);
+    };
     const auto placeLine = [&] {
         if (apply) {
             for (const auto& [item, hint] : line)
-                item->setGeometry(
-                    QRect(QPoint(item->geometry().x(), y + (lineHeight - hint.height()) / 2), hint));
+                place(item, QRect(QPoint(item->geometry().x(), y + (lineHeight - hint.height()) / 2), hint));
         }
         line.clear();
     };
@@ -124,7 +130,7 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const
             lineHeight = 0;
         }
         if (apply)
-            item->setGeometry(QRect(QPoint(x, y), hint));
+            place(item, QRect(QPoint(x, y), hint));
         line.append({item, hint});
         x += hint.width() + _hSpacing;
         lineHeight = std::max(lineHeight, hint.height());
