@@ -12,8 +12,9 @@ bool installChineseTranslations(QCoreApplication& app)
 {
     const QLocale taiwan(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
     QLocale::setDefault(taiwan);
-    const QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"))};
+    const QString besideProgram =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"));
+    const QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath), besideProgram};
     for (const QString& folder : folders) {
         auto* translator = new QTranslator(&app);
         if (translator->load(taiwan, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {

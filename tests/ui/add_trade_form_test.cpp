@@ -56,8 +56,9 @@ TradesCompanion fullRow(AssetClass asset, Shape shape)
 {
     const bool stock = asset == AssetClass::stockTw || asset == AssetClass::stockUs;
     const bool twd = asset == AssetClass::stockTw || asset == AssetClass::twFutures;
-    const QString currency = twd ? QStringLiteral("TWD")
-                                 : asset == AssetClass::crypto ? QStringLiteral("USDT") : QStringLiteral("USD");
+    const QString currency = twd                          ? QStringLiteral("TWD")
+                             : asset == AssetClass::crypto ? QStringLiteral("USDT")
+                                                           : QStringLiteral("USD");
     const Decimal toTwd = twd ? Decimal::fromInt(1) : dec("31.5");
     const Decimal toUsd = twd ? dec("0.0317460317") : Decimal::fromInt(1);
     const QDateTime opened(QDate(2024, 3, 5), QTime(9, 30, 15));
@@ -207,7 +208,8 @@ private slots:
         QCOMPARE(screen.form->rating->stars()->rating(), 4);
         QVERIFY(screen.form->mistakeTags->chip(QStringLiteral("提前出場"))->isChecked());
         QVERIFY(screen.form->strategyTags->chip(QStringLiteral("舊策略"))->isChecked());
-        QCOMPARE(screen.form->takeProfits->texts(), (QStringList{QStringLiteral("120.5"), QStringLiteral("130")}));
+        QCOMPARE(screen.form->takeProfits->texts(),
+                 (QStringList{QStringLiteral("120.5"), QStringLiteral("130")}));
         Screen::click(screen.form->save);
         QVERIFY(waitUntil([&] { return screen.saved; }));
         QVERIFY(!QApplication::activeModalWidget());
@@ -396,7 +398,9 @@ private slots:
 
     void ctrlSAndCtrlEnterSave()
     {
-        for (const auto& keys : {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_Return)}) {
+        const QKeySequence save(Qt::CTRL | Qt::Key_S);
+        const QKeySequence saveFromAnywhere(Qt::CTRL | Qt::Key_Return);
+        for (const QKeySequence& keys : {save, saveFromAnywhere}) {
             Screen screen;
             screen.open();
             screen.type(QStringLiteral("symbol"), QStringLiteral("2330"));
@@ -487,9 +491,15 @@ private slots:
         screen.open();
         bool sawDate = false;
         const auto date = onModal(QStringLiteral("datePickerDialog"), [&](QDialog* dialog) {
-            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("選擇日期"));
-            QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("pickerCancel"))->text(), QStringLiteral("取消"));
-            QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("pickerOk"))->text(), QStringLiteral("確定"));
+            const auto text = [dialog](const char* name) {
+                const QString objectName = QString::fromLatin1(name);
+                if (auto* button = dialog->findChild<QPushButton*>(objectName))
+                    return button->text();
+                return dialog->findChild<QLabel*>(objectName)->text();
+            };
+            QCOMPARE(text("dialogTitle"), QStringLiteral("選擇日期"));
+            QCOMPARE(text("pickerCancel"), QStringLiteral("取消"));
+            QCOMPARE(text("pickerOk"), QStringLiteral("確定"));
             auto* calendar = dialog->findChild<QCalendarWidget*>();
             calendar->setSelectedDate(QDate(2024, 12, 16));
             calendar->setCurrentPage(2024, 12);
@@ -517,21 +527,13 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // Everything the screen writes (database, images) goes below a throw-away home folder.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toUtf8());
-    qunsetenv("XDG_DOCUMENTS_DIR");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
     // As the program starts: Qt's texts in Chinese and the wheel held back from idle controls.
-    pennaro::installChineseTranslations(app);
-    pennaro::WheelGuard::install(app);
-    pennaro::buildDarkTheme(app);
-    pennaro::AddTradeFormTest test;
-    return QTest::qExec(&test, argc, argv);
+    const auto startUp = [](QApplication& app) {
+        pennaro::installChineseTranslations(app);
+        pennaro::WheelGuard::install(app);
+        pennaro::buildDarkTheme(app);
+    };
+    return pennaro::entry_screen::runInTemporaryHome<pennaro::AddTradeFormTest>(argc, argv, startUp);
 }
 
 #include "add_trade_form_test.moc"

@@ -412,8 +412,8 @@ private slots:
                                     QStringLiteral("B1206"), QStringLiteral("B1207")}));
 
         // "好" is a proper button; it closes the dialog, and with rows stored the page closes too.
-        QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("summaryOk"))->property("variant").toString(),
-                 QStringLiteral("filled"));
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("summaryOk"));
+        QCOMPARE(ok->property("variant").toString(), QStringLiteral("filled"));
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("summaryOk")), Qt::LeftButton);
         QCOMPARE(h.window.depth(), 1);
         QTRY_VERIFY(page.isNull());
@@ -494,7 +494,8 @@ private slots:
         page->loadFile(h.writeBytes(QStringLiteral("chart.png"), png));
         QTRY_COMPARE(snackText(h.window), message);
         QVERIFY(child<QLabel>(page, QStringLiteral("helpText"))->isVisible());
-        QCOMPARE(child<QPushButton>(page, QStringLiteral("fileButton"))->text(), QStringLiteral("選擇 CSV 檔案"));
+        QCOMPARE(child<QPushButton>(page, QStringLiteral("fileButton"))->text(),
+                 QStringLiteral("選擇 CSV 檔案"));
         settle();
         saveScreen(h.window.grab(), QStringLiteral("import_not_a_csv.png"));
 

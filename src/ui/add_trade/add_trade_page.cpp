@@ -362,8 +362,9 @@ QStringList AddTradePage::_formSnapshot() const
                          s._strategyTags.join(u'\n'),
                          s._mistakeTags.join(u'\n'),
                          f->note->toPlainText()};
-    for (const LabeledField* field : {f->pointValue, f->symbol, f->quantity, f->price, f->entryPrice,
-                                      f->exitPrice, f->leverage, f->stopLoss, f->highestPrice, f->lowestPrice})
+    const auto fields = {f->pointValue, f->symbol,   f->quantity, f->price,        f->entryPrice,
+                         f->exitPrice,  f->leverage, f->stopLoss, f->highestPrice, f->lowestPrice};
+    for (const LabeledField* field : fields)
         snapshot << field->text();
     snapshot << f->takeProfits->texts();
     return snapshot;

@@ -157,7 +157,8 @@ Decimal AddTradePage::_pointValue() const
 {
     // Only a Taiwan futures contract has one; a value that is not yet a positive number counts as 1.
     if (_state->_assetClass == AssetClass::twFutures) {
-        if (const std::optional<Decimal> value = tryDec(_form->pointValue->text()); value && value->sign() > 0)
+        const std::optional<Decimal> value = tryDec(_form->pointValue->text());
+        if (value && value->sign() > 0)
             return *value;
     }
     return Decimal::fromInt(1);

@@ -256,9 +256,10 @@ void TradeFormView::buildRight()
 
     auto* column = stack(parent, 14);
     for (QWidget* widget : {static_cast<QWidget*>(openedAt), static_cast<QWidget*>(closedAt),
-                            static_cast<QWidget*>(closedAtError), static_cast<QWidget*>(mistakeTags), static_cast<QWidget*>(rating),
-                            static_cast<QWidget*>(screenshots), noteBox, static_cast<QWidget*>(preview),
-                            static_cast<QWidget*>(save), static_cast<QWidget*>(saveError)})
+                            static_cast<QWidget*>(closedAtError), static_cast<QWidget*>(mistakeTags),
+                            static_cast<QWidget*>(rating), static_cast<QWidget*>(screenshots), noteBox,
+                            static_cast<QWidget*>(preview), static_cast<QWidget*>(save),
+                            static_cast<QWidget*>(saveError)})
         column->addWidget(widget);
     column->addStretch(1);
 }

@@ -41,9 +41,9 @@ QList<QWidget*> tabStopsInLayoutOrder(QWidget* root)
 
 void chainTabStops(const QList<QWidget*>& stops, QList<QPointer<QWidget>>& last)
 {
-    const bool same = stops.size() == last.size() &&
-                      std::equal(stops.begin(), stops.end(), last.begin(),
-                                 [](QWidget* stop, const QPointer<QWidget>& was) { return stop == was.data(); });
+    const auto sameWidget = [](QWidget* stop, const QPointer<QWidget>& was) { return stop == was.data(); };
+    const bool same =
+        stops.size() == last.size() && std::equal(stops.begin(), stops.end(), last.begin(), sameWidget);
     if (same)
         return;
     last.clear();

@@ -221,7 +221,8 @@ TEST(CsvImportInput, Big5BrokerFileEndToEnd) {
 
 TEST(CsvImportInput, BinaryFilesAreNoText) {
     // The first bytes of a ZIP archive and of a PNG image, as a user might pick by mistake.
-    const QByteArray zip = QByteArray::fromHex("504b0304140000000800") + "trades.csv" + QByteArray(40, '\x01');
+    const QByteArray zip =
+        QByteArray::fromHex("504b0304140000000800") + "trades.csv" + QByteArray(40, '\x01');
     const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000001e0");
     // No NUL, but full of control bytes: what many binary formats look like past their header.
     QByteArray noisy;
@@ -236,7 +237,8 @@ TEST(CsvImportInput, BinaryFilesAreNoText) {
     const QByteArray latin1 = "Date,Symbol,Qty\r\n2024-01-02,caf\xe9,1\r\n\f";
     const ImportSource text = importSourceFromBytes(latin1);
     EXPECT_FALSE(text.notText);
-    EXPECT_EQ(text.headers, (QStringList{QStringLiteral("Date"), QStringLiteral("Symbol"), QStringLiteral("Qty")}));
+    EXPECT_EQ(text.headers,
+              (QStringList{QStringLiteral("Date"), QStringLiteral("Symbol"), QStringLiteral("Qty")}));
     EXPECT_FALSE(importSourceFromBytes("a\tb\n1\t2\n").notText);
     EXPECT_FALSE(looksLikeBinary(QString()));
 }
