@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -131,6 +132,16 @@ TEST_F(CliImport, BadArgumentsAndFiles) {
     const CliRun missing = import({fixture("no_such_file.csv")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err.count('\n'), 1);
+
+    // An archive given by mistake is refused, and nothing is stored from it.
+    const QString archive = QDir(pennaro::test::freshDir()).filePath(QStringLiteral("export.zip"));
+    QFile zip(archive);
+    ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
+    zip.write(QByteArray::fromHex("504b0304140000000800") + QByteArray(64, '\0'));
+    zip.close();
+    const CliRun binary = import({archive});
+    EXPECT_EQ(binary.exitCode, 1);
+    EXPECT_TRUE(binary.err.contains("not a CSV text file")) << binary.err.toStdString();
 }
 
 }  // namespace
