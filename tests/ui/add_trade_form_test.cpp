@@ -234,12 +234,7 @@ private slots:
         typeInto(targets->field(0)->edit(), QStringLiteral("22800"));
         Screen::click(targets->addButton());
         typeInto(targets->field(1)->edit(), QStringLiteral("22700"));
-        const auto rows = [&] {
-            QStringList lines;
-            for (const entry::RiskRewardRow& row : screen.form->riskReward->rows())
-                lines << QStringList{row.label, row.amount, row.ratio}.join(u'|');
-            return lines;
-        };
+        const auto rows = [&screen] { return screen.riskRewardLines(); };
         QCOMPARE(rows(), (QStringList{QStringLiteral("止損 SL|\u221220,000.00 TWD|"),
                                       QStringLiteral("止盈 TP1|+80,000.00 TWD|RR 4.00"),
                                       QStringLiteral("止盈 TP2|+120,000.00 TWD|RR 6.00")}));

@@ -459,12 +459,7 @@ private slots:
         typeInto(targets->field(2)->edit(), QStringLiteral("120"));
         QCOMPARE(targets->field(2)->label(), QStringLiteral("預計停利 TP3（選填）"));
         QVERIFY(screen.form->riskReward->isVisible());
-        const auto texts = [&] {
-            QStringList lines;
-            for (const entry::RiskRewardRow& row : screen.form->riskReward->rows())
-                lines << QStringList{row.label, row.amount, row.ratio}.join(u'|');
-            return lines;
-        };
+        const auto texts = [&screen] { return screen.riskRewardLines(); };
         QCOMPARE(texts(), (QStringList{QStringLiteral("止損 SL|\u221250.00 TWD|"),
                                        QStringLiteral("止盈 TP1|+100.00 TWD|RR 2.00"),
                                        QStringLiteral("止盈 TP2|+200.00 TWD|RR 4.00")}));

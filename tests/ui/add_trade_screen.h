@@ -251,6 +251,15 @@ struct Screen {
     }
 
     QString snackText() { return test::snackText(&window); }
+
+    // The risk/reward rows as "label|amount|ratio".
+    QStringList riskRewardLines() const
+    {
+        QStringList lines;
+        for (const entry::RiskRewardRow& row : form->riskReward->rows())
+            lines << QStringList{row.label, row.amount, row.ratio}.join(u'|');
+        return lines;
+    }
 };
 
 inline QString opt(const std::optional<QString>& text)
