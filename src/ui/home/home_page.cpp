@@ -11,6 +11,8 @@
 #include "ui/add_trade/add_trade_page.h"
 #include "ui/import/import_page.h"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -84,6 +86,10 @@ HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent)
         return new AddTradePage(_db, _fx, trade, std::nullopt);
     };
 
+    // Only while this page is the one shown: hidden pages take no shortcuts.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, &HomePage::_openSearch);
+
     rebuild();
     _db.watchTrades(
         this, [this](const QList<Trade>& trades) { applyTrades(trades); },
@@ -94,6 +100,12 @@ HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent)
 }
 
 HomePage::~HomePage() = default;
+
+void HomePage::setDestinations(Destinations destinations)
+{
+    _destinations = std::move(destinations);
+    rebuild();
+}
 
 // ---- state -------------------------------------------------------------------------------------
 

@@ -42,8 +42,26 @@ class HomePage final : public QWidget
     Q_OBJECT
 
 public:
+    // The screens this one opens. An empty factory marks a screen this build does not have yet;
+    // its menu entry or button is then shown disabled.
+    struct Destinations {
+        std::function<QWidget*()> addTrade;
+        std::function<QWidget*()> search;
+        std::function<QWidget*()> analytics;
+        std::function<QWidget*()> insights;
+        std::function<QWidget*()> risk;
+        std::function<QWidget*()> importCsv;
+        std::function<QWidget*()> settings;
+        std::function<QWidget*()> accounts;
+        std::function<QWidget*(const Trade&)> editTrade;
+    };
+
     HomePage(AppDatabase& db, FxService& fx, QWidget* parent = nullptr);
     ~HomePage() override;
+
+    // The window shell, which knows every screen, names the ones this page opens.
+    const Destinations& destinations() const { return _destinations; }
+    void setDestinations(Destinations destinations);
 
     // What the parts of this screen (day panel, open positions, banners, dialogs) work from.
     HomeContext context() const;
@@ -68,20 +86,6 @@ private:
         int _lossStreakLimit = 3;
         TaxCalculator _taxCalc;
         QString _cardTimeFormat = QStringLiteral("MM/dd HH:mm");
-    };
-
-    // The screens this one opens. An empty factory marks a screen this build does not have yet;
-    // its menu entry or button is then shown disabled.
-    struct Destinations {
-        std::function<QWidget*()> addTrade;
-        std::function<QWidget*()> search;
-        std::function<QWidget*()> analytics;
-        std::function<QWidget*()> insights;
-        std::function<QWidget*()> risk;
-        std::function<QWidget*()> importCsv;
-        std::function<QWidget*()> settings;
-        std::function<QWidget*()> accounts;
-        std::function<QWidget*(const Trade&)> editTrade;
     };
 
     // Derived values of the state.
