@@ -224,7 +224,8 @@ QWidget* SearchPage::_chipRow()
         addChip(_timeChips, QString::fromUtf16(choice.label), choice.days);
     row->addStretch();
     scroller->setWidget(strip);
-    scroller->setFixedHeight(strip->sizeHint().height() + 10);
+    // Room for the chips and, under them, the scroll bar that shows when they do not fit.
+    scroller->setFixedHeight(strip->sizeHint().height() + scroller->horizontalScrollBar()->sizeHint().height() + 2);
 
     connect(_assetChips, &QButtonGroup::idClicked, this, [this](int id) {
         _setAssetFilter(id == kAllAssets ? std::nullopt
