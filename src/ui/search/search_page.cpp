@@ -28,6 +28,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace pennaro {
 namespace {
@@ -267,9 +268,19 @@ void SearchPage::_watchTrades()
 
 void SearchPage::applyTrades(const QList<Trade>& trades)
 {
-    _index = std::make_shared<const TradeSearchIndex>(trades, _selectedAccount, _displayCurrency);
-    _filter();
-    rebuild();
+    // Preparing a hundred thousand trades takes longer than a frame; the keystrokes meanwhile search
+    // the last prepared delivery. The worker reads the shared list only through const access.
+    const int delivery = ++_deliveries;
+    QtConcurrent::run([trades, account = _selectedAccount, currency = _displayCurrency] {
+        return std::make_shared<const TradeSearchIndex>(trades, account, currency);
+    }).then(this, [this, delivery](std::shared_ptr<const TradeSearchIndex> index) {
+        if (delivery != _deliveries)
+            return;
+        _index = std::move(index);
+        _shownDelivery = delivery;
+        _filter();
+        rebuild();
+    });
 }
 
 void SearchPage::_filter()

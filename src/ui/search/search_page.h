@@ -35,8 +35,11 @@ public:
                QWidget* parent = nullptr);
     ~SearchPage() override;
 
-    // Takes a delivery of the trades: prepares it for searching, then filters again.
+    // Takes a delivery of the trades: prepares it for searching off the interface thread, then
+    // filters again; a delivery overtaken by a newer one is dropped.
     void applyTrades(const QList<Trade>& trades);
+    // True once the newest delivery is the one shown.
+    bool isUpToDate() const { return _shownDelivery == _deliveries; }
 
     QLineEdit* queryField() const { return _queryCtrl; }
     QListView* resultList() const { return _list; }
@@ -68,6 +71,8 @@ private:
     const QString _selectedAccount;
     State _s;
     std::shared_ptr<const TradeSearchIndex> _index;
+    int _deliveries = 0;
+    int _shownDelivery = 0;
     TradeSearchResult _result;
 
     QLineEdit* _queryCtrl = nullptr;
