@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QtTest>
 
@@ -475,18 +474,6 @@ private slots:
 
 } // namespace pennaro
 
-int main(int argc, char** argv)
-{
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toUtf8());
-    qunsetenv("XDG_DOCUMENTS_DIR");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    pennaro::AccountsPageTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+PENNARO_SCREEN_TEST_MAIN(pennaro::AccountsPageTest)
 
 #include "accounts_page_test.moc"

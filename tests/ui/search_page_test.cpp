@@ -15,7 +15,6 @@
 #include <QListView>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QtTest>
 
@@ -341,18 +340,6 @@ private slots:
 
 } // namespace pennaro
 
-int main(int argc, char** argv)
-{
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toUtf8());
-    qunsetenv("XDG_DOCUMENTS_DIR");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    pennaro::SearchPageTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+PENNARO_SCREEN_TEST_MAIN(pennaro::SearchPageTest)
 
 #include "search_page_test.moc"
