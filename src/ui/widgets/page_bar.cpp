@@ -4,6 +4,7 @@
 #include "ui/widgets/icon_button.h"
 #include "ui/widgets/page_stack.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -34,10 +35,13 @@ PageBar makePageBar(QWidget* page, const QString& title)
     row->addLayout(result.actions);
 
     QObject::connect(result.back, &QToolButton::clicked, page, [page] { closePage(page); });
-    // Dialogs are windows of their own, so their Esc still only closes the dialog.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(escape, &QShortcut::activated, page, [page] { closePage(page); });
+    QObject::connect(escape, &QShortcut::activated, page, [page] {
+        // Esc meant for a dialog that is opening but not yet the active window closes only the dialog.
+        if (QApplication::activeModalWidget() == nullptr)
+            closePage(page);
+    });
     return result;
 }
 
