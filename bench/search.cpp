@@ -4,6 +4,7 @@
 
 #include "data/app_database.h"
 #include "domain/analytics/trade_search.h"
+#include "domain/trading/datetime.h"
 #include "services/fx_service.h"
 #include "ui/search/search_page.h"
 #include "ui/theme/theme.h"
@@ -37,11 +38,13 @@ const char* const kMistakes[] = {nullptr, R"(["追單"])", nullptr, R"(["凹單"
 
 // n trades, newest first as the journal delivers them, one every 20 minutes back from now, in
 // twelve symbols over six asset classes, most with a note and some with tags; a few still open.
+// Their times are made as the journal reads them back.
 QList<Trade> makeTrades(int n)
 {
     QList<Trade> trades;
     trades.reserve(n);
-    const QDateTime now = QDateTime::currentDateTime();
+    pennaro::datetime::EpochClock clock;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (int i = 0; i < n; ++i) {
         const int k = i % 12;
         Trade t;
@@ -54,7 +57,7 @@ QList<Trade> makeTrades(int n)
         t.price = QString::number(50 + i % 700) + QStringLiteral(".5");
         t.quoteCurrency = k >= 3 && k <= 9 ? QStringLiteral("USD") : QStringLiteral("TWD");
         t.grossAmount = QString::number((1 + i % 40) * (50 + i % 700));
-        t.openedAt = now.addSecs(-60 - 1200LL * i);
+        t.openedAt = clock.at(now - 60 - 1200LL * i);
         t.fxToTwd = t.quoteCurrency == QLatin1String("USD") ? QStringLiteral("31.85") : QStringLiteral("1");
         t.fxToUsd = t.quoteCurrency == QLatin1String("USD") ? QStringLiteral("1") : QStringLiteral("0.0313972");
         if (const char* note = kNotes[i % 6]; *note != 0)
@@ -68,7 +71,7 @@ QList<Trade> makeTrades(int n)
             t.status = QStringLiteral("open");
         } else {
             t.status = QStringLiteral("closed");
-            t.closedAt = t.openedAt.addSecs(900);
+            t.closedAt = clock.at(now - 60 - 1200LL * i + 900);
             t.realizedPnl = QString::number((i * 7919) % 20001 - 10000) + QStringLiteral(".25");
         }
         trades.append(t);
@@ -86,12 +89,12 @@ void settle(int ms)
 // Preparing one delivery: texts lower-cased, instants and converted results, once per snapshot.
 void BM_PrepareDelivery(benchmark::State& state)
 {
-    const QList<Trade> trades = makeTrades(int(state.range(0)));
+    const pennaro::TradeSnapshotPtr trades = pennaro::TradeSnapshot::of(makeTrades(int(state.range(0))));
     for (auto _ : state) {
         const pennaro::TradeSearchIndex index(trades, u"all", u"TWD");
         benchmark::DoNotOptimize(index.size());
     }
-    state.counters["trades"] = double(trades.size());
+    state.counters["trades"] = double(trades->size());
 }
 BENCHMARK(BM_PrepareDelivery)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -101,8 +104,8 @@ BENCHMARK(BM_PrepareDelivery)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmar
 void BM_FilterPass(benchmark::State& state)
 {
     static const char* const queries[] = {"", "2", "突破", "stop", "zzz", "btc"};
-    const QList<Trade> trades = makeTrades(int(state.range(0)));
-    const pennaro::TradeSearchIndex index(trades, u"all", u"TWD");
+    const pennaro::TradeSearchIndex index(pennaro::TradeSnapshot::of(makeTrades(int(state.range(0)))), u"all",
+                                          u"TWD");
     const int which = int(state.range(1));
     pennaro::TradeSearchFilter filter{QString::fromUtf8(queries[which]), std::nullopt, 0,
                                       QDateTime::currentDateTime()};
@@ -134,7 +137,7 @@ struct Page {
         page->resize(1280, 800);
         page->show();
         settle(500);  // the page's own (empty) delivery lands first
-        page->applyTrades(trades);
+        page->applyTrades(pennaro::TradeSnapshot::of(trades));
         while (!page->isUpToDate())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

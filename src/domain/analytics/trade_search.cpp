@@ -46,21 +46,21 @@ std::optional<Decimal> convertedValue(const Trade &trade, QStringView currency) 
 
 }  // namespace
 
-TradeSearchIndex::TradeSearchIndex(QList<Trade> trades, QStringView selectedAccount,
+TradeSearchIndex::TradeSearchIndex(TradeSnapshotPtr snapshot, QStringView selectedAccount,
                                    QStringView displayCurrency)
-    : m_trades(std::move(trades)) {
-    if (m_trades.size() > std::numeric_limits<std::int32_t>::max())
-        throw std::length_error("too many trades to search");
+    : TradeSearchIndex(snapshot ? snapshot->rows() : TradeRange(), selectedAccount, displayCurrency) {
+    m_snapshot = std::move(snapshot);
+}
+
+TradeSearchIndex::TradeSearchIndex(TradeRange trades, QStringView selectedAccount, QStringView displayCurrency) {
     analytics_detail::InstantClock clock;
     std::vector<QStringView> tags;
     QStringList scratch;
-    const QList<Trade> &all = std::as_const(m_trades);
-    m_rows.reserve(static_cast<std::size_t>(all.size()));
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        const Trade &trade = all[i];
+    m_rows.reserve(trades.size());
+    for (const Trade &trade : trades) {
         if (!tradeInAccount(trade, selectedAccount)) continue;
         Row row;
-        row.listIndex = static_cast<std::int32_t>(i);
+        row.trade = &trade;
         row.firstField = static_cast<std::int32_t>(m_fieldStart.size());
         row.openedMs = clock.msecs(trade.openedAt);
         row.closed = trade.status == u"closed";
@@ -106,7 +106,7 @@ TradeSearchResult TradeSearchIndex::search(const TradeSearchFilter &filter) cons
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const Row &row = m_rows[i];
         if (windowed && row.openedMs < windowStart) continue;
-        if (filter.assetCode && m_trades.at(row.listIndex).assetClass != *filter.assetCode) continue;
+        if (filter.assetCode && row.trade->assetClass != *filter.assetCode) continue;
         if (!query.isEmpty() && !matchesText(i, query)) continue;
         result.kept.push_back(static_cast<std::int32_t>(i));
         if (!row.closed) continue;
@@ -118,13 +118,13 @@ TradeSearchResult TradeSearchIndex::search(const TradeSearchFilter &filter) cons
     return result;
 }
 
-FoundTrades searchTrades(const QList<Trade> &trades, QStringView selectedAccount, QStringView displayCurrency,
+FoundTrades searchTrades(TradeRange trades, QStringView selectedAccount, QStringView displayCurrency,
                          const TradeSearchFilter &filter) {
     const TradeSearchIndex index(trades, selectedAccount, displayCurrency);
     const TradeSearchResult result = index.search(filter);
     FoundTrades found;
-    found.trades.reserve(static_cast<qsizetype>(result.kept.size()));
-    for (const std::int32_t position : result.kept) found.trades.append(index.trade(position));
+    found.trades.reserve(result.kept.size());
+    for (const std::int32_t position : result.kept) found.trades.push_back(&index.trade(position));
     found.total = result.total;
     found.unreadable = result.unreadable;
     return found;

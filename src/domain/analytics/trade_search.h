@@ -6,9 +6,10 @@
 
 #include "domain/money/decimal.h"
 #include "domain/trading/records.h"
+#include "domain/trading/trade_range.h"
+#include "domain/trading/trade_snapshot.h"
 
 #include <QDateTime>
-#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -33,18 +34,20 @@ struct TradeSearchResult {
     int unreadable = 0;
 };
 
-// The trades of one account filter, prepared for searching in one display currency. Holds the list
-// it was given (implicitly shared, read only) and never changes after construction, so it may be
-// built on one thread and read on another.
+// The trades of one account filter, prepared for searching in one display currency. It never changes
+// after construction, so it may be built on one thread and read on another.
 class TradeSearchIndex {
 public:
-    // trades: newest open time first, as the journal delivers them. selectedAccount: "all" or one
-    // account id in decimal. displayCurrency: "USD" converts through fxToUsd, anything else fxToTwd.
-    TradeSearchIndex(QList<Trade> trades, QStringView selectedAccount, QStringView displayCurrency);
+    // trades: newest open time first, as the journal delivers them; they must outlive the index.
+    // selectedAccount: "all" or one account id in decimal. displayCurrency: "USD" converts through
+    // fxToUsd, anything else fxToTwd.
+    TradeSearchIndex(TradeRange trades, QStringView selectedAccount, QStringView displayCurrency);
+    // The rows of a snapshot, which the index keeps alive.
+    TradeSearchIndex(TradeSnapshotPtr snapshot, QStringView selectedAccount, QStringView displayCurrency);
 
     // The trades of the account filter, in list order.
     qsizetype size() const { return static_cast<qsizetype>(m_rows.size()); }
-    const Trade &trade(qsizetype position) const { return m_trades.at(m_rows[position].listIndex); }
+    const Trade &trade(qsizetype position) const { return *m_rows[position].trade; }
     // The converted result of a closed trade; none for a trade that is not closed or whose stored
     // amounts are not decimals.
     const std::optional<Decimal> &value(qsizetype position) const { return m_rows[position].value; }
@@ -54,7 +57,7 @@ public:
 
 private:
     struct Row {
-        std::int32_t listIndex = 0;
+        const Trade *trade = nullptr;
         std::int32_t firstField = 0;  // its texts are fields [firstField, next row's firstField)
         std::int64_t openedMs = 0;
         bool closed = false;
@@ -63,7 +66,7 @@ private:
 
     bool matchesText(std::size_t row, QStringView query) const;
 
-    QList<Trade> m_trades;
+    TradeSnapshotPtr m_snapshot;  // null when the caller owns the trades
     std::vector<Row> m_rows;
     // The lower-cased symbol, note and tags of every row, back to back; field k spans
     // [m_fieldStart[k], m_fieldStart[k + 1]).
@@ -72,13 +75,13 @@ private:
 };
 
 struct FoundTrades {
-    QList<Trade> trades;  // in list order
+    std::vector<const Trade *> trades;  // into the searched trades, in their order
     Decimal total;
     int unreadable = 0;
 };
 
 // One search over a list, without keeping the preparation.
-FoundTrades searchTrades(const QList<Trade> &trades, QStringView selectedAccount, QStringView displayCurrency,
+FoundTrades searchTrades(TradeRange trades, QStringView selectedAccount, QStringView displayCurrency,
                          const TradeSearchFilter &filter);
 
 }  // namespace pennaro

@@ -28,7 +28,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace pennaro {
 namespace {
@@ -261,26 +260,24 @@ QList<TagChip*> SearchPage::chips() const
 
 void SearchPage::_watchTrades()
 {
-    _db.watchTrades(
-        this, [this](const QList<Trade>& trades) { applyTrades(trades); },
+    _db.watchTradeSnapshot(
+        this, [this](const TradeSnapshotPtr& snapshot) { applyTrades(snapshot); },
         [this](const QString& message) { showSnackBar(this, QStringLiteral("讀取交易失敗：") + message, 4000); });
 }
 
-void SearchPage::applyTrades(const QList<Trade>& trades)
+void SearchPage::applyTrades(const TradeSnapshotPtr& snapshot)
 {
     // Preparing a hundred thousand trades takes longer than a frame; the keystrokes meanwhile search
-    // the last prepared delivery. The worker reads the shared list only through const access.
-    const int delivery = ++_deliveries;
-    QtConcurrent::run([trades, account = _selectedAccount, currency = _displayCurrency] {
-        return std::make_shared<const TradeSearchIndex>(trades, account, currency);
-    }).then(this, [this, delivery](std::shared_ptr<const TradeSearchIndex> index) {
-        if (delivery != _deliveries)
-            return;
-        _index = std::move(index);
-        _shownDelivery = delivery;
-        _filter();
-        rebuild();
-    });
+    // the last prepared delivery. The work reads only the snapshot it holds.
+    _prepare.run(
+        [snapshot, account = _selectedAccount, currency = _displayCurrency] {
+            return std::make_shared<const TradeSearchIndex>(snapshot, account, currency);
+        },
+        [this](const std::shared_ptr<const TradeSearchIndex>& index) {
+            _index = index;
+            _filter();
+            rebuild();
+        });
 }
 
 void SearchPage::_filter()

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "data/latest_task.h"
 #include "domain/analytics/trade_search.h"
+#include "domain/trading/trade_snapshot.h"
 
-#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -37,9 +38,9 @@ public:
 
     // Takes a delivery of the trades: prepares it for searching off the interface thread, then
     // filters again; a delivery overtaken by a newer one is dropped.
-    void applyTrades(const QList<Trade>& trades);
-    // True once the newest delivery is the one shown.
-    bool isUpToDate() const { return _shownDelivery == _deliveries; }
+    void applyTrades(const TradeSnapshotPtr& snapshot);
+    // True once no delivery is still being prepared.
+    bool isUpToDate() const { return !_prepare.busy(); }
 
     QLineEdit* queryField() const { return _queryCtrl; }
     QListView* resultList() const { return _list; }
@@ -71,8 +72,7 @@ private:
     const QString _selectedAccount;
     State _s;
     std::shared_ptr<const TradeSearchIndex> _index;
-    int _deliveries = 0;
-    int _shownDelivery = 0;
+    LatestTask<std::shared_ptr<const TradeSearchIndex>> _prepare{this};
     TradeSearchResult _result;
 
     QLineEdit* _queryCtrl = nullptr;

@@ -21,7 +21,7 @@ TradeSearchFilter filter(const char *query, std::optional<QString> asset = std::
 
 std::vector<std::string> symbols(const FoundTrades &found) {
     std::vector<std::string> out;
-    for (const Trade &trade : found.trades) out.push_back(trade.symbol.toStdString());
+    for (const Trade *trade : found.trades) out.push_back(trade->symbol.toStdString());
     return out;
 }
 
@@ -35,8 +35,8 @@ TEST(TradeSearch, EmptyQueryKeepsEveryTradeOfTheAccountInListOrder) {
     const FoundTrades second = searchTrades(trades, u"2", u"TWD", filter(""));
     EXPECT_EQ(symbols(second), (Symbols{"C", "A"}));
     EXPECT_EQ(str(second.total), "14");
-    EXPECT_TRUE(searchTrades(trades, u"3", u"TWD", filter("")).trades.isEmpty());
-    EXPECT_TRUE(searchTrades({}, u"all", u"TWD", filter("x")).trades.isEmpty());
+    EXPECT_TRUE(searchTrades(trades, u"3", u"TWD", filter("")).trades.empty());
+    EXPECT_TRUE(searchTrades({}, u"all", u"TWD", filter("x")).trades.empty());
 }
 
 TEST(TradeSearch, QueryIsTrimmedLowerCasedAndFoundInSymbolNoteAndTags) {
@@ -56,17 +56,17 @@ TEST(TradeSearch, QueryIsTrimmedLowerCasedAndFoundInSymbolNoteAndTags) {
 
 TEST(TradeSearch, MatchesWithinOneTextNeverAcrossTwo) {
     const QList<Trade> trades{Row("1").symbol("AB").note("CD").strategies(R"(["EF"])")};
-    EXPECT_TRUE(searchTrades(trades, u"all", u"TWD", filter("bc")).trades.isEmpty());
-    EXPECT_TRUE(searchTrades(trades, u"all", u"TWD", filter("de")).trades.isEmpty());
-    EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("cd")).trades.size(), 1);
-    EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("ef")).trades.size(), 1);
+    EXPECT_TRUE(searchTrades(trades, u"all", u"TWD", filter("bc")).trades.empty());
+    EXPECT_TRUE(searchTrades(trades, u"all", u"TWD", filter("de")).trades.empty());
+    EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("cd")).trades.size(), 1u);
+    EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("ef")).trades.size(), 1u);
 }
 
 TEST(TradeSearch, LowerCasesBeyondAscii) {
     const QList<Trade> trades{Row("1").symbol("ÉCLAIR").note("ΑΒΓ 策略")};
-    EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("éc")).trades.size(), 1);
-    EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("Éc")).trades.size(), 1);
-    EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("βγ")).trades.size(), 1);
+    EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("éc")).trades.size(), 1u);
+    EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("Éc")).trades.size(), 1u);
+    EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("βγ")).trades.size(), 1u);
 }
 
 TEST(TradeSearch, TimeWindowStartsExactlyDaysTimesTwentyFourHoursBeforeNowByOpenTime) {
@@ -79,8 +79,8 @@ TEST(TradeSearch, TimeWindowStartsExactlyDaysTimesTwentyFourHoursBeforeNowByOpen
     };
     EXPECT_EQ(symbols(searchTrades(trades, u"all", u"TWD", filter("", std::nullopt, 7))),
               (Symbols{"edge", "recent"}));
-    EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("", std::nullopt, 0)).trades.size(), 4);
-    EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("", std::nullopt, 90)).trades.size(), 4);
+    EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("", std::nullopt, 0)).trades.size(), 4u);
+    EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("", std::nullopt, 90)).trades.size(), 4u);
 }
 
 TEST(TradeSearch, AssetChipKeepsOnlyItsExactStoredCode) {
@@ -90,7 +90,7 @@ TEST(TradeSearch, AssetChipKeepsOnlyItsExactStoredCode) {
               (Symbols{"BTC"}));
     EXPECT_EQ(symbols(searchTrades(trades, u"all", u"TWD", filter("", QStringLiteral("stock_tw")))),
               (Symbols{"2330"}));
-    EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("")).trades.size(), 4);
+    EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("")).trades.size(), 4u);
 }
 
 TEST(TradeSearch, TotalAddsClosedTradesOnlyThroughEachRowsStoredRate) {
@@ -102,7 +102,7 @@ TEST(TradeSearch, TotalAddsClosedTradesOnlyThroughEachRowsStoredRate) {
         Row("9").status("archived"),  // neither open nor pending, yet not "closed": no total
     };
     const FoundTrades twd = searchTrades(trades, u"all", u"TWD", filter(""));
-    EXPECT_EQ(twd.trades.size(), 5);
+    EXPECT_EQ(twd.trades.size(), 5u);
     EXPECT_EQ(str(twd.total), "-1140");
     EXPECT_EQ(str(searchTrades(trades, u"all", u"USD", filter("")).total), "-36.875");
     EXPECT_EQ(str(searchTrades(trades, u"all", u"other", filter("")).total), "-1140");
@@ -111,7 +111,7 @@ TEST(TradeSearch, TotalAddsClosedTradesOnlyThroughEachRowsStoredRate) {
 TEST(TradeSearch, OnlyOpenTradesCountWithAZeroTotal) {
     const QList<Trade> trades{Row("0").open(), Row("0").status("pending")};
     const FoundTrades found = searchTrades(trades, u"all", u"TWD", filter(""));
-    EXPECT_EQ(found.trades.size(), 2);
+    EXPECT_EQ(found.trades.size(), 2u);
     EXPECT_TRUE(found.total.isZero());
     EXPECT_EQ(found.unreadable, 0);
 }
@@ -119,7 +119,7 @@ TEST(TradeSearch, OnlyOpenTradesCountWithAZeroTotal) {
 TEST(TradeSearch, DamagedClosedRowIsKeptButCountedApartFromTheTotal) {
     const QList<Trade> trades{Row("12"), Row("oops").symbol("bad"), Row("3").rates("?", "?")};
     const FoundTrades found = searchTrades(trades, u"all", u"TWD", filter(""));
-    EXPECT_EQ(found.trades.size(), 3);
+    EXPECT_EQ(found.trades.size(), 3u);
     EXPECT_EQ(str(found.total), "12");
     EXPECT_EQ(found.unreadable, 2);
 }
@@ -135,6 +135,17 @@ TEST(TradeSearchIndex, OneIndexAnswersManySearchesWithPositionsAndValues) {
     EXPECT_EQ(index.search(filter("c")).kept, (std::vector<std::int32_t>{1}));
     EXPECT_EQ(index.search(filter("")).kept, (std::vector<std::int32_t>{0, 1}));
     EXPECT_TRUE(index.search(filter("a")).kept.empty());
+}
+
+TEST(TradeSearchIndex, KeepsTheSnapshotItSearchesAlive) {
+    std::optional<TradeSearchIndex> index;
+    {
+        const QList<Trade> trades{Row("5").symbol("BTCUSDT").note("kept")};
+        index.emplace(TradeSnapshot::of(trades), u"all", u"USD");
+    }
+    ASSERT_EQ(index->search(filter("btc")).kept, (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(index->trade(0).note, OptText(QStringLiteral("kept")));
+    EXPECT_EQ(str(index->search(filter("")).total), "0.15625");
 }
 
 }  // namespace
