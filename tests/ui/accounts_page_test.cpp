@@ -15,6 +15,8 @@
 
 #include "screen_test_support.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -432,6 +434,17 @@ private slots:
         QCOMPARE(await(h.db.getAccounts()).size(), 1);
     }
 
+    void withoutAccountsItSaysSo()
+    {
+        Harness h;
+        await(h.db.run([](SQLite::Database& connection) { connection.exec("DELETE FROM accounts"); }));
+        AccountsPage* page = h.open();
+        auto* empty = named<QLabel>(page, "emptyText");
+        QTRY_VERIFY(empty->isVisible());
+        QCOMPARE(empty->text(), QStringLiteral("還沒有帳戶"));
+        QVERIFY(page->cards().isEmpty());
+    }
+
     void theHomeScreenOpensAccountsAndSearch()
     {
         QTemporaryDir dir;
@@ -464,6 +477,10 @@ private slots:
         QTest::mouseClick(titleBar->accountMenu(), Qt::LeftButton, {},
                           titleBar->accountMenu()->entryRect(manage.value).center());
         QTRY_VERIFY(qobject_cast<AccountsPage*>(window.currentPage()));
+        // The home screen's shortcut sleeps while another screen covers it.
+        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+        QTest::qWait(50);
+        QCOMPARE(window.depth(), 2);
         AccountsCompanion row = AccountsCompanion::insert(QStringLiteral("新帳戶"));
         await(db.insertAccount(row));
         click(window.currentPage()->findChild<QToolButton*>(QStringLiteral("backButton")));

@@ -275,6 +275,19 @@ private slots:
         QCOMPARE(page->totalText(), QStringLiteral("合計 $26.25"));
     }
 
+    void aDamagedAmountShowsADashInsteadOfAWrongTotal()
+    {
+        Harness h;
+        h.add({"stock_tw", "2330", 2, "closed", "1500"});
+        h.add({"stock_tw", "2317", 3, "closed", "12,5"});
+        SearchPage* page = h.open();
+        QTRY_COMPARE(page->results()->rowCount(), 2);
+        QCOMPARE(page->results()->trailingText(1), QStringLiteral("—"));
+        QCOMPARE(page->totalText(), QStringLiteral("合計 —"));
+        type(page, QStringLiteral("2330"));
+        QCOMPARE(page->totalText(), QStringLiteral("合計 NT$1,500.00"));
+    }
+
     void theAccountFilterComesFromTheOpener()
     {
         Harness h;
