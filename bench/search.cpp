@@ -7,12 +7,11 @@
 #include "domain/trading/datetime.h"
 #include "services/fx_service.h"
 #include "ui/search/search_page.h"
-#include "ui/theme/theme.h"
+
+#include "screen_bench.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QPixmap>
@@ -79,12 +78,6 @@ QList<Trade> makeTrades(int n)
     return trades;
 }
 
-void settle(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // Preparing one delivery: texts lower-cased, instants and converted results, once per snapshot.
 void BM_PrepareDelivery(benchmark::State& state)
@@ -136,7 +129,7 @@ struct Page {
         page = std::make_unique<pennaro::SearchPage>(db, fx, QStringLiteral("TWD"), QStringLiteral("all"));
         page->resize(1280, 800);
         page->show();
-        settle(500);  // the page's own (empty) delivery lands first
+        pennaro::bench::settle(500);  // the page's own (empty) delivery lands first
         page->applyTrades(pennaro::TradeSnapshot::of(trades));
         while (!page->isUpToDate())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -240,14 +233,5 @@ BENCHMARK(BM_SqliteRead)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasurePro
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    pennaro::buildDarkTheme(app);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pennaro::bench::runScreenBenchmarks(argc, argv);
 }
