@@ -120,11 +120,7 @@ void AccountCard::showSelected(bool selected)
 {
     const QString border = selected ? QStringLiteral("2px solid %1").arg(cssColor(Colors::accent))
                                     : QStringLiteral("1px solid %1").arg(cssColor(Colors::hairline));
-    // The accent laid over the card at 10 %, opaque so the page does not show through.
-    const QColor tinted = QColor::fromRgbF(Colors::card.redF() * 0.9f + Colors::accent.redF() * 0.1f,
-                                           Colors::card.greenF() * 0.9f + Colors::accent.greenF() * 0.1f,
-                                           Colors::card.blueF() * 0.9f + Colors::accent.blueF() * 0.1f);
-    const QString background = cssColor(selected ? tinted : Colors::card);
+    const QString background = cssColor(selected ? blended(Colors::card, Colors::accent, 0.1) : Colors::card);
     // The padding keeps the content still when the border grows by a pixel.
     setStyleSheet(QStringLiteral("#accountCard { background-color: %1; border: %2; border-radius: %3px;"
                                  " padding: %4px; }")

@@ -129,11 +129,7 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QRectF card = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5 - rowGap);
     const bool hovered = option.state & QStyle::State_MouseOver;
     const bool selected = option.state & QStyle::State_Selected;
-    QColor fill = Colors::card;
-    if (hovered || selected)
-        fill = QColor::fromRgbF(fill.redF() * 0.92f + Colors::accent.redF() * 0.08f,
-                                fill.greenF() * 0.92f + Colors::accent.greenF() * 0.08f,
-                                fill.blueF() * 0.92f + Colors::accent.blueF() * 0.08f);
+    const QColor fill = hovered || selected ? blended(Colors::card, Colors::accent, 0.08) : Colors::card;
     painter->setPen(QPen(selected && (option.state & QStyle::State_HasFocus) ? Colors::accent : Colors::hairline,
                          1));
     painter->setBrush(fill);
