@@ -1,16 +1,15 @@
 // From a delivery of the trades watch to a repainted home screen, at 1k, 10k and 100k trades: the
 // filter and month sums, every part's update and one synchronous render of the whole page.
 
-#include "ui/theme/theme.h"
 #include "data/app_database.h"
 #include "services/fx_service.h"
 #include "ui/home/home_page.h"
 #include "ui/home/month_figures.h"
 
+#include "screen_bench.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QDeadlineTimer>
 #include <QPixmap>
 #include <QTemporaryDir>
 
@@ -68,13 +67,6 @@ QList<Trade> makeTrades(int n)
     return trades;
 }
 
-// Runs the event loop for a while so the page's start-up loads have landed before timing starts.
-void settle(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -87,7 +79,7 @@ struct Fixture {
         page = std::make_unique<pennaro::HomePage>(db, fx);
         page->resize(1280, 800);
         page->show();
-        settle(800);
+        pennaro::bench::settle(800);
     }
 };
 
@@ -120,8 +112,12 @@ void BM_MonthFigures(benchmark::State& state)
     const QDate today = QDate::currentDate();
     const QDate month(today.year(), today.month(), 1);
     for (auto _ : state) {
+        // Every delivery is a new snapshot whose views are made on first use: time them too.
+        state.PauseTiming();
+        const pennaro::TradeSnapshotPtr snapshot = pennaro::TradeSnapshot::of(trades);
+        state.ResumeTiming();
         const pennaro::MonthFigures figures =
-            pennaro::computeMonthFigures(trades, filter, month, today, QStringLiteral("TWD"));
+            pennaro::computeMonthFigures(*snapshot, filter, month, today, QStringLiteral("TWD"));
         benchmark::DoNotOptimize(figures.tradingDays);
     }
 }
@@ -131,14 +127,5 @@ BENCHMARK(BM_MonthFigures)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    pennaro::buildDarkTheme(app);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pennaro::bench::runScreenBenchmarks(argc, argv);
 }

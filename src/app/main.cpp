@@ -1,4 +1,5 @@
 // Start-up: restore, database, exchange rates, backup, then the window, in that order.
+#include "app/destinations.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/translations.h"
@@ -30,7 +31,9 @@ int main(int argc, char **argv) {
     pennaro::startAutoBackup(db, documents);
 
     pennaro::buildDarkTheme(app);
-    pennaro::MainWindow window(new pennaro::HomePage(db, fx));
+    auto* home = new pennaro::HomePage(db, fx);
+    pennaro::wireHomeDestinations(*home, db, fx);
+    pennaro::MainWindow window(home);
     window.show();
     return app.exec();
 }

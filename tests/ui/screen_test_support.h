@@ -13,6 +13,7 @@
 #include <QFuture>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -121,3 +122,20 @@ inline QString optText(const std::optional<QString>& text)
 }
 
 } // namespace pennaro::test
+
+// The main of a screen test whose screens may write files: everything (database, images) goes below
+// a throw-away home folder, and QStandardPaths runs in test mode.
+#define PENNARO_SCREEN_TEST_MAIN(TestClass)                                                               \
+    int main(int argc, char** argv)                                                                       \
+    {                                                                                                     \
+        QTemporaryDir home;                                                                               \
+        qputenv("HOME", home.path().toUtf8());                                                            \
+        qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toUtf8());       \
+        qunsetenv("XDG_DOCUMENTS_DIR");                                                                   \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                               \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                                      \
+        QStandardPaths::setTestModeEnabled(true);                                                         \
+        QApplication app(argc, argv);                                                                     \
+        TestClass test;                                                                                   \
+        return QTest::qExec(&test, argc, argv);                                                           \
+    }

@@ -3,6 +3,7 @@
 #include "domain/money/decimal.h"
 #include "domain/trading/records.h"
 #include "domain/trading/tax_calculator.h"
+#include "domain/trading/trade_snapshot.h"
 #include "ui/home/home_context.h"
 #include "ui/home/month_figures.h"
 
@@ -42,14 +43,34 @@ class HomePage final : public QWidget
     Q_OBJECT
 
 public:
+    // The screens this one opens. An empty factory marks a screen this build does not have yet;
+    // its menu entry or button is then shown disabled.
+    struct Destinations {
+        std::function<QWidget*()> addTrade;
+        std::function<QWidget*()> search;
+        std::function<QWidget*()> analytics;
+        std::function<QWidget*()> insights;
+        std::function<QWidget*()> risk;
+        std::function<QWidget*()> importCsv;
+        std::function<QWidget*()> settings;
+        std::function<QWidget*()> accounts;
+        std::function<QWidget*(const Trade&)> editTrade;
+    };
+
     HomePage(AppDatabase& db, FxService& fx, QWidget* parent = nullptr);
     ~HomePage() override;
+
+    // The window shell, which knows every screen, names the ones this page opens.
+    const Destinations& destinations() const { return _destinations; }
+    void setDestinations(Destinations destinations);
 
     // What the parts of this screen (day panel, open positions, banners, dialogs) work from.
     HomeContext context() const;
 
-    // Takes a delivery of the trades watch: filters and sums it, then redraws. Public so that a
+    // Takes a delivery of the trades watch: sums the visible month, then redraws. Public so that a
     // benchmark can measure the delivery path without a database.
+    void applySnapshot(const TradeSnapshotPtr& snapshot);
+    // applySnapshot of a list made by hand (tests).
     void applyTrades(const QList<Trade>& trades);
 
 protected:
@@ -68,20 +89,6 @@ private:
         int _lossStreakLimit = 3;
         TaxCalculator _taxCalc;
         QString _cardTimeFormat = QStringLiteral("MM/dd HH:mm");
-    };
-
-    // The screens this one opens. An empty factory marks a screen this build does not have yet;
-    // its menu entry or button is then shown disabled.
-    struct Destinations {
-        std::function<QWidget*()> addTrade;
-        std::function<QWidget*()> search;
-        std::function<QWidget*()> analytics;
-        std::function<QWidget*()> insights;
-        std::function<QWidget*()> risk;
-        std::function<QWidget*()> importCsv;
-        std::function<QWidget*()> settings;
-        std::function<QWidget*()> accounts;
-        std::function<QWidget*(const Trade&)> editTrade;
     };
 
     // Derived values of the state.
@@ -143,8 +150,8 @@ private:
     State _s;
     Destinations _destinations;
 
-    // The last list the trades watch delivered and what was computed from it.
-    QList<Trade> _trades;
+    // The last snapshot the trades watch delivered and what was computed from it.
+    TradeSnapshotPtr _snapshot;
     MonthFigures _figures;
     bool _figuresStale = true;
     QDate _figuresMonth;

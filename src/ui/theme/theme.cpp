@@ -536,6 +536,13 @@ QColor faded(QColor colour, qreal opacity)
     return colour;
 }
 
+QColor blended(const QColor& base, const QColor& top, qreal opacity)
+{
+    const auto mix = [opacity](float under, float over) { return under + (over - under) * float(opacity); };
+    return QColor::fromRgbF(mix(base.redF(), top.redF()), mix(base.greenF(), top.greenF()),
+                            mix(base.blueF(), top.blueF()));
+}
+
 QString cssColor(const QColor& color)
 {
     if (color.alpha() == 255)

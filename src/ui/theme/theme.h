@@ -41,6 +41,9 @@ QColor withAlpha(QColor colour, qreal alpha);
 // colour with its opacity multiplied by opacity (0 to 1): a faded version of a translucent colour
 // stays fainter than the same fade of an opaque one.
 QColor faded(QColor colour, qreal opacity);
+// top laid over base at opacity (0 to 1), as one opaque colour: a tint that does not let what is
+// behind base show through.
+QColor blended(const QColor& base, const QColor& top, qreal opacity);
 
 // A colour as a style-sheet value ("#rrggbb", or "rgba(r, g, b, a)" when not opaque), for screens
 // that build a small local style sheet from the roles above.

@@ -142,6 +142,10 @@ public:
         m_trade.assetClass = QString::fromLatin1(code);
         return *this;
     }
+    Row &note(const char *text) {
+        m_trade.note = QString::fromUtf8(text);
+        return *this;
+    }
     Row &account(std::int64_t id) {
         m_trade.accountId = id;
         return *this;
