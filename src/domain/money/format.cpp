@@ -16,9 +16,23 @@ QString fixed(double x, int decimals) {
     return text;
 }
 
-QString grouped(double x, int decimals) {
-    QString text = fixed(x, decimals);
-    if (text.contains(u'∞')) return text;
+QString fixed(const Decimal &value, int decimals) {
+    QString text = value.rounded(decimals).toString();  // canonical: no "-0", no trailing zeros
+    if (decimals <= 0) return text;
+    qsizetype point = text.indexOf(u'.');
+    if (point < 0) {
+        text += u'.';
+        point = text.size() - 1;
+    }
+    const qsizetype have = text.size() - point - 1;
+    if (have < decimals) text += QString(decimals - have, u'0');
+    return text;
+}
+
+namespace {
+
+// Commas between the thousands of a plain number text ("-1234.5" -> "-1,234.5").
+QString withGrouping(QString text) {
     const bool negative = text.startsWith(u'-');
     if (negative) text.remove(0, 1);
     const qsizetype point = text.indexOf(u'.');
@@ -28,19 +42,32 @@ QString grouped(double x, int decimals) {
     return (negative ? QStringLiteral("-") : QString()) + whole + fraction;
 }
 
-QString currencySymbol(const QString &displayCurrency) {
-    return displayCurrency == QLatin1String("USD") ? QStringLiteral("$") : QStringLiteral("NT$");
-}
-
-QString money(double amount, const QString &displayCurrency, int decimals) {
-    QString text = grouped(amount, decimals);
+// The symbol of the currency after the minus sign of a grouped number text.
+QString withSymbol(QString text, const QString &displayCurrency) {
     const bool negative = text.startsWith(u'-');
     if (negative) text.remove(0, 1);
     return (negative ? QStringLiteral("-") : QString()) + currencySymbol(displayCurrency) + text;
 }
 
+}  // namespace
+
+QString grouped(double x, int decimals) {
+    const QString text = fixed(x, decimals);
+    return text.contains(u'∞') ? text : withGrouping(text);
+}
+
+QString grouped(const Decimal &value, int decimals) { return withGrouping(fixed(value, decimals)); }
+
+QString currencySymbol(const QString &displayCurrency) {
+    return displayCurrency == QLatin1String("USD") ? QStringLiteral("$") : QStringLiteral("NT$");
+}
+
+QString money(double amount, const QString &displayCurrency, int decimals) {
+    return withSymbol(grouped(amount, decimals), displayCurrency);
+}
+
 QString money(const Decimal &amount, const QString &displayCurrency, int decimals) {
-    return money(amount.toDouble(), displayCurrency, decimals);
+    return withSymbol(grouped(amount, decimals), displayCurrency);
 }
 
 QString compact(const Decimal &amount) {

@@ -1,5 +1,6 @@
 #include "ui/home/panel_support.h"
 
+#include "domain/money/format.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/theme/theme.h"
 #include "domain/trading/enums.h"
@@ -34,18 +35,7 @@ QString assetLabel(const Trade& trade)
 
 QString fixedDecimal(const Decimal& value, int places)
 {
-    QString text = value.rounded(places).toString();
-    if (places <= 0)
-        return text;
-    qsizetype point = text.indexOf(QLatin1Char('.'));
-    if (point < 0) {
-        text += QLatin1Char('.');
-        point = text.size() - 1;
-    }
-    const qsizetype have = text.size() - point - 1;
-    if (have < places)
-        text += QString(places - have, QLatin1Char('0'));
-    return text;
+    return format::fixed(value, places);
 }
 
 QColor resultColour(const Decimal& value) { return value.sign() >= 0 ? Colors::profit : Colors::loss; }
