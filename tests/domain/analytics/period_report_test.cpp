@@ -112,7 +112,8 @@ TEST(PeriodReport, TradesFallIntoThePeriodOfTheirResultTime) {
 
 TEST(PeriodReport, JanuaryComparesWithDecember) {
     test::inTimeZone("Asia/Taipei", [] {
-        const QList<Trade> trades = {Row("12").at(local(2023, 12, 31, 23)), Row("-4").at(local(2023, 11, 30, 9))};
+        const QList<Trade> trades = {Row("12").at(local(2023, 12, 31, 23)),
+                                     Row("-4").at(local(2023, 11, 30, 9))};
         const PeriodReport report = computePeriodReport(trades, u"all", u"TWD", local(2024, 1, 15, 8));
         EXPECT_EQ(report.thisMonth.stats.count, 0);
         EXPECT_EQ(str(report.lastMonth.stats.netPnl), "12");
