@@ -231,8 +231,11 @@ int stats(AppDatabase &db, const Options &options) {
     const QList<Account> accounts = db.getAccounts().result();
     requireAccount(accounts, choices.account);
     const CapitalAmount capital = loadCapital(db, accounts, choices.account);
+    const TradeSnapshotPtr trades = db.tradeSnapshot().result();
+    // Figures over a journal with unreadable rows would be wrong without saying so.
+    if (!trades->damaged().isEmpty()) throw std::runtime_error(trades->damaged().first().message.toStdString());
     const AnalyticsSnapshot snapshot =
-        computeAnalyticsSnapshot(db.getTrades().result(), choices, capital, QDateTime::currentDateTime());
+        computeAnalyticsSnapshot(trades->rows(), choices, capital, QDateTime::currentDateTime());
     printJson(statsJson(snapshot, choices));
     return exitOk;
 }

@@ -60,23 +60,23 @@ const std::vector<GroupStat> &groupsOf(const AnalyticsSnapshot &snapshot, QStrin
 
 }  // namespace
 
-AnalyticsView computeAnalyticsView(std::span<const Trade> selected, QStringView currency,
+AnalyticsView computeAnalyticsView(TradeRange selected, QStringView currency,
                                    const std::optional<Decimal> &capital) {
     return analyticsViewOf(ClosedSet(selected, currency), capital);
 }
 
-InsightsView computeInsightsView(std::span<const Trade> accountTrades, QStringView currency,
+InsightsView computeInsightsView(TradeRange accountTrades, QStringView currency,
                                  const Decimal &capital) {
     return insightsViewOf(ClosedSet(accountTrades, currency), currency, capital);
 }
 
-AnalyticsSnapshot computeAnalyticsSnapshot(const QList<Trade> &trades, const AnalyticsChoices &choices,
+AnalyticsSnapshot computeAnalyticsSnapshot(TradeRange trades, const AnalyticsChoices &choices,
                                            const CapitalAmount &capital, const QDateTime &now) {
     const QStringView currency = choices.currency;
     AnalyticsSnapshot snapshot;
     snapshot.capital = capitalInCurrency(capital.amount, capital.currency, currency);
 
-    const QList<Trade> selected = filterByRange(trades, choices.account, choices.range, now);
+    const std::vector<const Trade *> selected = selectByRange(trades, choices.account, choices.range, now);
     const ClosedSet selectedClosed(selected, currency);
     snapshot.analytics = analyticsViewOf(selectedClosed, snapshot.capital);
     snapshot.groups.reserve(kGroupKeys.size());
@@ -94,7 +94,7 @@ AnalyticsSnapshot computeAnalyticsSnapshot(const QList<Trade> &trades, const Ana
     }
 
     const Decimal insightsCapital = snapshot.capital.value_or(Decimal());
-    const QList<Trade> accountTrades = filterByRange(trades, choices.account, u"all", now);
+    const std::vector<const Trade *> accountTrades = selectByRange(trades, choices.account, u"all", now);
     // Without a range both screens see the same list, and the figures they share are computed once:
     // the strategy, mistake and weekday breakdowns are the insights screen's own operations.
     if (accountTrades.size() == selected.size()) {
