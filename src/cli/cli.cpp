@@ -211,6 +211,13 @@ CapitalAmount loadCapital(AppDatabase &db, const QList<Account> &accounts, QStri
                                      : std::nullopt);
 }
 
+// The journal's trades; figures over a journal with unreadable rows would be wrong without saying so.
+TradeSnapshotPtr soundTrades(AppDatabase &db) {
+    TradeSnapshotPtr trades = db.tradeSnapshot().result();
+    if (!trades->damaged().isEmpty()) throw std::runtime_error(trades->damaged().first().message.toStdString());
+    return trades;
+}
+
 int stats(AppDatabase &db, const Options &options) {
     AnalyticsChoices choices;
     const QStringList &args = options.commandArgs;
@@ -231,9 +238,7 @@ int stats(AppDatabase &db, const Options &options) {
     const QList<Account> accounts = db.getAccounts().result();
     requireAccount(accounts, choices.account);
     const CapitalAmount capital = loadCapital(db, accounts, choices.account);
-    const TradeSnapshotPtr trades = db.tradeSnapshot().result();
-    // Figures over a journal with unreadable rows would be wrong without saying so.
-    if (!trades->damaged().isEmpty()) throw std::runtime_error(trades->damaged().first().message.toStdString());
+    const TradeSnapshotPtr trades = soundTrades(db);
     const AnalyticsSnapshot snapshot =
         computeAnalyticsSnapshot(trades->rows(), choices, capital, QDateTime::currentDateTime());
     printJson(statsJson(snapshot, choices));
@@ -255,7 +260,8 @@ int report(AppDatabase &db, const Options &options) {
         }
     }
     requireAccount(db.getAccounts().result(), account);
-    printJson(reportJson(computePeriodReport(db.getTrades().result(), account, currency, now)));
+    const TradeSnapshotPtr trades = soundTrades(db);
+    printJson(reportJson(computePeriodReport(trades->rows(), account, currency, now)));
     return exitOk;
 }
 

@@ -5,7 +5,6 @@
 #include "domain/analytics/analytics_snapshot.h"
 #include "domain/money/format.h"
 #include "domain/trading/settings_keys.h"
-#include "ui/insights/display_capital.h"
 #include "ui/insights/insights_cards.h"
 #include "ui/insights/insights_page.h"
 #include "ui/insights/radar_chart.h"
@@ -183,10 +182,8 @@ private slots:
         open(QStringLiteral("USD"));
         // 100,000 TWD at 32 plus 5,000 USD, not 105,000 of anything.
         QTRY_COMPARE(_page->capitalValue(), Decimal::fromInt(8125));
-        const QList<Account> accounts = await(_db->getAccounts());
-        QCOMPARE(accountsCapitalIn(accounts, std::nullopt, QStringLiteral("TWD")), Decimal::fromInt(260000));
-        QCOMPARE(accountsCapitalIn(accounts, QList<std::int64_t>{2}, QStringLiteral("TWD")),
-                 Decimal::fromInt(160000));
+        open(QStringLiteral("TWD"), QStringLiteral("2"));
+        QTRY_COMPARE(_page->capitalValue(), Decimal::fromInt(160000));
     }
 
     void richJournalShowsWhatTheEngineComputes()

@@ -23,7 +23,7 @@ PeriodStarts periodStarts(const QDateTime &now) {
                         firstOfMonth.addMonths(-1).startOfDay()};
 }
 
-PeriodSummary summarizePeriod(std::span<const Trade> trades, QStringView currency) {
+PeriodSummary summarizePeriod(TradeRange trades, QStringView currency) {
     const ClosedSet closed(trades, currency);
     PeriodSummary summary;
     summary.stats = statsOf(closed, false);
@@ -55,15 +55,15 @@ PeriodSummary summarizePeriod(std::span<const Trade> trades, QStringView currenc
     return summary;
 }
 
-PeriodReport computePeriodReport(const QList<Trade> &trades, QStringView accountFilter,
-                                 QStringView currency, const QDateTime &now) {
+PeriodReport computePeriodReport(TradeRange trades, QStringView accountFilter, QStringView currency,
+                                 const QDateTime &now) {
     const PeriodStarts starts = periodStarts(now);
     struct Period {
         QDateTime start;
         QDateTime end;
         std::int64_t startMs;
         std::int64_t endMs;
-        std::vector<Trade> trades;
+        std::vector<const Trade *> trades;  // into the caller's list
     };
     const auto period = [](const QDateTime &start, const QDateTime &end) {
         return Period{start, end, start.toMSecsSinceEpoch(), end.toMSecsSinceEpoch(), {}};
@@ -76,7 +76,7 @@ PeriodReport computePeriodReport(const QList<Trade> &trades, QStringView account
         if (!tradeInAccount(trade, accountFilter)) continue;
         const std::int64_t at = clock.msecs(resultTime(trade));
         for (Period &p : periods)
-            if (p.startMs <= at && at < p.endMs) p.trades.push_back(trade);
+            if (p.startMs <= at && at < p.endMs) p.trades.push_back(&trade);
     }
 
     const auto summarize = [currency](const Period &p) {

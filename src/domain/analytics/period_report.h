@@ -7,14 +7,13 @@
 #include "domain/analytics/analytics.h"
 #include "domain/money/decimal.h"
 #include "domain/trading/records.h"
+#include "domain/trading/trade_range.h"
 
 #include <QDateTime>
-#include <QList>
 #include <QString>
 #include <QStringView>
 
 #include <optional>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -45,7 +44,7 @@ struct PeriodSummary {
 };
 
 // The summary of trades already limited to one period, in the display currency.
-PeriodSummary summarizePeriod(std::span<const Trade> trades, QStringView currency);
+PeriodSummary summarizePeriod(TradeRange trades, QStringView currency);
 
 struct PeriodReport {
     PeriodSummary thisWeek;  // up to now
@@ -54,9 +53,10 @@ struct PeriodReport {
     PeriodSummary lastMonth;
 };
 
-// The four periods at local time `now` over the trades of the account filter; a trade belongs to
-// the period that holds its result time (closedAt, or openedAt), start included, end not.
-PeriodReport computePeriodReport(const QList<Trade> &trades, QStringView accountFilter,
-                                 QStringView currency, const QDateTime &now);
+// The four periods at local time `now` over the trades of the account filter (a snapshot's rows(),
+// or any list of records); a trade belongs to the period that holds its result time (closedAt, or
+// openedAt), start included, end not. Pure and thread-safe.
+PeriodReport computePeriodReport(TradeRange trades, QStringView accountFilter, QStringView currency,
+                                 const QDateTime &now);
 
 }  // namespace pennaro

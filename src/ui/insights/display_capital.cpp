@@ -1,51 +1,55 @@
 #include "ui/insights/display_capital.h"
 
 #include "data/app_database.h"
-#include "domain/analytics/analytics_inputs.h"
 
 #include <QObject>
 
+#include <algorithm>
+
 namespace pennaro {
 
-Decimal accountsCapitalIn(const QList<Account>& accounts, const std::optional<QList<std::int64_t>>& ids,
-                          const QString& currency)
+CapitalAmount screenCapital(const QList<Account>& accounts, QStringView accountFilter,
+                            const std::optional<CapitalSetting>& stored)
 {
+    const std::optional<QList<std::int64_t>> ids = accountIdsOf(accountFilter);
+    const auto selected = [&ids](const Account& account) { return !ids || ids->contains(account.id); };
+    const auto first = std::find_if(accounts.begin(), accounts.end(), selected);
+    const QString currency = first != accounts.end() ? first->currency : QStringLiteral("TWD");
+    const bool inUsd = currency == u"USD";
+    const Decimal twdPerUsd = Decimal::fromInt(32);
     Decimal sum;
     for (const Account& account : accounts) {
-        if (ids && !ids->contains(account.id))
-            continue;
         const std::optional<Decimal> amount = Decimal::parse(QStringView(account.initialCapital).trimmed());
-        if (const std::optional<Decimal> converted = capitalInCurrency(amount, account.currency, currency))
-            sum += *converted;
+        if (!selected(account) || !amount)
+            continue;
+        if ((account.currency == u"USD") == inUsd)
+            sum += *amount;
+        else  // a quotient by 32 always ends; the places only bound one that never occurs
+            sum += inUsd ? amount->divide(twdPerUsd, 10) : *amount * twdPerUsd;
     }
-    return sum;
+    if (sum.sign() > 0)
+        return CapitalAmount{sum, currency};
+    return capitalFromSetting(stored);
 }
 
 void loadDisplayCapital(AppDatabase& db, QObject* context, const QString& accountFilter,
                         const QString& currency, std::function<void(const Decimal&)> done)
 {
-    const std::optional<QList<std::int64_t>> ids = accountIdsOf(accountFilter);
-    db.capitalOf(ids)
+    const auto handOver = [accountFilter, currency, done](const QList<Account>& accounts,
+                                                          const std::optional<ops::Capital>& stored) {
+        std::optional<CapitalSetting> setting;
+        if (stored)
+            setting = CapitalSetting{stored->amount, stored->currency};
+        const CapitalAmount capital = screenCapital(accounts, accountFilter, setting);
+        done(capitalInCurrency(capital.amount, capital.currency, currency).value_or(Decimal()));
+    };
+    db.getAccounts()
         .then(context,
-              [&db, context, ids, currency, done](const Decimal& total) {
-                  if (total.sign() > 0) {
-                      db.getAccounts()
-                          .then(context,
-                                [ids, currency, done](const QList<Account>& accounts) {
-                                    done(accountsCapitalIn(accounts, ids, currency));
-                                })
-                          .onFailed(context, [] {});
-                      return;
-                  }
+              [&db, context, handOver](const QList<Account>& accounts) {
                   db.getCapital()
-                      .then(context,
-                            [currency, done](const std::optional<ops::Capital>& stored) {
-                                const CapitalAmount capital = capitalFromSetting(
-                                    stored ? std::optional(CapitalSetting{stored->amount, stored->currency})
-                                           : std::nullopt);
-                                done(capitalInCurrency(capital.amount, capital.currency, currency)
-                                         .value_or(Decimal()));
-                            })
+                      .then(context, [accounts, handOver](const std::optional<ops::Capital>& stored) {
+                          handOver(accounts, stored);
+                      })
                       .onFailed(context, [] {});
               })
         .onFailed(context, [] {});

@@ -2,13 +2,14 @@
 
 // The capital the insights screen and the risk calculator work with, in their display currency.
 
+#include "domain/analytics/analytics_inputs.h"
 #include "domain/money/decimal.h"
 #include "domain/trading/records.h"
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -18,17 +19,17 @@ namespace pennaro {
 
 class AppDatabase;
 
-// The initial capital of the selected accounts (all for none) in `currency`, each account's amount
-// converted from its own currency before the amounts are added, as the home screen adds them; the
-// analysis screens have no fetched rate and convert at the fixed 32 TWD per USD. Blank or unreadable
-// amounts count as nothing.
-Decimal accountsCapitalIn(const QList<Account>& accounts, const std::optional<QList<std::int64_t>>& ids,
-                          const QString& currency);
+// The capital of an account filter in its own currency: the selected accounts' initial capital,
+// stated in the first selected account's currency, each amount kept on the other side of TWD and USD
+// converted at the fixed 32 TWD per USD before it is added (the home screen's rule, with the rate
+// the analysis screens use); when that is not above zero, the stored capital setting.
+// One call to replace when this rule moves into the domain for every screen.
+CapitalAmount screenCapital(const QList<Account>& accounts, QStringView accountFilter,
+                            const std::optional<CapitalSetting>& stored);
 
-// Loads the capital in `currency` for an account filter: the selected accounts' capital when their
-// summed initial capital is above 0, otherwise the stored capital setting (converted at the fixed
-// rate too); 0 when there is none. done runs on context's thread, only while context exists; a failed
-// read leaves it uncalled.
+// Loads screenCapital for an account filter and hands it over in `currency` (at the fixed rate
+// where it is kept in the other one); 0 when there is none. done runs on context's thread, only
+// while context exists; a failed read leaves it uncalled.
 void loadDisplayCapital(AppDatabase& db, QObject* context, const QString& accountFilter,
                         const QString& currency, std::function<void(const Decimal&)> done);
 

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <span>
 
 namespace pennaro {
 
@@ -56,14 +55,19 @@ InsightsPage::~InsightsPage() = default;
 
 void InsightsPage::_watchTrades()
 {
-    _db.watchTrades(
+    _db.watchTradeSnapshot(
         this,
-        [this](const QList<Trade>& trades) {
+        [this](const TradeSnapshotPtr& trades) {
             _s._trades = trades;
+            // An unreadable row is reported as a failed read; the next good snapshot clears it.
+            _s._readError.reset();
+            if (!trades->damaged().isEmpty())
+                _s._readError = trades->damaged().first().message;
+            rebuild();
             _recompute();
         },
         [this](const QString& message) {
-            _s._error = message;
+            _s._readError = message;
             rebuild();
         });
 }
@@ -78,35 +82,36 @@ void InsightsPage::_loadCapital()
 
 void InsightsPage::_recompute()
 {
-    // Copies for the pool thread: the list is shared, never changed, and only read there.
-    const QList<Trade> trades = _s._trades;
+    if (!_s._trades)
+        return;
+    // The snapshot is immutable and shared: the pool thread only reads it, and holds it while it does.
+    const TradeSnapshotPtr trades = _s._trades;
     const QString currency = _currency;
     const QString account = _account;
     const Decimal capital = _s._capitalValue;
-    _compute.start(
-        this,
+    _compute.run(
         [trades, currency, account, capital] {
-            const QList<Trade> selected =
-                filterByRange(trades, account, u"all", QDateTime::currentDateTime());
-            const std::span<const Trade> view(selected.constData(), std::size_t(selected.size()));
-            return computeInsightsView(view, currency, capital);
+            const std::vector<const Trade*> selected =
+                selectByRange(trades->rows(), account, u"all", QDateTime::currentDateTime());
+            return computeInsightsView(selected, currency, capital);
         },
-        [this](InsightsView view) {
-            _s._view = std::move(view);
-            _s._error.reset();
+        [this](const InsightsView& view) {
+            _s._view = view;
+            _s._computeError.reset();
             rebuild();
         },
         [this](const QString& message) {
-            _s._error = message;
+            _s._computeError = message;
             rebuild();
         });
 }
 
 void InsightsPage::rebuild()
 {
-    _errorText->setVisible(bool(_s._error));
-    if (_s._error)
-        _errorText->setText(QStringLiteral("資料庫讀取失敗：") + *_s._error);
+    const std::optional<QString>& error = _s._readError ? _s._readError : _s._computeError;
+    _errorText->setVisible(bool(error));
+    if (error)
+        _errorText->setText(QStringLiteral("資料庫讀取失敗：") + *error);
     if (!_s._view)
         return;
     const InsightsView& view = *_s._view;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "data/latest_task.h"
 #include "domain/analytics/analytics_snapshot.h"
 #include "domain/money/decimal.h"
-#include "domain/trading/records.h"
-#include "ui/widgets/latest_result.h"
+#include "domain/trading/trade_snapshot.h"
 
 #include <QList>
 #include <QString>
@@ -35,7 +35,7 @@ public:
     ~InsightsPage() override;
 
     // For tests: true while a recompute is on its way.
-    bool computing() const { return _compute.running(); }
+    bool computing() const { return _compute.busy(); }
     const Decimal& capitalValue() const { return _s._capitalValue; }
 
     HealthCard* healthCard() const { return _health; }
@@ -45,10 +45,11 @@ public:
 
 private:
     struct State {
-        Decimal _capitalValue;  // in the display currency; 0 while unknown
-        QList<Trade> _trades;   // the last delivered list, all accounts
+        Decimal _capitalValue;      // in the display currency; 0 while unknown
+        TradeSnapshotPtr _trades;   // the last delivered snapshot, all accounts; null before the first
         std::optional<InsightsView> _view;
-        std::optional<QString> _error;
+        std::optional<QString> _readError;     // a failed read or an unreadable row
+        std::optional<QString> _computeError;  // a stored amount that is not a number
     };
 
     void _watchTrades();
@@ -61,7 +62,7 @@ private:
     const QString _currency;
     const QString _account;
     State _s;
-    LatestResult<InsightsView> _compute;
+    LatestTask<InsightsView> _compute{this};
     std::vector<Insight> _shownInsights;
 
     HealthCard* _health;

@@ -35,7 +35,7 @@ ReportPage::ReportPage(AppDatabase& db, QString currency, QString accountFilter,
 
     // Until the first list arrives the report is that of an empty journal.
     const QDateTime now = _clock();
-    _shown = Shown{computePeriodReport({}, _account, _currency, now), now};
+    _shown = Shown{computePeriodReport(TradeRange(), _account, _currency, now), now};
     rebuild();
     _watchTrades();
 }
@@ -50,46 +50,53 @@ void ReportPage::setClock(std::function<QDateTime()> clock)
 
 void ReportPage::_watchTrades()
 {
-    _db.watchTrades(
+    _db.watchTradeSnapshot(
         this,
-        [this](const QList<Trade>& trades) {
+        [this](const TradeSnapshotPtr& trades) {
             _trades = trades;
+            // An unreadable row is reported as a failed read; the next good snapshot clears it.
+            _readError.reset();
+            if (!trades->damaged().isEmpty())
+                _readError = trades->damaged().first().message;
+            rebuild();
             _recompute();
         },
         [this](const QString& message) {
-            _error = message;
+            _readError = message;
             rebuild();
         });
 }
 
 void ReportPage::_recompute()
 {
-    // Copies for the pool thread: the list is shared, never changed, and only read there.
-    const QList<Trade> trades = _trades;
+    if (!_trades)
+        return;
+    // The snapshot is immutable and shared: the pool thread only reads it, and holds it while it does.
+    const TradeSnapshotPtr trades = _trades;
     const QString currency = _currency;
     const QString account = _account;
     const QDateTime now = _clock();
-    _compute.start(
-        this,
+    _compute.run(
         [trades, currency, account, now] {
-            return Shown{computePeriodReport(trades, account, currency, now), now};
+            return Shown{computePeriodReport(trades->rows(), account, currency, now), now};
         },
-        [this](Shown shown) {
-            _shown = std::move(shown);
-            _error.reset();
+        [this](const Shown& shown) {
+            _shown = shown;
+            _computeError.reset();
             rebuild();
         },
         [this](const QString& message) {
-            _error = message;
+            _computeError = message;
             rebuild();
         });
 }
 
 void ReportPage::rebuild()
 {
-    _errorText->setVisible(bool(_error));
-    if (_error)
-        _errorText->setText(QStringLiteral("資料庫讀取失敗：") + *_error);
+    const std::optional<QString>& error = _readError ? _readError : _computeError;
+    _errorText->setVisible(bool(error));
+    if (error)
+        _errorText->setText(QStringLiteral("資料庫讀取失敗：") + *error);
     if (!_shown)
         return;
     const PeriodReport& report = _shown->report;

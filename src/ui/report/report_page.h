@@ -1,11 +1,10 @@
 #pragma once
 
+#include "data/latest_task.h"
 #include "domain/analytics/period_report.h"
-#include "domain/trading/records.h"
-#include "ui/widgets/latest_result.h"
+#include "domain/trading/trade_snapshot.h"
 
 #include <QDateTime>
-#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -20,8 +19,8 @@ class AppDatabase;
 class ReportCard;
 
 // "週報 / 月報": this week against last week and this month against last month, for one display
-// currency and account filter. It recomputes from every trade list the journal delivers, with the
-// time of that recompute as now.
+// currency and account filter. It recomputes from every trade snapshot the journal delivers, with
+// the time of that recompute as now.
 class ReportPage final : public QWidget
 {
     Q_OBJECT
@@ -33,7 +32,7 @@ public:
     ~ReportPage() override;
 
     // For tests: true while a recompute is on its way.
-    bool computing() const { return _compute.running(); }
+    bool computing() const { return _compute.busy(); }
     ReportCard* weekCard() const { return _week; }
     ReportCard* monthCard() const { return _month; }
 
@@ -54,10 +53,11 @@ private:
     const QString _currency;
     const QString _account;
     std::function<QDateTime()> _clock;
-    QList<Trade> _trades;
+    TradeSnapshotPtr _trades;  // the last delivered snapshot; null before the first
     std::optional<Shown> _shown;
-    std::optional<QString> _error;
-    LatestResult<Shown> _compute;
+    std::optional<QString> _readError;     // a failed read or an unreadable row
+    std::optional<QString> _computeError;  // a stored amount that is not a number
+    LatestTask<Shown> _compute{this};
 
     QLabel* _errorText;
     ReportCard* _week;
