@@ -271,6 +271,22 @@ private slots:
         QVERIFY(!_page->exitCard()->isVisible());
     }
 
+    void aStoredRateThatIsNoNumberIsReportedOnTheScreen()
+    {
+        RoundTrip trip;
+        trip.opened = at(3, 4, 9);
+        const std::int64_t id = addRoundTrip(*_db, trip);
+        TradesCompanion broken;
+        broken.fxToTwd = QStringLiteral("abc");
+        await(_db->updateTrade(id, broken));
+        open();
+        const auto* error = _page->findChild<QLabel*>(QStringLiteral("insightsError"));
+        QVERIFY(error->isVisible());
+        QVERIFY(error->text().startsWith(QStringLiteral("資料庫讀取失敗：")));
+        // The last good figures stay: those of the empty journal shown before the first list.
+        QCOMPARE(titles(), QStringList{QStringLiteral("還沒有資料")});
+    }
+
     void backButtonClosesThePage()
     {
         open();
