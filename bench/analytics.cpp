@@ -318,8 +318,9 @@ int main(int argc, char **argv) {
         }
     }
     if (cpuRuns.count("report")) {
-        std::printf("\nPeriod report over 100k, median of %zu runs: CPU %.2f ms, wall %.2f ms\n",
-                    cpuRuns.at("report").size(), medianMs(cpuRuns.at("report")), medianMs(wallRuns.at("report")));
+        const std::vector<double> &cpu = cpuRuns.at("report");
+        std::printf("\nPeriod report over 100k, median of %zu runs: CPU %.2f ms, wall %.2f ms\n", cpu.size(),
+                    medianMs(cpu), medianMs(wallRuns.at("report")));
     }
     return 0;
 }

@@ -214,7 +214,8 @@ CapitalAmount loadCapital(AppDatabase &db, const QList<Account> &accounts, QStri
 // The journal's trades; figures over a journal with unreadable rows would be wrong without saying so.
 TradeSnapshotPtr soundTrades(AppDatabase &db) {
     TradeSnapshotPtr trades = db.tradeSnapshot().result();
-    if (!trades->damaged().isEmpty()) throw std::runtime_error(trades->damaged().first().message.toStdString());
+    if (!trades->damaged().isEmpty())
+        throw std::runtime_error(trades->damaged().first().message.toStdString());
     return trades;
 }
 

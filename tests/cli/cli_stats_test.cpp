@@ -115,8 +115,8 @@ protected:
     }
     // The reports on Thursday 8 April 2021, noon.
     CliRun report(const QStringList &options = {}) {
-        return cli(QStringList{QStringLiteral("--db"), path, QStringLiteral("report"), QStringLiteral("--now"),
-                               QStringLiteral("2021-04-08T12:00:00")} +
+        return cli(QStringList{QStringLiteral("--db"), path, QStringLiteral("report"),
+                               QStringLiteral("--now"), QStringLiteral("2021-04-08T12:00:00")} +
                    options);
     }
 
@@ -342,8 +342,8 @@ TEST_F(CliStats, ReportOfTheFourPeriods) {
 }
 
 TEST_F(CliStats, ReportInDollarsForOneAccount) {
-    const CliRun r = report({QStringLiteral("--currency"), QStringLiteral("USD"), QStringLiteral("--account"),
-                             QStringLiteral("2")});
+    const CliRun r = report({QStringLiteral("--currency"), QStringLiteral("USD"),
+                             QStringLiteral("--account"), QStringLiteral("2")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject week = obj(r.json, "thisWeek");
     EXPECT_EQ(obj(week, "stats").value(QLatin1String("count")).toInt(), 1);
@@ -354,7 +354,8 @@ TEST_F(CliStats, ReportInDollarsForOneAccount) {
 TEST_F(CliStats, ReportOptionErrors) {
     for (const QStringList &options :
          {QStringList{QStringLiteral("--now"), QStringLiteral("2021-04-08")},
-          QStringList{QStringLiteral("--now"), QStringLiteral("yesterday")}, QStringList{QStringLiteral("--now")},
+          QStringList{QStringLiteral("--now"), QStringLiteral("yesterday")},
+          QStringList{QStringLiteral("--now")},
           QStringList{QStringLiteral("--range"), QStringLiteral("all")}}) {
         const CliRun r = cli(QStringList{QStringLiteral("--db"), path, QStringLiteral("report")} + options);
         EXPECT_EQ(r.exitCode, 2) << options.join(u' ').toStdString();

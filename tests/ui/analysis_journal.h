@@ -5,6 +5,7 @@
 
 #include "screen_test_support.h"
 
+#include "app/main_window.h"
 #include "data/app_database.h"
 #include "domain/trading/tax_calculator.h"
 #include "domain/trading/trade_service.h"
@@ -12,6 +13,9 @@
 #include <QDateTime>
 #include <QScrollArea>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
 
 #include <string_view>
 
@@ -55,6 +59,42 @@ struct RoundTrip {
     std::int64_t account = 1;
     bool dollars = false;
     bool shortSide = false;
+};
+
+// A fresh journal for each test function and a main window to show one screen of it in.
+class ScreenOnJournal
+{
+public:
+    AppDatabase& db() { return *_db; }
+    MainWindow* window() { return _window.get(); }
+
+    // For init(): an empty journal in a file of its own.
+    void newJournal()
+    {
+        const QString file = QStringLiteral("journal%1.sqlite").arg(++_journals);
+        _db = std::make_unique<AppDatabase>(_dir.filePath(file));
+    }
+    // For cleanup(): the window, then the journal it shows.
+    void close()
+    {
+        _window.reset();
+        _db.reset();
+    }
+    // Shows page as the top page of a new window of the given size; false when it never appeared.
+    bool show(QWidget* page, QSize size)
+    {
+        _window = std::make_unique<MainWindow>();
+        _window->pushPage(page);
+        _window->resize(size);
+        _window->show();
+        return QTest::qWaitForWindowExposed(_window.get());
+    }
+
+private:
+    QTemporaryDir _dir;
+    int _journals = 0;
+    std::unique_ptr<AppDatabase> _db;
+    std::unique_ptr<MainWindow> _window;
 };
 
 inline std::int64_t addRoundTrip(AppDatabase& db, const RoundTrip& trip)

@@ -433,9 +433,9 @@ private slots:
                 continue;
             titles << entry.title + QLatin1Char('|') + entry.subtitle;
             // The screens that exist.
-            const bool available = QStringList{QStringLiteral("twd"), QStringLiteral("usd"), QStringLiteral("import"),
-                                               QStringLiteral("insights"), QStringLiteral("risk")}
-                                       .contains(entry.value);
+            const QStringList existing{QStringLiteral("twd"), QStringLiteral("usd"), QStringLiteral("import"),
+                                       QStringLiteral("insights"), QStringLiteral("risk")};
+            const bool available = existing.contains(entry.value);
             QCOMPARE(entry.enabled, available);
         }
         QCOMPARE(titles, (QStringList{QStringLiteral("統計分析|完整報表與圖表"),

@@ -74,28 +74,22 @@ class InsightsPageTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir _dir;
-    std::unique_ptr<AppDatabase> _db;
-    std::unique_ptr<MainWindow> _window;
+    ScreenOnJournal _journal;
     InsightsPage* _page = nullptr;
 
     void open(const QString& currency = QStringLiteral("TWD"),
               const QString& account = QStringLiteral("all"), QSize size = QSize(1100, 900))
     {
-        _window = std::make_unique<MainWindow>();
-        _page = new InsightsPage(*_db, currency, account);
-        _window->pushPage(_page);
-        _window->resize(size);
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+        _page = new InsightsPage(_journal.db(), currency, account);
+        QVERIFY(_journal.show(_page, size));
         settle();
     }
 
     // Waits until the watch has delivered, the capital has loaded and the last recompute is shown.
     void settle()
     {
-        await(_db->getTrades());
-        await(_db->getCapital());
+        await(_journal.db().getTrades());
+        await(_journal.db().getCapital());
         QVERIFY(waitUntil([&] { return !_page->computing(); }));
         settleLayout();
     }
@@ -103,7 +97,8 @@ private:
     // What the engine computes for the page's choices, from the stored trades.
     InsightsView expected(const QString& currency, const QString& account)
     {
-        const QList<Trade> trades = filterByRange(await(_db->getTrades()), account, u"all", QDateTime());
+        const QList<Trade> stored = await(_journal.db().getTrades());
+        const QList<Trade> trades = filterByRange(stored, account, u"all", QDateTime());
         return computeInsightsView(trades, currency, _page->capitalValue());
     }
 
@@ -116,23 +111,9 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        buildDarkTheme(*qApp);
-        QVERIFY(_dir.isValid());
-    }
-
-    void init()
-    {
-        static int run = 0;
-        _db = std::make_unique<AppDatabase>(_dir.filePath(QStringLiteral("journal%1.sqlite").arg(++run)));
-    }
-
-    void cleanup()
-    {
-        _window.reset();
-        _db.reset();
-    }
+    void initTestCase() { buildDarkTheme(*qApp); }
+    void init() { _journal.newJournal(); }
+    void cleanup() { _journal.close(); }
 
     void emptyJournalWithoutCapital()
     {
@@ -155,14 +136,14 @@ private slots:
         QVERIFY(!_page->exitCard()->isVisible());
         QCOMPARE(titles(), QStringList{QStringLiteral("還沒有資料")});
         QCOMPARE(_page->findChild<RadarChart*>()->scores().size(), std::size_t(6));
-        QVERIFY(saveScreen(_window.get(), QStringLiteral("insights_empty.png")));
+        QVERIFY(saveScreen(_journal.window(), QStringLiteral("insights_empty.png")));
     }
 
     void capitalInTheOtherCurrencyCountsAtTheFixedRate()
     {
         // A USD capital of 1,000 shown in TWD counts as 32,000, and the drawdown score is 100.
-        setSetting(*_db, keys::capitalAmount, QStringLiteral("1000"));
-        setSetting(*_db, keys::capitalCurrency, QStringLiteral("USD"));
+        setSetting(_journal.db(), keys::capitalAmount, QStringLiteral("1000"));
+        setSetting(_journal.db(), keys::capitalCurrency, QStringLiteral("USD"));
         open();
         QTRY_COMPARE(_page->capitalValue(), Decimal::fromInt(32000));
         settle();
@@ -174,11 +155,11 @@ private slots:
     {
         AccountsCompanion main;
         main.initialCapital = QStringLiteral("100000");
-        await(_db->updateAccount(1, main));
+        await(_journal.db().updateAccount(1, main));
         AccountsCompanion us = AccountsCompanion::insert(QStringLiteral("美股帳戶"));
         us.currency = QStringLiteral("USD");
         us.initialCapital = QStringLiteral("5000");
-        await(_db->insertAccount(us));
+        await(_journal.db().insertAccount(us));
         open(QStringLiteral("USD"));
         // 100,000 TWD at 32 plus 5,000 USD, not 105,000 of anything.
         QTRY_COMPARE(_page->capitalValue(), Decimal::fromInt(8125));
@@ -188,8 +169,8 @@ private slots:
 
     void richJournalShowsWhatTheEngineComputes()
     {
-        setSetting(*_db, keys::capitalAmount, QStringLiteral("1000000"));
-        fillRich(*_db, true);
+        setSetting(_journal.db(), keys::capitalAmount, QStringLiteral("1000000"));
+        fillRich(_journal.db(), true);
         open();
         QTRY_COMPARE(_page->capitalValue(), Decimal::fromInt(1000000));
         settle();
@@ -211,7 +192,9 @@ private slots:
         QVERIFY(view.costs.costRatio().has_value());
         QVERIFY(cost->bar()->isVisible());
         QVERIFY(!cost->noRatioText()->isVisible());
-        const auto money = [](const Decimal& value) { return format::money(value, QStringLiteral("TWD"), 0); };
+        const auto money = [](const Decimal& value) {
+            return format::money(value, QStringLiteral("TWD"), 0);
+        };
         QCOMPARE(cost->ratioText()->text(), format::fixed(*view.costs.costRatio() * 100, 1) + u'%');
         QCOMPARE(cost->grossText()->text(), QStringLiteral("毛利 ") + money(view.costs.grossBeforeCosts)
                                                 + QStringLiteral(" → 扣掉成本後實際入袋 ")
@@ -233,14 +216,14 @@ private slots:
             const auto* title = card->findChild<QLabel*>(QStringLiteral("insightTitle"));
             QVERIFY(title->styleSheet().contains(cssColor(levelColour(card->insight().level))));
         }
-        QVERIFY(saveScreen(_window.get(), QStringLiteral("insights_rich.png")));
+        QVERIFY(saveScreen(_journal.window(), QStringLiteral("insights_rich.png")));
         QVERIFY(saveWholePage(_page, QStringLiteral("insights_rich_whole.png")));
 
         // The list is live: a new trade is taken into the figures.
         RoundTrip late;
         late.opened = at(4, 2, 10);
         late.exit = "140";
-        addRoundTrip(*_db, late);
+        addRoundTrip(_journal.db(), late);
         settle();
         QCOMPARE(_page->costCard()->total()->value(),
                  format::money(expected(QStringLiteral("TWD"), QStringLiteral("all")).costs.totalCost(),
@@ -250,7 +233,7 @@ private slots:
 
     void withoutExitSamplesTheExitCardStaysAway()
     {
-        fillRich(*_db, false);
+        fillRich(_journal.db(), false);
         open(QStringLiteral("USD"), QStringLiteral("1"), QSize(760, 900));
         QVERIFY(!_page->exitCard()->isVisible());
         QVERIFY(titles().contains(QStringLiteral("想知道自己是不是太早跑？")));
@@ -259,13 +242,13 @@ private slots:
         QVERIFY(!titles().contains(QStringLiteral("回撤偏大")));
         QVERIFY(!titles().contains(QStringLiteral("回撤控制得宜")));
         QVERIFY(_page->costCard()->fees()->value().startsWith(u'$'));
-        QVERIFY(saveScreen(_window.get(), QStringLiteral("insights_no_exits.png")));
+        QVERIFY(saveScreen(_journal.window(), QStringLiteral("insights_no_exits.png")));
         QVERIFY(saveWholePage(_page, QStringLiteral("insights_no_exits_whole.png")));
     }
 
     void anotherAccountSeesNoneOfTheseTrades()
     {
-        fillRich(*_db, true);
+        fillRich(_journal.db(), true);
         open(QStringLiteral("TWD"), QStringLiteral("2"));
         QCOMPARE(titles(), QStringList{QStringLiteral("還沒有資料")});
         QVERIFY(!_page->exitCard()->isVisible());
@@ -275,10 +258,10 @@ private slots:
     {
         RoundTrip trip;
         trip.opened = at(3, 4, 9);
-        const std::int64_t id = addRoundTrip(*_db, trip);
+        const std::int64_t id = addRoundTrip(_journal.db(), trip);
         TradesCompanion broken;
         broken.fxToTwd = QStringLiteral("abc");
-        await(_db->updateTrade(id, broken));
+        await(_journal.db().updateTrade(id, broken));
         open();
         const auto* error = _page->findChild<QLabel*>(QStringLiteral("insightsError"));
         QVERIFY(error->isVisible());
@@ -291,12 +274,12 @@ private slots:
     {
         open();
         auto* root = new QWidget;
-        _window->setRootPage(root);
-        _page = new InsightsPage(*_db, QStringLiteral("TWD"), QStringLiteral("all"));
-        _window->pushPage(_page);
-        QCOMPARE(_window->depth(), 2);
+        _journal.window()->setRootPage(root);
+        _page = new InsightsPage(_journal.db(), QStringLiteral("TWD"), QStringLiteral("all"));
+        _journal.window()->pushPage(_page);
+        QCOMPARE(_journal.window()->depth(), 2);
         QTest::mouseClick(_page->findChild<QToolButton*>(QStringLiteral("backButton")), Qt::LeftButton);
-        QCOMPARE(_window->depth(), 1);
+        QCOMPARE(_journal.window()->depth(), 1);
     }
 };
 

@@ -44,72 +44,54 @@ class ReportPageTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir _dir;
-    std::unique_ptr<AppDatabase> _db;
-    std::unique_ptr<MainWindow> _window;
+    ScreenOnJournal _journal;
     ReportPage* _page = nullptr;
 
     void open(const QDateTime& now, const QString& currency = QStringLiteral("TWD"),
               const QString& account = QStringLiteral("all"), QSize size = QSize(900, 1000))
     {
-        _window = std::make_unique<MainWindow>();
-        _page = new ReportPage(*_db, currency, account);
+        _page = new ReportPage(_journal.db(), currency, account);
         _page->setClock([now] { return now; });
-        _window->pushPage(_page);
-        _window->resize(size);
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+        QVERIFY(_journal.show(_page, size));
         settle();
     }
 
     void settle()
     {
-        await(_db->getTrades());
+        await(_journal.db().getTrades());
         QVERIFY(waitUntil([&] { return !_page->computing(); }));
         settleLayout();
     }
 
 private slots:
-    void initTestCase()
-    {
-        buildDarkTheme(*qApp);
-        QVERIFY(_dir.isValid());
-    }
-
-    void init()
-    {
-        static int run = 0;
-        _db = std::make_unique<AppDatabase>(_dir.filePath(QStringLiteral("journal%1.sqlite").arg(++run)));
-    }
-
-    void cleanup()
-    {
-        _window.reset();
-        _db.reset();
-    }
+    void initTestCase() { buildDarkTheme(*qApp); }
+    void init() { _journal.newJournal(); }
+    void cleanup() { _journal.close(); }
 
     void twoRichPeriods()
     {
         // This week (from Monday 4 March): +150 at Monday 00:00 with 追單, a tie of +150 later, -80 with
         // 追單 and 凹單, -20 with 追單; an open position and a trade dated tomorrow count nowhere.
-        addRoundTrip(*_db, trip("2330", at(3, 4, 0), "115", {QStringLiteral("追單")}));
-        addRoundTrip(*_db, trip("2317", at(3, 5, 10), "115"));
-        addRoundTrip(*_db, trip("2454", at(3, 5, 13), "92", {QStringLiteral("追單"), QStringLiteral("凹單")}));
-        addRoundTrip(*_db, trip("0050", at(3, 6, 9), "98", {QStringLiteral("追單")}));
-        addOpenPosition(*_db, QStringLiteral("2603"), at(3, 6, 10), {QStringLiteral("凹單")});
-        addRoundTrip(*_db, trip("3008", at(3, 7, 10), "200"));
+        addRoundTrip(_journal.db(), trip("2330", at(3, 4, 0), "115", {QStringLiteral("追單")}));
+        addRoundTrip(_journal.db(), trip("2317", at(3, 5, 10), "115"));
+        const QStringList chaseAndHold{QStringLiteral("追單"), QStringLiteral("凹單")};
+        addRoundTrip(_journal.db(), trip("2454", at(3, 5, 13), "92", chaseAndHold));
+        addRoundTrip(_journal.db(), trip("0050", at(3, 6, 9), "98", {QStringLiteral("追單")}));
+        addOpenPosition(_journal.db(), QStringLiteral("2603"), at(3, 6, 10), {QStringLiteral("凹單")});
+        addRoundTrip(_journal.db(), trip("3008", at(3, 7, 10), "200"));
         // Last week: Sunday 23:59 and Thursday 29 February; earlier in February one more.
-        addRoundTrip(*_db, trip("2882", at(3, 3, 23, 59), "104", {QStringLiteral("過度交易")}));
-        addRoundTrip(*_db, trip("2603", at(2, 29, 11), "90"));
-        addRoundTrip(*_db, trip("2412", at(2, 14, 11), "130"));
+        addRoundTrip(_journal.db(), trip("2882", at(3, 3, 23, 59), "104", {QStringLiteral("過度交易")}));
+        addRoundTrip(_journal.db(), trip("2603", at(2, 29, 11), "90"));
+        addRoundTrip(_journal.db(), trip("2412", at(2, 14, 11), "130"));
         // Another account's trade in this week stays out.
         RoundTrip other = trip("AAPL", at(3, 5, 22), "150");
-        other.account = await(_db->insertAccount(AccountsCompanion::insert(QStringLiteral("另一個帳戶"))));
-        addRoundTrip(*_db, other);
+        const auto otherAccount = AccountsCompanion::insert(QStringLiteral("另一個帳戶"));
+        other.account = await(_journal.db().insertAccount(otherAccount));
+        addRoundTrip(_journal.db(), other);
 
         const QDateTime now = at(3, 6, 15);
         open(now, QStringLiteral("TWD"), QStringLiteral("1"));
-        const PeriodReport report = computePeriodReport(await(_db->getTrades()), u"1", u"TWD", now);
+        const PeriodReport report = computePeriodReport(await(_journal.db().getTrades()), u"1", u"TWD", now);
         const auto money = [](const Decimal& value) { return format::money(value, QStringLiteral("TWD")); };
 
         const PeriodSummary& week = report.thisWeek;
@@ -141,11 +123,11 @@ private slots:
         // Equal counts in the order first met: 過度交易 on Sunday 3 March, before this week's 凹單.
         QCOMPARE(monthLines.last(), QStringLiteral("犯的錯： 追單 ×3 過度交易 ×1 凹單 ×1"));
 
-        QVERIFY(saveScreen(_window.get(), QStringLiteral("report_rich.png")));
+        QVERIFY(saveScreen(_journal.window(), QStringLiteral("report_rich.png")));
         QVERIFY(saveWholePage(_page, QStringLiteral("report_rich_whole.png")));
 
         // Live: a new loss this week is taken in at once.
-        addRoundTrip(*_db, trip("1101", at(3, 6, 11), "50"));
+        addRoundTrip(_journal.db(), trip("1101", at(3, 6, 11), "50"));
         settle();
         QCOMPARE(_page->weekCard()->lines().at(4), QStringLiteral("筆數 5"));
         QVERIFY(_page->weekCard()->lines().at(10).startsWith(QStringLiteral("💥 最差 1101 -NT$")));
@@ -155,10 +137,10 @@ private slots:
     {
         // Monday 4 March 08:00: this week holds only an open position; last week and this month
         // each one closed trade (a US stock at 32 TWD per USD).
-        addOpenPosition(*_db, QStringLiteral("2603"), at(3, 4, 7));
+        addOpenPosition(_journal.db(), QStringLiteral("2603"), at(3, 4, 7));
         RoundTrip dollars = trip("AAPL", at(3, 2, 23), "150");
         dollars.dollars = true;
-        addRoundTrip(*_db, dollars);
+        addRoundTrip(_journal.db(), dollars);
         open(at(3, 4, 8), QStringLiteral("USD"), QStringLiteral("all"), QSize(720, 800));
 
         const QStringList weekLines = _page->weekCard()->lines();
@@ -171,7 +153,7 @@ private slots:
         QCOMPARE(monthLines.at(9), QStringLiteral("🏆 最佳 AAPL ") + monthLines.at(2));
         QCOMPARE(monthLines.at(10), QStringLiteral("💥 最差 AAPL ") + monthLines.at(2));
         QCOMPARE(monthLines.last(), QStringLiteral("✓ 這段期間沒有標記任何錯誤"));
-        QVERIFY(saveScreen(_window.get(), QStringLiteral("report_empty_week.png")));
+        QVERIFY(saveScreen(_journal.window(), QStringLiteral("report_empty_week.png")));
     }
 };
 

@@ -27,23 +27,17 @@ class RiskPageTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir _dir;
-    std::unique_ptr<AppDatabase> _db;
-    std::unique_ptr<MainWindow> _window;
+    ScreenOnJournal _journal;
     RiskPage* _page = nullptr;
 
     void open(const QString& currency = QStringLiteral("TWD"),
               const QString& account = QStringLiteral("all"), QSize size = QSize(1100, 1000))
     {
-        _window = std::make_unique<MainWindow>();
-        _page = new RiskPage(*_db, currency, account);
-        _window->pushPage(_page);
-        _window->resize(size);
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+        _page = new RiskPage(_journal.db(), currency, account);
+        QVERIFY(_journal.show(_page, size));
         // The capital load's reads are done once a later read is.
-        await(_db->getCapital());
-        await(_db->getAccounts());
+        await(_journal.db().getCapital());
+        await(_journal.db().getAccounts());
         settleLayout();
     }
 
@@ -75,23 +69,9 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        buildDarkTheme(*qApp);
-        QVERIFY(_dir.isValid());
-    }
-
-    void init()
-    {
-        static int run = 0;
-        _db = std::make_unique<AppDatabase>(_dir.filePath(QStringLiteral("journal%1.sqlite").arg(++run)));
-    }
-
-    void cleanup()
-    {
-        _window.reset();
-        _db.reset();
-    }
+    void initTestCase() { buildDarkTheme(*qApp); }
+    void init() { _journal.newJournal(); }
+    void cleanup() { _journal.close(); }
 
     void fieldsStartWithTheirInitialTexts()
     {
@@ -127,17 +107,17 @@ private slots:
         QCOMPARE(table->cellColour(3, 7), Colors::caution);  // 2 %, 20 losses: 0.668
         QCOMPARE(table->cellText(0, 0), QStringLiteral("995,000"));
         settleLayout();
-        QVERIFY(saveScreen(_window.get(), QStringLiteral("risk_worked_example_wide.png")));
+        QVERIFY(saveScreen(_journal.window(), QStringLiteral("risk_worked_example_wide.png")));
         QVERIFY(saveWholePage(_page, QStringLiteral("risk_worked_example_whole.png")));
 
         // The narrow window keeps every figure and lets the table scroll sideways.
-        _window->resize(720, 1000);
+        _journal.window()->resize(720, 1000);
         settleLayout();
         QScrollArea* scroll = table->scrollArea();
         QVERIFY(scroll->horizontalScrollBar()->maximum() > 0);
-        QVERIFY(saveScreen(_window.get(), QStringLiteral("risk_worked_example_narrow.png")));
+        QVERIFY(saveScreen(_journal.window(), QStringLiteral("risk_worked_example_narrow.png")));
         scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
-        QVERIFY(saveScreen(_window.get(), QStringLiteral("risk_narrow_scrolled.png")));
+        QVERIFY(saveScreen(_journal.window(), QStringLiteral("risk_narrow_scrolled.png")));
     }
 
     void entryEqualToStop()
@@ -149,7 +129,7 @@ private slots:
         QCOMPARE(figures(), (QStringList{QStringLiteral("—"), QStringLiteral("$10,000"), QStringLiteral("—"),
                                          QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("$40")}));
         QVERIFY(_page->verdictText().isEmpty());
-        QVERIFY(saveScreen(_window.get(), QStringLiteral("risk_entry_equals_stop.png")));
+        QVERIFY(saveScreen(_journal.window(), QStringLiteral("risk_entry_equals_stop.png")));
     }
 
     void smallBudgetGetsTheRedVerdict()
@@ -163,7 +143,7 @@ private slots:
         QCOMPARE(_page->verdictText(), QStringLiteral("手續費吃掉風險預算的 40.0%——這筆單太小了，不划算"));
         QVERIFY(_page->verdictIsWarning());
         settleLayout();
-        QVERIFY(saveScreen(_window.get(), QStringLiteral("risk_red_fee_verdict.png")));
+        QVERIFY(saveScreen(_journal.window(), QStringLiteral("risk_red_fee_verdict.png")));
     }
 
     void shortStopAndZeroPointValueGiveTheSameFigures()
@@ -198,17 +178,17 @@ private slots:
     {
         AccountsCompanion main;
         main.initialCapital = QStringLiteral("100000");
-        await(_db->updateAccount(1, main));
+        await(_journal.db().updateAccount(1, main));
         AccountsCompanion us = AccountsCompanion::insert(QStringLiteral("美股帳戶"));
         us.currency = QStringLiteral("USD");
         us.initialCapital = QStringLiteral("5000.6");
-        await(_db->insertAccount(us));
+        await(_journal.db().insertAccount(us));
         open();
         // 100,000 TWD and 5,000.6 USD at 32, as a whole number.
         QTRY_COMPARE(_page->field(Field::capital)->text(), QStringLiteral("260019"));
         cleanup();
         init();
-        setSetting(*_db, keys::capitalAmount, QStringLiteral("64000"));
+        setSetting(_journal.db(), keys::capitalAmount, QStringLiteral("64000"));
         open(QStringLiteral("USD"));
         QTRY_COMPARE(_page->field(Field::capital)->text(), QStringLiteral("2000"));
     }

@@ -223,9 +223,11 @@ void RiskPage::rebuild()
         restyleLabel(_verdictText, colour, 13, false);
         _verdictIcon->setPixmap(
             makeIcon(_verdictWarning ? Icon::warning : Icon::check, colour, 20).pixmap(20, 20));
+        const QString tint = cssColor(withAlpha(colour, 0.10));
+        const QString border = cssColor(withAlpha(colour, 0.35));
         _verdict->setStyleSheet(QStringLiteral("QFrame#feeVerdict { background-color: %1;"
                                                " border: 1px solid %2; border-radius: 10px; }")
-                                    .arg(cssColor(withAlpha(colour, 0.10)), cssColor(withAlpha(colour, 0.35))));
+                                    .arg(tint, border));
     }
     _stress->setCapital(in.capital);
 }
