@@ -1,11 +1,14 @@
 // The full recompute that the analytics and insights screens run on every delivered trade list
 // (every figure of `pennaro-cli stats`, without the JSON), over generated journals of 1k, 10k and
 // 100k closed trades, against the floor of reading the same 100k rows from SQLite into records.
+// Also the report screen's four periods over the 100k journal, which the screen runs on every
+// delivered snapshot.
 // Run: build/bench_analytics   (prints the times and the ratios at the end)
 // PENNARO_BENCH_DIR=folder keeps the generated journals there and reuses them, for profiling runs.
 #include "data/app_database.h"
 #include "data/operations.h"
 #include "domain/analytics/analytics_snapshot.h"
+#include "domain/analytics/period_report.h"
 #include "domain/trading/tax_calculator.h"
 #include "domain/trading/trade_service.h"
 
@@ -245,6 +248,21 @@ void BM_Recompute(benchmark::State &state) {
     }
 }
 
+// This and last week and month near the end of the generated three years (about 2,800 trades a
+// month): the filtering walks all 100k trades, the summaries only the periods' own.
+void BM_PeriodReport(benchmark::State &state) {
+    const QList<Trade> &trades = journal(kLargest);
+    const QDateTime now(QDate(2024, 12, 18), QTime(12, 0), Qt::LocalTime);
+    for (auto _ : state) {
+        int counted = 0;
+        timed("report", [&] {
+            const PeriodReport report = computePeriodReport(trades, u"all", u"TWD", now);
+            counted = report.lastMonth.stats.count;
+        });
+        if (counted == 0) state.SkipWithError("last month is empty");
+    }
+}
+
 void BM_ReadTrades(benchmark::State &state) {
     writeJournal(kLargest);
     AppDatabase db(journalPath(kLargest));
@@ -266,6 +284,7 @@ BENCHMARK(BM_Recompute)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadTrades)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeriodReport)->MinTime(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -283,7 +302,9 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    if (cpuRuns.size() == 4) {
+    const bool recomputed = cpuRuns.count("recompute 1000") && cpuRuns.count("recompute 10000") &&
+                            cpuRuns.count("recompute 100000") && cpuRuns.count("read");
+    if (recomputed) {
         for (const auto *runs : {&cpuRuns, &wallRuns}) {
             const auto ms = [runs](const char *name) { return medianMs(runs->at(name)); };
             std::printf("\n%s, median run (runs: %zu, %zu, %zu, %zu): recompute 1k %.2f ms, 10k %.2f ms, "
@@ -295,6 +316,11 @@ int main(int argc, char **argv) {
             std::printf("recompute/read at 100k: %.2f (goal <= 1); recompute 100k/10k: %.2f (goal <= 12)\n",
                         ms("recompute 100000") / ms("read"), ms("recompute 100000") / ms("recompute 10000"));
         }
+    }
+    if (cpuRuns.count("report")) {
+        const std::vector<double> &cpu = cpuRuns.at("report");
+        std::printf("\nPeriod report over 100k, median of %zu runs: CPU %.2f ms, wall %.2f ms\n", cpu.size(),
+                    medianMs(cpu), medianMs(wallRuns.at("report")));
     }
     return 0;
 }

@@ -1,10 +1,12 @@
 #include "cli/cli.h"
 
+#include "cli/report_json.h"
 #include "cli/stats_json.h"
 #include "data/app_database.h"
 #include "data/import_run.h"
 #include "domain/analytics/analytics_inputs.h"
 #include "domain/analytics/analytics_snapshot.h"
+#include "domain/analytics/period_report.h"
 #include "domain/csv/import_source.h"
 #include "services/fx_service.h"
 
@@ -33,7 +35,9 @@ const char usageText[] =
     "  import FILE [--account ID] [--asset CODE] [--quote CCY] [--single]\n"
     "          import a broker's CSV export with the guessed column mapping\n"
     "  stats [--currency TWD|USD] [--account all|ID] [--range all|month|3m|year]\n"
-    "          print the figures of the analytics and insights screens\n";
+    "          print the figures of the analytics and insights screens\n"
+    "  report [--currency TWD|USD] [--account all|ID] [--now yyyy-MM-ddTHH:mm:ss]\n"
+    "          print this and last week's and month's reports (now in local time)\n";
 
 struct Options {
     QString dbPath;
@@ -171,6 +175,33 @@ int importFile(AppDatabase &db, const Options &options) {
     return exitOk;
 }
 
+// The display currency and account filter options that the stats and report commands share; true
+// when args[i] was one of them (and i then points at its value).
+bool readViewOption(const QStringList &args, qsizetype &i, QString &currency, QString &account) {
+    const QString &arg = args[i];
+    if (arg == QLatin1String("--currency")) {
+        currency = optionValue(args, i).toUpper();
+        if (currency != u"TWD" && currency != u"USD") throw UsageError("--currency takes TWD or USD");
+        return true;
+    }
+    if (arg == QLatin1String("--account")) {
+        const QString value = optionValue(args, i);
+        bool ok = value == u"all";
+        // Written back in plain decimal, the form the account filter compares ids in.
+        account = ok ? value : QString::number(value.toLongLong(&ok));
+        if (!ok) throw UsageError("--account takes all or an account id");
+        return true;
+    }
+    return false;
+}
+
+void requireAccount(const QList<Account> &accounts, const QString &filter) {
+    if (filter != u"all" && std::none_of(accounts.begin(), accounts.end(), [&](const Account &a) {
+            return QString::number(a.id) == filter;
+        }))
+        throw std::runtime_error("no account with id " + filter.toStdString());
+}
+
 // The capital as both analysis screens load it: the selected accounts' own, else the stored setting.
 CapitalAmount loadCapital(AppDatabase &db, const QList<Account> &accounts, QStringView accountFilter) {
     const std::optional<QList<std::int64_t>> ids = accountIdsOf(accountFilter);
@@ -181,22 +212,21 @@ CapitalAmount loadCapital(AppDatabase &db, const QList<Account> &accounts, QStri
                                      : std::nullopt);
 }
 
+// The journal's trades; figures over a journal with unreadable rows would be wrong without saying so.
+TradeSnapshotPtr soundTrades(AppDatabase &db) {
+    TradeSnapshotPtr trades = db.tradeSnapshot().result();
+    if (!trades->damaged().isEmpty())
+        throw std::runtime_error(trades->damaged().first().message.toStdString());
+    return trades;
+}
+
 int stats(AppDatabase &db, const Options &options) {
     AnalyticsChoices choices;
     const QStringList &args = options.commandArgs;
     for (qsizetype i = 0; i < args.size(); ++i) {
+        if (readViewOption(args, i, choices.currency, choices.account)) continue;
         const QString &arg = args[i];
-        if (arg == QLatin1String("--currency")) {
-            choices.currency = optionValue(args, i).toUpper();
-            if (choices.currency != u"TWD" && choices.currency != u"USD")
-                throw UsageError("--currency takes TWD or USD");
-        } else if (arg == QLatin1String("--account")) {
-            const QString value = optionValue(args, i);
-            bool ok = value == u"all";
-            // Written back in plain decimal, the form the account filter compares ids in.
-            choices.account = ok ? value : QString::number(value.toLongLong(&ok));
-            if (!ok) throw UsageError("--account takes all or an account id");
-        } else if (arg == QLatin1String("--range")) {
+        if (arg == QLatin1String("--range")) {
             choices.range = optionValue(args, i);
             if (!QStringList{QStringLiteral("all"), QStringLiteral("month"), QStringLiteral("3m"),
                              QStringLiteral("year")}
@@ -208,18 +238,32 @@ int stats(AppDatabase &db, const Options &options) {
     }
 
     const QList<Account> accounts = db.getAccounts().result();
-    if (choices.account != u"all" &&
-        std::none_of(accounts.begin(), accounts.end(),
-                     [&](const Account &a) { return QString::number(a.id) == choices.account; }))
-        throw std::runtime_error("no account with id " + choices.account.toStdString());
-
+    requireAccount(accounts, choices.account);
     const CapitalAmount capital = loadCapital(db, accounts, choices.account);
-    const TradeSnapshotPtr trades = db.tradeSnapshot().result();
-    // Figures over a journal with unreadable rows would be wrong without saying so.
-    if (!trades->damaged().isEmpty()) throw std::runtime_error(trades->damaged().first().message.toStdString());
+    const TradeSnapshotPtr trades = soundTrades(db);
     const AnalyticsSnapshot snapshot =
         computeAnalyticsSnapshot(trades->rows(), choices, capital, QDateTime::currentDateTime());
     printJson(statsJson(snapshot, choices));
+    return exitOk;
+}
+
+int report(AppDatabase &db, const Options &options) {
+    QString currency = QStringLiteral("TWD");
+    QString account = QStringLiteral("all");
+    QDateTime now = QDateTime::currentDateTime();
+    const QStringList &args = options.commandArgs;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (readViewOption(args, i, currency, account)) continue;
+        if (args[i] == QLatin1String("--now")) {
+            now = QDateTime::fromString(optionValue(args, i), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+            if (!now.isValid()) throw UsageError("--now takes a local time as yyyy-MM-ddTHH:mm:ss");
+        } else {
+            throw UsageError("unexpected argument " + args[i].toStdString());
+        }
+    }
+    requireAccount(db.getAccounts().result(), account);
+    const TradeSnapshotPtr trades = soundTrades(db);
+    printJson(reportJson(computePeriodReport(trades->rows(), account, currency, now)));
     return exitOk;
 }
 
@@ -228,7 +272,8 @@ using Command = int (*)(AppDatabase &, const Options &);
 const std::map<QString, Command> &commands() {
     static const std::map<QString, Command> table{{QStringLiteral("info"), &info},
                                                            {QStringLiteral("import"), &importFile},
-                                                           {QStringLiteral("stats"), &stats}};
+                                                           {QStringLiteral("stats"), &stats},
+                                                           {QStringLiteral("report"), &report}};
     return table;
 }
 

@@ -28,35 +28,6 @@ QString levelCode(InsightLevel level) {
     return QStringLiteral("info");
 }
 
-QJsonObject tradeStatsJson(const TradeStats &stats) {
-    QJsonArray equity;
-    for (const EquityPoint &point : stats.equity) {
-        equity.append(QJsonObject{{QStringLiteral("time"), datetime::localIso(point.time)},
-                                  {QStringLiteral("cumulative"), text(point.cumulative)},
-                                  {QStringLiteral("symbol"), point.symbol},
-                                  {QStringLiteral("pnl"), text(point.pnl)}});
-    }
-    return QJsonObject{
-        {QStringLiteral("count"), stats.count},
-        {QStringLiteral("wins"), stats.wins},
-        {QStringLiteral("losses"), stats.losses},
-        {QStringLiteral("netPnl"), text(stats.netPnl)},
-        {QStringLiteral("grossProfit"), text(stats.grossProfit)},
-        {QStringLiteral("grossLoss"), text(stats.grossLoss)},
-        {QStringLiteral("avgWin"), text(stats.avgWin)},
-        {QStringLiteral("avgLoss"), text(stats.avgLoss)},
-        {QStringLiteral("largestWin"), text(stats.largestWin)},
-        {QStringLiteral("largestLoss"), text(stats.largestLoss)},
-        {QStringLiteral("maxWinStreak"), stats.maxWinStreak},
-        {QStringLiteral("maxLossStreak"), stats.maxLossStreak},
-        {QStringLiteral("winRate"), jsonNumber(stats.winRate)},
-        {QStringLiteral("profitFactor"), jsonNumber(stats.profitFactor)},
-        {QStringLiteral("expectancy"), text(stats.expectancy)},
-        {QStringLiteral("maxDrawdown"), text(stats.maxDrawdown)},
-        {QStringLiteral("equity"), equity},
-    };
-}
-
 QJsonObject advancedJson(const AdvancedStats &advanced) {
     const RDisciplineStats &r = advanced.rStats;
     const QJsonObject rStats{
@@ -155,6 +126,37 @@ QJsonValue jsonNumber(double value) {
     // JSON has no infinity; the text keeps the figure's meaning for readers of the output.
     if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
     return value;
+}
+
+QJsonObject tradeStatsJson(const TradeStats &stats, bool withEquity) {
+    QJsonObject out{
+        {QStringLiteral("count"), stats.count},
+        {QStringLiteral("wins"), stats.wins},
+        {QStringLiteral("losses"), stats.losses},
+        {QStringLiteral("netPnl"), text(stats.netPnl)},
+        {QStringLiteral("grossProfit"), text(stats.grossProfit)},
+        {QStringLiteral("grossLoss"), text(stats.grossLoss)},
+        {QStringLiteral("avgWin"), text(stats.avgWin)},
+        {QStringLiteral("avgLoss"), text(stats.avgLoss)},
+        {QStringLiteral("largestWin"), text(stats.largestWin)},
+        {QStringLiteral("largestLoss"), text(stats.largestLoss)},
+        {QStringLiteral("maxWinStreak"), stats.maxWinStreak},
+        {QStringLiteral("maxLossStreak"), stats.maxLossStreak},
+        {QStringLiteral("winRate"), jsonNumber(stats.winRate)},
+        {QStringLiteral("profitFactor"), jsonNumber(stats.profitFactor)},
+        {QStringLiteral("expectancy"), text(stats.expectancy)},
+        {QStringLiteral("maxDrawdown"), text(stats.maxDrawdown)},
+    };
+    if (!withEquity) return out;
+    QJsonArray equity;
+    for (const EquityPoint &point : stats.equity) {
+        equity.append(QJsonObject{{QStringLiteral("time"), datetime::localIso(point.time)},
+                                  {QStringLiteral("cumulative"), text(point.cumulative)},
+                                  {QStringLiteral("symbol"), point.symbol},
+                                  {QStringLiteral("pnl"), text(point.pnl)}});
+    }
+    out.insert(QStringLiteral("equity"), equity);
+    return out;
 }
 
 QJsonObject statsJson(const AnalyticsSnapshot &snapshot, const AnalyticsChoices &choices) {

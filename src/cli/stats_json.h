@@ -13,6 +13,9 @@ namespace pennaro::cli {
 
 QJsonObject statsJson(const AnalyticsSnapshot &snapshot, const AnalyticsChoices &choices);
 
+// The "stats" object of the output; withEquity false leaves out the equity curve.
+QJsonObject tradeStatsJson(const TradeStats &stats, bool withEquity = true);
+
 // A double as the output writes it.
 QJsonValue jsonNumber(double value);
 

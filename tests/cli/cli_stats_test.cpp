@@ -113,6 +113,12 @@ protected:
     CliRun stats(const QStringList &options = {}) {
         return cli(QStringList{QStringLiteral("--db"), path, QStringLiteral("stats")} + options);
     }
+    // The reports on Thursday 8 April 2021, noon.
+    CliRun report(const QStringList &options = {}) {
+        return cli(QStringList{QStringLiteral("--db"), path, QStringLiteral("report"),
+                               QStringLiteral("--now"), QStringLiteral("2021-04-08T12:00:00")} +
+                   options);
+    }
 
     QString path;
 };
@@ -281,4 +287,86 @@ TEST_F(CliStats, BadOptionsAreUsageErrors) {
     EXPECT_TRUE(unknown.json.isEmpty());
 }
 
+// ---- pennaro-cli report ----
+
+QString tradeLine(const QJsonObject &summary, const char *key) {
+    const QJsonValue trade = summary.value(QLatin1String(key));
+    if (trade.isNull()) return QStringLiteral("null");
+    const QJsonObject o = trade.toObject();
+    return QString::number(o.value(QLatin1String("id")).toInteger()) + u':' + str(o, "symbol") + u':' +
+           str(o, "value");
+}
+
+TEST_F(CliStats, ReportOfTheFourPeriods) {
+    const CliRun r = report();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.json.keys(), (QStringList{QStringLiteral("lastMonth"), QStringLiteral("lastWeek"),
+                                          QStringLiteral("thisMonth"), QStringLiteral("thisWeek")}));
+
+    // This week (from Monday 5 April): 2454 +50 and the dollar trade, -10 at 32. The trade of the
+    // real yesterday and the open position of May lie after now.
+    const QJsonObject week = obj(r.json, "thisWeek");
+    EXPECT_EQ(str(week, "start"), QStringLiteral("2021-04-05T00:00:00"));
+    EXPECT_EQ(str(week, "end"), QStringLiteral("2021-04-08T12:00:00"));
+    const QJsonObject weekStats = obj(week, "stats");
+    EXPECT_FALSE(weekStats.contains(QStringLiteral("equity")));
+    EXPECT_EQ(weekStats.value(QLatin1String("count")).toInt(), 2);
+    EXPECT_EQ(str(weekStats, "netPnl"), QStringLiteral("-270"));
+    EXPECT_DOUBLE_EQ(weekStats.value(QLatin1String("winRate")).toDouble(), 0.5);
+    EXPECT_EQ(tradeLine(week, "best"), QStringLiteral("3:2454:50"));
+    EXPECT_EQ(tradeLine(week, "worst"), QStringLiteral("5:AAPL:-320"));
+    EXPECT_TRUE(week.value(QLatin1String("topMistakes")).toArray().isEmpty());
+
+    // Last week had no trade at all.
+    const QJsonObject lastWeek = obj(r.json, "lastWeek");
+    EXPECT_EQ(str(lastWeek, "start"), QStringLiteral("2021-03-29T00:00:00"));
+    EXPECT_EQ(str(lastWeek, "end"), QStringLiteral("2021-04-05T00:00:00"));
+    EXPECT_EQ(obj(lastWeek, "stats").value(QLatin1String("count")).toInt(), 0);
+    EXPECT_EQ(str(obj(lastWeek, "stats"), "netPnl"), QStringLiteral("0"));
+    EXPECT_EQ(tradeLine(lastWeek, "best"), QStringLiteral("null"));
+    EXPECT_EQ(tradeLine(lastWeek, "worst"), QStringLiteral("null"));
+
+    const QJsonObject month = obj(r.json, "thisMonth");
+    EXPECT_EQ(str(month, "start"), QStringLiteral("2021-04-01T00:00:00"));
+    EXPECT_EQ(str(obj(month, "stats"), "netPnl"), QStringLiteral("-270"));
+
+    const QJsonObject lastMonth = obj(r.json, "lastMonth");
+    EXPECT_EQ(str(lastMonth, "start"), QStringLiteral("2021-03-01T00:00:00"));
+    EXPECT_EQ(str(lastMonth, "end"), QStringLiteral("2021-04-01T00:00:00"));
+    EXPECT_EQ(str(obj(lastMonth, "stats"), "netPnl"), QStringLiteral("80"));
+    EXPECT_EQ(obj(lastMonth, "stats").value(QLatin1String("profitFactor")).toDouble(), 5.0);
+    EXPECT_EQ(tradeLine(lastMonth, "best"), QStringLiteral("1:2330:100"));
+    EXPECT_EQ(tradeLine(lastMonth, "worst"), QStringLiteral("2:2317:-20"));
+    EXPECT_EQ(lastMonth.value(QLatin1String("topMistakes")).toArray(),
+              (QJsonArray{QJsonArray{QStringLiteral("追高"), 1}}));
+}
+
+TEST_F(CliStats, ReportInDollarsForOneAccount) {
+    const CliRun r = report({QStringLiteral("--currency"), QStringLiteral("USD"),
+                             QStringLiteral("--account"), QStringLiteral("2")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject week = obj(r.json, "thisWeek");
+    EXPECT_EQ(obj(week, "stats").value(QLatin1String("count")).toInt(), 1);
+    EXPECT_EQ(tradeLine(week, "best"), QStringLiteral("5:AAPL:-10"));
+    EXPECT_EQ(obj(obj(r.json, "lastMonth"), "stats").value(QLatin1String("count")).toInt(), 0);
+}
+
+TEST_F(CliStats, ReportOptionErrors) {
+    for (const QStringList &options :
+         {QStringList{QStringLiteral("--now"), QStringLiteral("2021-04-08")},
+          QStringList{QStringLiteral("--now"), QStringLiteral("yesterday")},
+          QStringList{QStringLiteral("--now")},
+          QStringList{QStringLiteral("--range"), QStringLiteral("all")}}) {
+        const CliRun r = cli(QStringList{QStringLiteral("--db"), path, QStringLiteral("report")} + options);
+        EXPECT_EQ(r.exitCode, 2) << options.join(u' ').toStdString();
+        EXPECT_TRUE(r.json.isEmpty());
+    }
+    EXPECT_EQ(report({QStringLiteral("--account"), QStringLiteral("9")}).exitCode, 1);
+    // Without --now the clock decides; the journal's newest trade closed yesterday.
+    const CliRun now = cli({QStringLiteral("--db"), path, QStringLiteral("report")});
+    ASSERT_EQ(now.exitCode, 0) << now.err.toStdString();
+    EXPECT_FALSE(str(obj(now.json, "thisMonth"), "end").isEmpty());
+}
+
 }  // namespace
+

@@ -15,11 +15,14 @@
 #include "ui/home/stats_cards.h"
 #include "ui/home/title_bar.h"
 #include "ui/home/trade_card.h"
+#include "ui/insights/insights_page.h"
+#include "ui/risk/risk_page.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -395,6 +398,34 @@ private slots:
                  std::optional<QString>(QStringLiteral("USD")));
     }
 
+    void insightsAndRiskOpenWithTheChosenCurrencyAndAccount()
+    {
+        Journal journal;
+        journal.fill();
+        Screen screen(journal);
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+        QTRY_COMPARE(screen.chip()->secondaryText(), QStringLiteral("2 個"));
+        screen.choose(screen.titleBar()->accountMenu(), screen.chip(), QStringLiteral("2"));
+        screen.choose(screen.titleBar()->mainMenu(), screen.titleBar()->menuButton(), QStringLiteral("usd"));
+
+        // The US account's own capital of 5,000 in dollars, the currency both screens were given.
+        const auto openFromMenu = [&screen](const char* value) {
+            screen.choose(screen.titleBar()->mainMenu(), screen.titleBar()->menuButton(),
+                          QString::fromLatin1(value));
+            return screen.window.currentPage();
+        };
+        auto* insights = qobject_cast<InsightsPage*>(openFromMenu("insights"));
+        QVERIFY(insights != nullptr);
+        QTRY_COMPARE(insights->capitalValue(), Decimal::fromInt(5000));
+        QTest::mouseClick(insights->findChild<QToolButton*>(QStringLiteral("backButton")), Qt::LeftButton);
+        QCOMPARE(screen.window.depth(), 1);
+
+        auto* risk = qobject_cast<RiskPage*>(openFromMenu("risk"));
+        QVERIFY(risk != nullptr);
+        QTRY_COMPARE(risk->field(RiskPage::Field::capital)->text(), QStringLiteral("5000"));
+        QCOMPARE(risk->figureText(RiskPage::Figure::roundTripFee), QStringLiteral("$40"));
+    }
+
     void menuEntriesWithoutTheirScreenAreDisabled()
     {
         Journal journal;
@@ -406,8 +437,10 @@ private slots:
             if (entry.isDivider)
                 continue;
             titles << entry.title + QLatin1Char('|') + entry.subtitle;
-            const bool available = entry.value == QLatin1String("twd") || entry.value == QLatin1String("usd") ||
-                                   entry.value == QLatin1String("import");  // screens that exist
+            // The screens that exist.
+            const QStringList existing{QStringLiteral("twd"), QStringLiteral("usd"), QStringLiteral("import"),
+                                       QStringLiteral("insights"), QStringLiteral("risk")};
+            const bool available = existing.contains(entry.value);
             QCOMPARE(entry.enabled, available);
         }
         QCOMPARE(titles, (QStringList{QStringLiteral("統計分析|完整報表與圖表"),

@@ -10,6 +10,8 @@
 #include "ui/home/month_picker_dialog.h"
 #include "ui/add_trade/add_trade_page.h"
 #include "ui/import/import_page.h"
+#include "ui/insights/insights_page.h"
+#include "ui/risk/risk_page.h"
 
 #include <QKeySequence>
 #include <QShortcut>
@@ -98,6 +100,10 @@ HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent)
     _destinations.editTrade = [this](const Trade& trade) {
         return new AddTradePage(_db, _fx, trade, std::nullopt);
     };
+    _destinations.insights = [this] {
+        return new InsightsPage(_db, _s._displayCurrency, _s._selectedAccount);
+    };
+    _destinations.risk = [this] { return new RiskPage(_db, _s._displayCurrency, _s._selectedAccount); };
 
     // Only while this page is the one shown: hidden pages take no shortcuts.
     auto* find = new QShortcut(QKeySequence::Find, this);

@@ -4,6 +4,7 @@
 #include "ui/widgets/snack_bar.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/icon_button.h"
+#include "ui/widgets/page_frame.h"
 #include "ui/theme/icons.h"
 #include "data/app_database.h"
 #include "data/import_run.h"
@@ -62,26 +63,6 @@ QLabel* makeLabel(const QString& text, const char* variant, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setProperty("variant", QString::fromLatin1(variant));
     return label;
-}
-
-// A section heading with the short secondary-accent marker in front of it.
-QWidget* sectionTitle(const QString& text, QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    auto* marker = new QFrame(row);
-    marker->setFixedSize(3, 16);
-    marker->setStyleSheet(
-        QStringLiteral("background-color: %1; border-radius: 1px;").arg(cssColor(Colors::accent2)));
-    auto* label = new QLabel(text, row);
-    QFont bold = label->font();
-    bold.setWeight(QFont::DemiBold);
-    label->setFont(bold);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 8, 0, 0);
-    layout->setSpacing(10);
-    layout->addWidget(marker);
-    layout->addWidget(label, 1);
-    return row;
 }
 
 QString summaryText(const ImportCounts& counts)

@@ -47,6 +47,16 @@ TEST(Format, MoneyIsTheExactDecimalRoundedHalfAwayFromZero) {
     EXPECT_EQ(format::fixed(dec("7"), 3), QStringLiteral("7.000"));
 }
 
+TEST(Format, DecimalsRoundFromTheirExactValue) {
+    // 1.005 and 2.675 lie just below their halves as doubles; the exact decimals are ties.
+    EXPECT_EQ(format::money(dec("1.005"), QStringLiteral("TWD")), QStringLiteral("NT$1.01"));
+    EXPECT_EQ(format::money(dec("-2.675"), QStringLiteral("USD")), QStringLiteral("-$2.68"));
+    EXPECT_EQ(format::money(dec("-1234564.5"), QStringLiteral("TWD"), 0), QStringLiteral("-NT$1,234,565"));
+    EXPECT_EQ(format::fixed(dec("3125"), 2), QStringLiteral("3125.00"));
+    EXPECT_EQ(format::fixed(dec("-0.004"), 2), QStringLiteral("0.00"));
+    EXPECT_EQ(format::grouped(dec("1234567.891"), 1), QStringLiteral("1,234,567.9"));
+}
+
 TEST(Format, FixedRoundsHalfAwayAndShowsInfinity) {
     EXPECT_EQ(format::fixed(64.5, 0), QStringLiteral("65"));
     EXPECT_EQ(format::fixed(-64.5, 0), QStringLiteral("-65"));

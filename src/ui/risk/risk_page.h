@@ -1,0 +1,63 @@
+#pragma once
+
+#include "domain/analytics/position_size.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+
+namespace pennaro {
+
+class AppDatabase;
+class StressTable;
+
+// "風控中心": sizes a position from capital, risk per trade and stop distance, judges the round-trip
+// fee against the risk budget, and shows what losing streaks leave of the capital. Everything is
+// computed from the fields as they are typed; nothing is stored.
+class RiskPage final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // displayCurrency: "USD" shows "$", anything else "NT$"; selectedAccount: "all" or an account id
+    // in decimal, whose capital fills the capital field once loaded.
+    RiskPage(AppDatabase& db, QString displayCurrency, QString selectedAccount, QWidget* parent = nullptr);
+    ~RiskPage() override;
+
+    // The fields, in their order on the screen.
+    enum class Field { capital, riskPct, entry, stop, pointValue, feeRate, feeDiscount, minFee };
+    QLineEdit* field(Field which) const { return _fields[std::size_t(which)]; }
+
+    // The six figures, in their order on the screen.
+    enum class Figure { riskPerUnit, riskBudget, quantity, actualRisk, entryTotal, roundTripFee };
+    QString figureText(Figure which) const;
+    // The fee verdict's text, or an empty text while none is shown; and whether it is the warning.
+    QString verdictText() const;
+    bool verdictIsWarning() const { return _verdictWarning; }
+    StressTable* stressTable() const { return _stress; }
+
+private:
+    void _loadCapital();
+    double _num(Field which) const;
+    void rebuild();
+    QString _money(double amount) const;
+
+    AppDatabase& _db;
+    const QString _displayCurrency;
+    const QString _selectedAccount;
+
+    std::array<QLineEdit*, 8> _fields{};
+    std::array<QLabel*, 6> _figures{};
+    QFrame* _verdict;
+    QLabel* _verdictIcon;
+    QLabel* _verdictText;
+    bool _verdictWarning = false;
+    StressTable* _stress;
+};
+
+} // namespace pennaro
