@@ -1,5 +1,6 @@
 #include "ui/widgets/page_frame.h"
 
+#include "ui/widgets/page_bar.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/icon_button.h"
 #include "ui/widgets/page_stack.h"
@@ -57,13 +58,6 @@ PageFrame makePageFrame(QWidget* page, const QString& title, int maxWidth, int m
 
     QObject::connect(frame.back, &QToolButton::clicked, page, [page] { closePage(page); });
     return frame;
-}
-
-void closePage(QWidget* page)
-{
-    PageStack* const stack = PageStack::of(page);
-    if (stack != nullptr && stack->currentPage() == page)
-        stack->popPage();
 }
 
 QWidget* sectionTitle(const QString& text, QWidget* parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/page_bar.h"
+
 #include <QString>
 
 class QFrame;
@@ -26,8 +28,6 @@ struct PageFrame {
 PageFrame makePageFrame(QWidget* page, const QString& title, int maxWidth = 960, int margin = 16,
                         int spacing = 16);
 
-// Pops page when it is the top of its page stack.
-void closePage(QWidget* page);
 
 // A section heading with the short secondary-accent marker in front of it.
 QWidget* sectionTitle(const QString& text, QWidget* parent);
