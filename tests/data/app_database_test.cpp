@@ -328,7 +328,7 @@ TEST(AppDatabaseFiles, ACreationStoppedPartWayLeavesNoHalfMadeJournal) {
     };
     EXPECT_EQ(db.getAccounts().result().size(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM instruments WHERE is_built_in = 1"), 3);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_trades_%'"), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_trades%'"), 3);
     EXPECT_EQ(scalar("PRAGMA user_version"), schema::schemaVersion);
     EXPECT_EQ(scalar("PRAGMA foreign_keys"), 1);
 }

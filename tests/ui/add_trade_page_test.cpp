@@ -1045,9 +1045,8 @@ private slots:
     {
         Screen screen;
         // A Taiwanese broker's realised P&L line, with its order number, as the import reads it.
-        const QList<QStringList> rows{{QStringLiteral("2024/03/04 09:12:00"), QStringLiteral("2330"),
-                                       QStringLiteral("買進"), QStringLiteral("1000"), QStringLiteral("690"),
-                                       QStringLiteral("712"), QStringLiteral("17866"), QStringLiteral("B1203")}};
+        const QList<QStringList> rows{QStringLiteral("2024/03/04 09:12:00,2330,買進,1000,690,712,17866,B1203")
+                                          .split(u',')};
         ImportSettings settings;
         settings.mapping = {{QStringLiteral("datetime"), 0}, {QStringLiteral("symbol"), 1},
                             {QStringLiteral("direction"), 2}, {QStringLiteral("quantity"), 3},

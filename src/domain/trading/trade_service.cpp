@@ -260,8 +260,9 @@ TradesCompanion buildActiveIntradayCompanion(const ActivePositionArgs &args) {
 }
 
 TradesCompanion keepImportedIdentity(TradesCompanion edit, const Trade &stored) {
-    if (stored.source != QLatin1String(TradeSourceX::csv) && stored.source != QLatin1String(TradeSourceX::api))
-        return edit;
+    const bool imported =
+        stored.source == QLatin1String(TradeSourceX::csv) || stored.source == QLatin1String(TradeSourceX::api);
+    if (!imported) return edit;
     edit.source = stored.source;
     edit.sourceRef = stored.sourceRef;
     edit.rowHash = stored.rowHash;
