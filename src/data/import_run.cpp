@@ -11,6 +11,10 @@
 
 #include <sqlite3.h>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -165,10 +169,22 @@ private:
     int m_last = -1;
 };
 
+// ThreadSanitizer cannot see the ordering that QThreadPool's queue (inside an uninstrumented Qt) gives
+// between queuing a batch and building it; these tell it, so that only races between builders remain.
+#if defined(__SANITIZE_THREAD__)
+void handedOver(const void *input) { __tsan_release(const_cast<void *>(input)); }
+void takenOver(const void *input) { __tsan_acquire(const_cast<void *>(input)); }
+#else
+void handedOver(const void *) {}
+void takenOver(const void *) {}
+#endif
+
 // A batch's builder may run on the pool's thread or, when the database thread waits for a batch not yet
 // started, on the database thread itself: two builders can run at once, so they read only the const input.
 QFuture<BuiltBatch> startBuilding(std::shared_ptr<const RunInput> input, int start, int end) {
+    handedOver(input.get());
     return QtConcurrent::run(&builders(), [input = std::move(input), start, end] {
+        takenOver(input.get());
         datetime::LocalClock clock;
         BuiltBatch batch;
         batch.rows.reserve(std::size_t(end - start));
