@@ -1,9 +1,17 @@
 // Importing a 100k-row round-trip CSV into an empty journal, then the same file again (every row a
-// duplicate), against the floor of the sqlite3 shell's .import of the same file into a plain table.
+// duplicate), against two floors: the sqlite3 shell's .import of the same file into a plain table,
+// and the run's own statements (the two duplicate look-ups and the insert, in transactions of the
+// run's size) over values built beforehand, on the journal's schema with its indexes.
+// Goals: first import at most 7x the plain-table floor and 1.3x the same-statements floor; the
+// second import no slower than the first.
 // Run: build/bench_import   (prints the medians and the ratios at the end)
 #include "data/app_database.h"
 #include "data/import_run.h"
+#include "data/sql.h"
 #include "domain/csv/import_source.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +26,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <variant>
 #include <vector>
 
 using namespace pennaro;
@@ -118,6 +127,90 @@ void BM_SecondImport(benchmark::State &state) {
     }
 }
 
+// A trade row's values, built and encoded as UTF-8 before any clock starts.
+struct PreparedRow {
+    std::vector<std::variant<std::nullptr_t, std::int64_t, std::string>> values;
+    std::string ref, hash;
+};
+
+bool found(SQLite::Statement &query, const std::string &key) {
+    query.bindNoCopy(1, key);
+    const bool hit = query.executeStep();
+    query.reset();
+    return hit;
+}
+
+// The run's statements and nothing else: per row the look-up by order id, the look-up by row hash and
+// the insert, each prepared once, in transactions of the run's 25000 rows. Returns the rows inserted.
+int writeRows(SQLite::Database &c, const std::vector<PreparedRow> &rows, const std::string &insertText) {
+    c.exec("PRAGMA cache_size = -65536");  // the cache a run sets for itself
+    SQLite::Statement byRef(c, "SELECT 1 FROM trades WHERE source_ref = ? LIMIT 1");
+    SQLite::Statement byHash(c, "SELECT 1 FROM trades WHERE row_hash = ? LIMIT 1");
+    SQLite::Statement insert(c, insertText);
+    int count = 0;
+    for (std::size_t first = 0; first < rows.size(); first += 25000) {
+        SQLite::Transaction transaction(c);
+        for (std::size_t i = first; i < std::min(rows.size(), first + 25000); ++i) {
+            const PreparedRow &row = rows[i];
+            if ((!row.ref.empty() && found(byRef, row.ref)) || found(byHash, row.hash)) continue;
+            for (std::size_t v = 0; v < row.values.size(); ++v) {
+                const int index = int(v) + 1;
+                const auto &value = row.values[v];
+                if (const auto *number = std::get_if<std::int64_t>(&value)) insert.bind(index, *number);
+                else if (const auto *text = std::get_if<std::string>(&value)) insert.bindNoCopy(index, *text);
+                else insert.bind(index);
+            }
+            insert.exec();
+            insert.reset();
+            ++count;
+        }
+        transaction.commit();
+    }
+    return count;
+}
+
+// The floor of the journal's schema: writeRows over the file's rows, built beforehand, into a new
+// journal with its indexes.
+void BM_SameStatementsFloor(benchmark::State &state) {
+    QFile file(csvPath());
+    file.open(QIODevice::ReadOnly);
+    const ImportSource source = importSourceFromBytes(file.readAll());
+    ImportSettings settings;
+    applyGuess(settings, guessFor(source));
+    const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
+    datetime::LocalClock clock;
+    std::string insertText;
+    std::vector<PreparedRow> rows;
+    for (const QStringList &cells : source.rows) {
+        std::optional<TradesCompanion> trade = importing::build(cells, settings, fx, &clock);
+        if (!trade) continue;
+        trade->accountId = 1;
+        const SqlColumns columns = trade->toColumns();
+        if (insertText.empty()) insertText = sql::insertText("trades", columns);
+        PreparedRow row;
+        for (const auto &[name, value] : columns) {
+            if (const auto *number = std::get_if<std::int64_t>(&value)) row.values.emplace_back(*number);
+            else if (const auto *text = std::get_if<QString>(&value))
+                row.values.emplace_back(text->toStdString());
+            else row.values.emplace_back(nullptr);
+            const auto *encoded = std::get_if<std::string>(&row.values.back());
+            if (encoded && std::string_view(name) == "source_ref") row.ref = *encoded;
+            if (encoded && std::string_view(name) == "row_hash") row.hash = *encoded;
+        }
+        rows.push_back(std::move(row));
+    }
+    for (auto _ : state) {
+        QFile::remove(journalPath());
+        AppDatabase db(journalPath());
+        db.getAccounts().waitForFinished();
+        const auto start = std::chrono::steady_clock::now();
+        const int inserted =
+            db.run([&](SQLite::Database &c) { return writeRows(c, rows, insertText); }).result();
+        seconds["statements"].push_back(since(start));
+        if (inserted != rowCount) state.SkipWithError("not every row was inserted");
+    }
+}
+
 // The pure part of the run alone: every row checked and built into its trade row.
 void BM_BuildRows(benchmark::State &state) {
     QFile file(csvPath());
@@ -135,6 +228,11 @@ void BM_BuildRows(benchmark::State &state) {
 }
 
 BENCHMARK(BM_SqliteShellImport)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SameStatementsFloor)
+    ->Iterations(1)
+    ->Repetitions(repeats)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_FirstImport)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SecondImport)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildRows)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -149,12 +247,15 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (seconds.size() == 4) {
+    if (seconds.size() == 5) {
         const double floor = median(seconds["floor"]), first = median(seconds["first"]),
-                     second = median(seconds["second"]);
-        std::printf("\n%d rows, medians of %d runs: sqlite3 .import %.2f s, first import %.2f s (%.2fx the floor), "
-                    "second import %.2f s (%.2fx the first); reading and parsing the file %.2f s of the first\n",
-                    rowCount, repeats, floor, first, first / floor, second, second / first, median(seconds["reading"]));
+                     second = median(seconds["second"]), statements = median(seconds["statements"]);
+        std::printf("\n%d rows, medians of %d runs: sqlite3 .import %.2f s, the same statements on the "
+                    "journal's schema %.2f s, first import %.2f s (%.2fx the plain-table floor, %.2fx the "
+                    "same statements), second import %.2f s (%.2fx the first); reading and parsing the file "
+                    "%.2f s of the first\n",
+                    rowCount, repeats, floor, statements, first, first / floor, first / statements, second,
+                    second / first, median(seconds["reading"]));
         // The process's first import also pays for growing the heap, as a fresh command-line run does.
         std::printf("the process's first import alone: %.2f s (%.2fx the floor), %.2f s of it reading and parsing\n",
                     seconds["first"].front(), seconds["first"].front() / floor, seconds["reading"].front());

@@ -34,28 +34,31 @@ const char usageText[] =
     "  info    print the journal's path, schema version and row counts\n"
     "  import FILE [--account ID] [--asset CODE] [--quote CCY] [--single]\n"
     "          import a broker's CSV export with the guessed column mapping\n"
+    "  preview FILE [--asset CODE] [--quote CCY] [--single]\n"
+    "          what an import of FILE would do, without writing anything or opening a journal\n"
     "  stats [--currency TWD|USD] [--account all|ID] [--range all|month|3m|year]\n"
     "          print the figures of the analytics and insights screens\n"
     "  report [--currency TWD|USD] [--account all|ID] [--now yyyy-MM-ddTHH:mm:ss]\n"
     "          print this and last week's and month's reports (now in local time)\n";
 
 struct Options {
-    QString dbPath;
+    QString dbPath;  // empty: the default journal, looked up only by the commands that open one
     QString command;
     QStringList commandArgs;
 };
 
 Options parseGlobal(const QStringList &arguments) {
     Options options;
-    options.dbPath = AppDatabase::defaultPath();
     int i = 0;
     for (; i < arguments.size(); ++i) {
         const QString &arg = arguments[i];
         if (arg == QLatin1String("--db")) {
-            if (i + 1 >= arguments.size()) throw UsageError("--db needs a path");
+            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+                throw UsageError("--db needs a path");
             options.dbPath = arguments[++i];
         } else if (arg.startsWith(QLatin1String("--db="))) {
             options.dbPath = arg.mid(5);
+            if (options.dbPath.isEmpty()) throw UsageError("--db needs a path");
         } else if (arg.startsWith(QLatin1String("-"))) {
             throw UsageError("unknown option " + arg.toStdString());
         } else {
@@ -63,7 +66,6 @@ Options parseGlobal(const QStringList &arguments) {
         }
     }
     if (i >= arguments.size()) throw UsageError("no command given");
-    if (options.dbPath.isEmpty()) throw UsageError("--db needs a path");
     options.command = arguments[i];
     options.commandArgs = arguments.mid(i + 1);
     return options;
@@ -115,16 +117,21 @@ QString optionValue(const QStringList &args, qsizetype &i) {
     return args[++i];
 }
 
-int importFile(AppDatabase &db, const Options &options) {
+// The arguments of `import` and `preview`: the file and the import options.
+struct ImportRequest {
     QString file;
     std::optional<std::int64_t> account;
     ImportSettings settings;  // crypto quoted in USDT, round trips, unless told otherwise
-    const QStringList &args = options.commandArgs;
+};
+
+ImportRequest parseImportRequest(const QStringList &args, const char *command, bool takesAccount) {
+    ImportRequest request;
+    ImportSettings &settings = request.settings;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
-        if (arg == QLatin1String("--account")) {
+        if (takesAccount && arg == QLatin1String("--account")) {
             bool ok = false;
-            account = optionValue(args, i).toLongLong(&ok);
+            request.account = optionValue(args, i).toLongLong(&ok);
             if (!ok) throw UsageError("--account takes an account id");
         } else if (arg == QLatin1String("--asset")) {
             const auto asset = AssetClassX::tryFromCode(optionValue(args, i));
@@ -135,19 +142,39 @@ int importFile(AppDatabase &db, const Options &options) {
             if (settings.quoteCurrency.isEmpty()) throw UsageError("--quote takes a currency code");
         } else if (arg == QLatin1String("--single")) {
             settings.roundTrip = false;
-        } else if (arg.startsWith(u'-') || !file.isEmpty()) {
+        } else if (arg.startsWith(u'-') || !request.file.isEmpty()) {
             throw UsageError("unexpected argument " + arg.toStdString());
         } else {
-            file = arg;
+            request.file = arg;
         }
     }
-    if (file.isEmpty()) throw UsageError("import needs a CSV file");
+    if (request.file.isEmpty()) throw UsageError(std::string(command) + " needs a CSV file");
+    return request;
+}
 
+ImportSource readImportSource(const QString &file) {
     QFile input(file);
-    if (!input.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + file.toStdString() + ": " + input.errorString().toStdString());
-    const ImportSource source = importSourceFromBytes(input.readAll());
+    const QByteArray bytes = input.open(QIODevice::ReadOnly) ? input.readAll() : QByteArray();
+    if (!input.isOpen() || input.error() != QFileDevice::NoError)
+        throw std::runtime_error("cannot read " + file.toStdString() + ": " +
+                                 input.errorString().toStdString());
+    ImportSource source = importSourceFromBytes(bytes);
     if (source.notText) throw std::runtime_error(file.toStdString() + " is not a CSV text file");
+    return source;
+}
+
+// The mapping as text: each field with the column it reads, named so that equal headers stay apart.
+QJsonObject mappingJson(const ImportSettings &settings, const QStringList &headers) {
+    QJsonObject mapping;
+    for (auto it = settings.mapping.cbegin(); it != settings.mapping.cend(); ++it)
+        mapping.insert(it.key(), distinctColumnLabel(headers, it.value()));
+    return mapping;
+}
+
+int importFile(AppDatabase &db, const Options &options) {
+    ImportRequest request = parseImportRequest(options.commandArgs, "import", true);
+    ImportSettings &settings = request.settings;
+    const ImportSource source = readImportSource(request.file);
     const CsvMappingResult guess = guessFor(source);
     applyGuess(settings, guess);
 
@@ -159,17 +186,12 @@ int importFile(AppDatabase &db, const Options &options) {
     const auto rates = await(fx.ratesFor(settings.quoteCurrency));
     const FxPair pair = rates ? FxPair{rates->toTwd, rates->toUsd} : importing::fallbackFx(settings.quoteCurrency);
 
-    const ImportCounts counts = runImport(db, source.rows, settings, pair, account).result();
-    QJsonObject mapping;
-    for (auto it = settings.mapping.cbegin(); it != settings.mapping.cend(); ++it) {
-        const QString header = it.value() < source.headers.size() ? source.headers[it.value()] : QString();
-        mapping.insert(it.key(), header.isEmpty() ? QStringLiteral("欄") + QString::number(it.value()) : header);
-    }
+    const ImportCounts counts = runImport(db, source.rows, settings, pair, request.account).result();
     QJsonObject out;
     out.insert(QStringLiteral("imported"), counts.imported);
     out.insert(QStringLiteral("duplicates"), counts.duplicates);
     out.insert(QStringLiteral("unparsable"), counts.unparsable);
-    out.insert(QStringLiteral("mapping"), mapping);
+    out.insert(QStringLiteral("mapping"), mappingJson(settings, source.headers));
     out.insert(QStringLiteral("notices"), QJsonArray::fromStringList(guess.notices));
     printJson(out);
     return exitOk;
@@ -200,6 +222,42 @@ void requireAccount(const QList<Account> &accounts, const QString &filter) {
             return QString::number(a.id) == filter;
         }))
         throw std::runtime_error("no account with id " + filter.toStdString());
+}
+
+QString encodingName(TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::utf16le:
+    case TextEncoding::utf16be: return QStringLiteral("utf-16");
+    case TextEncoding::big5: return QStringLiteral("big5");
+    case TextEncoding::utf8: break;
+    }
+    return QStringLiteral("utf-8");
+}
+
+// What `import` would do with the file, through the same reading, guess and row checks as the import
+// screen, and the screen's preview line for every data row. Needs no journal: nothing is opened.
+int preview(const Options &options) {
+    ImportRequest request = parseImportRequest(options.commandArgs, "preview", false);
+    const ImportSource source = readImportSource(request.file);
+    const CsvMappingResult guess = guessFor(source);
+    applyGuess(request.settings, guess);
+
+    QJsonArray rows;
+    QJsonArray verdicts;
+    for (const QStringList &row : source.rows) {
+        rows.append(QJsonArray::fromStringList(row));
+        verdicts.append(importing::previewLine(row, request.settings));
+    }
+    QJsonObject out;
+    out.insert(QStringLiteral("encoding"), encodingName(source.encoding));
+    out.insert(QStringLiteral("separator"), QString(source.separator));
+    out.insert(QStringLiteral("header"), QJsonArray::fromStringList(source.headers));
+    out.insert(QStringLiteral("rows"), rows);
+    out.insert(QStringLiteral("mapping"), mappingJson(request.settings, source.headers));
+    out.insert(QStringLiteral("notices"), QJsonArray::fromStringList(guess.notices));
+    out.insert(QStringLiteral("verdicts"), verdicts);
+    printJson(out);
+    return exitOk;
 }
 
 // The capital as both analysis screens load it: the selected accounts' own, else the stored setting.
@@ -281,9 +339,11 @@ const std::map<QString, Command> &commands() {
 
 int run(const QStringList &arguments) {
     try {
-        const Options options = parseGlobal(arguments);
+        Options options = parseGlobal(arguments);
+        if (options.command == u"preview") return preview(options);
         const auto command = commands().find(options.command);
         if (command == commands().end()) throw UsageError("unknown command " + options.command.toStdString());
+        if (options.dbPath.isEmpty()) options.dbPath = AppDatabase::defaultPath();
         AppDatabase db(options.dbPath);
         return command->second(db, options);
     } catch (const UsageError &e) {

@@ -11,6 +11,10 @@
 
 #include <sqlite3.h>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -59,10 +63,18 @@ struct BuiltBatch {
     const char *textOf(const Cell &cell) const { return texts.data() + cell.number; }
 };
 
-struct Run {
+// What a run reads: set before any row is built and never changed after, so the building threads
+// share it without locks. They hold it only as const: a non-const access to one of its implicitly
+// shared Qt containers (QList::operator[], begin()) would detach it, and two threads detaching the
+// same list at once free the copy the other one is reading.
+struct RunInput {
     QList<QStringList> rows;
     ImportSettings settings;
     FxPair fx;
+};
+
+struct Run {
+    std::shared_ptr<const RunInput> input;
     std::int64_t accountId = 0;  // none chosen yet
     std::optional<int> cacheSize;  // the connection's page cache setting before the run
     ImportCounts counts;
@@ -157,8 +169,22 @@ private:
     int m_last = -1;
 };
 
-QFuture<BuiltBatch> startBuilding(const std::shared_ptr<Run> &run, int start, int end) {
-    return QtConcurrent::run(&builders(), [run, start, end] {
+// ThreadSanitizer cannot see the ordering that QThreadPool's queue (inside an uninstrumented Qt) gives
+// between queuing a batch and building it; these tell it, so that only races between builders remain.
+#if defined(__SANITIZE_THREAD__)
+void handedOver(const void *input) { __tsan_release(const_cast<void *>(input)); }
+void takenOver(const void *input) { __tsan_acquire(const_cast<void *>(input)); }
+#else
+void handedOver(const void *) {}
+void takenOver(const void *) {}
+#endif
+
+// A batch's builder may run on the pool's thread or, when the database thread waits for a batch not yet
+// started, on the database thread itself: two builders can run at once, so they read only the const input.
+QFuture<BuiltBatch> startBuilding(std::shared_ptr<const RunInput> input, int start, int end) {
+    handedOver(input.get());
+    return QtConcurrent::run(&builders(), [input = std::move(input), start, end] {
+        takenOver(input.get());
         datetime::LocalClock clock;
         BuiltBatch batch;
         batch.rows.reserve(std::size_t(end - start));
@@ -166,7 +192,7 @@ QFuture<BuiltBatch> startBuilding(const std::shared_ptr<Run> &run, int start, in
         for (int i = start; i < end; ++i) {
             std::optional<TradesCompanion> companion;
             try {
-                companion = importing::build(run->rows[i], run->settings, run->fx, &clock);
+                companion = importing::build(input->rows.at(i), input->settings, input->fx, &clock);
             } catch (...) {
                 companion.reset();
             }
@@ -276,16 +302,17 @@ QFuture<ImportCounts> runImport(AppDatabase &db, QList<QStringList> rows, Import
                                 std::optional<std::int64_t> preferredAccount, QObject *progressContext,
                                 std::function<void(int done, int total)> onProgress) {
     auto run = std::make_shared<Run>();
-    run->rows = std::move(rows);
-    run->settings = std::move(settings);
-    run->fx = std::move(fx);
-    const int total = int(run->rows.size());
+    run->input =
+        std::make_shared<const RunInput>(RunInput{std::move(rows), std::move(settings), std::move(fx)});
+    const int total = int(run->input->rows.size());
     const int batches = (total + rowsPerBatch - 1) / rowsPerBatch;
     run->built.resize(std::size_t(batches));
     // Starts building the batches of the transaction that begins at row `from`.
     const auto buildFrom = [run, total](int from) {
-        for (int start = from; start < std::min(total, from + rowsPerTransaction); start += rowsPerBatch)
-            run->built[std::size_t(start / rowsPerBatch)] = startBuilding(run, start, std::min(total, start + rowsPerBatch));
+        for (int start = from; start < std::min(total, from + rowsPerTransaction); start += rowsPerBatch) {
+            const int end = std::min(total, start + rowsPerBatch);
+            run->built[std::size_t(start / rowsPerBatch)] = startBuilding(run->input, start, end);
+        }
     };
 
     // Every step is a job on the database worker, queued now and run in order, with other screens'

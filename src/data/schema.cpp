@@ -213,6 +213,10 @@ void createIndexes(SQLite::Database &db) {
     db.exec("CREATE INDEX IF NOT EXISTS idx_trades_opened_at ON trades (opened_at)");
 }
 
+void setCurrentVersion(SQLite::Database &db) {
+    db.exec("PRAGMA user_version = " + std::to_string(schemaVersion));
+}
+
 }  // namespace
 
 int userVersion(SQLite::Database &db) { return db.execAndGet("PRAGMA user_version").getInt(); }
@@ -317,16 +321,23 @@ void backfillExecutions(SQLite::Database &db) {
 void open(SQLite::Database &db) {
     const int version = userVersion(db);
     requireJournalFile(db, version);
-    const bool created = version == 0;
-    if (created) {
+    if (version == 0) {
+        // A new journal is made whole or not at all: its tables, seed rows, indexes and version in one
+        // transaction (one sync), so a crash or a failure part-way leaves a file without any of it,
+        // which the next open creates again. Foreign keys first: the pragma does nothing in a transaction.
+        db.exec("PRAGMA foreign_keys = ON");
+        SQLite::Transaction transaction(db);
         for (const char *table : ownTables) createTable(db, table);
-    } else if (version != schemaVersion && version < schemaVersion) {
-        upgrade(db, version);
+        seedDefaults(db);
+        createIndexes(db);
+        setCurrentVersion(db);
+        transaction.commit();
+        return;
     }
+    if (version < schemaVersion) upgrade(db, version);
     db.exec("PRAGMA foreign_keys = ON");
-    if (created) seedDefaults(db);
     createIndexes(db);
-    if (version != schemaVersion) db.exec("PRAGMA user_version = " + std::to_string(schemaVersion));
+    if (version != schemaVersion) setCurrentVersion(db);
 }
 
 }  // namespace pennaro::schema

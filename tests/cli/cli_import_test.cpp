@@ -1,5 +1,6 @@
 // Real-looking broker and exchange exports go in through the command line, which runs the same
 // import as the screen.
+#include "support/cli_process.h"
 #include "support/temp_home.h"
 
 #include <SQLiteCpp/Database.h>
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -23,11 +23,8 @@ struct CliRun {
 };
 
 CliRun cli(const QStringList &arguments) {
-    QProcess process;
-    process.start(QStringLiteral(PENNARO_CLI_PATH), arguments);
-    process.waitForFinished(120000);
-    return {process.exitCode(), QJsonDocument::fromJson(process.readAllStandardOutput()).object(),
-            process.readAllStandardError()};
+    const pennaro::test::CliResult r = pennaro::test::runCli(arguments);
+    return {r.exitCode, QJsonDocument::fromJson(r.out).object(), r.err};
 }
 
 QString fixture(const char *name) { return QStringLiteral(PENNARO_FIXTURES_DIR "/csv/") + QLatin1String(name); }

@@ -1,27 +1,17 @@
+#include "support/cli_process.h"
 #include "support/temp_home.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct CliResult {
-    int exitCode;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliResult runCli(const QStringList &arguments) {
-    QProcess process;
-    process.start(QStringLiteral(PENNARO_CLI_PATH), arguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
+using pennaro::test::CliResult;
+using pennaro::test::runCli;
 
 TEST(CliInfo, CreatesAndSeedsANewJournal) {
     const QString path = QDir(pennaro::test::freshDir()).filePath(QStringLiteral("new.sqlite"));

@@ -1,4 +1,5 @@
 // `pennaro-cli stats` over a small journal built here, with figures worked out by hand.
+#include "support/cli_process.h"
 #include "support/temp_home.h"
 
 #include "data/app_database.h"
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -27,11 +27,8 @@ struct CliRun {
 };
 
 CliRun cli(const QStringList &arguments) {
-    QProcess process;
-    process.start(QStringLiteral(PENNARO_CLI_PATH), arguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QJsonDocument::fromJson(process.readAllStandardOutput()).object(),
-            process.readAllStandardError()};
+    const pennaro::test::CliResult r = pennaro::test::runCli(arguments);
+    return {r.exitCode, QJsonDocument::fromJson(r.out).object(), r.err};
 }
 
 Decimal dec(const char *text) { return Decimal::parse(std::string_view(text)).value(); }

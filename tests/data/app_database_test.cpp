@@ -1,5 +1,6 @@
 #include "data/app_database.h"
 #include "data/db_test_util.h"
+#include "data/schema.h"
 #include "domain/trading/datetime.h"
 
 #include <SQLiteCpp/Database.h>
@@ -9,6 +10,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -300,6 +303,34 @@ TEST(AppDatabaseFiles, AnotherProgramsDatabaseIsRefusedUntouched) {
         EXPECT_EQ(other.execAndGet("SELECT COUNT(*) FROM sqlite_master").getInt(), 1) << version;
         EXPECT_EQ(other.execAndGet("PRAGMA user_version").getInt(), version);
     }
+}
+
+// Refuses the last statement of a journal's creation, as a crash or a full disk would stop it there.
+int refuseTheLastIndex(void *, int action, const char *name, const char *, const char *, const char *) {
+    const bool last = action == SQLITE_CREATE_INDEX && std::string_view(name) == "idx_trades_opened_at";
+    return last ? SQLITE_DENY : SQLITE_OK;
+}
+
+TEST(AppDatabaseFiles, ACreationStoppedPartWayLeavesNoHalfMadeJournal) {
+    const QString path = freshDbPath();
+    {
+        SQLite::Database file(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        sqlite3_set_authorizer(file.getHandle(), &refuseTheLastIndex, nullptr);
+        EXPECT_ANY_THROW(schema::open(file));
+        sqlite3_set_authorizer(file.getHandle(), nullptr, nullptr);
+        EXPECT_EQ(file.execAndGet("SELECT COUNT(*) FROM sqlite_master").getInt(), 0);
+        EXPECT_EQ(schema::userVersion(file), 0);
+    }
+    // The next open makes the whole journal.
+    AppDatabase db(path);
+    const auto scalar = [&](const char *sql) {
+        return db.run([sql](SQLite::Database &c) { return c.execAndGet(sql).getInt64(); }).result();
+    };
+    EXPECT_EQ(db.getAccounts().result().size(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM instruments WHERE is_built_in = 1"), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_trades%'"), 3);
+    EXPECT_EQ(scalar("PRAGMA user_version"), schema::schemaVersion);
+    EXPECT_EQ(scalar("PRAGMA foreign_keys"), 1);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include <memory>
 
 using namespace pennaro;
@@ -107,6 +109,39 @@ TEST_F(ImportRunTest, ALongRunCountsAndStoresLikeOneRowAtATime) {
     ASSERT_TRUE(pennaro::test::waitUntil([&] { return lastDone == total; }));
     // The run's larger page cache is the connection's own setting again afterwards.
     EXPECT_EQ(db->run([](SQLite::Database &c) { return c.execAndGet("PRAGMA cache_size").getInt(); }).result(), -2000);
+}
+
+// Two runs at once take turns on the one building thread, and a run's database thread builds a batch
+// itself when it finds the batch not started yet: one run's batches are then built on two threads at
+// once, while its rows are still shared with the caller's list. Each run stores exactly its own rows.
+TEST_F(ImportRunTest, TwoRunsAtOnceEachStoreTheirOwnRows) {
+    const auto rowsOf = [](const QString &prefix, int count) {
+        QList<QStringList> rows;
+        for (int i = 0; i < count; ++i)
+            rows << row(QStringLiteral("2024-01-05 10:00"), prefix + QString::number(i));
+        return rows;
+    };
+    const QList<QStringList> first = rowsOf(QStringLiteral("A"), 2500);
+    const QList<QStringList> second = rowsOf(QStringLiteral("B"), 7500);
+    AppDatabase other(pennaro::test::freshDbPath());
+    other.getAccounts().waitForFinished();  // open, so that its run reaches its first batch at once
+    const FxPair fx = importing::fallbackFx(QStringLiteral("USDT"));
+    QFuture<ImportCounts> firstRun = runImport(*db, first, settings(), fx, std::nullopt);
+    QFuture<ImportCounts> secondRun = runImport(other, second, settings(), fx, std::nullopt);
+    EXPECT_EQ(secondRun.result(), (ImportCounts{7500, 0, 0}));
+    EXPECT_EQ(firstRun.result(), (ImportCounts{2500, 0, 0}));
+    const auto symbols = [](AppDatabase &journal) {
+        QSet<QString> out;
+        for (const Trade &trade : journal.getTrades().result()) out.insert(trade.symbol);
+        return out;
+    };
+    const auto symbolsOf = [](const QList<QStringList> &rows) {
+        QSet<QString> out;
+        for (const QStringList &r : rows) out.insert(r.at(1));
+        return out;
+    };
+    EXPECT_EQ(symbols(*db), symbolsOf(first));
+    EXPECT_EQ(symbols(other), symbolsOf(second));
 }
 
 TEST_F(ImportRunTest, NoAccountMeansNothingIsImported) {

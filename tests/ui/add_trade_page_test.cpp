@@ -6,6 +6,8 @@
 #include "ui/widgets/star_rating.h"
 #include "ui/widgets/tag_chip.h"
 #include "data/app_database.h"
+#include "data/import_run.h"
+#include "domain/csv/import_rows.h"
 #include "domain/trading/settings_keys.h"
 #include "domain/trading/trade_service.h"
 #include "services/fx_service.h"
@@ -833,6 +835,41 @@ private slots:
         QCOMPARE(opt(t.strategyTag), QStringLiteral("[\"突破\",\"舊策略\"]"));
         QCOMPARE(opt(t.mfePrice), QStringLiteral("115"));
         QCOMPARE(t.openedAt, QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+    }
+
+    void anEditedImportIsStillADuplicateOfItsFileRow()
+    {
+        Screen screen;
+        // A Taiwanese broker's realised P&L line, with its order number, as the import reads it.
+        const QList<QStringList> rows{QStringLiteral("2024/03/04 09:12:00,2330,買進,1000,690,712,17866,B1203")
+                                          .split(u',')};
+        ImportSettings settings;
+        settings.mapping = {{QStringLiteral("datetime"), 0}, {QStringLiteral("symbol"), 1},
+                            {QStringLiteral("direction"), 2}, {QStringLiteral("quantity"), 3},
+                            {QStringLiteral("entry"), 4}, {QStringLiteral("exit"), 5},
+                            {QStringLiteral("realizedPnl"), 6}, {QStringLiteral("orderId"), 7}};
+        settings.assetClass = AssetClass::stockTw;
+        settings.quoteCurrency = QStringLiteral("TWD");
+        const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
+        QCOMPARE(await(runImport(screen.db, rows, settings, fx, std::nullopt)), (ImportCounts{1, 0, 0}));
+        const Trade imported = screen.trades().value(0);
+
+        // The trader corrects the quantity and adds a note.
+        screen.open(imported);
+        screen.type(QStringLiteral("quantity"), QStringLiteral("900"));
+        typeInto(screen.form->note, QStringLiteral("分批出場"));
+        Screen::click(screen.form->save);
+        QVERIFY(waitUntil([&] { return screen.saved; }));
+        const Trade edited = screen.trades().value(0);
+        QCOMPARE(edited.quantity, QStringLiteral("900"));
+        QCOMPARE(edited.note, OptText(QStringLiteral("分批出場")));
+        QCOMPARE(edited.source, QStringLiteral("csv"));
+        QCOMPARE(edited.sourceRef, OptText(QStringLiteral("B1203")));
+        QCOMPARE(edited.rowHash, imported.rowHash);
+
+        // The same file again finds the edited trade and stores nothing.
+        QCOMPARE(await(runImport(screen.db, rows, settings, fx, std::nullopt)), (ImportCounts{0, 1, 0}));
+        QCOMPARE(screen.trades().size(), 1);
     }
 
     void editingAFuturesRoundTripKeepsItsPointValue()

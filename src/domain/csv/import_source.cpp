@@ -21,13 +21,15 @@ bool looksLikeBinary(const QString &text) {
 }
 
 ImportSource importSourceFromBytes(QByteArrayView bytes) {
-    const QString text = decodeText(bytes).text;
+    const DecodedText decoded = decodeText(bytes);
     ImportSource source;
-    if (looksLikeBinary(text)) {
+    source.encoding = decoded.encoding;
+    if (looksLikeBinary(decoded.text)) {
         source.notText = true;
         return source;
     }
-    CsvTable table = readCsv(text);
+    CsvTable table = readCsv(decoded.text);
+    source.separator = table.separator;
     if (table.rows.isEmpty()) return source;
     source.empty = false;
     for (const QString &header : table.rows.first()) source.headers << header.trimmed();
@@ -53,6 +55,19 @@ void applyGuess(ImportSettings &settings, const CsvMappingResult &guess) {
             settings.mapping.insert(field.key, column.value());
     settings.extraFeeColumns = guess.extraFeeColumns;
     settings.sideIsClosing = guess.sideIsClosing;
+}
+
+QString columnLabel(const QStringList &headers, int column) {
+    const QString header = column >= 0 && column < headers.size() ? headers[column].trimmed() : QString();
+    return header.isEmpty() ? QStringLiteral("欄") + QString::number(column) : header;
+}
+
+QString distinctColumnLabel(const QStringList &headers, int column) {
+    const QString label = columnLabel(headers, column);
+    for (int other = 0; other < headers.size(); ++other)
+        if (other != column && columnLabel(headers, other) == label)
+            return label + QStringLiteral(" (column ") + QString::number(column) + u')';
+    return label;
 }
 
 }  // namespace pennaro

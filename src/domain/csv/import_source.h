@@ -5,6 +5,7 @@
 
 #include "domain/csv/csv_mapping.h"
 #include "domain/csv/import_rows.h"
+#include "domain/csv/text_decoding.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -17,6 +18,8 @@ struct ImportSource {
     QList<QStringList> rows;   // every later row that has a non-blank cell, untrimmed
     bool empty = true;         // the file had no row at all
     bool notText = false;      // binary data (an archive, an image): nothing was read from it
+    TextEncoding encoding = TextEncoding::utf8;  // as the bytes were read
+    QChar separator = u',';
 };
 
 // Decodes the bytes (UTF-16 with a byte-order mark, Big5 exports, else UTF-8) and reads the CSV.
@@ -33,5 +36,12 @@ CsvMappingResult guessFor(const ImportSource &source);
 
 // The guess applied to a mode: only that mode's fields, plus the guess's fee columns and closing flag.
 void applyGuess(ImportSettings &settings, const CsvMappingResult &guess);
+
+// A column as the mapping names it: its header, or "欄" and the zero-based column index when the
+// header is blank.
+QString columnLabel(const QStringList &headers, int column);
+// The same, with " (column N)" (zero-based) added when another column has the same label, so that a
+// mapping written as text still says which of two "Price" columns it took.
+QString distinctColumnLabel(const QStringList &headers, int column);
 
 }  // namespace pennaro

@@ -259,6 +259,16 @@ TradesCompanion buildActiveIntradayCompanion(const ActivePositionArgs &args) {
     return row;
 }
 
+TradesCompanion keepImportedIdentity(TradesCompanion edit, const Trade &stored) {
+    const bool imported =
+        stored.source == QLatin1String(TradeSourceX::csv) || stored.source == QLatin1String(TradeSourceX::api);
+    if (!imported) return edit;
+    edit.source = stored.source;
+    edit.sourceRef = stored.sourceRef;
+    edit.rowHash = stored.rowHash;
+    return edit;
+}
+
 TradesCompanion buildCloseCompanion(const Decimal &exitPrice, const Trade &trade,
                                     const TaxCalculator &calculator, const QDateTime &closedAt) {
     const AssetClass asset = AssetClassX::fromCode(trade.assetClass);

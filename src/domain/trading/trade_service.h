@@ -113,6 +113,11 @@ TradesCompanion buildCloseCompanion(const Decimal &exitPrice, const Trade &trade
                                     const TaxCalculator &calculator,
                                     const QDateTime &closedAt = QDateTime::currentDateTime());
 
+// An edit of a stored row rebuilds it as typed, which makes it a manual row with a hash of its new
+// values. A row that came from an import ("csv", or "api") keeps its source, order number and row
+// hash from the stored row instead, so that importing the same file again still finds it a duplicate.
+TradesCompanion keepImportedIdentity(TradesCompanion edit, const Trade &stored);
+
 // Fees and taxes of a whole round trip from its entry and exit notionals.
 FeeTax roundTripCost(AssetClass assetClass, bool dayTrade, const Decimal &entryNotional,
                      const Decimal &exitNotional, bool isEtf, bool isShort, const Decimal &quantity,

@@ -4,6 +4,7 @@
 #include "ui/widgets/page_stack.h"
 #include "ui/widgets/snack_bar.h"
 #include "data/app_database.h"
+#include "domain/trading/trade_service.h"
 #include "services/fx_service.h"
 #include "ui/add_trade/add_trade_page.h"
 #include "ui/add_trade/entry_row.h"
@@ -146,7 +147,8 @@ void AddTradePage::_saveWithRates(std::optional<entry::Rates> rates)
     }
     s._saving = true;
     render();
-    _write(entry::buildEntryRow(*values, *rates, s._taxCalc));
+    const TradesCompanion row = entry::buildEntryRow(*values, *rates, s._taxCalc);
+    _write(_editing ? keepImportedIdentity(row, *_editing) : row);
 }
 
 std::optional<entry::EntryValues> AddTradePage::_gather()

@@ -1,5 +1,7 @@
 #include "ui/import/mapping_table.h"
 
+#include "domain/csv/import_source.h"
+
 #include "ui/theme/theme.h"
 
 #include <QComboBox>
@@ -24,12 +26,6 @@ MappingTable::MappingTable(QWidget* parent)
     _grid->setContentsMargins(20, 16, 20, 16);
     _grid->setHorizontalSpacing(12);
     _grid->setVerticalSpacing(10);
-}
-
-QString MappingTable::columnText(const QStringList& headers, int column)
-{
-    const QString header = column < headers.size() ? headers[column].trimmed() : QString();
-    return header.isEmpty() ? QStringLiteral("欄") + QString::number(column) : header;
 }
 
 QComboBox* MappingTable::comboFor(const QString& key) const
@@ -68,7 +64,7 @@ void MappingTable::rebuild(const QList<importing::MappingField>& fields, const Q
 
     QStringList items{QStringLiteral("（不對應）")};
     for (int column = 0; column < headers.size(); ++column)
-        items.append(columnText(headers, column));
+        items.append(columnLabel(headers, column));
 
     const QString requiredMark =
         QStringLiteral("<span style=\"color:%1\"> *</span>").arg(cssColor(Colors::loss));

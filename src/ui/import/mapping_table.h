@@ -29,9 +29,6 @@ public:
     // The drop-down of a field key, or null when the current mode does not list it.
     QComboBox* comboFor(const QString& key) const;
 
-    // The text of an item that stands for a column: its header, or "欄" + index when that is blank.
-    static QString columnText(const QStringList& headers, int column);
-
 signals:
     // column is -1 when the user chose "（不對應）".
     void columnChosen(const QString& key, int column);

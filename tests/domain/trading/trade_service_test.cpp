@@ -475,6 +475,38 @@ TEST(BuildActiveIntradayCompanion, OpenPositionHasNoCostsOrResult) {
     EXPECT_NE(buildActiveIntradayCompanion(args).rowHash.value(), row.rowHash.value());
 }
 
+// ---- edits of stored rows ----
+
+TEST(KeepImportedIdentity, AnEditedImportKeepsItsIdentityAndAManualRowTakesTheNewOne) {
+    RoundTripArgs imported = txLong();
+    imported.source = QStringLiteral("csv");
+    imported.sourceRef = QStringLiteral("B1203");
+    RoundTripArgs importedWithoutRef = txLong();
+    importedWithoutRef.source = QStringLiteral("csv");
+    RoundTripArgs synced = txLong();
+    synced.source = QStringLiteral("api");
+    synced.sourceRef = QStringLiteral("77");
+    const struct {
+        RoundTripArgs original;
+        bool keeps;
+    } cases[] = {{imported, true}, {importedWithoutRef, true}, {synced, true}, {txLong(), false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.original.source.toStdString());
+        const Trade original = stored(buildIntradayTradeCompanion(c.original, TaxCalculator()));
+        RoundTripArgs typed = txLong();  // the form builds a manual row, here with another quantity
+        typed.quantity = dec("2");
+        const TradesCompanion rebuilt = buildIntradayTradeCompanion(typed, TaxCalculator());
+        const TradesCompanion edit = keepImportedIdentity(rebuilt, original);
+
+        const Trade &expected = c.keeps ? original : stored(rebuilt);
+        EXPECT_EQ(str(edit.source), str(expected.source));
+        EXPECT_EQ(str(edit.sourceRef), expected.sourceRef ? str(*expected.sourceRef) : "<null>");
+        EXPECT_EQ(str(edit.rowHash), str(expected.rowHash));
+        EXPECT_NE(edit.rowHash.value(), c.keeps ? rebuilt.rowHash.value() : original.rowHash);
+        EXPECT_EQ(str(edit.quantity), "2");  // the edit itself is kept either way
+    }
+}
+
 TEST(BuildCloseCompanion, ClosingAnOpenTxPositionMatchesTheRoundTrip) {
     const Trade position = stored(buildActiveIntradayCompanion(txOpen()));
     const QDateTime exitTime = local(13, 44);
