@@ -263,14 +263,18 @@ struct TradeReader::State {
 
     explicit State(sqlite3 *handle) : db(handle) {}
 
-    // Reads every row the statement gives into `out`.
-    void readRows(sqlite3_stmt *statement, const Positions &p, TradeRows &out,
-                  const std::vector<std::int64_t> *only = nullptr) {
+    // Reads every row the statement gives into `out`; returns how many rows it gave and the highest
+    // id among them.
+    std::size_t readRows(sqlite3_stmt *statement, const Positions &p, TradeRows &out,
+                         const std::vector<std::int64_t> *only = nullptr, std::int64_t *highestId = nullptr) {
+        std::size_t given = 0;
         for (;;) {
             const int rc = sqlite3_step(statement);
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) throw SQLite::Exception(db, rc);
             const std::int64_t id = sqlite3_column_int64(statement, p[cId]);
+            ++given;
+            if (highestId) *highestId = std::max(*highestId, id);
             if (only && !std::binary_search(only->begin(), only->end(), id)) continue;
             try {
                 std::int64_t openedAt = 0;
@@ -280,6 +284,7 @@ struct TradeReader::State {
                 out.damaged.append(DamagedRow{id, QString::fromUtf8(error.what())});
             }
         }
+        return given;
     }
 
     Trade readRow(sqlite3_stmt *s, const Positions &p, std::int64_t &openedAt) {
@@ -354,20 +359,38 @@ TradeReader::TradeReader(SQLite::Database &db) : m_state(std::make_unique<State>
 
 TradeReader::~TradeReader() = default;
 
+void TradeReader::reserveForAll(TradeRows &rows) {
+    // Room for every record at once: growing the list would move each record several times.
+    sqlite3_stmt *count = nullptr;
+    if (sqlite3_prepare_v2(m_state->db, "SELECT count(*) FROM trades", -1, &count, nullptr) == SQLITE_OK &&
+        sqlite3_step(count) == SQLITE_ROW) {
+        const auto rowCount = std::size_t(std::max<sqlite3_int64>(0, sqlite3_column_int64(count, 0)));
+        rows.trades.reserve(rowCount);
+        rows.openedAt.reserve(rowCount);
+    }
+    sqlite3_finalize(count);
+}
+
 TradeRows TradeReader::readAll() {
     TradeRows rows;
-    {
-        // Room for every record at once: growing the list would move each record several times.
-        sqlite3_stmt *count = nullptr;
-        if (sqlite3_prepare_v2(m_state->db, "SELECT count(*) FROM trades", -1, &count, nullptr) == SQLITE_OK &&
-            sqlite3_step(count) == SQLITE_ROW) {
-            const auto rowCount = std::size_t(std::max<sqlite3_int64>(0, sqlite3_column_int64(count, 0)));
-            rows.trades.reserve(rowCount);
-            rows.openedAt.reserve(rowCount);
-        }
-        sqlite3_finalize(count);
-    }
+    reserveForAll(rows);
     Statement statement(m_state->db, "SELECT * FROM trades");
+    m_state->readRows(statement.get(), statement.positions(), rows);
+    return rows;
+}
+
+bool TradeReader::readChunk(std::int64_t &afterId, int limit, TradeRows &rows) {
+    Statement statement(m_state->db, "SELECT * FROM trades WHERE id > ?1 ORDER BY id LIMIT ?2");
+    sqlite3_bind_int64(statement.get(), 1, afterId);
+    sqlite3_bind_int(statement.get(), 2, limit);
+    return m_state->readRows(statement.get(), statement.positions(), rows, nullptr, &afterId) < std::size_t(limit);
+}
+
+TradeRows TradeReader::readWhere(const char *condition, std::initializer_list<std::int64_t> values) {
+    TradeRows rows;
+    Statement statement(m_state->db, (std::string("SELECT * FROM trades WHERE ") + condition).c_str());
+    int index = 1;
+    for (const std::int64_t value : values) sqlite3_bind_int64(statement.get(), index++, value);
     m_state->readRows(statement.get(), statement.positions(), rows);
     return rows;
 }
