@@ -30,8 +30,9 @@ QString levelCode(InsightLevel level) {
 
 QJsonObject tradeStatsJson(const TradeStats &stats) {
     QJsonArray equity;
+    datetime::EpochClock clock;
     for (const EquityPoint &point : stats.equity) {
-        equity.append(QJsonObject{{QStringLiteral("time"), datetime::localIso(point.time)},
+        equity.append(QJsonObject{{QStringLiteral("time"), datetime::localIso(point.time, clock)},
                                   {QStringLiteral("cumulative"), text(point.cumulative)},
                                   {QStringLiteral("symbol"), point.symbol},
                                   {QStringLiteral("pnl"), text(point.pnl)}});
