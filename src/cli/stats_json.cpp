@@ -149,8 +149,9 @@ QJsonObject tradeStatsJson(const TradeStats &stats, bool withEquity) {
     };
     if (!withEquity) return out;
     QJsonArray equity;
+    datetime::EpochClock clock;
     for (const EquityPoint &point : stats.equity) {
-        equity.append(QJsonObject{{QStringLiteral("time"), datetime::localIso(point.time)},
+        equity.append(QJsonObject{{QStringLiteral("time"), datetime::localIso(point.time, clock)},
                                   {QStringLiteral("cumulative"), text(point.cumulative)},
                                   {QStringLiteral("symbol"), point.symbol},
                                   {QStringLiteral("pnl"), text(point.pnl)}});

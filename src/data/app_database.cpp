@@ -74,6 +74,15 @@ Watch *AppDatabase::watchValue(unsigned tables, std::function<V(SQLite::Database
             m_worker->run(query)
                 .then(self,
                       [self, onValue](const V &value) {
+                          if constexpr (std::is_same_v<V, TradeSnapshotPtr>) {
+                              // No snapshot yet: a load has more rows to read. Ask again, behind
+                              // the tasks queued meanwhile.
+                              if (!value) {
+                                  self->tablesChanged();
+                                  self->queryDone();
+                                  return;
+                              }
+                          }
                           onValue(value);
                           self->queryDone();
                       })
@@ -100,12 +109,16 @@ Watch *AppDatabase::watchTradeSnapshot(QObject *context,
         onSnapshot(snapshot);
     };
     return watchValue<TradeSnapshotPtr>(
-        table::trades, [snapshots = m_snapshots](SQLite::Database &db) { return snapshots->current(db); },
+        table::trades, [snapshots = m_snapshots](SQLite::Database &db) { return snapshots->step(db); },
         context, std::move(onNew), std::move(onError));
 }
 
 QFuture<TradeSnapshotPtr> AppDatabase::tradeSnapshot() {
     return run([snapshots = m_snapshots](SQLite::Database &db) { return snapshots->current(db); });
+}
+
+QFuture<TradeSnapshotPtr> AppDatabase::tradesOfMonth(QDate month, QDate today) {
+    return run([month, today](SQLite::Database &db) { return ops::tradesOfMonth(db, month, today); });
 }
 
 Watch *AppDatabase::watchTrades(QObject *context, std::function<void(const QList<Trade> &)> onList,

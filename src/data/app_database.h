@@ -68,6 +68,9 @@ public:
                               std::function<void(const QString &)> onError = {});
     // The current snapshot, once.
     QFuture<TradeSnapshotPtr> tradeSnapshot();
+    // At start, before the first snapshot: what a month view needs (see ops::tradesOfMonth), read
+    // in a fraction of the time the whole table takes. Generation 0; the watch's snapshot replaces it.
+    QFuture<TradeSnapshotPtr> tradesOfMonth(QDate month, QDate today);
 
     // Watches: `onList` gets the full list at once and after every change of the table.
     // watchTrades copies every record for every delivery: new code watches the snapshot instead.

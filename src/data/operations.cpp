@@ -57,6 +57,20 @@ QString trimmedOrEmpty(const std::optional<QString> &value) { return value ? val
 
 }  // namespace
 
+TradeSnapshotPtr tradesOfMonth(SQLite::Database &db, QDate month, QDate today) {
+    const auto localSeconds = [](QDate day) { return QDateTime(day, QTime(0, 0)).toSecsSinceEpoch(); };
+    const QDate first(month.year(), month.month(), 1);
+    return TradeSnapshot::make(
+        TradeReader(db).readWhere("status <> 'closed' "
+                                  "OR (closed_at >= ?1 AND closed_at < ?2) "
+                                  "OR (closed_at IS NULL AND opened_at >= ?1 AND opened_at < ?2) "
+                                  "OR (closed_at >= ?3 AND closed_at < ?4) "
+                                  "OR (closed_at IS NULL AND opened_at >= ?3 AND opened_at < ?4)",
+                                  {localSeconds(first), localSeconds(first.addMonths(1)), localSeconds(today),
+                                   localSeconds(today.addDays(1))}),
+        0);
+}
+
 QList<Trade> tradeList(const TradeSnapshot &snapshot) {
     if (!snapshot.damaged().isEmpty()) throw sql::DataError(snapshot.damaged().first().message.toStdString());
     QList<Trade> trades;

@@ -9,6 +9,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <QDate>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -29,6 +30,10 @@ inline const QString lastAccountMessage = QStringLiteral("至少要留一個帳�
 
 // A fresh read of the whole table, newest opened_at first (the later insert first within a second).
 QList<Trade> getTrades(SQLite::Database &db);
+// The rows a month view needs before the whole table is read: those whose result date (local date of
+// closed_at, or of opened_at without one) falls in the month of `month` or on `today`, and every
+// trade whose status is not "closed". A snapshot of generation 0: not the journal's whole state.
+TradeSnapshotPtr tradesOfMonth(SQLite::Database &db, QDate month, QDate today);
 // The snapshot's rows as a list of records; throws the first damaged row's error as a read would.
 QList<Trade> tradeList(const TradeSnapshot &snapshot);
 std::int64_t insertTrade(SQLite::Database &db, const TradesCompanion &companion);

@@ -5,11 +5,14 @@
 
 #include <sqlite3.h>
 
+#include <QSet>
 #include <QString>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,39 +54,148 @@ Positions positionsOf(sqlite3_stmt *statement) {
     return positions;
 }
 
-// Texts met before, handed out again as copies that share one buffer. Rows repeat most of their
-// texts (codes, currencies, symbols, rates, fees, quantities), and every shared one saves an
-// allocation when reading and its memory for as long as the snapshot lives.
+// The texts of rows read together, in shared buffers: each text is a QString over its own part of a
+// buffer (a Qt string may begin anywhere inside its allocation), holding a reference to it, so a row
+// costs no allocation per text and a buffer goes with the last text that uses it. A text changed
+// later is copied out first, as any shared QString is; each part ends in a terminating zero, as
+// Qt keeps it. Texts other than ASCII (notes, tags) are rare and made as usual.
+class TextBuffers {
+public:
+    TextBuffers() = default;
+    TextBuffers(const TextBuffers &) = delete;
+    TextBuffers &operator=(const TextBuffers &) = delete;
+    ~TextBuffers() { release(); }
+
+    QString make(const char *bytes, int length) {
+        if (length == 0) return QString::fromUtf8(bytes, length);
+        for (int i = 0; i < length; ++i)
+            if (std::uint8_t(bytes[i]) >= 0x80) return QString::fromUtf8(bytes, length);
+        const qsizetype needed = qsizetype(length) + 1;
+        if (!m_header || m_used + needed > m_capacity) next(needed);
+        char16_t *const at = m_data + m_used;
+        for (int i = 0; i < length; ++i) at[i] = char16_t(std::uint8_t(bytes[i]));
+        at[length] = u'\0';
+        m_used += needed;
+        m_header->ref();
+        return QString(QString::DataPointer(m_header, at, length));
+    }
+
+private:
+    using Data = QTypedArrayData<char16_t>;
+
+    // A new buffer; they grow from small (a single edited row) to a few pages (a whole journal).
+    void next(qsizetype needed) {
+        release();
+        m_size = std::min<qsizetype>(m_size * 2, 8192);
+        auto [header, data] = Data::allocate(std::max(m_size, needed));
+        m_header = header;
+        m_data = data;
+        m_capacity = std::max(m_size, needed);
+        m_used = 0;
+    }
+
+    // Gives up this reader's own reference; the texts made from the buffer keep it alive.
+    void release() {
+        if (m_header && !m_header->deref()) Data::deallocate(m_header);
+        m_header = nullptr;
+    }
+
+    Data *m_header = nullptr;
+    char16_t *m_data = nullptr;
+    qsizetype m_capacity = 0;
+    qsizetype m_used = 0;
+    qsizetype m_size = 128;
+};
+
+// Texts that recur in every journal (codes, currencies, symbols, rates, round amounts), kept for the
+// life of the process. A copy of a counted QString costs an atomic increment, and its end an atomic
+// decrement, and a hundred thousand rows copy millions of them; a text over storage that is never
+// freed (QString::fromRawData) is copied without either. Bounded: past its budget a text is made
+// as usual. Shared by every reader of the process, so it is locked.
+class LastingTexts {
+public:
+    static LastingTexts &instance() {
+        static LastingTexts *const texts = new LastingTexts;  // never destroyed: its texts must outlive every copy
+        return *texts;
+    }
+
+    // The lasting copy of `text`, or `text` itself once the budget is spent.
+    QString get(const QString &text) {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_texts.find(text);
+        if (found != m_texts.end()) return *found;
+        if (m_texts.size() >= maxCount || m_units + std::size_t(text.size()) > maxUnits) return text;
+        m_storage.emplace_back(reinterpret_cast<const char16_t *>(text.constData()), std::size_t(text.size()));
+        m_units += std::size_t(text.size());
+        const QString lasting = QString::fromRawData(reinterpret_cast<const QChar *>(m_storage.back().data()),
+                                                     text.size());
+        m_texts.insert(lasting);
+        return lasting;
+    }
+
+private:
+    static constexpr std::size_t maxCount = 200000;
+    static constexpr std::size_t maxUnits = std::size_t(4) << 20;  // UTF-16 units: 8 MB at most
+    std::mutex m_mutex;
+    QSet<QString> m_texts;
+    std::deque<std::u16string> m_storage;  // a deque never moves what it holds
+    std::size_t m_units = 0;
+};
+
+// Texts met before in one column, handed out again as copies that share one buffer. Rows repeat
+// most of their texts (codes, currencies, symbols, rates, fees, quantities), and every shared one
+// saves an allocation when reading and its memory for as long as the snapshot lives. A column whose
+// texts turn out to be mostly new (prices, results) stops being looked up after a trial.
 class TextPool {
 public:
-    QString get(const char *bytes, int length) {
-        if (length > maxLength || m_count >= maxCount) return QString::fromUtf8(bytes, length);
+    QString get(const char *bytes, int length, TextBuffers &buffers) {
+        if (m_given == trial && m_hits * 4 < trial) m_off = true;
+        if (m_off || length > maxLength || m_count >= maxCount) return buffers.make(bytes, length);
+        ++m_given;
+        // Neighbouring rows often hold the same text (a status, a source, one import's rate).
+        if (m_last && m_last->length == std::uint32_t(length) &&
+            std::memcmp(m_bytes.data() + m_last->offset, bytes, std::size_t(length)) == 0) {
+            ++m_hits;
+            return m_last->value;
+        }
         if ((m_count + 1) * 2 > m_slots.size()) grow();
         const std::uint64_t hash = hashOf(bytes, length);
         std::size_t i = hash & (m_slots.size() - 1);
         while (m_slots[i].used) {
             const Slot &slot = m_slots[i];
             if (slot.hash == hash && slot.length == std::uint32_t(length) &&
-                std::memcmp(m_bytes.data() + slot.offset, bytes, std::size_t(length)) == 0)
+                std::memcmp(m_bytes.data() + slot.offset, bytes, std::size_t(length)) == 0) {
+                ++m_hits;
+                // A text seen twice is likely to recur: it is made lasting (a text seen once stays
+                // an ordinary one, so that a column of unique amounts fills no lasting storage).
+                if (!slot.lasting) {
+                    m_slots[i].value = LastingTexts::instance().get(slot.value);
+                    m_slots[i].lasting = true;
+                }
+                m_last = &m_slots[i];
                 return slot.value;
+            }
             i = (i + 1) & (m_slots.size() - 1);
         }
         Slot &slot = m_slots[i];
-        slot = Slot{hash, std::uint32_t(m_bytes.size()), std::uint32_t(length), true,
-                    QString::fromUtf8(bytes, length)};
+        slot = Slot{hash, std::uint32_t(m_bytes.size()), std::uint32_t(length), true, false,
+                    buffers.make(bytes, length)};
         m_bytes.append(bytes, std::size_t(length));
         ++m_count;
+        m_last = nullptr;  // only lasting texts are handed out twice in a row
         return slot.value;
     }
 
 private:
     static constexpr int maxLength = 96;
-    static constexpr std::size_t maxCount = std::size_t(1) << 20;
+    static constexpr std::size_t maxCount = std::size_t(1) << 16;
+    static constexpr std::size_t trial = 2048;
     struct Slot {
         std::uint64_t hash = 0;
         std::uint32_t offset = 0;
         std::uint32_t length = 0;
         bool used = false;
+        bool lasting = false;
         QString value;
     };
 
@@ -94,8 +206,9 @@ private:
     }
 
     void grow() {
+        m_last = nullptr;
         std::vector<Slot> old = std::move(m_slots);
-        m_slots = std::vector<Slot>(old.empty() ? 1024 : old.size() * 2);
+        m_slots = std::vector<Slot>(old.empty() ? 16 : old.size() * 4);
         for (Slot &slot : old) {
             if (!slot.used) continue;
             std::size_t i = slot.hash & (m_slots.size() - 1);
@@ -107,6 +220,10 @@ private:
     std::vector<Slot> m_slots;
     std::string m_bytes;
     std::size_t m_count = 0;
+    std::size_t m_given = 0;
+    std::size_t m_hits = 0;
+    bool m_off = false;
+    const Slot *m_last = nullptr;
 };
 
 // A SELECT of whole rows of `trades` and where its columns are.
@@ -140,19 +257,24 @@ private:
 
 struct TradeReader::State {
     sqlite3 *db;
-    TextPool pool;
+    TextBuffers buffers;
+    std::array<TextPool, columnCount> pools;
     datetime::EpochClock clock;
 
     explicit State(sqlite3 *handle) : db(handle) {}
 
-    // Reads every row the statement gives into `out`.
-    void readRows(sqlite3_stmt *statement, const Positions &p, TradeRows &out,
-                  const std::vector<std::int64_t> *only = nullptr) {
+    // Reads every row the statement gives into `out`; returns how many rows it gave and the highest
+    // id among them.
+    std::size_t readRows(sqlite3_stmt *statement, const Positions &p, TradeRows &out,
+                         const std::vector<std::int64_t> *only = nullptr, std::int64_t *highestId = nullptr) {
+        std::size_t given = 0;
         for (;;) {
             const int rc = sqlite3_step(statement);
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) throw SQLite::Exception(db, rc);
             const std::int64_t id = sqlite3_column_int64(statement, p[cId]);
+            ++given;
+            if (highestId) *highestId = std::max(*highestId, id);
             if (only && !std::binary_search(only->begin(), only->end(), id)) continue;
             try {
                 std::int64_t openedAt = 0;
@@ -162,6 +284,7 @@ struct TradeReader::State {
                 out.damaged.append(DamagedRow{id, QString::fromUtf8(error.what())});
             }
         }
+        return given;
     }
 
     Trade readRow(sqlite3_stmt *s, const Positions &p, std::int64_t &openedAt) {
@@ -174,7 +297,7 @@ struct TradeReader::State {
         const auto textOf = [&](Column c, bool shared) {
             const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(s, p[c]));
             const int length = sqlite3_column_bytes(s, p[c]);
-            return shared ? pool.get(bytes, length) : QString::fromUtf8(bytes, length);
+            return shared ? pools[c].get(bytes, length, buffers) : buffers.make(bytes, length);
         };
         const auto text = [&](Column c, bool shared = true) {
             required(c);
@@ -236,9 +359,38 @@ TradeReader::TradeReader(SQLite::Database &db) : m_state(std::make_unique<State>
 
 TradeReader::~TradeReader() = default;
 
+void TradeReader::reserveForAll(TradeRows &rows) {
+    // Room for every record at once: growing the list would move each record several times.
+    sqlite3_stmt *count = nullptr;
+    if (sqlite3_prepare_v2(m_state->db, "SELECT count(*) FROM trades", -1, &count, nullptr) == SQLITE_OK &&
+        sqlite3_step(count) == SQLITE_ROW) {
+        const auto rowCount = std::size_t(std::max<sqlite3_int64>(0, sqlite3_column_int64(count, 0)));
+        rows.trades.reserve(rowCount);
+        rows.openedAt.reserve(rowCount);
+    }
+    sqlite3_finalize(count);
+}
+
 TradeRows TradeReader::readAll() {
     TradeRows rows;
+    reserveForAll(rows);
     Statement statement(m_state->db, "SELECT * FROM trades");
+    m_state->readRows(statement.get(), statement.positions(), rows);
+    return rows;
+}
+
+bool TradeReader::readChunk(std::int64_t &afterId, int limit, TradeRows &rows) {
+    Statement statement(m_state->db, "SELECT * FROM trades WHERE id > ?1 ORDER BY id LIMIT ?2");
+    sqlite3_bind_int64(statement.get(), 1, afterId);
+    sqlite3_bind_int(statement.get(), 2, limit);
+    return m_state->readRows(statement.get(), statement.positions(), rows, nullptr, &afterId) < std::size_t(limit);
+}
+
+TradeRows TradeReader::readWhere(const char *condition, std::initializer_list<std::int64_t> values) {
+    TradeRows rows;
+    Statement statement(m_state->db, (std::string("SELECT * FROM trades WHERE ") + condition).c_str());
+    int index = 1;
+    for (const std::int64_t value : values) sqlite3_bind_int64(statement.get(), index++, value);
     m_state->readRows(statement.get(), statement.positions(), rows);
     return rows;
 }

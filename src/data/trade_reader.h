@@ -13,6 +13,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 
@@ -27,6 +28,14 @@ public:
 
     // Every row of the table, in stored order.
     TradeRows readAll();
+    // Makes room in `rows` for every row of the table.
+    void reserveForAll(TradeRows &rows);
+    // Up to `limit` rows with ids above `afterId`, by id, added to `rows`; `afterId` moves to the last
+    // id read. True when the table has no more rows after them.
+    bool readChunk(std::int64_t &afterId, int limit, TradeRows &rows);
+    // The rows for which `condition` (SQL written in the code, never from input) holds, its
+    // parameters ?1, ?2, ... bound to `values`.
+    TradeRows readWhere(const char *condition, std::initializer_list<std::int64_t> values);
     // The rows with these ids (ascending, no repeats) that exist; ids without a row are skipped.
     TradeRows readIds(std::span<const std::int64_t> ids);
 

@@ -7,12 +7,38 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace pennaro {
 
+namespace {
+
+// Rows read per step of a load: a few tens of milliseconds of the worker's time.
+constexpr int rowsPerStep = 10000;
+
+}  // namespace
+
+struct TradeSnapshotStore::Loading {
+    Loading(SQLite::Database &db, std::int64_t version)
+        : reader(db), connection(db.getHandle()), dataVersion(version) {
+        reader.reserveForAll(rows);
+    }
+    TradeReader reader;
+    TradeRows rows;
+    std::int64_t lastId = std::numeric_limits<std::int64_t>::min();
+    sqlite3 *connection;
+    std::int64_t dataVersion;
+};
+
+TradeSnapshotStore::TradeSnapshotStore() = default;
+TradeSnapshotStore::~TradeSnapshotStore() = default;
+
 bool TradeSnapshotStore::noteTask(SQLite::Database *db, const TaskChanges &changes) {
-    if (!m_snapshot) return false;  // nothing to patch: the first ask reads everything
-    if (changes.untracked) m_reload = true;
+    if (!m_snapshot && !m_loading) return false;  // nothing read yet: the first ask reads everything
+    if (changes.untracked) {
+        m_reload = true;
+        m_loading.reset();  // rows already read may have gone without a trace: start again
+    }
     m_pending.insert(m_pending.end(), changes.tradeIds.begin(), changes.tradeIds.end());
     if (m_heldBack && db && sqlite3_get_autocommit(db->getHandle()) != 0) {
         m_heldBack = false;
@@ -21,32 +47,47 @@ bool TradeSnapshotStore::noteTask(SQLite::Database *db, const TaskChanges &chang
     return false;
 }
 
-TradeSnapshotPtr TradeSnapshotStore::current(SQLite::Database &db) {
+TradeSnapshotPtr TradeSnapshotStore::step(SQLite::Database &db) { return advance(db, false); }
+
+TradeSnapshotPtr TradeSnapshotStore::current(SQLite::Database &db) { return advance(db, true); }
+
+TradeSnapshotPtr TradeSnapshotStore::advance(SQLite::Database &db, bool whole) {
     sqlite3 *const connection = db.getHandle();
     // Rows read inside an open transaction could still be rolled back; keep the last committed
     // state and ask again once the transaction has ended.
-    if (m_snapshot && sqlite3_get_autocommit(connection) == 0) {
+    if (sqlite3_get_autocommit(connection) == 0) {
         m_heldBack = true;
-        return m_snapshot;
+        if (m_snapshot || !whole) return m_snapshot;
     }
     // Another connection (the command-line tool, another copy of the program) changed the file, or
     // this is a new connection: nothing says which rows changed.
     const std::int64_t dataVersion = db.execAndGet("PRAGMA data_version").getInt64();
-    if (connection != m_connection || dataVersion != m_dataVersion) m_reload = true;
-
-    if (!m_snapshot || m_reload) {
-        m_snapshot = TradeSnapshot::make(TradeReader(db).readAll(), ++m_generation);
-        m_reload = false;
+    if (m_loading && (m_loading->connection != connection || m_loading->dataVersion != dataVersion))
+        m_loading.reset();
+    const bool stale = !m_snapshot || m_reload || connection != m_connection || dataVersion != m_dataVersion;
+    if (!m_loading && stale) {
+        m_loading = std::make_unique<Loading>(db, dataVersion);
         m_pending.clear();
-    } else if (!m_pending.empty()) {
+        m_reload = false;
+    }
+    if (m_loading) {
+        bool done = false;
+        do {
+            done = m_loading->reader.readChunk(m_loading->lastId, rowsPerStep, m_loading->rows);
+        } while (!done && whole);
+        if (!done) return nullptr;
+        m_snapshot = TradeSnapshot::make(std::move(m_loading->rows), ++m_generation);
+        m_loading.reset();
+        m_connection = connection;
+        m_dataVersion = dataVersion;
+    }
+    if (!m_pending.empty()) {
         std::sort(m_pending.begin(), m_pending.end());
         m_pending.erase(std::unique(m_pending.begin(), m_pending.end()), m_pending.end());
         TradeRows reread = TradeReader(db).readIds(m_pending);
         m_snapshot = m_snapshot->patched(m_pending, std::move(reread), ++m_generation);
         m_pending.clear();
     }
-    m_connection = connection;
-    m_dataVersion = dataVersion;
     return m_snapshot;
 }
 

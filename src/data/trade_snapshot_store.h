@@ -3,6 +3,10 @@
 // The trades snapshot on the database worker: loaded in full at the first ask, then brought up to
 // date from the ids of the rows each finished task touched, re-reading only those rows. Every
 // member runs on the worker thread; what leaves it is the immutable snapshot.
+//
+// The first load reads the table a slice at a time, one slice per ask, so that the statements
+// other screens issue meanwhile (settings, accounts) run between the slices instead of waiting for
+// a hundred thousand rows; rows written during the load are read again when it ends.
 
 #include "data/db_worker.h"
 #include "domain/trading/trade_snapshot.h"
@@ -10,23 +14,37 @@
 #include <SQLiteCpp/Database.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
 
 namespace pennaro {
 
+class TradeReader;
+
 class TradeSnapshotStore {
 public:
+    TradeSnapshotStore();
+    ~TradeSnapshotStore();
+
     // After every task. True when changes that an open transaction held back have now been
     // committed, so the watchers must ask again although this task touched no trade.
     bool noteTask(SQLite::Database *db, const TaskChanges &changes);
-    // The current snapshot, loaded or brought up to date first.
+    // One step towards the current snapshot: the snapshot, brought up to date, or null while a load
+    // still has rows to read (ask again, after the tasks queued meanwhile).
+    TradeSnapshotPtr step(SQLite::Database &db);
+    // The current snapshot, loading it whole first when needed.
     TradeSnapshotPtr current(SQLite::Database &db);
 
 private:
+    struct Loading;
+    TradeSnapshotPtr advance(SQLite::Database &db, bool whole);
+
     TradeSnapshotPtr m_snapshot;
-    std::vector<std::int64_t> m_pending;  // touched since m_snapshot was made
+    std::unique_ptr<Loading> m_loading;
+    std::vector<std::int64_t> m_pending;  // touched since m_snapshot was made, or since the load began
     bool m_reload = false;                // rows changed without their ids being known
     bool m_heldBack = false;              // a transaction was open at the last ask
     std::int64_t m_dataVersion = -1;

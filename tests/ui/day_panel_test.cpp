@@ -10,7 +10,7 @@
 #include "domain/trading/trade_service.h"
 #include "domain/trading/trade_tags.h"
 #include "ui/home/day_panel.h"
-#include "ui/home/trade_card.h"
+#include "ui/home/trade_card_list.h"
 #include "ui/home/trade_detail_dialog.h"
 #include "ui/image_viewer/image_viewer.h"
 
@@ -84,13 +84,27 @@ private:
         return std::nullopt;
     }
 
-    TradeCard* card(std::int64_t id) const
+    TradeCardList* list() const { return _panel->list(); }
+
+    // What the card of a listed trade shows; null when the trade is not listed.
+    const TradeCardContent* card(std::int64_t id) const
     {
-        for (TradeCard* c : _panel->cards()) {
-            if (c->tradeId() == id && !c->isHidden())
-                return c;
-        }
-        return nullptr;
+        const int row = list()->rowOf(id);
+        return row < 0 ? nullptr : &list()->content(row);
+    }
+
+    QRect cardRect(std::int64_t id) const { return list()->cardRect(list()->rowOf(id)); }
+
+    int swipeOffset(std::int64_t id) const { return list()->swipeOffset(list()->rowOf(id)); }
+
+    void clickCard(std::int64_t id) { QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, cardRect(id).center()); }
+
+    // The card becomes the current one of the focused list, then gets the key.
+    void keyOnCard(std::int64_t id, Qt::Key key)
+    {
+        list()->setFocus();
+        list()->setCurrentIndex(list()->model()->index(list()->rowOf(id), 0));
+        QTest::keyClick(list(), key);
     }
 
     // The panel as the home screen drives it: a new list after every write.
@@ -279,7 +293,7 @@ private slots:
         layOut();
         QCOMPARE(_panel->headerText(), QStringLiteral("本月全部交易"));
         QVERIFY(!month->isVisible());
-        QCOMPARE(_panel->trades().size(), 4);
+        QCOMPARE(int(_panel->trades().size()), 4);
         // Each trade through its own stored USD rate: 312.5 - 50 + 12.5.
         QCOMPARE(_panel->sumText(), QStringLiteral("$275.00"));
         QVERIFY(saveScreen(_window.get(), QStringLiteral("day_panel_month.png")));
@@ -288,7 +302,7 @@ private slots:
         const Trade buy = *stored(_buy);
         _context.selectedDay = kDay;
         _panel->setData(_context, {buy});
-        QCOMPARE(_panel->trades().size(), 1);
+        QCOMPARE(int(_panel->trades().size()), 1);
         QCOMPARE(_panel->sumText(), QString());
 
         _context.visibleMonth = QDate(2024, 1, 1);
@@ -298,7 +312,7 @@ private slots:
         QVERIFY(empty->isVisible());
         QCOMPARE(empty->text(), QStringLiteral("這天沒有交易"));
         QCOMPARE(_panel->sumText(), QString());
-        QVERIFY(_panel->cards().isEmpty());
+        QCOMPARE(list()->count(), 0);
     }
 
     void cardsShowTheirLines()
@@ -306,9 +320,8 @@ private slots:
         _context.selectedDay.reset();
         show(std::nullopt);
 
-        TradeCard* longCard = card(_long);
-        QVERIFY(longCard);
-        const TradeCardContent& day = longCard->content();
+        QVERIFY(card(_long));
+        const TradeCardContent& day = *card(_long);
         QCOMPARE(day.badge, QStringLiteral("多"));
         QCOMPARE(day.badgeColour, Colors::profit);
         QCOMPARE(day.title, QStringLiteral("2330  ·  台股"));
@@ -326,7 +339,7 @@ private slots:
         QCOMPARE(day.meta.at(3).colour, Colors::loss);
 
         // Closed on the next calendar day after three hours: a swing of one day.
-        const TradeCardContent& swing = card(_swing)->content();
+        const TradeCardContent& swing = *card(_swing);
         QCOMPARE(swing.badge, QStringLiteral("空"));
         QCOMPARE(swing.badgeColour, Colors::loss);
         QCOMPARE(swing.title, QStringLiteral("BTCUSDT  ·  加密貨幣"));
@@ -336,11 +349,11 @@ private slots:
         QCOMPARE(swing.amountColour, Colors::loss);
         QVERIFY(swing.meta.isEmpty());
         // A card without a meta row is shorter than one with it.
-        QVERIFY(card(_swing)->height() < longCard->height());
+        QVERIFY(cardRect(_swing).height() < cardRect(_long).height());
 
-        QCOMPARE(card(_intraday)->content().line2, QStringLiteral("日內做多 · 進 65000 → 出 65500"));
+        QCOMPARE(card(_intraday)->line2, QStringLiteral("日內做多 · 進 65000 → 出 65500"));
 
-        const TradeCardContent& buy = card(_buy)->content();
+        const TradeCardContent& buy = *card(_buy);
         QCOMPARE(buy.badge, QStringLiteral("買"));
         QCOMPARE(buy.line2, QStringLiteral("10 @ 170 USD"));
         QCOMPARE(buy.line3, QStringLiteral("03/14 10:00 · 手動"));
@@ -455,7 +468,7 @@ private slots:
             QTest::keyClick(detail, Qt::Key_Escape);
             QVERIFY(!detail->isVisible());
         });
-        QTest::mouseClick(card(_long), Qt::LeftButton);
+        clickCard(_long);
         QTRY_VERIFY(*ran);
         // Nothing else of the trade changed.
         const Trade after = *stored(_long);
@@ -523,7 +536,7 @@ private slots:
             QVERIFY(!detail->isVisible());
         });
         const int before = _deliveries;
-        QTest::mouseClick(card(_swing), Qt::LeftButton);
+        clickCard(_swing);
         QTRY_VERIFY(*ran);
         settle(before);
         QVERIFY(!stored(_swing));
@@ -546,7 +559,7 @@ private slots:
             QTest::mouseClick(detail->findChild<QPushButton*>(QStringLiteral("DetailEdit")), Qt::LeftButton);
             QVERIFY(!detail->isVisible());
         });
-        QTest::keyClick(card(_buy), Qt::Key_Return);
+        keyOnCard(_buy, Qt::Key_Return);
         QTRY_VERIFY(*ran);
         QTRY_COMPARE(edit.count(), 1);
         const Trade edited = edit.at(0).at(0).value<Trade>();
@@ -579,37 +592,37 @@ private slots:
     void swipeAsksAndOnlyConfirmationDeletes()
     {
         show(kDay);
-        TradeCard* target = card(_long);
-        const int width = target->width();
-        const int y = target->height() / 2;
+        const QRect rect = cardRect(_long);
+        const QPoint from(rect.right() - 20, rect.center().y());
+        const QPoint swipe(40 - rect.width() * 3 / 2, 0);
 
         // A short drag springs back without asking.
-        drag(target, QPoint(width - 20, y), QPoint(width - 60, y));
-        QTRY_COMPARE(target->swipeOffset(), 0);
+        drag(list()->viewport(), from, from + QPoint(-40, 0));
+        QTRY_COMPARE(swipeOffset(_long), 0);
 
         // A swipe past the threshold shows the red background, then asks; cancelling keeps the card.
         auto shown = std::make_shared<bool>(false);
         auto cancelled =
-            onModal(QStringLiteral("ConfirmDeleteDialog"), [this, target, shown](QDialog* confirm) {
-                *shown = target->swipeOffset() < 0;
+            onModal(QStringLiteral("ConfirmDeleteDialog"), [this, shown](QDialog* confirm) {
+                *shown = swipeOffset(_long) < 0;
                 QVERIFY(saveScreen(_window.get(), QStringLiteral("day_panel_swipe.png")));
                 for (QPushButton* button : confirm->findChildren<QPushButton*>()) {
                     if (button->text() == QStringLiteral("取消"))
                         QTest::mouseClick(button, Qt::LeftButton);
                 }
             });
-        drag(target, QPoint(width - 20, y), QPoint(20 - width / 2, y));
+        drag(list()->viewport(), from, from + swipe);
         QTRY_VERIFY(*cancelled);
         QVERIFY(*shown);
-        QTRY_COMPARE(target->swipeOffset(), 0);
+        QTRY_COMPARE(swipeOffset(_long), 0);
         QVERIFY(stored(_long));
-        QCOMPARE(card(_long), target);
+        QVERIFY(card(_long));
 
         auto confirmed = onModal(QStringLiteral("ConfirmDeleteDialog"), [](QDialog* confirm) {
             QTest::keyClick(confirm, Qt::Key_Return); // Enter confirms
         });
         const int before = _deliveries;
-        drag(target, QPoint(width - 20, y), QPoint(20 - width / 2, y));
+        drag(list()->viewport(), from, from + swipe);
         QTRY_VERIFY(*confirmed);
         settle(before);
         QVERIFY(!stored(_long));
@@ -619,11 +632,9 @@ private slots:
     void deleteKeyAndContextMenuAskTheSame()
     {
         show(kDay);
-        TradeCard* target = card(_buy);
-        target->setFocus();
         auto cancelled = onModal(QStringLiteral("ConfirmDeleteDialog"),
                                  [](QDialog* confirm) { QTest::keyClick(confirm, Qt::Key_Escape); });
-        QTest::keyClick(target, Qt::Key_Delete);
+        keyOnCard(_buy, Qt::Key_Delete);
         QTRY_VERIFY(*cancelled);
         QVERIFY(stored(_buy));
 
@@ -644,9 +655,9 @@ private slots:
             QTest::keyClick(menu, Qt::Key_Return);
         });
         const int before = _deliveries;
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
-                                target->mapToGlobal(QPoint(10, 10)));
-        QApplication::sendEvent(target, &event);
+        const QPoint at = cardRect(_buy).topLeft() + QPoint(10, 10);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list()->viewport(), &event);
         QTRY_VERIFY(*confirmed);
         settle(before);
         QVERIFY(!stored(_buy));
@@ -667,7 +678,7 @@ private slots:
             QVERIFY(*viewed);
             QVERIFY(detail->isVisible());
         });
-        QTest::mouseClick(card(_long), Qt::LeftButton);
+        clickCard(_long);
         QTRY_VERIFY(*ran);
     }
 

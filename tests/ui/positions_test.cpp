@@ -7,6 +7,7 @@
 #include "domain/trading/trade_service.h"
 #include "services/fx_service.h"
 #include "ui/home/capital_dialog.h"
+#include "ui/home/open_position_rows.h"
 #include "ui/home/open_positions_panel.h"
 #include "ui/home/panel_support.h"
 #include "ui/home/risk_banners.h"
@@ -128,21 +129,16 @@ private:
         return std::nullopt;
     }
 
-    QWidget* row(std::int64_t id) const
-    {
-        for (QWidget* widget : _panel->findChildren<QWidget*>(QStringLiteral("ActiveRow"))) {
-            if (widget->property("tradeId").toLongLong() == id && !widget->isHidden())
-                return widget;
-        }
-        return nullptr;
-    }
+    std::optional<ActiveRowContent> row(std::int64_t id) const { return _panel->rowContent(id); }
 
-    QStringList actions(std::int64_t id) const
+    QStringList actions(std::int64_t id) const { return row(id)->actionLabels(); }
+
+    // Clicks where the row draws the action (a button's label, or the close icon's tooltip).
+    void click(std::int64_t id, const QString& action)
     {
-        QStringList labels;
-        for (QPushButton* button : row(id)->findChildren<QPushButton*>(QStringLiteral("MiniAction")))
-            labels << button->text();
-        return labels;
+        const QRect box = _panel->actionRect(id, action);
+        QVERIFY2(!box.isEmpty(), qPrintable(action));
+        QTest::mouseClick(_panel->listViewport(), Qt::LeftButton, {}, box.center());
     }
 
     // The panel and banners as the home screen drives them, from every list the watch delivers.
@@ -306,26 +302,18 @@ private slots:
         watch();
         QVERIFY(_panel->isVisible());
         QCOMPARE(_panel->headerText(), QStringLiteral("掛單與持倉（4）"));
-        QList<std::int64_t> order;
-        for (const Trade& trade : _panel->trades())
-            order << trade.id;
-        QCOMPARE(order, (QList<std::int64_t>{_oddTp, _short, _stock, _pending}));
+        QCOMPARE(_panel->tradeIds(), (std::vector<std::int64_t>{_oddTp, _short, _stock, _pending}));
 
-        const auto text = [this](std::int64_t id, const char* name) {
-            return row(id)->findChild<QLabel*>(QString::fromLatin1(name))->text();
-        };
-        const auto status = [this](std::int64_t id) {
-            return row(id)->findChild<QAbstractButton*>(QStringLiteral("ActiveStatus"))->text();
-        };
-        QCOMPARE(status(_pending), QStringLiteral("掛單中"));
-        QCOMPARE(status(_stock), QStringLiteral("持倉中"));
-        QCOMPARE(text(_pending, "ActiveDirection"), QStringLiteral("做多"));
-        QCOMPARE(text(_short, "ActiveDirection"), QStringLiteral("做空"));
-        QCOMPARE(text(_short, "ActiveLeverage"), QStringLiteral("5x"));
-        QVERIFY(!row(_stock)->findChild<QLabel*>(QStringLiteral("ActiveLeverage")));
-        QCOMPARE(text(_pending, "ActiveDetail"), QStringLiteral("2 @ 20000 · TP 20200 · SL 19900"));
-        QCOMPARE(text(_stock, "ActiveDetail"), QStringLiteral("1000 @ 600 · TP 620/640 · SL 590"));
-        QCOMPARE(text(_short, "ActiveDetail"), QStringLiteral("2 @ 3000"));
+        QCOMPARE(row(_pending)->status, QStringLiteral("掛單中"));
+        QCOMPARE(row(_stock)->status, QStringLiteral("持倉中"));
+        QCOMPARE(row(_pending)->direction, QStringLiteral("做多"));
+        QCOMPARE(row(_short)->direction, QStringLiteral("做空"));
+        QCOMPARE(row(_short)->directionColour, Colors::loss);
+        QCOMPARE(row(_short)->leverage, QStringLiteral("5x"));
+        QVERIFY(row(_stock)->leverage.isEmpty());
+        QCOMPARE(row(_pending)->detail, QStringLiteral("2 @ 20000 · TP 20200 · SL 19900"));
+        QCOMPARE(row(_stock)->detail, QStringLiteral("1000 @ 600 · TP 620/640 · SL 590"));
+        QCOMPARE(row(_short)->detail, QStringLiteral("2 @ 3000"));
 
         QCOMPARE(actions(_pending), (QStringList{QStringLiteral("成交"), QStringLiteral("編輯")}));
         QCOMPARE(actions(_stock),
@@ -333,15 +321,13 @@ private slots:
         QCOMPARE(actions(_short), (QStringList{QStringLiteral("平倉"), QStringLiteral("編輯")}));
         // A take profit that is not a number and no stop loss: only a close at a typed price.
         QCOMPARE(actions(_oddTp), (QStringList{QStringLiteral("平倉"), QStringLiteral("編輯")}));
-        const auto removeTip = [this](std::int64_t id) {
-            return row(id)->findChild<QToolButton*>(QStringLiteral("ActiveRemove"))->toolTip();
-        };
+        const auto removeTip = [this](std::int64_t id) { return row(id)->actions.last().tip; };
         QCOMPARE(removeTip(_pending), QStringLiteral("取消掛單"));
         QCOMPARE(removeTip(_stock), QStringLiteral("刪除"));
         QVERIFY(saveScreen(_window.get(), QStringLiteral("open_positions.png")));
 
         QSignalSpy edit(_panel, &OpenPositionsPanel::editRequested);
-        QTest::mouseClick(buttonNamed(row(_stock), QStringLiteral("編輯")), Qt::LeftButton);
+        click(_stock, QStringLiteral("編輯"));
         QTRY_COMPARE(edit.count(), 1);
         QCOMPARE(edit.at(0).at(0).value<Trade>().id, _stock);
 
@@ -360,7 +346,7 @@ private slots:
             field->setText(QStringLiteral("二萬"));
             QTest::mouseClick(buttonNamed(dialog, QStringLiteral("確認成交")), Qt::LeftButton);
         });
-        QTest::mouseClick(buttonNamed(row(_pending), QStringLiteral("成交")), Qt::LeftButton);
+        click(_pending, QStringLiteral("成交"));
         QTRY_VERIFY(*ignored);
         QCOMPARE(*stored(_pending), before);
         QCOMPARE(snackText(_window.get()), QString());
@@ -383,7 +369,7 @@ private slots:
         });
         const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
         const int deliveries = _deliveries;
-        QTest::mouseClick(buttonNamed(row(_pending), QStringLiteral("成交")), Qt::LeftButton);
+        click(_pending, QStringLiteral("成交"));
         QTRY_VERIFY(*filled);
         settle(deliveries);
         const Trade after = *stored(_pending);
@@ -445,7 +431,7 @@ private slots:
             QVERIFY(!estimate->isVisible());
             QTest::mouseClick(buttonNamed(dialog, QStringLiteral("確認平倉")), Qt::LeftButton);
         });
-        QTest::mouseClick(buttonNamed(row(_short), QStringLiteral("平倉")), Qt::LeftButton);
+        click(_short, QStringLiteral("平倉"));
         QTRY_VERIFY(*refused);
         QTRY_COMPARE(snackText(_window.get()), QStringLiteral("出場價無效"));
         QCOMPARE(*stored(_short), ethereum);
@@ -458,7 +444,7 @@ private slots:
             QTest::mouseClick(buttonNamed(dialog, QStringLiteral("確認平倉")), Qt::LeftButton);
         });
         const int deliveries = _deliveries;
-        QTest::mouseClick(buttonNamed(row(_stock), QStringLiteral("TP")), Qt::LeftButton);
+        click(_stock, QStringLiteral("TP"));
         QTRY_VERIFY(*closed);
         settle(deliveries);
         const Trade stock = *stored(_stock);
@@ -483,8 +469,7 @@ private slots:
         auto kept = onModal(QStringLiteral("ConfirmDeleteDialog"), [](QDialog* dialog) {
             QTest::mouseClick(buttonNamed(dialog, QStringLiteral("取消")), Qt::LeftButton);
         });
-        QTest::mouseClick(row(_oddTp)->findChild<QToolButton*>(QStringLiteral("ActiveRemove")),
-                          Qt::LeftButton);
+        click(_oddTp, QStringLiteral("刪除"));
         QTRY_VERIFY(*kept);
         QVERIFY(stored(_oddTp));
 
@@ -492,8 +477,7 @@ private slots:
             QTest::mouseClick(buttonNamed(dialog, QStringLiteral("刪除")), Qt::LeftButton);
         });
         const int deliveries = _deliveries;
-        QTest::mouseClick(row(_pending)->findChild<QToolButton*>(QStringLiteral("ActiveRemove")),
-                          Qt::LeftButton);
+        click(_pending, QStringLiteral("取消掛單"));
         QTRY_VERIFY(*removed);
         settle(deliveries);
         QVERIFY(!stored(_pending));
@@ -617,22 +601,22 @@ private slots:
         context.lossStreakLimit = 0;
 
         const RiskBannerTexts daily =
-            riskBannerTexts(context, {todays("-300", 1, today), todays("-250", 2, today)}, now);
+            riskBannerTexts(context, QList<Trade>{todays("-300", 1, today), todays("-250", 2, today)}, now);
         QCOMPARE(optText(daily.dailyLoss),
                  QStringLiteral("今日已實現虧損 $550.00，達到你設定的上限 $500——建議今天停手"));
         QCOMPARE(optText(daily.lossStreak), QStringLiteral("<null>"));
-        QVERIFY(riskBannerTexts(context, {todays("-500", 1, today)}, now).dailyLoss);
-        QVERIFY(!riskBannerTexts(context, {todays("-499.99", 1, today)}, now).dailyLoss);
+        QVERIFY(riskBannerTexts(context, QList<Trade>{todays("-500", 1, today)}, now).dailyLoss);
+        QVERIFY(!riskBannerTexts(context, QList<Trade>{todays("-499.99", 1, today)}, now).dailyLoss);
         // Yesterday's losses never count, whatever the hour.
         const QDate yesterday = today.addDays(-1);
-        QVERIFY(!riskBannerTexts(context, {todays("-900", 86399, yesterday)}, now).dailyLoss);
+        QVERIFY(!riskBannerTexts(context, QList<Trade>{todays("-900", 86399, yesterday)}, now).dailyLoss);
         // Each trade counts at its own stored rate: 20000 TWD at 0.03125 is 625 USD.
         Trade twd = todays("-20000", 3, today);
         twd.fxToUsd = QStringLiteral("0.03125");
-        QCOMPARE(optText(riskBannerTexts(context, {twd}, now).dailyLoss),
+        QCOMPARE(optText(riskBannerTexts(context, QList<Trade>{twd}, now).dailyLoss),
                  QStringLiteral("今日已實現虧損 $625.00，達到你設定的上限 $500——建議今天停手"));
         context.dailyLossLimit = 0;
-        QVERIFY(!riskBannerTexts(context, {todays("-9000", 1, today)}, now).dailyLoss);
+        QVERIFY(!riskBannerTexts(context, QList<Trade>{todays("-9000", 1, today)}, now).dailyLoss);
 
         struct Case {
             QList<const char*> results; // oldest first
@@ -660,7 +644,7 @@ private slots:
         }
         // A losing trade of yesterday does not extend today's streak.
         context.lossStreakLimit = 2;
-        QVERIFY(!riskBannerTexts(context, {todays("-1", 5, today), todays("-1", 86000, yesterday)}, now)
+        QVERIFY(!riskBannerTexts(context, QList<Trade>{todays("-1", 5, today), todays("-1", 86000, yesterday)}, now)
                      .lossStreak);
     }
 

@@ -13,11 +13,12 @@ QDateTime fromEpochSeconds(std::int64_t seconds) {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
 }
 
-QString isoWithMillis(const QDateTime &value) {
-    // Written by hand: row hashes are made for every imported row, and pattern formatting costs
-    // several times more.
-    const QDate date = value.date();
-    const QTime time = value.time();
+namespace {
+
+// "yyyy-MM-ddTHH:mm:ss", with ".zzz" when asked, written by hand: row hashes and the command line's
+// equity curve write it a hundred thousand times, and pattern formatting costs several times more.
+// Empty for a year outside 0..9999, which the caller formats the slow way.
+QString isoText(QDate date, QTime time, bool millis, bool utc) {
     char16_t buffer[24];
     int at = 0;
     auto put = [&](int number, int width) {
@@ -28,7 +29,7 @@ QString isoWithMillis(const QDateTime &value) {
         at += width;
     };
     const int year = date.year();
-    if (year < 0 || year > 9999) return value.toString(Qt::ISODateWithMs);
+    if (year < 0 || year > 9999) return QString();
     put(year, 4);
     buffer[at++] = u'-';
     put(date.month(), 2);
@@ -40,10 +41,19 @@ QString isoWithMillis(const QDateTime &value) {
     put(time.minute(), 2);
     buffer[at++] = u':';
     put(time.second(), 2);
-    buffer[at++] = u'.';
-    put(time.msec(), 3);
-    if (value.timeSpec() == Qt::UTC) buffer[at++] = u'Z';
+    if (millis) {
+        buffer[at++] = u'.';
+        put(time.msec(), 3);
+    }
+    if (utc) buffer[at++] = u'Z';
     return QString(reinterpret_cast<const QChar *>(buffer), at);
+}
+
+}  // namespace
+
+QString isoWithMillis(const QDateTime &value) {
+    const QString text = isoText(value.date(), value.time(), true, value.timeSpec() == Qt::UTC);
+    return text.isNull() ? value.toString(Qt::ISODateWithMs) : text;
 }
 
 namespace {
@@ -110,6 +120,13 @@ QDateTime LocalClock::at(QDate date, QTime time) {
 
 QString localIso(const QDateTime &value) {
     return value.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+QString localIso(const QDateTime &value, EpochClock &clock) {
+    if (!value.isValid()) return localIso(value);
+    const QDateTime local = clock.at(toEpochSeconds(value));
+    const QString text = isoText(local.date(), local.time(), false, false);
+    return text.isNull() ? localIso(value) : text;
 }
 
 }  // namespace pennaro::datetime

@@ -69,6 +69,9 @@ private:
     std::array<Recent, 256> m_recent{};
 };
 
+// localIso of many values, through one clock: the command line's equity curve.
+QString localIso(const QDateTime &value, EpochClock &clock);
+
 class LocalClock {
 public:
     QDateTime at(QDate date, QTime time);

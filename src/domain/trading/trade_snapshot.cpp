@@ -34,9 +34,17 @@ TradeSnapshot::TradeSnapshot(std::uint64_t generation) : m_generation(generation
 
 TradeSnapshot::~TradeSnapshot() = default;
 
-bool TradeSnapshot::before(const Entry &a, const Trade *ra, const Entry &b, const Trade *rb) {
-    if (a.openedAt != b.openedAt) return a.openedAt > b.openedAt;
-    return ra->id > rb->id;
+TradeSnapshot::Entry TradeSnapshot::entryOf(const Trade &row, std::int64_t openedAt, std::uint32_t block) {
+    const QDate date = tradeResultDate(row);
+    constexpr std::int32_t none = std::numeric_limits<std::int32_t>::min();
+    const qint64 day = date.toJulianDay();
+    const bool fits = date.isValid() && day > none && day <= std::numeric_limits<std::int32_t>::max();
+    return Entry{openedAt,
+                 block,
+                 fits ? std::int32_t(day) : none,
+                 fits ? std::int32_t(monthKey(date)) : none,
+                 statusClosed(row),
+                 row.realizedPnl.has_value()};
 }
 
 TradeSnapshotPtr TradeSnapshot::make(TradeRows rows, std::uint64_t generation) {
@@ -48,7 +56,7 @@ TradeSnapshotPtr TradeSnapshot::make(TradeRows rows, std::uint64_t generation) {
     std::vector<std::uint32_t> order(n);
     std::iota(order.begin(), order.end(), 0u);
     const auto earlier = [&](std::uint32_t a, std::uint32_t b) {
-        return before(Entry{rows.openedAt[a], 0}, &records[a], Entry{rows.openedAt[b], 0}, &records[b]);
+        return before(rows.openedAt[a], records[a].id, rows.openedAt[b], records[b].id);
     };
     if (!std::is_sorted(order.begin(), order.end(), earlier)) std::sort(order.begin(), order.end(), earlier);
 
@@ -56,7 +64,7 @@ TradeSnapshotPtr TradeSnapshot::make(TradeRows rows, std::uint64_t generation) {
     snapshot->m_entries.reserve(n);
     for (const std::uint32_t i : order) {
         snapshot->m_rows.push_back(&records[i]);
-        snapshot->m_entries.push_back(Entry{rows.openedAt[i], 0});
+        snapshot->m_entries.push_back(entryOf(records[i], rows.openedAt[i], 0));
     }
     if (n > 0) snapshot->m_blocks.push_back(BlockUse{std::move(block), n});
     snapshot->m_damaged = std::move(rows.damaged);
@@ -91,7 +99,7 @@ TradeSnapshotPtr TradeSnapshot::patched(std::span<const std::int64_t> touched, T
     std::iota(order.begin(), order.end(), 0u);
     const std::vector<Trade> &records = *block;
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return before(Entry{reread.openedAt[a], 0}, &records[a], Entry{reread.openedAt[b], 0}, &records[b]);
+        return before(reread.openedAt[a], records[a].id, reread.openedAt[b], records[b].id);
     });
     if (added > 0) next->m_blocks.push_back(BlockUse{std::move(block), 0});
 
@@ -108,14 +116,16 @@ TradeSnapshotPtr TradeSnapshot::patched(std::span<const std::int64_t> touched, T
         if (isTouched(m_rows[i]->id)) continue;
         while (fresh < added) {
             const std::uint32_t r = order[fresh];
-            const Entry entry{reread.openedAt[r], newBlock};
-            if (!before(entry, &records[r], m_entries[i], m_rows[i])) break;
-            append(&records[r], entry);
+            if (!before(reread.openedAt[r], records[r].id, m_entries[i].openedAt, m_rows[i]->id)) break;
+            append(&records[r], entryOf(records[r], reread.openedAt[r], newBlock));
             ++fresh;
         }
         append(m_rows[i], m_entries[i]);
     }
-    for (; fresh < added; ++fresh) append(&records[order[fresh]], Entry{reread.openedAt[order[fresh]], newBlock});
+    for (; fresh < added; ++fresh) {
+        const std::uint32_t r = order[fresh];
+        append(&records[r], entryOf(records[r], reread.openedAt[r], newBlock));
+    }
 
     // Blocks no row uses any more go; a journal whose blocks hold mostly replaced rows is copied out.
     std::size_t stored = 0;
@@ -161,8 +171,8 @@ const Trade *TradeSnapshot::find(std::int64_t id) const {
 
 TradeRange TradeSnapshot::open() const {
     std::call_once(m_openOnce, [this] {
-        for (const Trade *row : m_rows)
-            if (!statusClosed(*row)) m_open.push_back(row);
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            if (!m_entries[i].closed) m_open.push_back(m_rows[i]);
     });
     return TradeRange(std::span<const Trade *const>(m_open));
 }
@@ -171,8 +181,9 @@ TradeRange TradeSnapshot::closedByResult() const {
     std::call_once(m_closedOnce, [this] {
         datetime::InstantClock clock;
         std::vector<std::pair<std::int64_t, const Trade *>> timed;
-        for (const Trade *row : m_rows) {
-            if (row->realizedPnl && statusClosed(*row))
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            const Trade *row = m_rows[i];
+            if (m_entries[i].realized && m_entries[i].closed)
                 timed.emplace_back(clock.msecs(row->closedAt ? *row->closedAt : row->openedAt), row);
         }
         // Watch order is newest opening first, so most journals need only turning round.
@@ -222,9 +233,8 @@ void TradeSnapshot::buildDateIndexes() const {
     std::vector<std::int64_t> days(m_rows.size());
     std::vector<std::int64_t> months(m_rows.size());
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        const QDate date = tradeResultDate(*m_rows[i]);
-        days[i] = date.isValid() ? date.toJulianDay() : std::numeric_limits<std::int64_t>::min() / 2;
-        months[i] = date.isValid() ? monthKey(date) : std::numeric_limits<std::int64_t>::min() / 2;
+        days[i] = m_entries[i].resultDay;
+        months[i] = m_entries[i].resultMonth;
     }
     const auto fill = [this](DateIndex &index, const std::vector<std::int64_t> &keys) {
         const std::vector<std::uint32_t> order = groupByKey(keys);

@@ -98,9 +98,15 @@ public:
 private:
     // Records read together, owned jointly by every snapshot that lists one of them.
     using Block = std::shared_ptr<const std::vector<Trade>>;
+    // What the views need of a row, worked out once when the row is read, so that a new snapshot's
+    // views cost a pass over these rather than over the records.
     struct Entry {
         std::int64_t openedAt;  // seconds since the epoch: the sort key
         std::uint32_t block;    // index into m_blocks
+        std::int32_t resultDay;    // Julian day of the result date
+        std::int32_t resultMonth;  // year × 12 + month − 1 of the result date
+        bool closed;               // status "closed"
+        bool realized;             // with a realised result
     };
     struct BlockUse {
         Block rows;
@@ -114,7 +120,11 @@ private:
     };
 
     explicit TradeSnapshot(std::uint64_t generation);
-    static bool before(const Entry &a, const Trade *ra, const Entry &b, const Trade *rb);
+    static Entry entryOf(const Trade &row, std::int64_t openedAt, std::uint32_t block);
+    // Watch order: newest opening first, then the higher id.
+    static bool before(std::int64_t openedA, std::int64_t idA, std::int64_t openedB, std::int64_t idB) {
+        return openedA != openedB ? openedA > openedB : idA > idB;
+    }
     void finish();
     void buildDateIndexes() const;
 

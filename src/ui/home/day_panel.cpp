@@ -3,26 +3,22 @@
 #include "ui/theme/theme.h"
 #include "data/app_database.h"
 #include "domain/money/format.h"
-#include "ui/home/home_values.h"
 #include "ui/home/panel_support.h"
-#include "ui/home/trade_card.h"
+#include "ui/home/trade_card_list.h"
 #include "ui/home/trade_detail_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace pennaro {
 
-QList<Trade> dayPanelTrades(const HomeContext& context, const QList<Trade>& filtered)
+std::vector<const Trade*> dayPanelTrades(const HomeContext& context, TradeRange filtered)
 {
-    QList<Trade> result;
+    std::vector<const Trade*> result;
     for (const Trade& trade : filtered) {
         if (trade.status != QLatin1String("closed"))
             continue;
@@ -31,7 +27,7 @@ QList<Trade> dayPanelTrades(const HomeContext& context, const QList<Trade>& filt
             continue;
         if (context.selectedDay && date != *context.selectedDay)
             continue;
-        result.append(trade);
+        result.push_back(&trade);
     }
     return result;
 }
@@ -68,11 +64,9 @@ DayPanel::DayPanel(QWidget* parent)
     auto* divider = new QFrame(this);
     divider->setProperty("variant", QStringLiteral("divider"));
 
-    _scroll = new QScrollArea(this);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
+    _list = new TradeCardList(this);
+    connect(_list, &TradeCardList::opened, this, &DayPanel::openTrade);
+    connect(_list, &TradeCardList::deleteRequested, this, &DayPanel::askDelete);
 
     _empty = makeLabel(QStringLiteral("這天沒有交易"), Colors::textMuted, 14, false, this);
     _empty->setObjectName(QStringLiteral("DayPanelEmpty"));
@@ -80,7 +74,7 @@ DayPanel::DayPanel(QWidget* parent)
 
     _stack = new QStackedWidget(this);
     _stack->setStyleSheet(QStringLiteral("QStackedWidget { background: transparent; }"));
-    _stack->addWidget(_scroll);
+    _stack->addWidget(_list);
     _stack->addWidget(_empty);
 
     auto* column = new QVBoxLayout(this);
@@ -91,14 +85,11 @@ DayPanel::DayPanel(QWidget* parent)
     column->addWidget(_stack, 1);
 }
 
-void DayPanel::setData(const HomeContext& context, const QList<Trade>& filtered)
+void DayPanel::setData(const HomeContext& context, TradeRange filtered, std::shared_ptr<const void> owner)
 {
-    QList<Trade> trades = dayPanelTrades(context, filtered);
-    // The home screen redraws for many reasons; the cards are rebuilt only when what they show changed.
-    const bool sameCards = _built && trades == _trades && context.displayCurrency == _context.displayCurrency
-                           && context.cardTimeFormat == _context.cardTimeFormat;
     _context = context;
-    _trades = std::move(trades);
+    _trades = dayPanelTrades(context, filtered);
+    _owner = std::move(owner);
 
     if (context.selectedDay) {
         _title->setText(QString::number(context.selectedDay->month()) + QLatin1Char('/')
@@ -110,11 +101,11 @@ void DayPanel::setData(const HomeContext& context, const QList<Trade>& filtered)
 
     bool hasPnl = false;
     Decimal sum;
-    for (const Trade& trade : std::as_const(_trades)) {
-        if (!trade.realizedPnl)
+    for (const Trade* trade : _trades) {
+        if (!trade->realizedPnl)
             continue;
         hasPnl = true;
-        if (const std::optional<Decimal> value = displayValue(trade, context.displayCurrency))
+        if (const std::optional<Decimal> value = displayValue(*trade, context.displayCurrency))
             sum += *value;
     }
     _sum->setVisible(hasPnl);
@@ -124,59 +115,15 @@ void DayPanel::setData(const HomeContext& context, const QList<Trade>& filtered)
     } else {
         _sum->clear();
     }
-    if (!sameCards)
-        rebuildCards();
-    _built = true;
+    // Cards whose trade did not change keep what they worked out; only the list in sight is painted.
+    _list->setTrades(TradeRange(_trades), _owner, context.displayCurrency, context.cardTimeFormat);
+    _stack->setCurrentWidget(_trades.empty() ? static_cast<QWidget*>(_empty) : _list);
 }
 
-void DayPanel::rebuildCards()
+void DayPanel::setData(const HomeContext& context, const QList<Trade>& filtered)
 {
-    const int scrolled = _scroll->verticalScrollBar()->value();
-    // The cards go into a new list that is swapped in whole: shown in one pass and laid out once,
-    // where cards added one by one to a shown list would each relayout all the others.
-    auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("DayPanelList"));
-    auto* layout = new QVBoxLayout(list);
-    layout->setContentsMargins(12, 10, 12, home::floatingButtonRoom);
-    layout->setSpacing(8);
-    for (const Trade& trade : std::as_const(_trades)) {
-        auto* card = new TradeCard(trade, _context.displayCurrency, _context.cardTimeFormat, list);
-        const QPointer<TradeCard> guard(card);
-        connect(card, &TradeCard::opened, this, [this, guard] {
-            if (guard)
-                openTrade(guard->trade());
-        });
-        connect(card, &TradeCard::deleteRequested, this, [this, guard] {
-            if (guard)
-                askDelete(guard);
-        });
-        layout->addWidget(card);
-    }
-    layout->addStretch();
-
-    if (QWidget* old = _scroll->takeWidget()) {
-        // Later, not now: one of its cards may be the one whose signal is being delivered.
-        old->hide();
-        old->deleteLater();
-    }
-    _scroll->setWidget(list);
-    // setWidget turns the background on; the panel's card colour should show through.
-    list->setAutoFillBackground(false);
-    _listLayout = layout;
-    _stack->setCurrentWidget(_trades.isEmpty() ? static_cast<QWidget*>(_empty) : _scroll);
-    // The new cards are laid out on the next pass of the event loop; keep the reader's place then.
-    QTimer::singleShot(0, _scroll,
-                       [bar = _scroll->verticalScrollBar(), scrolled] { bar->setValue(scrolled); });
-}
-
-QList<TradeCard*> DayPanel::cards() const
-{
-    QList<TradeCard*> result;
-    for (int i = 0; _listLayout && i < _listLayout->count(); ++i) {
-        if (auto* card = qobject_cast<TradeCard*>(_listLayout->itemAt(i)->widget()))
-            result.append(card);
-    }
-    return result;
+    auto copy = std::make_shared<const QList<Trade>>(filtered);
+    setData(context, TradeRange(*copy), copy);
 }
 
 QString DayPanel::headerText() const { return _title->text(); }
@@ -202,28 +149,21 @@ void DayPanel::openTrade(const Trade& trade)
         });
 }
 
-void DayPanel::askDelete(TradeCard* card)
+void DayPanel::askDelete(const Trade& trade)
 {
-    const QPointer<TradeCard> guard(card);
-    const Trade trade = card->trade();
     if (!confirmDelete(this, trade)) {
-        if (guard)
-            guard->resetSwipe();
+        _list->resetSwipe();
         return;
     }
-    if (guard)
-        guard->hide();
     if (!_context.db)
         return;
     const QPointer<DayPanel> self(this);
-    _context.db->deleteTrade(trade.id).onFailed(this, [self, guard](const std::exception& error) {
+    _context.db->deleteTrade(trade.id).onFailed(this, [self](const std::exception& error) {
         // The trade is still there: bring its card back.
-        if (guard) {
-            guard->show();
-            guard->resetSwipe();
-        }
-        if (self)
+        if (self) {
+            self->_list->resetSwipe();
             showWriteFailure(self, QStringLiteral("刪除失敗"), error);
+        }
         return 0;
     });
 }

@@ -1,20 +1,22 @@
 #pragma once
 
 #include "domain/trading/records.h"
+#include "domain/trading/trade_range.h"
 #include "ui/home/home_context.h"
 
 #include <QFrame>
 #include <QList>
 
+#include <memory>
+#include <vector>
+
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace pennaro {
 
-class TradeCard;
+class TradeCardList;
 
 // The home screen's list of closed trades: those of the selected day, or of the whole visible month
 // when no day is selected, as trade cards with the sum of their results in the header.
@@ -30,12 +32,16 @@ class DayPanel final : public QFrame
 public:
     explicit DayPanel(QWidget* parent = nullptr);
 
-    // filtered: the trades of the account filter, in the order the watch delivered them.
+    // filtered: the trades of the account filter (those of the visible month at least), in the order
+    // the watch delivered them; `owner` keeps them alive (the snapshot they are rows of).
+    void setData(const HomeContext& context, TradeRange filtered, std::shared_ptr<const void> owner);
+    // The same for a list of records, which the panel copies.
     void setData(const HomeContext& context, const QList<Trade>& filtered);
 
     // The trades listed, in the order shown.
-    const QList<Trade>& trades() const { return _trades; }
-    QList<TradeCard*> cards() const;
+    TradeRange trades() const { return TradeRange(_trades); }
+    // The list that paints their cards.
+    TradeCardList* list() const { return _list; }
     QString headerText() const;
     // The header's sum, or an empty text when it is hidden.
     QString sumText() const;
@@ -50,25 +56,23 @@ signals:
     void editRequested(const Trade& trade);
 
 private:
-    void rebuildCards();
-    void askDelete(TradeCard* card);
+    void askDelete(const Trade& trade);
 
     HomeContext _context;
-    QList<Trade> _trades;
+    std::vector<const Trade*> _trades;
+    std::shared_ptr<const void> _owner;
     bool _detailOpen = false;
-    bool _built = false;
 
     QLabel* _title = nullptr;
     QLabel* _sum = nullptr;
     QPushButton* _month = nullptr;
     QStackedWidget* _stack = nullptr;
-    QScrollArea* _scroll = nullptr;
-    QVBoxLayout* _listLayout = nullptr; // of the list inside _scroll
+    TradeCardList* _list = nullptr;
     QLabel* _empty = nullptr;
 };
 
 // The closed trades of the day panel: status "closed", result date in the visible month and, when a
 // day is selected, on that day; in the delivered order.
-QList<Trade> dayPanelTrades(const HomeContext& context, const QList<Trade>& filtered);
+std::vector<const Trade*> dayPanelTrades(const HomeContext& context, TradeRange filtered);
 
 } // namespace pennaro

@@ -110,6 +110,11 @@ HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent)
     connect(find, &QShortcut::activated, this, &HomePage::_openSearch);
 
     rebuild();
+    // The month in view first, then everything: a large journal shows its month at once.
+    _db.tradesOfMonth(_s._visibleMonth, today).then(this, [this](const TradeSnapshotPtr& month) {
+        if (!_snapshot)
+            applySnapshot(month);
+    });
     _db.watchTradeSnapshot(
         this, [this](const TradeSnapshotPtr& snapshot) { applySnapshot(snapshot); },
         [this](const QString& message) { _onTradesError(message); });

@@ -72,6 +72,8 @@ public:
     void applySnapshot(const TradeSnapshotPtr& snapshot);
     // applySnapshot of a list made by hand (tests).
     void applyTrades(const QList<Trade>& trades);
+    // The snapshot shown, none before the first delivery.
+    const TradeSnapshotPtr& snapshot() const { return _snapshot; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -265,8 +265,8 @@ void HomePage::_parts()
 {
     const HomeContext shared = context();
     _banners->setData(shared, _figures.todayTrades);
-    _openPositions->setData(shared, _figures.open);
-    _dayPanel->setData(shared, _figures.panelTrades);
+    _openPositions->setData(shared, _figures.open, _snapshot);
+    _dayPanel->setData(shared, _figures.panelTrades, _snapshot);
 }
 
 } // namespace pennaro

@@ -14,16 +14,16 @@ MonthFigures computeMonthFigures(const TradeSnapshot& snapshot, QStringView acco
 
     for (const Trade& trade : snapshot.open()) {
         if (tradeInAccount(trade, accountFilter))
-            figures.open.append(trade);
+            figures.open.push_back(&trade);
     }
     for (const Trade& trade : snapshot.onDay(today)) {
         if (tradeInAccount(trade, accountFilter))
-            figures.todayTrades.append(trade);
+            figures.todayTrades.push_back(&trade);
     }
     for (const Trade& trade : snapshot.inMonth(first)) {
         if (!tradeInAccount(trade, accountFilter))
             continue;
-        figures.panelTrades.append(trade);
+        figures.panelTrades.push_back(&trade);
         if (trade.status != u"closed")
             continue;
         if (!trade.realizedPnl) {

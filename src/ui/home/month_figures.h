@@ -12,6 +12,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace pennaro {
 
@@ -20,10 +21,10 @@ using DayTotals = std::array<std::optional<Decimal>, 32>;  // index: day of the 
 struct MonthFigures {
     // The trades of the account filter whose result date falls in the visible month, in watch order:
     // every trade the day panel looks at.
-    QList<Trade> panelTrades;
+    std::vector<const Trade*> panelTrades;
     // The trades of the account filter whose result date is today, in watch order: the risk banners'.
-    QList<Trade> todayTrades;
-    QList<Trade> open;      // the trades of the account filter whose status is not "closed"
+    std::vector<const Trade*> todayTrades;
+    std::vector<const Trade*> open;  // the trades of the account filter whose status is not "closed"
     DayTotals dayTotals;    // realised results by day of the result date
     Decimal monthTotal;
     int unmatched = 0;      // closed trades of the month without a realised result

@@ -2,13 +2,12 @@
 
 #include "ui/widgets/snack_bar.h"
 #include "ui/theme/theme.h"
-#include "ui/widgets/elided_label.h"
 #include "ui/theme/icons.h"
-#include "ui/widgets/tag_chip.h"
 #include "data/app_database.h"
 #include "domain/trading/enums.h"
 #include "domain/trading/tax_calculator.h"
 #include "domain/trading/trade_service.h"
+#include "ui/home/open_position_rows.h"
 #include "ui/home/panel_support.h"
 #include "ui/home/trade_detail_dialog.h"
 #include "ui/widgets/dialog_text.h"
@@ -17,10 +16,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pennaro {
@@ -28,7 +27,7 @@ namespace pennaro {
 namespace {
 
 // Rows shown before the list starts to scroll, so a long list does not push the calendar away.
-constexpr int kVisibleRows = 4;
+constexpr std::size_t kVisibleRows = 4;
 
 std::optional<Decimal> parseTrimmed(const QString& text)
 {
@@ -40,36 +39,12 @@ QString directionWord(const Trade& trade)
     return DirectionX::label(DirectionX::fromCode(storedCode(trade.direction)));
 }
 
-bool isShort(const Trade& trade)
-{
-    return DirectionX::fromCode(storedCode(trade.direction)) == Direction::short_;
-}
-
 // A typed price below zero cannot be a fill or an exit; text that is no number at all is left to the
 // dialog's own answer (nothing for a fill, "出場價無效" for a close).
 QString refuseNegativePrice(const QString& text)
 {
     const std::optional<Decimal> price = Decimal::parse(QStringView(text));
     return price && price->sign() < 0 ? QStringLiteral("價格不可為負數") : QString();
-}
-
-QPushButton* miniAction(const QString& label, const QColor& colour, QWidget* parent)
-{
-    auto* button = new QPushButton(label, parent);
-    button->setObjectName(QStringLiteral("MiniAction"));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    QColor border = colour;
-    border.setAlphaF(0.55);
-    QColor hover = colour;
-    hover.setAlphaF(0.14);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: 1px solid %2; border-radius: 8px;"
-                       " padding: 3px 10px; min-height: 18px; font-size: 12px; font-weight: 600;"
-                       " background: transparent; }"
-                       "QPushButton:hover { background-color: %3; }")
-            .arg(cssColor(colour), cssColor(border), cssColor(hover)));
-    return button;
 }
 
 // A decimal field with its caption above it and an optional muted hint below it.
@@ -130,172 +105,146 @@ OpenPositionsPanel::OpenPositionsPanel(QWidget* parent)
     header->addWidget(_title);
     header->addStretch();
 
-    _list = new QWidget;
+    _model = new OpenPositionsModel(this);
+    _delegate = new OpenPositionsDelegate(_model, this);
+    _list = new QListView(this);
     _list->setObjectName(QStringLiteral("OpenPositionsList"));
-    _rows = new QVBoxLayout(_list);
-    _rows->setContentsMargins(0, 0, 0, 4);
-    _rows->setSpacing(0);
-    _scroll = new QScrollArea(this);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setWidget(_list);
-    // setWidget turns the background on; the panel's card colour should show through.
-    _list->setAutoFillBackground(false);
-    _scroll->viewport()->setAutoFillBackground(false);
+    _list->setModel(_model);
+    _list->setItemDelegate(_delegate);
+    _list->setUniformItemSizes(true); // every row is as high as the first: no layout pass over the rows
+    _list->setSelectionMode(QAbstractItemView::NoSelection);
+    _list->setFocusPolicy(Qt::NoFocus);
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _list->setMouseTracking(true);
+    _list->viewport()->setAutoFillBackground(false);
+    _list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    _list->viewport()->installEventFilter(this);
+    connect(_delegate, &OpenPositionsDelegate::hoverChanged, _list->viewport(), [this] {
+        _list->viewport()->update();
+    });
+    // Queued: the action opens a dialog, and a watch delivery may change the rows meanwhile.
+    connect(_delegate, &OpenPositionsDelegate::actionClicked, this, &OpenPositionsPanel::runAction,
+            Qt::QueuedConnection);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
     column->addLayout(header);
-    column->addWidget(_scroll);
+    column->addWidget(_list);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     hide();
 }
 
-void OpenPositionsPanel::setData(const HomeContext& context, const QList<Trade>& open)
+OpenPositionsPanel::~OpenPositionsPanel() = default;
+
+void OpenPositionsPanel::setData(const HomeContext& context, TradeRange open, std::shared_ptr<const void> owner)
 {
     _context = context;
-    setVisible(!open.isEmpty());
-    // The home screen redraws for many reasons; the rows are rebuilt only when the list changed.
-    if (_built && open == _trades)
-        return;
-    _built = true;
-    _trades = open;
+    setVisible(!open.empty());
+    _model->setRows(open, std::move(owner));
     _title->setText(QStringLiteral("掛單與持倉（") + QString::number(open.size()) + QStringLiteral("）"));
-
-    while (QLayoutItem* item = _rows->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater(); // a row's own button may be the one being handled
-        }
-        delete item;
-    }
-    int height = 0;
-    for (int i = 0; i < open.size(); ++i) {
-        if (i > 0) {
-            auto* divider = new QFrame(_list);
-            divider->setProperty("variant", QStringLiteral("divider"));
-            divider->setContentsMargins(16, 0, 16, 0);
-            _rows->addWidget(divider);
-            if (i < kVisibleRows)
-                height += 1;
-        }
-        QWidget* row = buildRow(open.at(i));
-        _rows->addWidget(row);
-        if (i < kVisibleRows)
-            height += row->sizeHint().height();
-    }
-    if (open.size() > kVisibleRows)
-        height += 28; // a part of the next row shows that the list goes on
-    _scroll->setFixedHeight(height + 4);
+    const int shown = int(std::min<std::size_t>(open.size(), kVisibleRows));
+    _list->setVerticalScrollBarPolicy(open.size() > kVisibleRows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // A part of the next row shows that the list goes on.
+    _list->setFixedHeight(shown * OpenPositionsDelegate::rowHeight + (open.size() > kVisibleRows ? 28 : 0) + 4);
 }
+
+void OpenPositionsPanel::setData(const HomeContext& context, const QList<Trade>& open)
+{
+    auto copy = std::make_shared<const QList<Trade>>(open);
+    setData(context, TradeRange(*copy), copy);
+}
+
+std::vector<std::int64_t> OpenPositionsPanel::tradeIds() const
+{
+    std::vector<std::int64_t> ids;
+    for (int row = 0; row < _model->rowCount(); ++row)
+        ids.push_back(_model->trade(row).id);
+    return ids;
+}
+
+std::optional<ActiveRowContent> OpenPositionsPanel::rowContent(std::int64_t id) const
+{
+    const int row = _model->rowOf(id);
+    if (row < 0)
+        return std::nullopt;
+    return _model->content(row);
+}
+
+QRect OpenPositionsPanel::actionRect(std::int64_t id, const QString& labelOrTip) const
+{
+    const int row = _model->rowOf(id);
+    if (row < 0)
+        return {};
+    const QRect rect = _list->visualRect(_model->index(row));
+    if (!rect.intersects(_list->viewport()->rect()))
+        return {};
+    const ActiveRowContent& content = _model->content(row);
+    const QList<QRect> rects = _delegate->actionRects(rect, content, _list->font());
+    for (int i = 0; i < content.actions.size(); ++i) {
+        const ActiveRowContent::Action& action = content.actions.at(i);
+        if (action.label == labelOrTip || (action.label.isEmpty() && action.tip == labelOrTip))
+            return rects.at(i);
+    }
+    return {};
+}
+
+QWidget* OpenPositionsPanel::listViewport() const { return _list->viewport(); }
 
 QString OpenPositionsPanel::headerText() const { return _title->text(); }
 
-QWidget* OpenPositionsPanel::buildRow(const Trade& trade)
+bool OpenPositionsPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    auto* row = new QWidget(_list);
-    row->setObjectName(QStringLiteral("ActiveRow"));
-    row->setProperty("tradeId", QVariant::fromValue<qlonglong>(trade.id));
-
-    const TradeStatus status = TradeStatusX::fromCode(trade.status);
-    const QColor statusColour = status == TradeStatus::pending ? Colors::accent2 : Colors::accent;
-    auto* badge = new TagChip(TradeStatusX::label(status), statusColour, TagChip::Look::tinted,
-                              TagChip::Size::small, row);
-    badge->setObjectName(QStringLiteral("ActiveStatus"));
-    auto* symbol = makeLabel(trade.symbol, Colors::textPrimary, 14, true, row);
-    symbol->setObjectName(QStringLiteral("ActiveSymbol"));
-    auto* direction =
-        makeLabel(directionWord(trade), isShort(trade) ? Colors::loss : Colors::profit, 13, true, row);
-    direction->setObjectName(QStringLiteral("ActiveDirection"));
-
-    auto* top = new QHBoxLayout;
-    top->setSpacing(8);
-    top->addWidget(badge);
-    top->addWidget(symbol);
-    top->addWidget(direction);
-    if (trade.leverage) {
-        auto* leverage = makeLabel(*trade.leverage + QLatin1Char('x'), Colors::textSecondary, 13, true, row);
-        leverage->setObjectName(QStringLiteral("ActiveLeverage"));
-        top->addWidget(leverage);
+    if (watched == _list->viewport()) {
+        if (event->type() == QEvent::Leave)
+            _delegate->clearHover();
+        if (event->type() == QEvent::MouseMove) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QModelIndex index = _list->indexAt(mouse->position().toPoint());
+            bool onAction = false;
+            if (index.isValid()) {
+                const QRect rect = _list->visualRect(index);
+                for (const QRect& box : _delegate->actionRects(rect, _model->content(index.row()), _list->font()))
+                    onAction = onAction || box.contains(mouse->position().toPoint());
+            } else {
+                _delegate->clearHover();
+            }
+            _list->viewport()->setCursor(onAction ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        }
     }
-    top->addStretch();
-
-    QString detail = trade.quantity + QStringLiteral(" @ ") + trade.price;
-    const QStringList takeProfits = parseTakeProfits(trade.takeProfit);
-    if (!takeProfits.isEmpty())
-        detail += QStringLiteral(" · TP ") + takeProfits.join(QLatin1Char('/'));
-    if (trade.stopLoss && !trade.stopLoss->trimmed().isEmpty())
-        detail += QStringLiteral(" · SL ") + *trade.stopLoss;
-    auto* line = new ElidedLabel(detail, row);
-    line->setObjectName(QStringLiteral("ActiveDetail"));
-    restyleLabel(line, Colors::textMuted, 12, false);
-
-    auto* left = new QVBoxLayout;
-    left->setSpacing(4);
-    left->addLayout(top);
-    left->addWidget(line);
-
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(16, 8, 10, 8);
-    layout->setSpacing(12);
-    layout->addLayout(left, 1);
-    layout->addWidget(buildActions(trade, row), 0, Qt::AlignVCenter);
-    return row;
+    return QFrame::eventFilter(watched, event);
 }
 
-QWidget* OpenPositionsPanel::buildActions(const Trade& trade, QWidget* parent)
+void OpenPositionsPanel::runAction(int row, int action)
 {
-    auto* box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("ActiveActions"));
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    const auto add = [&](const QString& label, const QColor& colour, const QString& tip, auto action) {
-        QPushButton* button = miniAction(label, colour, box);
-        button->setToolTip(tip);
-        // Queued: the action opens a dialog, and a watch delivery may rebuild the rows meanwhile.
-        connect(button, &QPushButton::clicked, this, action, Qt::QueuedConnection);
-        layout->addWidget(button);
-    };
-
-    const bool pending = trade.status == QLatin1String("pending");
-    if (pending) {
-        add(QStringLiteral("成交"), Colors::profit, QStringLiteral("掛單已成交，記錄實際進場價"),
-            [this, trade] { fillOrder(trade); });
-    } else {
-        const QStringList takeProfits = parseTakeProfits(trade.takeProfit);
-        const std::optional<Decimal> tp =
-            takeProfits.isEmpty() ? std::nullopt : parseTrimmed(takeProfits.first());
-        const std::optional<Decimal> sl = trade.stopLoss ? parseTrimmed(*trade.stopLoss) : std::nullopt;
-        if (tp) {
-            add(QStringLiteral("TP"), Colors::profit, QStringLiteral("以停利價平倉"),
-                [this, trade, tp] { closeAtPrice(trade, tp, QStringLiteral("停利 TP")); });
-        }
-        if (sl) {
-            add(QStringLiteral("SL"), Colors::loss, QStringLiteral("以停損價平倉"),
-                [this, trade, sl] { closeAtPrice(trade, sl, QStringLiteral("停損 SL")); });
-        }
-        if (!tp && !sl) {
-            add(QStringLiteral("平倉"), Colors::accent2, QStringLiteral("輸入出場價平倉"),
-                [this, trade] { closeAtPrice(trade, std::nullopt, QStringLiteral("平倉")); });
-        }
+    if (row < 0 || row >= _model->rowCount())
+        return;
+    // A copy: the rows may change while a dialog is open.
+    const Trade trade = _model->trade(row);
+    const ActiveRowContent::Action chosen = _model->content(row).actions.value(action);
+    using Kind = ActiveRowContent::Action::Kind;
+    switch (chosen.kind) {
+    case Kind::fill:
+        fillOrder(trade);
+        break;
+    case Kind::takeProfit:
+        closeAtPrice(trade, chosen.price, QStringLiteral("停利 TP"));
+        break;
+    case Kind::stopLoss:
+        closeAtPrice(trade, chosen.price, QStringLiteral("停損 SL"));
+        break;
+    case Kind::close:
+        closeAtPrice(trade, std::nullopt, QStringLiteral("平倉"));
+        break;
+    case Kind::edit:
+        emit editRequested(trade);
+        break;
+    case Kind::remove:
+        removeTrade(trade);
+        break;
     }
-    add(QStringLiteral("編輯"), Colors::textSecondary, QStringLiteral("編輯這筆交易"),
-        [this, trade] { emit editRequested(trade); });
-
-    auto* remove = new QToolButton(box);
-    remove->setObjectName(QStringLiteral("ActiveRemove"));
-    remove->setProperty("variant", QStringLiteral("icon"));
-    remove->setIcon(makeIcon(Icon::close, Colors::textMuted, 18));
-    remove->setIconSize(QSize(18, 18));
-    remove->setCursor(Qt::PointingHandCursor);
-    remove->setToolTip(pending ? QStringLiteral("取消掛單") : QStringLiteral("刪除"));
-    connect(
-        remove, &QToolButton::clicked, this, [this, trade] { removeTrade(trade); }, Qt::QueuedConnection);
-    layout->addWidget(remove);
-    return box;
 }
 
 void OpenPositionsPanel::fillOrder(const Trade& trade)

@@ -62,7 +62,7 @@ private:
 
 } // namespace
 
-RiskBannerTexts riskBannerTexts(const HomeContext& context, const QList<Trade>& filtered,
+RiskBannerTexts riskBannerTexts(const HomeContext& context, TradeRange filtered,
                                 const QDateTime& now)
 {
     RiskBannerTexts texts;
@@ -129,7 +129,7 @@ RiskBanners::RiskBanners(QWidget* parent)
     hide();
 }
 
-void RiskBanners::setData(const HomeContext& context, const QList<Trade>& filtered)
+void RiskBanners::setData(const HomeContext& context, TradeRange filtered)
 {
     const RiskBannerTexts texts = riskBannerTexts(context, filtered, QDateTime::currentDateTime());
     auto* daily = static_cast<Banner*>(_daily);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/trading/records.h"
+#include "domain/trading/trade_range.h"
 #include "ui/home/home_context.h"
 
 #include <QDateTime>
@@ -20,7 +21,7 @@ struct RiskBannerTexts {
 
 // Today is the local date of now. Only trades with a realised result whose result date is today
 // count; results are compared in US dollars through each trade's stored rate.
-RiskBannerTexts riskBannerTexts(const HomeContext& context, const QList<Trade>& filtered,
+RiskBannerTexts riskBannerTexts(const HomeContext& context, TradeRange filtered,
                                 const QDateTime& now);
 
 // The banners above the home screen's panels: the daily-loss banner first, then the losing-streak
@@ -34,7 +35,7 @@ public:
     explicit RiskBanners(QWidget* parent = nullptr);
 
     // filtered: the trades of the account filter.
-    void setData(const HomeContext& context, const QList<Trade>& filtered);
+    void setData(const HomeContext& context, TradeRange filtered);
     // The texts of the banners shown, in order.
     QStringList texts() const;
 

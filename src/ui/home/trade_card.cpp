@@ -10,15 +10,8 @@
 #include "domain/trading/trade_service.h"
 #include "ui/home/panel_support.h"
 
-#include <QContextMenuEvent>
 #include <QFontMetrics>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
-#include <QTimer>
-#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -174,8 +167,8 @@ QStringList TradeCardContent::metaTexts() const
     return texts;
 }
 
-// Where everything goes for one width of the card.
-struct TradeCard::Geometry {
+// Where everything goes for one width of the card, from its top left corner.
+struct CardGeometry {
     QRectF badge;
     QRectF title;
     QRectF line2;
@@ -186,40 +179,20 @@ struct TradeCard::Geometry {
     int height = 0;
 };
 
-TradeCard::TradeCard(const Trade& trade, const QString& displayCurrency, const QString& timeFormat,
-                     QWidget* parent)
-    : QWidget(parent),
-      _trade(trade),
-      _content(TradeCardContent::of(trade, displayCurrency, timeFormat))
-{
-    setObjectName(QStringLiteral("TradeCard"));
-    setProperty("tradeId", QVariant::fromValue<qlonglong>(trade.id));
-    setAccessibleName(_content.title + QLatin1Char(' ') + _content.amount);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+namespace {
 
-    _slide = new QVariantAnimation(this);
-    _slide->setDuration(160);
-    _slide->setEasingCurve(QEasingCurve::OutCubic);
-}
-
-TradeCard::Geometry TradeCard::geometryFor(int width) const
+CardGeometry geometryFor(const TradeCardContent& content, int width, const Fonts& fonts)
 {
-    const Fonts fonts(font());
     const QFontMetrics titleMetrics(fonts.title);
     const QFontMetrics lineMetrics(fonts.line);
     const QFontMetrics amountMetrics(fonts.amount);
     const QFontMetrics captionMetrics(fonts.caption);
 
-    Geometry g;
+    CardGeometry g;
     g.badge = QRectF(kPadLeft, kPadTop, kBadge, kBadge);
     const qreal right = width - kPadRight;
-    const int amountWidth = amountMetrics.horizontalAdvance(_content.amount);
-    const int captionWidth =
-        _content.caption.isEmpty() ? 0 : captionMetrics.horizontalAdvance(_content.caption);
+    const int amountWidth = amountMetrics.horizontalAdvance(content.amount);
+    const int captionWidth = content.caption.isEmpty() ? 0 : captionMetrics.horizontalAdvance(content.caption);
     const qreal rightColumn = std::max(amountWidth, captionWidth);
     g.amount = QRectF(right - rightColumn, kPadTop, rightColumn, titleMetrics.height());
     if (captionWidth > 0)
@@ -236,11 +209,11 @@ TradeCard::Geometry TradeCard::geometryFor(int width) const
     g.line3 = QRectF(left, y, right - left, lineMetrics.height());
     y = g.line3.bottom();
 
-    if (!_content.meta.isEmpty()) {
+    if (!content.meta.isEmpty()) {
         // The meta row wraps like a paragraph; items of one line share its centre line.
         y += kMetaGap;
         qreal x = left;
-        for (const TradeCardContent::Meta& item : _content.meta) {
+        for (const TradeCardContent::Meta& item : content.meta) {
             QSizeF size;
             switch (item.kind) {
             case TradeCardContent::Meta::Kind::chip:
@@ -269,110 +242,69 @@ TradeCard::Geometry TradeCard::geometryFor(int width) const
     return g;
 }
 
-QSize TradeCard::sizeHint() const { return QSize(420, heightForWidth(420)); }
+} // namespace
 
-QSize TradeCard::minimumSizeHint() const { return QSize(200, heightForWidth(200)); }
-
-int TradeCard::heightForWidth(int width) const
+int tradeCardHeight(const TradeCardContent& content, int width, const QFont& font)
 {
-    if (width != _heightWidth) {
-        _height = geometryFor(width).height;
-        _heightWidth = width;
-    }
-    return _height;
+    return geometryFor(content, width, Fonts(font)).height;
 }
 
-void TradeCard::changeEvent(QEvent* event)
+void paintTradeCard(QPainter& p, const QRect& rect, const TradeCardContent& content, const QFont& font,
+                    const TradeCardLook& look)
 {
-    if (event->type() == QEvent::FontChange) {
-        _heightWidth = -1;
-        updateGeometry();
-    }
-    QWidget::changeEvent(event);
-}
-
-void TradeCard::resetSwipe() { animateTo(0, false); }
-
-void TradeCard::setOffset(int offset)
-{
-    _offset = std::clamp(offset, -width(), 0);
-    update();
-}
-
-void TradeCard::animateTo(int offset, bool thenRequestDelete)
-{
-    _slide->stop();
-    _slide->disconnect(this);
-    connect(_slide, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { setOffset(value.toInt()); });
-    if (thenRequestDelete) {
-        connect(
-            _slide, &QVariantAnimation::finished, this, [this] { emit deleteRequested(); },
-            Qt::QueuedConnection);
-    }
-    _slide->setStartValue(_offset);
-    _slide->setEndValue(offset);
-    _slide->start();
-}
-
-void TradeCard::requestLater(void (TradeCard::*signal)())
-{
-    QTimer::singleShot(0, this, [this, signal] { emit(this->*signal)(); });
-}
-
-void TradeCard::paintEvent(QPaintEvent* /*event*/)
-{
-    QPainter p(this);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF whole = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (_offset < 0) {
+    p.translate(rect.topLeft());
+    p.setClipRect(QRect(QPoint(0, 0), rect.size()), Qt::IntersectClip); // a swiped face leaves its card
+    const int width = rect.width();
+    const QRectF whole = QRectF(0, 0, width, rect.height()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (look.offset < 0) {
         p.setPen(Qt::NoPen);
         p.setBrush(Colors::loss);
         p.drawRoundedRect(whole, kRadius, kRadius);
         const qreal side = 22;
-        paintIcon(p, Icon::trash, QRectF(width() - 24 - side, (height() - side) / 2.0, side, side),
+        paintIcon(p, Icon::trash, QRectF(width - 24 - side, (rect.height() - side) / 2.0, side, side),
                   Colors::onAccent);
     }
-    p.translate(_offset, 0);
+    p.translate(look.offset, 0);
 
     // The face is opaque, so the red background shows only where the face has moved away.
     p.setPen(Qt::NoPen);
     p.setBrush(Colors::card);
     p.drawRoundedRect(whole, kRadius, kRadius);
-    p.setBrush(withAlpha(Colors::onAccent, _hover ? 0.075 : 0.035));
-    const QColor border = hasFocus() ? Colors::accent
-                          : _hover   ? withAlpha(Colors::onAccent, 0.22)
-                                     : Colors::hairline;
-    p.setPen(QPen(border, hasFocus() ? 1.5 : 1.0));
+    p.setBrush(withAlpha(Colors::onAccent, look.hover ? 0.075 : 0.035));
+    const QColor border = look.focus   ? Colors::accent
+                          : look.hover ? withAlpha(Colors::onAccent, 0.22)
+                                       : Colors::hairline;
+    p.setPen(QPen(border, look.focus ? 1.5 : 1.0));
     p.drawRoundedRect(whole, kRadius, kRadius);
 
-    const Geometry g = geometryFor(width());
-    const Fonts fonts(font());
+    const Fonts fonts(font);
+    const CardGeometry g = geometryFor(content, width, fonts);
 
-    paintTintedLabel(p, g.badge, 10, _content.badge, _content.badgeColour, fonts.badge, false);
+    paintTintedLabel(p, g.badge, 10, content.badge, content.badgeColour, fonts.badge, false);
 
     const auto line = [&p](const QRectF& box, const QString& text, const QFont& f, const QColor& colour) {
         p.setFont(f);
         p.setPen(colour);
-        const QString shown =
-            QFontMetrics(f).elidedText(text, Qt::ElideRight, static_cast<int>(box.width()));
+        const QString shown = QFontMetrics(f).elidedText(text, Qt::ElideRight, static_cast<int>(box.width()));
         p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     };
-    line(g.title, _content.title, fonts.title, Colors::textPrimary);
-    line(g.line2, _content.line2, fonts.line, Colors::textSecondary);
-    line(g.line3, _content.line3, fonts.line, Colors::textMuted);
+    line(g.title, content.title, fonts.title, Colors::textPrimary);
+    line(g.line2, content.line2, fonts.line, Colors::textSecondary);
+    line(g.line3, content.line3, fonts.line, Colors::textMuted);
 
     p.setFont(fonts.amount);
-    p.setPen(_content.amountColour);
-    p.drawText(g.amount, Qt::AlignRight | Qt::AlignVCenter, _content.amount);
-    if (!_content.caption.isEmpty()) {
+    p.setPen(content.amountColour);
+    p.drawText(g.amount, Qt::AlignRight | Qt::AlignVCenter, content.amount);
+    if (!content.caption.isEmpty()) {
         p.setFont(fonts.caption);
         p.setPen(Colors::textMuted);
-        p.drawText(g.caption, Qt::AlignRight | Qt::AlignVCenter, _content.caption);
+        p.drawText(g.caption, Qt::AlignRight | Qt::AlignVCenter, content.caption);
     }
 
-    for (int i = 0; i < _content.meta.size(); ++i) {
-        const TradeCardContent::Meta& item = _content.meta.at(i);
+    for (int i = 0; i < content.meta.size(); ++i) {
+        const TradeCardContent::Meta& item = content.meta.at(i);
         const QRectF box = g.meta.at(i);
         switch (item.kind) {
         case TradeCardContent::Meta::Kind::chip:
@@ -391,107 +323,7 @@ void TradeCard::paintEvent(QPaintEvent* /*event*/)
             break;
         }
     }
-}
-
-void TradeCard::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    _slide->stop();
-    _pressed = true;
-    _dragging = false;
-    _pressPos = event->position().toPoint();
-    setFocus(Qt::MouseFocusReason);
-}
-
-void TradeCard::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!_pressed)
-        return;
-    const QPoint delta = event->position().toPoint() - _pressPos;
-    if (!_dragging && std::abs(delta.x()) > 8 && std::abs(delta.x()) > std::abs(delta.y()))
-        _dragging = true;
-    if (_dragging)
-        setOffset(delta.x());
-}
-
-void TradeCard::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !_pressed)
-        return;
-    _pressed = false;
-    if (_dragging) {
-        _dragging = false;
-        // Past a third of the width the swipe counts; short drags spring back.
-        if (_offset < -width() / 3)
-            animateTo(-width(), true);
-        else
-            animateTo(0, false);
-        return;
-    }
-    if (rect().contains(event->position().toPoint()))
-        requestLater(&TradeCard::opened);
-}
-
-void TradeCard::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Delete:
-    case Qt::Key_Backspace:
-        requestLater(&TradeCard::deleteRequested);
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        requestLater(&TradeCard::opened);
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
-}
-
-void TradeCard::contextMenuEvent(QContextMenuEvent* event)
-{
-    // No parent: the watch may rebuild the cards, this one included, while the menu is open.
-    QMenu menu;
-    QAction* open = menu.addAction(QStringLiteral("查看明細"));
-    QAction* remove = menu.addAction(makeIcon(Icon::trash, Colors::loss, 16), QStringLiteral("刪除"));
-    const QPointer<TradeCard> self(this);
-    const QAction* chosen = menu.exec(event->globalPos());
-    if (!self)
-        return;
-    if (chosen == remove)
-        requestLater(&TradeCard::deleteRequested);
-    else if (chosen == open)
-        requestLater(&TradeCard::opened);
-}
-
-void TradeCard::enterEvent(QEnterEvent* event)
-{
-    _hover = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void TradeCard::leaveEvent(QEvent* event)
-{
-    _hover = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void TradeCard::focusInEvent(QFocusEvent* event)
-{
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void TradeCard::focusOutEvent(QFocusEvent* event)
-{
-    update();
-    QWidget::focusOutEvent(event);
+    p.restore();
 }
 
 } // namespace pennaro
