@@ -502,7 +502,7 @@ private slots:
             QVERIFY(saveScreen(detail, QStringLiteral("trade_detail_long_tag.png")));
             QTest::keyClick(detail, Qt::Key_Escape);
         });
-        QTest::mouseClick(card(_swing), Qt::LeftButton);
+        clickCard(_swing);
         QTRY_VERIFY(*ran);
     }
 

@@ -14,6 +14,7 @@
 #include "ui/home/month_picker_dialog.h"
 #include "ui/home/stats_cards.h"
 #include "ui/home/title_bar.h"
+#include "ui/home/trade_card_list.h"
 #include "ui/home/trade_card.h"
 #include "ui/insights/insights_page.h"
 #include "ui/risk/risk_page.h"
@@ -643,16 +644,16 @@ private slots:
             journal.add(today, QString::number(100 + i));
         Screen screen(journal);
         auto* panel = screen.page->findChild<DayPanel*>();
-        QTRY_COMPARE(panel->cards().size(), 14);
+        TradeCardList* list = panel->list();
+        QTRY_COMPARE(list->model()->rowCount(), 14);
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
-        auto* scroll = panel->findChild<QScrollArea*>();
-        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
-        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
         QCoreApplication::processEvents();
-        TradeCard* last = panel->cards().last();
+        const QRect lastRect = list->cardRect(list->model()->rowCount() - 1);
         auto* add = screen.page->findChild<FloatingActionButton*>(QStringLiteral("addTradeButton"));
-        const QRect card(last->mapTo(&screen.window, QPoint(0, 0)), last->size());
+        const QRect card(list->viewport()->mapTo(&screen.window, lastRect.topLeft()), lastRect.size());
         const QRect button(add->mapTo(&screen.window, QPoint(0, 0)), add->size());
         QVERIFY2(!card.intersects(button), "the button covers the last card");
         saveScreen(&screen.window, QStringLiteral("home_last_card_above_button.png"));
