@@ -74,17 +74,23 @@ void writeCsv() {
     file.write(text);
 }
 
+// The file read and its guessed mapping applied to `settings`, as an import does before its run.
+ImportSource readGuessed(ImportSettings &settings) {
+    QFile file(csvPath());
+    file.open(QIODevice::ReadOnly);
+    ImportSource source = importSourceFromBytes(file.readAll());
+    applyGuess(settings, guessFor(source));
+    return source;
+}
+
 // The journal is opened (and, the first time, created) before the clock starts: making a new file
 // is not part of importing into it.
 ImportCounts importOnce(std::chrono::steady_clock::time_point &start, double &reading) {
     AppDatabase db(journalPath());
     db.getAccounts().waitForFinished();
     start = std::chrono::steady_clock::now();
-    QFile file(csvPath());
-    file.open(QIODevice::ReadOnly);
-    const ImportSource source = importSourceFromBytes(file.readAll());
     ImportSettings settings;
-    applyGuess(settings, guessFor(source));
+    const ImportSource source = readGuessed(settings);
     reading = since(start);
     return runImport(db, source.rows, settings, importing::fallbackFx(settings.quoteCurrency), std::nullopt)
         .result();
@@ -172,11 +178,8 @@ int writeRows(SQLite::Database &c, const std::vector<PreparedRow> &rows, const s
 // The floor of the journal's schema: writeRows over the file's rows, built beforehand, into a new
 // journal with its indexes.
 void BM_SameStatementsFloor(benchmark::State &state) {
-    QFile file(csvPath());
-    file.open(QIODevice::ReadOnly);
-    const ImportSource source = importSourceFromBytes(file.readAll());
     ImportSettings settings;
-    applyGuess(settings, guessFor(source));
+    const ImportSource source = readGuessed(settings);
     const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
     datetime::LocalClock clock;
     std::string insertText;
@@ -213,11 +216,8 @@ void BM_SameStatementsFloor(benchmark::State &state) {
 
 // The pure part of the run alone: every row checked and built into its trade row.
 void BM_BuildRows(benchmark::State &state) {
-    QFile file(csvPath());
-    file.open(QIODevice::ReadOnly);
-    const ImportSource source = importSourceFromBytes(file.readAll());
     ImportSettings settings;
-    applyGuess(settings, guessFor(source));
+    const ImportSource source = readGuessed(settings);
     const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
     for (auto _ : state) {
         datetime::LocalClock clock;

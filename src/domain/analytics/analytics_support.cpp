@@ -166,11 +166,9 @@ constexpr int kMaxUnitScale = 38;
 const std::array<Units, kMaxUnitScale + 1> &unitPowers() {
     static const std::array<Units, kMaxUnitScale + 1> table = [] {
         std::array<Units, kMaxUnitScale + 1> powers{};
-        Units value = 1;
-        for (Units &power : powers) {
-            power = value;
-            value *= 10;
-        }
+        powers[0] = 1;
+        // 10^38 is the last power that fits; one more multiplication would overflow.
+        for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
         return powers;
     }();
     return table;
