@@ -37,6 +37,17 @@ AppDatabase::AppDatabase(DbWorker::PathResolver resolvePath, QObject *parent)
         unsigned tables = changes.tables;
         if (snapshots->noteTask(db, changes)) tables |= table::trades;
         if (changes.untracked) tables = ~0u;  // which table lost rows is not known
+        // A change with nothing queued behind it is patched into the snapshot at once and handed to
+        // the snapshot watches directly, sparing them a round trip through the queue; a burst of
+        // changes waits for its last one, and the watches' own queries coalesce it as before.
+        if (db && (tables & table::trades) && snapshots->loaded() && !m_worker->hasQueuedTasks()) {
+            try {
+                if (TradeSnapshotPtr snapshot = snapshots->step(*db))
+                    QMetaObject::invokeMethod(this, [this, snapshot] { deliverSnapshot(snapshot); }, Qt::QueuedConnection);
+            } catch (const std::exception &) {
+                // The watches' own queries read again and report the failure.
+            }
+        }
         // Posts at most one notification while the interface thread has not taken the last one.
         if (tables != 0 && m_pendingChanges.fetch_or(tables) == 0)
             QMetaObject::invokeMethod(this, &AppDatabase::onTablesChanged, Qt::QueuedConnection);
@@ -54,6 +65,13 @@ QString AppDatabase::defaultPath() {
     const QString documents = documentsDir();
     QDir().mkpath(documents);  // a fresh account may have no documents folder yet
     return QDir(documents).filePath(QStringLiteral("pennaro.sqlite"));
+}
+
+void AppDatabase::deliverSnapshot(const TradeSnapshotPtr &snapshot) {
+    std::erase_if(m_snapshotWatches, [](const auto &entry) { return entry.first.isNull(); });
+    const auto watches = m_snapshotWatches;  // a delivery may add or end watches
+    for (const auto &[watch, deliver] : watches)
+        if (watch) deliver(snapshot);
 }
 
 void AppDatabase::onTablesChanged() {
@@ -100,17 +118,19 @@ Watch *AppDatabase::watchValue(unsigned tables, std::function<V(SQLite::Database
 Watch *AppDatabase::watchTradeSnapshot(QObject *context,
                                        std::function<void(const TradeSnapshotPtr &)> onSnapshot,
                                        std::function<void(const QString &)> onError) {
-    // A change that touched no row of the table (an update to the same values) brings back the
-    // snapshot this watcher already has; it is not delivered twice.
+    // A snapshot arrives both from the watch's own query and, for a change patched at once, straight
+    // from the worker: each is delivered once, and never after a newer one.
     auto delivered = std::make_shared<std::uint64_t>(0);
     auto onNew = [onSnapshot = std::move(onSnapshot), delivered](const TradeSnapshotPtr &snapshot) {
-        if (*delivered == snapshot->generation()) return;
+        if (snapshot->generation() <= *delivered) return;
         *delivered = snapshot->generation();
         onSnapshot(snapshot);
     };
-    return watchValue<TradeSnapshotPtr>(
-        table::trades, [snapshots = m_snapshots](SQLite::Database &db) { return snapshots->step(db); },
-        context, std::move(onNew), std::move(onError));
+    Watch *watch = watchValue<TradeSnapshotPtr>(
+        table::trades, [snapshots = m_snapshots](SQLite::Database &db) { return snapshots->step(db); }, context,
+        onNew, std::move(onError));
+    m_snapshotWatches.emplace_back(watch, std::move(onNew));
+    return watch;
 }
 
 QFuture<TradeSnapshotPtr> AppDatabase::tradeSnapshot() {

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace pennaro {
 
@@ -115,6 +117,7 @@ public:
 
 private:
     void onTablesChanged();
+    void deliverSnapshot(const TradeSnapshotPtr &snapshot);
     template <class V>
     Watch *watchValue(unsigned tables, std::function<V(SQLite::Database &)> query, QObject *context,
                       std::function<void(const V &)> onValue, std::function<void(const QString &)> onError);
@@ -123,6 +126,8 @@ private:
     // Used on the worker only; it outlives the worker, which is stopped first.
     std::shared_ptr<TradeSnapshotStore> m_snapshots;
     QList<QPointer<Watch>> m_watches;
+    // The snapshot watches and their deliveries, for a snapshot patched as soon as a change commits.
+    std::vector<std::pair<QPointer<Watch>, std::function<void(const TradeSnapshotPtr &)>>> m_snapshotWatches;
     std::unique_ptr<DbWorker> m_worker;
 };
 

@@ -54,6 +54,12 @@ public:
     DbWorker(const DbWorker &) = delete;
     DbWorker &operator=(const DbWorker &) = delete;
 
+    // True when tasks wait behind the running one (asked from the worker, between tasks).
+    bool hasQueuedTasks() {
+        std::lock_guard lock(m_mutex);
+        return !m_jobs.empty();
+    }
+
     template <class Task>
     auto run(Task task) -> QFuture<std::invoke_result_t<Task, SQLite::Database &>> {
         using T = std::invoke_result_t<Task, SQLite::Database &>;

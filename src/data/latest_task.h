@@ -13,10 +13,13 @@
 // Capture the TradeSnapshotPtr by value: it keeps the rows alive while the work runs. The work
 // must only read what it captured (shared data stays const across threads).
 
+#include "data/app_database.h"
+
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdint>
@@ -45,6 +48,12 @@ public:
                       --*running;
                       if (*latest == ticket) onResult(result);
                   })
+            // QtConcurrent hands an exception other than a QException on wrapped in a
+            // QUnhandledException; its text is the wrapped one's.
+            .onFailed(m_context, [latest = m_latest, running = m_running, ticket, onError](const QUnhandledException &e) {
+                --*running;
+                if (*latest == ticket && onError) onError(errorText(e.exception()));
+            })
             .onFailed(m_context, [latest = m_latest, running = m_running, ticket, onError](const std::exception &e) {
                 --*running;
                 if (*latest == ticket && onError) onError(QString::fromUtf8(e.what()));

@@ -37,6 +37,8 @@ public:
     TradeSnapshotPtr step(SQLite::Database &db);
     // The current snapshot, loading it whole first when needed.
     TradeSnapshotPtr current(SQLite::Database &db);
+    // True once a snapshot has been made and no load is under way: a change can be patched at once.
+    bool loaded() const { return m_snapshot && !m_loading; }
 
 private:
     struct Loading;

@@ -1,6 +1,7 @@
 #include "data/app_database.h"
 #include "data/db_test_util.h"
 #include "data/import_run.h"
+#include "data/latest_task.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -10,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <random>
+#include <thread>
 
 using namespace pennaro;
 using pennaro::test::freshDbPath;
@@ -225,6 +229,44 @@ TEST(TradeSnapshotDamage, AnUnreadableRowIsReportedAndALaterGoodWriteClearsIt) {
     ASSERT_TRUE(waitUntil([&] { return latest->damaged().isEmpty(); }));
     ASSERT_EQ(latest->size(), 2u);
     EXPECT_EQ((*latest)[0].symbol, QStringLiteral("2317"));
+}
+
+}  // namespace
+
+namespace {
+
+// Work off the interface thread: a result whose run was overtaken by a newer one is dropped, and
+// none is applied once the context is gone.
+TEST(LatestTask, OnlyTheNewestRunsResultIsApplied) {
+    auto context = std::make_unique<QObject>();
+    LatestTask<int> task(context.get());
+    std::atomic<bool> release{false};
+    QList<int> applied;
+    task.run([&release] {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 1;
+    }, [&applied](const int &value) { applied << value; });
+    task.run([] { return 2; }, [&applied](const int &value) { applied << value; });
+    release = true;
+    ASSERT_TRUE(waitUntil([&task] { return !task.busy(); }));
+    EXPECT_EQ(applied, QList<int>{2});
+
+    QString failure;
+    task.run([]() -> int { throw std::runtime_error("not a number"); }, [](const int &) {},
+             [&failure](const QString &message) { failure = message; });
+    ASSERT_TRUE(waitUntil([&task] { return !task.busy(); }));
+    EXPECT_EQ(failure, QStringLiteral("not a number"));
+
+    std::atomic<bool> ran{false};
+    task.run([&ran] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ran = true;
+        return 3;
+    }, [&applied](const int &value) { applied << value; });
+    context.reset();
+    ASSERT_TRUE(waitUntil([&ran] { return ran.load(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(applied, QList<int>{2});
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ TradeSnapshot::Entry TradeSnapshot::entryOf(const Trade &row, std::int64_t opene
     const qint64 day = date.toJulianDay();
     const bool fits = date.isValid() && day > none && day <= std::numeric_limits<std::int32_t>::max();
     return Entry{openedAt,
+                 row.id,
                  block,
                  fits ? std::int32_t(day) : none,
                  fits ? std::int32_t(monthKey(date)) : none,
@@ -113,10 +114,10 @@ TradeSnapshotPtr TradeSnapshot::patched(std::span<const std::int64_t> touched, T
     };
     std::size_t fresh = 0;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (isTouched(m_rows[i]->id)) continue;
+        if (isTouched(m_entries[i].id)) continue;
         while (fresh < added) {
             const std::uint32_t r = order[fresh];
-            if (!before(reread.openedAt[r], records[r].id, m_entries[i].openedAt, m_rows[i]->id)) break;
+            if (!before(reread.openedAt[r], records[r].id, m_entries[i].openedAt, m_entries[i].id)) break;
             append(&records[r], entryOf(records[r], reread.openedAt[r], newBlock));
             ++fresh;
         }
@@ -162,7 +163,7 @@ TradeSnapshotPtr TradeSnapshot::patched(std::span<const std::int64_t> touched, T
 const Trade *TradeSnapshot::find(std::int64_t id) const {
     std::call_once(m_idsOnce, [this] {
         m_byId.reserve(m_rows.size());
-        for (const Trade *row : m_rows) m_byId.emplace_back(row->id, row);
+        for (std::size_t i = 0; i < m_rows.size(); ++i) m_byId.emplace_back(m_entries[i].id, m_rows[i]);
         std::sort(m_byId.begin(), m_byId.end());
     });
     const auto found = std::lower_bound(m_byId.begin(), m_byId.end(), std::pair<std::int64_t, const Trade *>(id, nullptr));

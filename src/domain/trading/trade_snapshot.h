@@ -102,6 +102,7 @@ private:
     // views cost a pass over these rather than over the records.
     struct Entry {
         std::int64_t openedAt;  // seconds since the epoch: the sort key
+        std::int64_t id;        // the row's id, read without touching the record
         std::uint32_t block;    // index into m_blocks
         std::int32_t resultDay;    // Julian day of the result date
         std::int32_t resultMonth;  // year × 12 + month − 1 of the result date
