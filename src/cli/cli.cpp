@@ -2,7 +2,9 @@
 
 #include "cli/stats_json.h"
 #include "data/app_database.h"
+#include "data/documents.h"
 #include "data/import_run.h"
+#include "data/trade_export_file.h"
 #include "domain/analytics/analytics_inputs.h"
 #include "domain/analytics/analytics_snapshot.h"
 #include "domain/csv/import_source.h"
@@ -33,10 +35,13 @@ const char usageText[] =
     "  import FILE [--account ID] [--asset CODE] [--quote CCY] [--single]\n"
     "          import a broker's CSV export with the guessed column mapping\n"
     "  stats [--currency TWD|USD] [--account all|ID] [--range all|month|3m|year]\n"
-    "          print the figures of the analytics and insights screens\n";
+    "          print the figures of the analytics and insights screens\n"
+    "  export [--account all|ID] [--out FILE]\n"
+    "          write the trades as the analytics screen's CSV export\n";
 
 struct Options {
     QString dbPath;
+    bool dbGiven = false;
     QString command;
     QStringList commandArgs;
 };
@@ -50,8 +55,10 @@ Options parseGlobal(const QStringList &arguments) {
         if (arg == QLatin1String("--db")) {
             if (i + 1 >= arguments.size()) throw UsageError("--db needs a path");
             options.dbPath = arguments[++i];
+            options.dbGiven = true;
         } else if (arg.startsWith(QLatin1String("--db="))) {
             options.dbPath = arg.mid(5);
+            options.dbGiven = true;
         } else if (arg.startsWith(QLatin1String("-"))) {
             throw UsageError("unknown option " + arg.toStdString());
         } else {
@@ -170,14 +177,29 @@ int importFile(AppDatabase &db, const Options &options) {
     return exitOk;
 }
 
+// An account filter option: "all" or an account id, written back in plain decimal, the form the
+// account filter compares ids in.
+QString accountFilterOption(const QStringList &args, qsizetype &i) {
+    const QString value = optionValue(args, i);
+    bool ok = value == u"all";
+    const QString filter = ok ? value : QString::number(value.toLongLong(&ok));
+    if (!ok) throw UsageError("--account takes all or an account id");
+    return filter;
+}
+
+void requireAccount(const QList<Account> &accounts, const QString &filter) {
+    if (filter != u"all" && std::none_of(accounts.begin(), accounts.end(), [&](const Account &a) {
+            return QString::number(a.id) == filter;
+        }))
+        throw std::runtime_error("no account with id " + filter.toStdString());
+}
+
 // The capital as both analysis screens load it: the selected accounts' own, else the stored setting.
 CapitalAmount loadCapital(AppDatabase &db, const QList<Account> &accounts, QStringView accountFilter) {
-    const std::optional<QList<std::int64_t>> ids = accountIdsOf(accountFilter);
-    if (auto fromAccounts = capitalFromAccounts(db.capitalOf(ids).result(), accounts, ids))
-        return *std::move(fromAccounts);
-    const std::optional<ops::Capital> stored = db.getCapital().result();
-    return capitalFromSetting(stored ? std::optional(CapitalSetting{stored->amount, stored->currency})
-                                     : std::nullopt);
+    std::optional<CapitalSetting> setting;
+    if (const std::optional<ops::Capital> stored = db.getCapital().result())
+        setting = CapitalSetting{stored->amount, stored->currency};
+    return analysisCapital(accounts, accountFilter, setting);
 }
 
 int stats(AppDatabase &db, const Options &options) {
@@ -190,11 +212,7 @@ int stats(AppDatabase &db, const Options &options) {
             if (choices.currency != u"TWD" && choices.currency != u"USD")
                 throw UsageError("--currency takes TWD or USD");
         } else if (arg == QLatin1String("--account")) {
-            const QString value = optionValue(args, i);
-            bool ok = value == u"all";
-            // Written back in plain decimal, the form the account filter compares ids in.
-            choices.account = ok ? value : QString::number(value.toLongLong(&ok));
-            if (!ok) throw UsageError("--account takes all or an account id");
+            choices.account = accountFilterOption(args, i);
         } else if (arg == QLatin1String("--range")) {
             choices.range = optionValue(args, i);
             if (!QStringList{QStringLiteral("all"), QStringLiteral("month"), QStringLiteral("3m"),
@@ -207,11 +225,7 @@ int stats(AppDatabase &db, const Options &options) {
     }
 
     const QList<Account> accounts = db.getAccounts().result();
-    if (choices.account != u"all" &&
-        std::none_of(accounts.begin(), accounts.end(),
-                     [&](const Account &a) { return QString::number(a.id) == choices.account; }))
-        throw std::runtime_error("no account with id " + choices.account.toStdString());
-
+    requireAccount(accounts, choices.account);
     const CapitalAmount capital = loadCapital(db, accounts, choices.account);
     const AnalyticsSnapshot snapshot =
         computeAnalyticsSnapshot(db.getTrades().result(), choices, capital, QDateTime::currentDateTime());
@@ -219,12 +233,44 @@ int stats(AppDatabase &db, const Options &options) {
     return exitOk;
 }
 
+// The analytics screen's export: all trades of the account filter, open ones included.
+int exportTrades(AppDatabase &db, const Options &options) {
+    QString account = QStringLiteral("all");
+    QString out;
+    const QStringList &args = options.commandArgs;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (arg == QLatin1String("--account")) {
+            account = accountFilterOption(args, i);
+        } else if (arg == QLatin1String("--out")) {
+            out = optionValue(args, i);
+            if (out.isEmpty()) throw UsageError("--out needs a file");
+        } else {
+            throw UsageError("unexpected argument " + arg.toStdString());
+        }
+    }
+    requireAccount(db.getAccounts().result(), account);
+    if (out.isEmpty()) {
+        // A journal named with --db keeps its exports beside it, as the program keeps its own.
+        const QString documents =
+            options.dbGiven ? QFileInfo(options.dbPath).absolutePath() : documentsDir();
+        out = tradeExportPath(documents, QDateTime::currentDateTime());
+    }
+    const TradeExportFile written = writeTradeExport(db.getTrades().result(), account, out);
+    QJsonObject json;
+    json.insert(QStringLiteral("path"), written.path);
+    json.insert(QStringLiteral("trades"), written.trades);
+    printJson(json);
+    return exitOk;
+}
+
 using Command = int (*)(AppDatabase &, const Options &);
 
 const std::map<QString, Command> &commands() {
     static const std::map<QString, Command> table{{QStringLiteral("info"), &info},
-                                                           {QStringLiteral("import"), &importFile},
-                                                           {QStringLiteral("stats"), &stats}};
+                                                  {QStringLiteral("import"), &importFile},
+                                                  {QStringLiteral("stats"), &stats},
+                                                  {QStringLiteral("export"), &exportTrades}};
     return table;
 }
 

@@ -16,6 +16,20 @@ QString fixed(double x, int decimals) {
     return text;
 }
 
+QString fixed(const Decimal &value, int decimals) {
+    // A rounded zero is Decimal's one zero, which has no sign.
+    QString text = value.rounded(decimals).toString();
+    if (decimals <= 0) return text;
+    qsizetype point = text.indexOf(u'.');
+    if (point < 0) {
+        text += u'.';
+        point = text.size() - 1;
+    }
+    const qsizetype have = text.size() - point - 1;
+    if (have < decimals) text += QString(decimals - have, u'0');
+    return text;
+}
+
 QString grouped(double x, int decimals) {
     QString text = fixed(x, decimals);
     if (text.contains(u'∞')) return text;

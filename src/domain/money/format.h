@@ -10,6 +10,9 @@ namespace pennaro::format {
 
 // x with exactly `decimals` decimals and no grouping; "∞" / "-∞" for infinities.
 QString fixed(double x, int decimals);
+// The exact value rounded to `decimals` places, ties away from zero, written with exactly that many
+// decimals and no grouping ("12.50", "-0.01", "0.00"; a value that rounds to zero has no sign).
+QString fixed(const Decimal &value, int decimals);
 // x with exactly `decimals` decimals and thousands separated by commas.
 QString grouped(double x, int decimals);
 // "NT$1,234.50" for TWD, "$1,234.50" for USD; the minus sign goes before the symbol.

@@ -32,22 +32,6 @@ QString assetLabel(const Trade& trade)
     return AssetClassX::label(AssetClassX::fromCode(trade.assetClass));
 }
 
-QString fixedDecimal(const Decimal& value, int places)
-{
-    QString text = value.rounded(places).toString();
-    if (places <= 0)
-        return text;
-    qsizetype point = text.indexOf(QLatin1Char('.'));
-    if (point < 0) {
-        text += QLatin1Char('.');
-        point = text.size() - 1;
-    }
-    const qsizetype have = text.size() - point - 1;
-    if (have < places)
-        text += QString(places - have, QLatin1Char('0'));
-    return text;
-}
-
 QColor resultColour(const Decimal& value) { return value.sign() >= 0 ? Colors::profit : Colors::loss; }
 
 void showWriteFailure(QWidget* anchor, const QString& prefix, const std::exception& error)

@@ -36,10 +36,6 @@ std::optional<Decimal> displayValue(const Trade& trade, const QString& currency)
 // The label of the trade's asset-class code ("台股", "美股", …).
 QString assetLabel(const Trade& trade);
 
-// The text of an exact decimal rounded half away from zero to `places` decimals, always showing
-// them all ("3125.00", "-12.35").
-QString fixedDecimal(const Decimal& value, int places);
-
 // The profit green for a result of zero or more, the loss red otherwise.
 QColor resultColour(const Decimal& value);
 
