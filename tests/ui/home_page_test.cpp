@@ -402,7 +402,8 @@ private slots:
                 continue;
             titles << entry.title + QLatin1Char('|') + entry.subtitle;
             const bool available = entry.value == QLatin1String("twd") || entry.value == QLatin1String("usd") ||
-                                   entry.value == QLatin1String("import");  // screens that exist
+                                   entry.value == QLatin1String("import") ||
+                                   entry.value == QLatin1String("analytics");  // screens that exist
             QCOMPARE(entry.enabled, available);
         }
         QCOMPARE(titles, (QStringList{QStringLiteral("統計分析|完整報表與圖表"),

@@ -10,6 +10,7 @@
 #include "ui/home/home_values.h"
 #include "ui/home/month_picker_dialog.h"
 #include "ui/add_trade/add_trade_page.h"
+#include "ui/analytics/analytics_page.h"
 #include "ui/import/import_page.h"
 
 #include <QStackedWidget>
@@ -53,6 +54,9 @@ HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent)
 
     _destinations.importCsv = [this] { return new ImportPage(_db, _fx, _preferredAccount()); };
     _destinations.addTrade = [this] { return new AddTradePage(_db, _fx, std::nullopt, _preferredAccount()); };
+    _destinations.analytics = [this] {
+        return new AnalyticsPage(_db, _s._displayCurrency, _s._selectedAccount);
+    };
     _destinations.editTrade = [this](const Trade& trade) {
         return new AddTradePage(_db, _fx, trade, std::nullopt);
     };
