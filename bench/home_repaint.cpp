@@ -120,8 +120,12 @@ void BM_MonthFigures(benchmark::State& state)
     const QDate today = QDate::currentDate();
     const QDate month(today.year(), today.month(), 1);
     for (auto _ : state) {
+        // Every delivery is a new snapshot whose views are made on first use: time them too.
+        state.PauseTiming();
+        const pennaro::TradeSnapshotPtr snapshot = pennaro::TradeSnapshot::of(trades);
+        state.ResumeTiming();
         const pennaro::MonthFigures figures =
-            pennaro::computeMonthFigures(trades, filter, month, today, QStringLiteral("TWD"));
+            pennaro::computeMonthFigures(*snapshot, filter, month, today, QStringLiteral("TWD"));
         benchmark::DoNotOptimize(figures.tradingDays);
     }
 }

@@ -194,6 +194,14 @@ void requireAccount(const QList<Account> &accounts, const QString &filter) {
         throw std::runtime_error("no account with id " + filter.toStdString());
 }
 
+// The journal's trades, refused when a row cannot be read: figures or an export without it would
+// look complete without being so.
+TradeSnapshotPtr readableTrades(AppDatabase &db) {
+    TradeSnapshotPtr trades = db.tradeSnapshot().result();
+    if (!trades->damaged().isEmpty()) throw std::runtime_error(trades->damaged().first().message.toStdString());
+    return trades;
+}
+
 // The capital as both analysis screens load it: the selected accounts' own, else the stored setting.
 CapitalAmount loadCapital(AppDatabase &db, const QList<Account> &accounts, QStringView accountFilter) {
     std::optional<CapitalSetting> setting;
@@ -227,8 +235,9 @@ int stats(AppDatabase &db, const Options &options) {
     const QList<Account> accounts = db.getAccounts().result();
     requireAccount(accounts, choices.account);
     const CapitalAmount capital = loadCapital(db, accounts, choices.account);
+    const TradeSnapshotPtr trades = readableTrades(db);
     const AnalyticsSnapshot snapshot =
-        computeAnalyticsSnapshot(db.getTrades().result(), choices, capital, QDateTime::currentDateTime());
+        computeAnalyticsSnapshot(trades->rows(), choices, capital, QDateTime::currentDateTime());
     printJson(statsJson(snapshot, choices));
     return exitOk;
 }
@@ -256,7 +265,8 @@ int exportTrades(AppDatabase &db, const Options &options) {
             options.dbGiven ? QFileInfo(options.dbPath).absolutePath() : documentsDir();
         out = tradeExportPath(documents, QDateTime::currentDateTime());
     }
-    const TradeExportFile written = writeTradeExport(db.getTrades().result(), account, out);
+    const TradeSnapshotPtr trades = readableTrades(db);
+    const TradeExportFile written = writeTradeExport(trades->rows(), account, out);
     QJsonObject json;
     json.insert(QStringLiteral("path"), written.path);
     json.insert(QStringLiteral("trades"), written.trades);

@@ -2,6 +2,7 @@
 
 #include "data/documents.h"
 #include "data/schema.h"
+#include "data/trade_snapshot_store.h"
 #include "domain/trading/settings_keys.h"
 
 #include <QDir>
@@ -30,12 +31,17 @@ void Watch::queryDone() {
 AppDatabase::AppDatabase(QString path, QObject *parent)
     : AppDatabase(DbWorker::PathResolver([path] { return path; }), parent) {}
 
-AppDatabase::AppDatabase(DbWorker::PathResolver resolvePath, QObject *parent) : QObject(parent) {
-    m_worker = std::make_unique<DbWorker>(std::move(resolvePath), &schema::open, [this](unsigned tables) {
+AppDatabase::AppDatabase(DbWorker::PathResolver resolvePath, QObject *parent)
+    : QObject(parent), m_snapshots(std::make_shared<TradeSnapshotStore>()) {
+    const auto onTask = [this, snapshots = m_snapshots](SQLite::Database *db, const TaskChanges &changes) {
+        unsigned tables = changes.tables;
+        if (snapshots->noteTask(db, changes)) tables |= table::trades;
+        if (changes.untracked) tables = ~0u;  // which table lost rows is not known
         // Posts at most one notification while the interface thread has not taken the last one.
-        if (m_pendingChanges.fetch_or(tables) == 0)
+        if (tables != 0 && m_pendingChanges.fetch_or(tables) == 0)
             QMetaObject::invokeMethod(this, &AppDatabase::onTablesChanged, Qt::QueuedConnection);
-    });
+    };
+    m_worker = std::make_unique<DbWorker>(std::move(resolvePath), &schema::open, onTask);
 }
 
 AppDatabase::~AppDatabase() {
@@ -58,17 +64,17 @@ void AppDatabase::onTablesChanged() {
         if (watch && (watch->tables() & tables)) watch->tablesChanged();
 }
 
-template <class T>
-Watch *AppDatabase::watchList(unsigned tables, std::function<QList<T>(SQLite::Database &)> query,
-                              QObject *context, std::function<void(const QList<T> &)> onList,
-                              std::function<void(const QString &)> onError) {
+template <class V>
+Watch *AppDatabase::watchValue(unsigned tables, std::function<V(SQLite::Database &)> query, QObject *context,
+                               std::function<void(const V &)> onValue,
+                               std::function<void(const QString &)> onError) {
     auto *watch = new Watch(
         tables,
-        [this, query, onList, onError](Watch *self) {
+        [this, query, onValue, onError](Watch *self) {
             m_worker->run(query)
                 .then(self,
-                      [self, onList](const QList<T> &list) {
-                          onList(list);
+                      [self, onValue](const V &value) {
+                          onValue(value);
                           self->queryDone();
                       })
                 .onFailed(self, [self, onError](const std::exception &e) {
@@ -82,15 +88,38 @@ Watch *AppDatabase::watchList(unsigned tables, std::function<QList<T>(SQLite::Da
     return watch;
 }
 
+Watch *AppDatabase::watchTradeSnapshot(QObject *context,
+                                       std::function<void(const TradeSnapshotPtr &)> onSnapshot,
+                                       std::function<void(const QString &)> onError) {
+    // A change that touched no row of the table (an update to the same values) brings back the
+    // snapshot this watcher already has; it is not delivered twice.
+    auto delivered = std::make_shared<std::uint64_t>(0);
+    auto onNew = [onSnapshot = std::move(onSnapshot), delivered](const TradeSnapshotPtr &snapshot) {
+        if (*delivered == snapshot->generation()) return;
+        *delivered = snapshot->generation();
+        onSnapshot(snapshot);
+    };
+    return watchValue<TradeSnapshotPtr>(
+        table::trades, [snapshots = m_snapshots](SQLite::Database &db) { return snapshots->current(db); },
+        context, std::move(onNew), std::move(onError));
+}
+
+QFuture<TradeSnapshotPtr> AppDatabase::tradeSnapshot() {
+    return run([snapshots = m_snapshots](SQLite::Database &db) { return snapshots->current(db); });
+}
+
 Watch *AppDatabase::watchTrades(QObject *context, std::function<void(const QList<Trade> &)> onList,
                                 std::function<void(const QString &)> onError) {
-    return watchList<Trade>(table::trades, &ops::getTrades, context, std::move(onList), std::move(onError));
+    const auto query = [snapshots = m_snapshots](SQLite::Database &db) {
+        return ops::tradeList(*snapshots->current(db));
+    };
+    return watchValue<QList<Trade>>(table::trades, query, context, std::move(onList), std::move(onError));
 }
 
 Watch *AppDatabase::watchAccounts(QObject *context, std::function<void(const QList<Account> &)> onList,
                                   std::function<void(const QString &)> onError) {
-    return watchList<Account>(table::accounts, &ops::getAccounts, context, std::move(onList),
-                              std::move(onError));
+    return watchValue<QList<Account>>(table::accounts, &ops::getAccounts, context, std::move(onList),
+                                      std::move(onError));
 }
 
 QFuture<QList<Trade>> AppDatabase::getTrades() { return run(&ops::getTrades); }

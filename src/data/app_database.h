@@ -6,6 +6,7 @@
 #include "data/db_worker.h"
 #include "data/operations.h"
 #include "domain/trading/records.h"
+#include "domain/trading/trade_snapshot.h"
 
 #include <QFuture>
 #include <QList>
@@ -20,6 +21,7 @@
 namespace pennaro {
 
 class AppDatabase;
+class TradeSnapshotStore;
 
 // One subscription to a table's full list. It lives as a child of the subscriber's context object
 // and ends when that object is destroyed or the watch is deleted.
@@ -56,12 +58,25 @@ public:
     // pennaro.sqlite in the user's documents folder.
     static QString defaultPath();
 
+    // The trades table as one immutable snapshot shared by every watcher (see trade_snapshot.h):
+    // `onSnapshot` gets the current one soon after the call, on the interface thread, and a newer one
+    // after changes of the table; changes that come quickly one after another are delivered
+    // together, and the last delivery always holds every committed change. `onError` gets the text
+    // of a failed read (the journal cannot be opened, say). The watch ends with `context` or when
+    // the returned Watch is deleted.
+    Watch *watchTradeSnapshot(QObject *context, std::function<void(const TradeSnapshotPtr &)> onSnapshot,
+                              std::function<void(const QString &)> onError = {});
+    // The current snapshot, once.
+    QFuture<TradeSnapshotPtr> tradeSnapshot();
+
     // Watches: `onList` gets the full list at once and after every change of the table.
+    // watchTrades copies every record for every delivery: new code watches the snapshot instead.
     Watch *watchTrades(QObject *context, std::function<void(const QList<Trade> &)> onList,
                        std::function<void(const QString &)> onError = {});
     Watch *watchAccounts(QObject *context, std::function<void(const QList<Account> &)> onList,
                          std::function<void(const QString &)> onError = {});
 
+    // A fresh read of the whole table, apart from the snapshot, in the snapshot's order.
     QFuture<QList<Trade>> getTrades();
     QFuture<std::int64_t> insertTrade(TradesCompanion companion);
     QFuture<int> updateTrade(std::int64_t id, TradesCompanion companion);
@@ -97,11 +112,13 @@ public:
 
 private:
     void onTablesChanged();
-    template <class T>
-    Watch *watchList(unsigned tables, std::function<QList<T>(SQLite::Database &)> query, QObject *context,
-                     std::function<void(const QList<T> &)> onList, std::function<void(const QString &)> onError);
+    template <class V>
+    Watch *watchValue(unsigned tables, std::function<V(SQLite::Database &)> query, QObject *context,
+                      std::function<void(const V &)> onValue, std::function<void(const QString &)> onError);
 
     std::atomic<unsigned> m_pendingChanges{0};
+    // Used on the worker only; it outlives the worker, which is stopped first.
+    std::shared_ptr<TradeSnapshotStore> m_snapshots;
     QList<QPointer<Watch>> m_watches;
     std::unique_ptr<DbWorker> m_worker;
 };

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <utility>
 
 namespace pennaro {
 
@@ -17,8 +18,13 @@ unsigned tableBit(const char *name) {
     return 0;
 }
 
-void onRowChanged(void *context, int, const char *, const char *tableName, sqlite3_int64) {
-    static_cast<std::atomic<unsigned> *>(context)->fetch_or(tableBit(tableName), std::memory_order_relaxed);
+template <class Record>
+void onRowChanged(void *context, int, const char *, const char *tableName, sqlite3_int64 rowid) {
+    auto *record = static_cast<Record *>(context);
+    const unsigned bit = tableBit(tableName);
+    record->changes.tables |= bit;
+    ++record->rows;
+    if (bit == table::trades) record->changes.tradeIds.push_back(rowid);
 }
 
 }  // namespace
@@ -53,7 +59,7 @@ std::exception_ptr DbWorker::ensureOpen() {
                                                                            SQLite::OPEN_NOMUTEX);
         db->setBusyTimeout(5000);
         m_openSteps(*db);
-        sqlite3_update_hook(db->getHandle(), &onRowChanged, &m_changed);
+        sqlite3_update_hook(db->getHandle(), &onRowChanged<HookRecord>, &m_hook);
         m_db = std::move(db);
         return nullptr;
     } catch (...) {
@@ -73,9 +79,14 @@ void DbWorker::loop() {
             m_jobs.pop_front();
         }
         const std::exception_ptr openError = ensureOpen();
+        const std::int64_t changesBefore = m_db ? sqlite3_total_changes64(m_db->getHandle()) : 0;
         job(m_db.get(), openError);
-        const unsigned changed = m_changed.exchange(0, std::memory_order_relaxed);
-        if (changed != 0 && m_onChange) m_onChange(changed);
+        HookRecord record = std::exchange(m_hook, HookRecord{});
+        // Every row a statement changes passes the hook, and cascades pass it too; a count of direct
+        // changes above what the hook saw means rows went without it.
+        if (m_db && sqlite3_total_changes64(m_db->getHandle()) - changesBefore > record.rows)
+            record.changes.untracked = true;
+        if (m_onChange) m_onChange(m_db.get(), std::move(record.changes));
     }
     m_db.reset();
 }

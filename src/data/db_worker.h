@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace pennaro {
 
@@ -30,12 +32,22 @@ inline constexpr unsigned executions = 1u << 3;
 inline constexpr unsigned instruments = 1u << 4;
 }  // namespace table
 
+// What one task changed, as SQLite's update hook saw it.
+struct TaskChanges {
+    unsigned tables = 0;                 // bits of the tables whose rows changed
+    std::vector<std::int64_t> tradeIds;  // ids of the trades rows inserted, updated or deleted; may repeat
+    // Rows changed that the hook did not report (a DELETE without WHERE clears a table silently):
+    // whoever keeps rows must read them all again.
+    bool untracked = false;
+};
+
 class DbWorker {
 public:
     using PathResolver = std::function<QString()>;
     using OpenSteps = std::function<void(SQLite::Database &)>;
-    // Called on the worker thread after a task that changed rows, with the changed tables.
-    using ChangeListener = std::function<void(unsigned tables)>;
+    // Called on the worker thread after every task, with the open connection (none when it could
+    // not be opened) and what the task changed.
+    using ChangeListener = std::function<void(SQLite::Database *db, TaskChanges changes)>;
 
     DbWorker(PathResolver resolvePath, OpenSteps openSteps, ChangeListener onChange);
     ~DbWorker();  // finishes the queued tasks, then closes the connection
@@ -71,7 +83,11 @@ private:
     OpenSteps m_openSteps;
     ChangeListener m_onChange;
     std::unique_ptr<SQLite::Database> m_db;
-    std::atomic<unsigned> m_changed{0};
+    // Filled by the update hook during a task; only the worker thread touches it.
+    struct HookRecord {
+        TaskChanges changes;
+        std::int64_t rows = 0;
+    } m_hook;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -1,6 +1,7 @@
 #include "data/operations.h"
 
 #include "data/sql.h"
+#include "data/trade_reader.h"
 #include "domain/trading/settings_keys.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -17,77 +18,6 @@ namespace {
 
 void requireComplete(const QStringList &missing) {
     if (!missing.isEmpty()) throw InvalidDataError(missing);
-}
-
-// Column positions of a `trades` result, looked up by name: upgraded files order their columns
-// differently from new ones.
-struct TradeColumns {
-    int id, assetClass, symbol, kind, side, tradeFlag, quantity, price, quoteCurrency, grossAmount, fee,
-        feeCurrency, tax, openedAt, fxToTwd, fxToUsd, source, sourceRef, rowHash, direction, exitPrice,
-        leverage, realizedPnl, takeProfit, stopLoss, rating, imagePath, strategyTag, mistakeTags, status,
-        extras, note, createdAt, accountId, mfePrice, maePrice, closedAt;
-
-    explicit TradeColumns(const SQLite::Statement &q)
-        : id(q.getColumnIndex("id")), assetClass(q.getColumnIndex("asset_class")),
-          symbol(q.getColumnIndex("symbol")), kind(q.getColumnIndex("kind")), side(q.getColumnIndex("side")),
-          tradeFlag(q.getColumnIndex("trade_flag")), quantity(q.getColumnIndex("quantity")),
-          price(q.getColumnIndex("price")), quoteCurrency(q.getColumnIndex("quote_currency")),
-          grossAmount(q.getColumnIndex("gross_amount")), fee(q.getColumnIndex("fee")),
-          feeCurrency(q.getColumnIndex("fee_currency")), tax(q.getColumnIndex("tax")),
-          openedAt(q.getColumnIndex("opened_at")), fxToTwd(q.getColumnIndex("fx_to_twd")),
-          fxToUsd(q.getColumnIndex("fx_to_usd")), source(q.getColumnIndex("source")),
-          sourceRef(q.getColumnIndex("source_ref")), rowHash(q.getColumnIndex("row_hash")),
-          direction(q.getColumnIndex("direction")), exitPrice(q.getColumnIndex("exit_price")),
-          leverage(q.getColumnIndex("leverage")), realizedPnl(q.getColumnIndex("realized_pnl")),
-          takeProfit(q.getColumnIndex("take_profit")), stopLoss(q.getColumnIndex("stop_loss")),
-          rating(q.getColumnIndex("rating")), imagePath(q.getColumnIndex("image_path")),
-          strategyTag(q.getColumnIndex("strategy_tag")), mistakeTags(q.getColumnIndex("mistake_tags")),
-          status(q.getColumnIndex("status")), extras(q.getColumnIndex("extras")), note(q.getColumnIndex("note")),
-          createdAt(q.getColumnIndex("created_at")), accountId(q.getColumnIndex("account_id")),
-          mfePrice(q.getColumnIndex("mfe_price")), maePrice(q.getColumnIndex("mae_price")),
-          closedAt(q.getColumnIndex("closed_at")) {}
-};
-
-Trade readTrade(SQLite::Statement &q, const TradeColumns &c) {
-    Trade t;
-    t.id = sql::integer(q.getColumn(c.id), "id");
-    t.assetClass = sql::text(q.getColumn(c.assetClass), "asset_class");
-    t.symbol = sql::text(q.getColumn(c.symbol), "symbol");
-    t.kind = sql::text(q.getColumn(c.kind), "kind");
-    t.side = sql::optText(q.getColumn(c.side));
-    t.tradeFlag = sql::text(q.getColumn(c.tradeFlag), "trade_flag");
-    t.quantity = sql::text(q.getColumn(c.quantity), "quantity");
-    t.price = sql::text(q.getColumn(c.price), "price");
-    t.quoteCurrency = sql::text(q.getColumn(c.quoteCurrency), "quote_currency");
-    t.grossAmount = sql::text(q.getColumn(c.grossAmount), "gross_amount");
-    t.fee = sql::text(q.getColumn(c.fee), "fee");
-    t.feeCurrency = sql::text(q.getColumn(c.feeCurrency), "fee_currency");
-    t.tax = sql::text(q.getColumn(c.tax), "tax");
-    t.openedAt = sql::dateTime(q.getColumn(c.openedAt), "opened_at");
-    t.fxToTwd = sql::text(q.getColumn(c.fxToTwd), "fx_to_twd");
-    t.fxToUsd = sql::text(q.getColumn(c.fxToUsd), "fx_to_usd");
-    t.source = sql::text(q.getColumn(c.source), "source");
-    t.sourceRef = sql::optText(q.getColumn(c.sourceRef));
-    t.rowHash = sql::text(q.getColumn(c.rowHash), "row_hash");
-    t.direction = sql::optText(q.getColumn(c.direction));
-    t.exitPrice = sql::optText(q.getColumn(c.exitPrice));
-    t.leverage = sql::optText(q.getColumn(c.leverage));
-    t.realizedPnl = sql::optText(q.getColumn(c.realizedPnl));
-    t.takeProfit = sql::optText(q.getColumn(c.takeProfit));
-    t.stopLoss = sql::optText(q.getColumn(c.stopLoss));
-    t.rating = sql::optInteger(q.getColumn(c.rating));
-    t.imagePath = sql::optText(q.getColumn(c.imagePath));
-    t.strategyTag = sql::optText(q.getColumn(c.strategyTag));
-    t.mistakeTags = sql::optText(q.getColumn(c.mistakeTags));
-    t.status = sql::text(q.getColumn(c.status), "status");
-    t.extras = sql::optText(q.getColumn(c.extras));
-    t.note = sql::optText(q.getColumn(c.note));
-    t.createdAt = sql::dateTime(q.getColumn(c.createdAt), "created_at");
-    t.accountId = sql::integer(q.getColumn(c.accountId), "account_id");
-    t.mfePrice = sql::optText(q.getColumn(c.mfePrice));
-    t.maePrice = sql::optText(q.getColumn(c.maePrice));
-    t.closedAt = sql::optDateTime(q.getColumn(c.closedAt));
-    return t;
 }
 
 Account readAccount(SQLite::Statement &q) {
@@ -127,13 +57,15 @@ QString trimmedOrEmpty(const std::optional<QString> &value) { return value ? val
 
 }  // namespace
 
-QList<Trade> getTrades(SQLite::Database &db) {
-    SQLite::Statement q(db, "SELECT * FROM trades ORDER BY opened_at DESC");
-    const TradeColumns columns(q);
+QList<Trade> tradeList(const TradeSnapshot &snapshot) {
+    if (!snapshot.damaged().isEmpty()) throw sql::DataError(snapshot.damaged().first().message.toStdString());
     QList<Trade> trades;
-    while (q.executeStep()) trades.append(readTrade(q, columns));
+    trades.reserve(qsizetype(snapshot.size()));
+    for (const Trade &trade : snapshot) trades.append(trade);
     return trades;
 }
+
+QList<Trade> getTrades(SQLite::Database &db) { return tradeList(*TradeSnapshot::make(TradeReader(db).readAll(), 0)); }
 
 std::int64_t insertTrade(SQLite::Database &db, const TradesCompanion &companion) {
     requireComplete(companion.missingRequired());

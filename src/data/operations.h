@@ -5,6 +5,7 @@
 
 #include "domain/money/decimal.h"
 #include "domain/trading/records.h"
+#include "domain/trading/trade_snapshot.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -26,7 +27,10 @@ struct Capital {
 // The message deleteAccount returns instead of deleting the last account.
 inline const QString lastAccountMessage = QStringLiteral("至少要留一個帳戶。要換名字請用編輯。");
 
-QList<Trade> getTrades(SQLite::Database &db);  // newest opened_at first
+// A fresh read of the whole table, newest opened_at first (the later insert first within a second).
+QList<Trade> getTrades(SQLite::Database &db);
+// The snapshot's rows as a list of records; throws the first damaged row's error as a read would.
+QList<Trade> tradeList(const TradeSnapshot &snapshot);
 std::int64_t insertTrade(SQLite::Database &db, const TradesCompanion &companion);
 int updateTrade(SQLite::Database &db, std::int64_t id, const TradesCompanion &companion);
 int deleteTrade(SQLite::Database &db, std::int64_t id);

@@ -18,8 +18,7 @@ QString tradeExportPath(const QString &documents, const QDateTime &now) {
     return QDir(tradeExportDir(documents)).filePath(tradeExportFileName(now));
 }
 
-TradeExportFile writeTradeExport(const QList<Trade> &trades, QStringView accountFilter,
-                                 const QString &path) {
+TradeExportFile writeTradeExport(TradeRange trades, QStringView accountFilter, const QString &path) {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
     if (!QDir().mkpath(folder))

@@ -4,6 +4,7 @@
 // export button and `pennaro-cli export`.
 
 #include "domain/trading/records.h"
+#include "domain/trading/trade_range.h"
 
 #include <QDateTime>
 #include <QList>
@@ -26,7 +27,6 @@ QString tradeExportPath(const QString &documents, const QDateTime &now);
 // and replacing a file of that name. The text goes to a temporary file that is renamed into place
 // only when complete, so a failed export never leaves a half-written file under the name. Throws
 // std::runtime_error when the folder or the file cannot be written.
-TradeExportFile writeTradeExport(const QList<Trade> &trades, QStringView accountFilter,
-                                 const QString &path);
+TradeExportFile writeTradeExport(TradeRange trades, QStringView accountFilter, const QString &path);
 
 }  // namespace pennaro

@@ -54,8 +54,8 @@ TEST(TradeExportFile, WritesIntoExportsCreatingTheFolders) {
         << "no temporary file is left beside it";
 
     // A second export within the same second replaces the first.
-    EXPECT_EQ(writeTradeExport({trade("1")}, u"all", path).trades, 1);
-    EXPECT_EQ(contents(path), tradeExportCsv({trade("1")}, u"all").bytes);
+    EXPECT_EQ(writeTradeExport(QList<Trade>{trade("1")}, u"all", path).trades, 1);
+    EXPECT_EQ(contents(path), tradeExportCsv(QList<Trade>{trade("1")}, u"all").bytes);
 }
 
 TEST(TradeExportFile, AFolderThatCannotBeMadeFailsWithoutAFile) {
@@ -64,7 +64,7 @@ TEST(TradeExportFile, AFolderThatCannotBeMadeFailsWithoutAFile) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString path = tradeExportPath(documents, QDateTime::currentDateTime());
-    EXPECT_THROW(writeTradeExport({trade("5")}, u"all", path), std::runtime_error);
+    EXPECT_THROW(writeTradeExport(QList<Trade>{trade("5")}, u"all", path), std::runtime_error);
     EXPECT_FALSE(QFile::exists(path));
 }
 

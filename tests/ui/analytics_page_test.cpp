@@ -413,7 +413,7 @@ private slots:
         // Changes while a compute runs: each one makes the running compute's result out of date.
         for (int round = 0; round < 3; ++round) {
             screen.page->setRange(QStringLiteral("year"));
-            screen.page->applyTrades(trades);
+            screen.page->applySnapshot(TradeSnapshot::of(trades));
             screen.page->setCurrency(QStringLiteral("USD"));
             screen.page->setRange(QStringLiteral("3m"));
             QCoreApplication::processEvents();

@@ -104,7 +104,7 @@ RDisciplineStats computeR(const ClosedSet &closed) {
 
 }  // namespace
 
-QList<Trade> closedTrades(std::span<const Trade> trades) {
+QList<Trade> closedTrades(TradeRange trades) {
     InstantClock clock;
     const std::vector<ClosedRef> closed = sortedClosed(trades, clock);
     QList<Trade> result;
@@ -113,7 +113,7 @@ QList<Trade> closedTrades(std::span<const Trade> trades) {
     return result;
 }
 
-TradeStats computeStats(std::span<const Trade> trades, QStringView currency) {
+TradeStats computeStats(TradeRange trades, QStringView currency) {
     return statsOf(ClosedSet(trades, currency));
 }
 
@@ -211,7 +211,7 @@ Decimal _sum(std::span<const Decimal> values) {
     return total;
 }
 
-AdvancedStats computeAdvanced(std::span<const Trade> trades, QStringView currency,
+AdvancedStats computeAdvanced(TradeRange trades, QStringView currency,
                               const std::optional<Decimal> &capital) {
     return advancedOf(ClosedSet(trades, currency), capital);
 }

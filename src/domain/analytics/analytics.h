@@ -11,6 +11,7 @@
 
 #include "domain/money/decimal.h"
 #include "domain/trading/records.h"
+#include "domain/trading/trade_range.h"
 
 #include <QDateTime>
 #include <QList>
@@ -111,9 +112,9 @@ using TradeKey = std::function<QString(const Trade &)>;
 
 // The closed trades (status "closed" with a realised result), ascending by result time: closedAt,
 // or openedAt when closedAt is null. Trades with equal times keep their input order.
-QList<Trade> closedTrades(std::span<const Trade> trades);
+QList<Trade> closedTrades(TradeRange trades);
 
-TradeStats computeStats(std::span<const Trade> trades, QStringView currency);
+TradeStats computeStats(TradeRange trades, QStringView currency);
 
 // The money a trade risked in its quote currency, |price − stop| × quantity × contract multiplier;
 // null when a figure is missing or unparsable, or the risk is not above zero.
@@ -128,11 +129,11 @@ Decimal _divInt(const Decimal &value, std::int64_t n);
 Decimal _sum(std::span<const Decimal> values);
 
 // capital: in the display currency, or null when none is known.
-AdvancedStats computeAdvanced(std::span<const Trade> trades, QStringView currency,
+AdvancedStats computeAdvanced(TradeRange trades, QStringView currency,
                               const std::optional<Decimal> &capital);
 
 // Groups of converted results by a label of each trade, sorted by netPnl descending.
-std::vector<GroupStat> groupStats(std::span<const Trade> trades, QStringView currency, const TradeKey &key);
+std::vector<GroupStat> groupStats(TradeRange trades, QStringView currency, const TradeKey &key);
 QString keyByRating(const Trade &trade);
 QString keyByDirection(const Trade &trade);
 QString keyByAsset(const Trade &trade);
@@ -141,12 +142,12 @@ QString keyByHour(const Trade &trade);     // of openedAt
 QString keyByWeekday(const Trade &trade);  // of openedAt
 
 // One group per strategy tag ("未標記" for untagged trades), sorted by netPnl descending.
-std::vector<GroupStat> strategyStats(std::span<const Trade> trades, QStringView currency);
+std::vector<GroupStat> strategyStats(TradeRange trades, QStringView currency);
 // One group per mistake tag, untagged trades left out, costliest (lowest netPnl) first.
-std::vector<GroupStat> mistakeCosts(std::span<const Trade> trades, QStringView currency);
+std::vector<GroupStat> mistakeCosts(TradeRange trades, QStringView currency);
 // Trades opened within 30 minutes after a losing trade ended, against all others.
-RevengeSplit revengeSplit(std::span<const Trade> trades, QStringView currency);
-MonthlyPnl monthlyPnl(std::span<const Trade> trades, QStringView currency);
+RevengeSplit revengeSplit(TradeRange trades, QStringView currency);
+MonthlyPnl monthlyPnl(TradeRange trades, QStringView currency);
 
 // The 95% Wilson interval (low, high) of `wins` out of `total`, clamped to 0..1; (0, 0) for none.
 std::pair<double, double> wilsonInterval(std::int64_t wins, std::int64_t total);

@@ -145,7 +145,7 @@ const QString &untaggedStrategy() {
 
 }  // namespace
 
-std::vector<GroupStat> groupStats(std::span<const Trade> trades, QStringView currency, const TradeKey &key) {
+std::vector<GroupStat> groupStats(TradeRange trades, QStringView currency, const TradeKey &key) {
     return groupStatsOf(ClosedSet(trades, currency), key);
 }
 
@@ -221,7 +221,7 @@ QString keyByWeekday(const Trade &trade) {
     return day >= 1 && day <= 7 ? labels[static_cast<std::size_t>(day - 1)] : labels[0];
 }
 
-std::vector<GroupStat> strategyStats(std::span<const Trade> trades, QStringView currency) {
+std::vector<GroupStat> strategyStats(TradeRange trades, QStringView currency) {
     return strategyStatsOf(ClosedSet(trades, currency));
 }
 
@@ -229,7 +229,7 @@ std::vector<GroupStat> analytics_detail::strategyStatsOf(const ClosedSet &closed
     return tagGroups(closed, &Trade::strategyTag, &parseStrategyTags, &untaggedStrategy(), true);
 }
 
-std::vector<GroupStat> mistakeCosts(std::span<const Trade> trades, QStringView currency) {
+std::vector<GroupStat> mistakeCosts(TradeRange trades, QStringView currency) {
     return mistakeCostsOf(ClosedSet(trades, currency));
 }
 
@@ -237,7 +237,7 @@ std::vector<GroupStat> analytics_detail::mistakeCostsOf(const ClosedSet &closed)
     return tagGroups(closed, &Trade::mistakeTags, &parseMistakeTags, nullptr, false);
 }
 
-RevengeSplit revengeSplit(std::span<const Trade> trades, QStringView currency) {
+RevengeSplit revengeSplit(TradeRange trades, QStringView currency) {
     return revengeSplitOf(ClosedSet(trades, currency));
 }
 
@@ -271,7 +271,7 @@ RevengeSplit analytics_detail::revengeSplitOf(const ClosedSet &closed) {
     });
 }
 
-MonthlyPnl monthlyPnl(std::span<const Trade> trades, QStringView currency) {
+MonthlyPnl monthlyPnl(TradeRange trades, QStringView currency) {
     return monthlyPnlOf(ClosedSet(trades, currency));
 }
 

@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 namespace pennaro {
@@ -88,26 +89,52 @@ std::optional<QDateTime> rangeStart(QStringView range, const QDateTime &now) {
     return std::nullopt;
 }
 
+namespace {
+
+// The keep-test of a range: the account filter and the range's start.
+class RangeTest {
+public:
+    RangeTest(QStringView accountFilter, QStringView range, const QDateTime &now)
+        : m_account(accountFilter), m_start(rangeStart(range, now)),
+          m_startMs(m_start ? m_clock.msecs(*m_start) : 0) {}
+    bool operator()(const Trade &trade) {
+        if (!tradeInAccount(trade, m_account)) return false;
+        return !m_start || m_clock.msecs(analytics_detail::resultTime(trade)) >= m_startMs;
+    }
+
+private:
+    QStringView m_account;
+    analytics_detail::InstantClock m_clock;
+    std::optional<QDateTime> m_start;
+    std::int64_t m_startMs;
+};
+
+}  // namespace
+
+std::vector<const Trade *> selectByRange(TradeRange trades, QStringView accountFilter, QStringView range,
+                                         const QDateTime &now) {
+    RangeTest keep(accountFilter, range, now);
+    std::vector<const Trade *> kept;
+    kept.reserve(trades.size());
+    for (const Trade &trade : trades)
+        if (keep(trade)) kept.push_back(&trade);
+    return kept;
+}
+
 QList<Trade> filterByRange(const QList<Trade> &trades, QStringView accountFilter, QStringView range,
                            const QDateTime &now) {
-    const std::optional<QDateTime> start = rangeStart(range, now);
-    analytics_detail::InstantClock clock;
-    const std::int64_t startMs = start ? clock.msecs(*start) : 0;
-    const auto keep = [&](const Trade &trade) {
-        if (!tradeInAccount(trade, accountFilter)) return false;
-        return !start || clock.msecs(analytics_detail::resultTime(trade)) >= startMs;
-    };
+    RangeTest keep(accountFilter, range, now);
     // When every trade passes, the caller's list is handed back shared rather than copied.
-    const auto firstDropped = std::find_if_not(trades.begin(), trades.end(), keep);
+    const auto firstDropped = std::find_if_not(trades.begin(), trades.end(), std::ref(keep));
     if (firstDropped == trades.end()) return trades;
     QList<Trade> kept;
     kept.reserve(trades.size());
     std::copy(trades.begin(), firstDropped, std::back_inserter(kept));
-    std::copy_if(std::next(firstDropped), trades.end(), std::back_inserter(kept), keep);
+    std::copy_if(std::next(firstDropped), trades.end(), std::back_inserter(kept), std::ref(keep));
     return kept;
 }
 
-std::vector<GroupStat> groupsFor(QStringView key, std::span<const Trade> trades, QStringView currency) {
+std::vector<GroupStat> groupsFor(QStringView key, TradeRange trades, QStringView currency) {
     return analytics_detail::groupsForOf(key, analytics_detail::ClosedSet(trades, currency));
 }
 

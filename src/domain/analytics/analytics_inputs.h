@@ -7,6 +7,7 @@
 #include "domain/analytics/analytics.h"
 #include "domain/money/decimal.h"
 #include "domain/trading/records.h"
+#include "domain/trading/trade_range.h"
 
 #include <QDateTime>
 #include <QList>
@@ -73,12 +74,16 @@ CapitalAmount analysisCapital(const QList<Account> &accounts, QStringView accoun
 std::optional<QDateTime> rangeStart(QStringView range, const QDateTime &now);
 
 // The trades of the account filter whose result time (closedAt, or openedAt) is not before the
-// range's start. Open trades stay in the list; the analyses skip them themselves.
+// range's start, in their order. Open trades stay in the list; the analyses skip them themselves.
+// The list points into `trades`, which must outlive it.
+std::vector<const Trade *> selectByRange(TradeRange trades, QStringView accountFilter, QStringView range,
+                                         const QDateTime &now);
+// selectByRange as a list of records (a copy of every kept trade unless all are kept).
 QList<Trade> filterByRange(const QList<Trade> &trades, QStringView accountFilter, QStringView range,
                            const QDateTime &now);
 
 // The groups of a breakdown key: "mistake", "hour" (by label), "weekday", "leverage", "asset",
 // "direction", "rating", "revenge" (the revenge group first), anything else by strategy.
-std::vector<GroupStat> groupsFor(QStringView key, std::span<const Trade> trades, QStringView currency);
+std::vector<GroupStat> groupsFor(QStringView key, TradeRange trades, QStringView currency);
 
 }  // namespace pennaro

@@ -82,34 +82,34 @@ const std::vector<GroupStat> &AnalyticsFigures::groupsOf(QStringView key) const 
     throw std::logic_error("no breakdowns computed");
 }
 
-AnalyticsView computeAnalyticsView(std::span<const Trade> selected, QStringView currency,
+AnalyticsView computeAnalyticsView(TradeRange selected, QStringView currency,
                                    const std::optional<Decimal> &capital) {
     return analyticsViewOf(ClosedSet(selected, currency), capital);
 }
 
-InsightsView computeInsightsView(std::span<const Trade> accountTrades, QStringView currency,
+InsightsView computeInsightsView(TradeRange accountTrades, QStringView currency,
                                  const Decimal &capital) {
     return insightsViewOf(ClosedSet(accountTrades, currency), currency, capital);
 }
 
-AnalyticsFigures computeAnalyticsFigures(const QList<Trade> &trades, const AnalyticsChoices &choices,
+AnalyticsFigures computeAnalyticsFigures(TradeRange trades, const AnalyticsChoices &choices,
                                          const CapitalAmount &capital, const QDateTime &now) {
-    const QList<Trade> selected = filterByRange(trades, choices.account, choices.range, now);
+    const std::vector<const Trade *> selected = selectByRange(trades, choices.account, choices.range, now);
     AnalyticsFigures figures;
     fillFigures(figures, ClosedSet(selected, choices.currency), capital, choices.currency);
     return figures;
 }
 
-AnalyticsSnapshot computeAnalyticsSnapshot(const QList<Trade> &trades, const AnalyticsChoices &choices,
+AnalyticsSnapshot computeAnalyticsSnapshot(TradeRange trades, const AnalyticsChoices &choices,
                                            const CapitalAmount &capital, const QDateTime &now) {
     const QStringView currency = choices.currency;
     AnalyticsSnapshot snapshot;
-    const QList<Trade> selected = filterByRange(trades, choices.account, choices.range, now);
+    const std::vector<const Trade *> selected = selectByRange(trades, choices.account, choices.range, now);
     const ClosedSet selectedClosed(selected, currency);
     fillFigures(snapshot, selectedClosed, capital, currency);
 
     const Decimal insightsCapital = snapshot.capital.value_or(Decimal());
-    const QList<Trade> accountTrades = filterByRange(trades, choices.account, u"all", now);
+    const std::vector<const Trade *> accountTrades = selectByRange(trades, choices.account, u"all", now);
     // Without a range both screens see the same list, and the figures they share are computed once:
     // the strategy, mistake and weekday breakdowns are the insights screen's own operations.
     if (accountTrades.size() == selected.size()) {

@@ -50,10 +50,10 @@ struct InsightsView {
 };
 
 // capital: in the display currency, or null when none is known.
-AnalyticsView computeAnalyticsView(std::span<const Trade> selected, QStringView currency,
+AnalyticsView computeAnalyticsView(TradeRange selected, QStringView currency,
                                    const std::optional<Decimal> &capital);
 // capital: in the display currency, 0 when none is known.
-InsightsView computeInsightsView(std::span<const Trade> accountTrades, QStringView currency,
+InsightsView computeInsightsView(TradeRange accountTrades, QStringView currency,
                                  const Decimal &capital);
 
 // The choices both screens are opened or switched with.
@@ -79,14 +79,16 @@ struct AnalyticsSnapshot : AnalyticsFigures {
     InsightsView insights;
 };
 
-// The analytics screen over one delivered list (all trades of the journal), at local time `now`: the
-// account filter and range of `choices` pick the trades.
-AnalyticsFigures computeAnalyticsFigures(const QList<Trade> &trades, const AnalyticsChoices &choices,
+// The analytics screen over one delivered list (all trades of the journal: a TradeSnapshot's
+// rows(), or any list of records), at local time `now`: the account filter and range of `choices`
+// pick the trades. Pure and thread-safe: run it off the interface thread.
+AnalyticsFigures computeAnalyticsFigures(TradeRange trades, const AnalyticsChoices &choices,
                                          const CapitalAmount &capital, const QDateTime &now);
 
-// Both screens over one delivered list (all trades of the journal), at local time `now`. The
-// analytics figures cover the account filter and range; the insights figures the account filter.
-AnalyticsSnapshot computeAnalyticsSnapshot(const QList<Trade> &trades, const AnalyticsChoices &choices,
+// Both screens over one delivered list (all trades of the journal: a TradeSnapshot's rows(), or any
+// list of records), at local time `now`. The analytics figures cover the account filter and range;
+// the insights figures the account filter. Pure and thread-safe: run it off the interface thread.
+AnalyticsSnapshot computeAnalyticsSnapshot(TradeRange trades, const AnalyticsChoices &choices,
                                            const CapitalAmount &capital, const QDateTime &now);
 
 }  // namespace pennaro

@@ -11,9 +11,6 @@ namespace pennaro::analytics_detail {
 
 namespace {
 
-constexpr std::int64_t kUnixEpochJulianDay = 2440588;
-constexpr std::int64_t kMsPerDay = 86'400'000;
-
 const Decimal &one() {
     static const Decimal value = Decimal::fromInt(1);
     return value;
@@ -65,28 +62,16 @@ bool splitCompactTextArray(QStringView text, std::vector<QStringView> &out) {
 
 }  // namespace
 
-std::int64_t InstantClock::msecs(const QDateTime &value) {
-    if (value.timeSpec() != Qt::LocalTime || !value.isValid()) return value.toMSecsSinceEpoch();
-    const std::int64_t day = value.date().toJulianDay();
-    const std::int64_t local = (day - kUnixEpochJulianDay) * kMsPerDay + value.time().msecsSinceStartOfDay();
-    const bool daylight = value.isDaylightTime();
-    Entry &entry = m_entries[static_cast<std::size_t>((day * 2 + (daylight ? 1 : 0)) & 0xff)];
-    if (entry.day != day || entry.daylight != daylight)
-        entry = Entry{day, daylight, local - value.toMSecsSinceEpoch()};
-    return local - entry.offset;
-}
-
-std::vector<ClosedRef> sortedClosed(std::span<const Trade> trades, InstantClock &clock) {
+std::vector<ClosedRef> sortedClosed(TradeRange trades, InstantClock &clock) {
     std::vector<ClosedRef> refs;
     refs.reserve(trades.size());
     for (const Trade &trade : trades) {
         if (trade.realizedPnl && trade.status == u"closed")
             refs.push_back(ClosedRef{clock.msecs(resultTime(trade)), &trade});
     }
-    // The trades arrive in one contiguous list, so the address order is the input order.
-    const auto before = [](const ClosedRef &a, const ClosedRef &b) {
-        return a.timeMs != b.timeMs ? a.timeMs < b.timeMs : std::less<>()(a.trade, b.trade);
-    };
+    // Equal times keep the input order: the sorts below are stable, and the turn-round needs a
+    // strictly falling list.
+    const auto before = [](const ClosedRef &a, const ClosedRef &b) { return a.timeMs < b.timeMs; };
     if (std::is_sorted(refs.begin(), refs.end(), before)) return refs;
     // The journal delivers its list newest first; a strictly falling list only needs turning round.
     const bool strictlyFalling =
@@ -95,7 +80,7 @@ std::vector<ClosedRef> sortedClosed(std::span<const Trade> trades, InstantClock 
     if (strictlyFalling)
         std::reverse(refs.begin(), refs.end());
     else
-        std::sort(refs.begin(), refs.end(), before);
+        std::stable_sort(refs.begin(), refs.end(), before);
     return refs;
 }
 
@@ -134,7 +119,7 @@ double ratio(const Decimal &a, const Decimal &b) {
     return a.toDouble() / b.toDouble();  // too small for 40 places to hold its digits
 }
 
-ClosedSet::ClosedSet(std::span<const Trade> trades, QStringView currency) : m_usd(isUsd(currency)) {
+ClosedSet::ClosedSet(TradeRange trades, QStringView currency) : m_usd(isUsd(currency)) {
     m_refs = sortedClosed(trades, m_clock);
     const std::size_t n = m_refs.size();
     m_realized.reserve(n);

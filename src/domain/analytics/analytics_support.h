@@ -5,7 +5,9 @@
 // work cheap enough for a full recompute over a hundred thousand trades.
 
 #include "domain/money/decimal.h"
+#include "domain/trading/datetime.h"
 #include "domain/trading/records.h"
+#include "domain/trading/trade_range.h"
 
 #include <QDateTime>
 #include <QString>
@@ -20,21 +22,7 @@
 
 namespace pennaro::analytics_detail {
 
-// Milliseconds since the epoch of a date-time. Converting a local time to an instant asks the time
-// zone every time in Qt, so one clock remembers the UTC offset per local day and daylight-saving
-// state for the duration of one computation.
-class InstantClock {
-public:
-    std::int64_t msecs(const QDateTime &value);
-
-private:
-    struct Entry {
-        std::int64_t day = INT64_MIN;
-        bool daylight = false;
-        std::int64_t offset = 0;
-    };
-    std::array<Entry, 256> m_entries{};
-};
+using InstantClock = datetime::InstantClock;
 
 // A closed trade and the instant of its result time (closedAt, or openedAt when null).
 struct ClosedRef {
@@ -43,7 +31,7 @@ struct ClosedRef {
 };
 
 // The closed trades in result-time order; equal times keep their input order.
-std::vector<ClosedRef> sortedClosed(std::span<const Trade> trades, InstantClock &clock);
+std::vector<ClosedRef> sortedClosed(TradeRange trades, InstantClock &clock);
 
 inline const QDateTime &resultTime(const Trade &trade) {
     return trade.closedAt ? *trade.closedAt : trade.openedAt;
@@ -95,7 +83,7 @@ __extension__ typedef __int128 Units;
 // parsed once so that every analysis of one recompute shares the work. Built per call, never kept.
 class ClosedSet {
 public:
-    ClosedSet(std::span<const Trade> trades, QStringView currency);
+    ClosedSet(TradeRange trades, QStringView currency);
 
     std::size_t size() const { return m_refs.size(); }
     bool empty() const { return m_refs.empty(); }

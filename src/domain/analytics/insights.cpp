@@ -96,7 +96,7 @@ HealthScore computeHealthScore(const TradeStats &stats, const Decimal &capital) 
     return health;
 }
 
-CostStats computeCostStats(std::span<const Trade> trades, QStringView currency) {
+CostStats computeCostStats(TradeRange trades, QStringView currency) {
     return costStatsOf(ClosedSet(trades, currency));
 }
 
@@ -171,7 +171,7 @@ CostStats analytics_detail::costStatsOf(const ClosedSet &closed) {
     return costs;
 }
 
-ExitStats computeExitStats(std::span<const Trade> trades, QStringView currency) {
+ExitStats computeExitStats(TradeRange trades, QStringView currency) {
     return exitStatsOf(ClosedSet(trades, currency));
 }
 

@@ -8,6 +8,7 @@
 #include "domain/money/decimal.h"
 #include "domain/trading/enums.h"
 #include "domain/trading/records.h"
+#include "domain/trading/trade_range.h"
 
 #include <QString>
 #include <QStringView>
@@ -59,8 +60,8 @@ struct CostStats {
 
 // capital: in the display currency, 0 when none is known.
 HealthScore computeHealthScore(const TradeStats &stats, const Decimal &capital);
-ExitStats computeExitStats(std::span<const Trade> trades, QStringView currency);
-CostStats computeCostStats(std::span<const Trade> trades, QStringView currency);
+ExitStats computeExitStats(TradeRange trades, QStringView currency);
+CostStats computeCostStats(TradeRange trades, QStringView currency);
 
 // The findings, in their fixed order. mistakes: mistakeCosts; strategies: strategyStats; weekdays:
 // groupStats by keyByWeekday; capital: in the display currency, 0 when none is known.

@@ -63,7 +63,7 @@ QStringList tradeExportRow(const Trade &trade) {
             spreadsheetSafe(orEmpty(trade.note))};
 }
 
-TradeExportText tradeExportCsv(const QList<Trade> &trades, QStringView accountFilter) {
+TradeExportText tradeExportCsv(TradeRange trades, QStringView accountFilter) {
     QString text = csvRow(tradeExportHeader());
     int count = 0;
     for (const Trade &trade : trades) {

@@ -5,6 +5,7 @@
 // layer's (data/trade_export_file.h).
 
 #include "domain/trading/records.h"
+#include "domain/trading/trade_range.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -30,7 +31,7 @@ struct TradeExportText {
 
 // The whole file: the byte-order mark, the header row and one row per trade that passes the account
 // filter, in the given order; rows end with CR LF except the last.
-TradeExportText tradeExportCsv(const QList<Trade> &trades, QStringView accountFilter);
+TradeExportText tradeExportCsv(TradeRange trades, QStringView accountFilter);
 
 // "trades_" + local time as yyyyMMdd_HHmmss + ".csv".
 QString tradeExportFileName(const QDateTime &now);

@@ -46,6 +46,45 @@ QString isoWithMillis(const QDateTime &value) {
     return QString(reinterpret_cast<const QChar *>(buffer), at);
 }
 
+namespace {
+constexpr std::int64_t kUnixEpochJulianDay = 2440588;
+constexpr std::int64_t kMsPerDay = 86'400'000;
+}  // namespace
+
+std::int64_t InstantClock::msecs(const QDateTime &value) {
+    if (value.timeSpec() != Qt::LocalTime || !value.isValid()) return value.toMSecsSinceEpoch();
+    const std::int64_t day = value.date().toJulianDay();
+    const std::int64_t local = (day - kUnixEpochJulianDay) * kMsPerDay + value.time().msecsSinceStartOfDay();
+    const bool daylight = value.isDaylightTime();
+    Entry &entry = m_entries[static_cast<std::size_t>((day * 2 + (daylight ? 1 : 0)) & 0xff)];
+    if (entry.day != day || entry.daylight != daylight)
+        entry = Entry{day, daylight, local - value.toMSecsSinceEpoch()};
+    return local - entry.offset;
+}
+
+QDateTime EpochClock::at(std::int64_t seconds) {
+    Recent &recent = m_recent[static_cast<std::size_t>(seconds) & 255];
+    if (recent.seconds == seconds) return recent.value;
+    constexpr std::int64_t secondsPerDay = 86'400;
+    constexpr std::int64_t farAway = std::int64_t(1) << 40;  // beyond any calendar date Qt keeps
+    QDateTime value;
+    if (seconds > -farAway && seconds < farAway) {
+        const std::int64_t dayNumber = seconds >= 0 ? seconds / secondsPerDay : -((-seconds - 1) / secondsPerDay) - 1;
+        Day &day = m_days[static_cast<std::size_t>(dayNumber & 63)];
+        if (day.day != dayNumber) {
+            const QDateTime first = fromEpochSeconds(dayNumber * secondsPerDay);
+            const QDateTime last = fromEpochSeconds(dayNumber * secondsPerDay + secondsPerDay - 1);
+            day.day = dayNumber;
+            day.offset = first.offsetFromUtc();
+            day.steady = first.isValid() && last.isValid() && last.offsetFromUtc() == day.offset && day.offset != 0;
+        }
+        if (day.steady) value = QDateTime::fromSecsSinceEpoch(seconds, Qt::OffsetFromUTC, day.offset);
+    }
+    if (!value.isValid()) value = fromEpochSeconds(seconds);
+    recent = Recent{seconds, value};
+    return value;
+}
+
 QDateTime LocalClock::at(QDate date, QTime time) {
     if (!date.isValid() || !time.isValid()) return QDateTime(date, time, Qt::LocalTime);
     const qint64 julian = date.toJulianDay();

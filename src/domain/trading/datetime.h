@@ -28,6 +28,47 @@ QString localIso(const QDateTime &value);
 // local date and time of QDateTime(date, time, Qt::LocalTime) and its instant, in a fixed-offset
 // zone, so reading them back never asks the system again. Keep one clock per run: it does not notice
 // the system's zone changing under it.
+// Milliseconds since the epoch of date-times, for sorting and comparing them by the thousand.
+// Converting a local time to an instant asks the time zone every time in Qt, so one clock remembers
+// the UTC offset per local day and daylight-saving state; keep one for the duration of one computation.
+class InstantClock {
+public:
+    std::int64_t msecs(const QDateTime &value);
+
+private:
+    struct Entry {
+        std::int64_t day = std::numeric_limits<std::int64_t>::min();
+        bool daylight = false;
+        std::int64_t offset = 0;
+    };
+    std::array<Entry, 256> m_entries{};
+};
+
+// Local date-times of stored seconds since the epoch, for reading rows by the thousand. Asking the
+// system costs a microsecond or more per value, and a local date-time keeps asking it whenever it is
+// compared; so each day's offset from UTC is asked once, at the day's first and last second, and a
+// day with one offset gives date-times at that fixed offset (the same local date, time and instant,
+// cheap to compare). Days with a clock change, and a local zone at UTC itself (whose fixed-offset
+// date-times would read as UTC instants), give the system's own local date-times. Values met
+// recently are handed out again as copies, which share their storage. One clock per read.
+class EpochClock {
+public:
+    QDateTime at(std::int64_t seconds);
+
+private:
+    struct Day {
+        std::int64_t day = std::numeric_limits<std::int64_t>::min();
+        bool steady = false;
+        int offset = 0;
+    };
+    struct Recent {
+        std::int64_t seconds = std::numeric_limits<std::int64_t>::min();
+        QDateTime value;
+    };
+    std::array<Day, 64> m_days{};
+    std::array<Recent, 256> m_recent{};
+};
+
 class LocalClock {
 public:
     QDateTime at(QDate date, QTime time);

@@ -30,6 +30,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <stdexcept>
+
 namespace pennaro {
 namespace {
 
@@ -235,16 +237,21 @@ QWidget* AnalyticsPage::_buildBody()
 
 void AnalyticsPage::_watchTrades()
 {
-    // Every delivery is the whole current list of trades; the screen recomputes from it. A failed read
-    // keeps the figures of the last list on screen and says so.
-    _db.watchTrades(
-        this, [this](const QList<Trade>& trades) { applyTrades(trades); },
+    // Every delivery is the whole current snapshot of the trades; the screen recomputes from it. A
+    // failed read, or a snapshot with rows that could not be read, keeps the figures of the last
+    // sound snapshot on screen and says so.
+    _db.watchTradeSnapshot(
+        this, [this](const TradeSnapshotPtr& snapshot) { applySnapshot(snapshot); },
         [this](const QString&) { showSnackBar(this, QStringLiteral("資料庫讀取失敗"), kSnackMs); });
 }
 
-void AnalyticsPage::applyTrades(const QList<Trade>& trades)
+void AnalyticsPage::applySnapshot(const TradeSnapshotPtr& snapshot)
 {
-    _trades = trades;
+    if (snapshot && !snapshot->damaged().isEmpty()) {
+        showSnackBar(this, QStringLiteral("資料庫讀取失敗"), kSnackMs);
+        return;
+    }
+    _snapshot = snapshot;
     _recompute();
 }
 
@@ -280,44 +287,23 @@ void AnalyticsPage::_loadCapital()
 
 void AnalyticsPage::_recompute()
 {
-    ++_generation;
-    // A compute under way starts again from the newest list and choices when it ends.
-    if (!_trades || !_capitalLoaded || _computing)
+    if (!_snapshot || !_capitalLoaded)
         return;
-    _startCompute();
-}
-
-void AnalyticsPage::_startCompute()
-{
-    _computing = true;
-    const int generation = _generation;
-    const QList<Trade> trades = *_trades;  // shares the delivered list; the task only reads it
+    // The task keeps the snapshot alive while it reads its rows; a run overtaken by a newer one (a
+    // newer snapshot or another choice) is dropped when it ends.
+    const TradeSnapshotPtr snapshot = _snapshot;
     const AnalyticsChoices choices{_s._currency, _accountFilter, _s._range};
     const CapitalAmount capital{_s._capitalAmount, _s._capitalCurrency};
     const QDateTime now = QDateTime::currentDateTime();
-    QtConcurrent::run(
-        [trades, choices, capital, now] { return computeAnalyticsResult(trades, choices, capital, now); })
-        .then(
-            this,
-            [this, generation](AnalyticsResultPtr result) { _finishCompute(generation, std::move(result)); })
-        .onFailed(this, [this, generation](const std::exception& error) {
-            _computing = false;
-            if (generation != _generation) {
-                _startCompute();
-                return;
-            }
-            showSnackBar(this, QString::fromUtf8(error.what()), kSnackMs);
-        });
+    _analytics.run(
+        [snapshot, choices, capital, now] { return computeAnalyticsResult(snapshot->rows(), choices, capital, now); },
+        [this](const AnalyticsResultPtr& result) { _showFigures(result); },
+        [this](const QString& message) { showSnackBar(this, message, kSnackMs); });
 }
 
-void AnalyticsPage::_finishCompute(int generation, AnalyticsResultPtr result)
+void AnalyticsPage::_showFigures(const AnalyticsResultPtr& result)
 {
-    _computing = false;
-    if (generation != _generation) {
-        _startCompute();  // a newer list or choice came first: this result is already out of date
-        return;
-    }
-    _result = std::move(result);
+    _result = result;
     _hoverIndex->set(std::nullopt);
     rebuild();
     emit resultShown();
@@ -372,13 +358,14 @@ void AnalyticsPage::_exportCsv()
     rebuild();
     const QString path = tradeExportPath(documentsDir(), QDateTime::currentDateTime());
     const QString account = _accountFilter;
-    const auto write = [path, account](const QList<Trade>& trades) {
-        return writeTradeExport(trades, account, path);
+    const auto write = [path, account](const TradeSnapshotPtr& trades) {
+        if (!trades->damaged().isEmpty())
+            throw std::runtime_error("unreadable rows");  // the file would miss them
+        return writeTradeExport(trades->rows(), account, path);
     };
-    // The file is built and written off the interface thread: a large journal takes a while.
-    QFuture<TradeExportFile> written = _trades ? QtConcurrent::run(write, *_trades)
-                                               : _db.getTrades().then(QtFuture::Launch::Async, write);
-    written
+    // The journal as it is now, written off the interface thread: a large journal takes a while.
+    _db.tradeSnapshot()
+        .then(QtFuture::Launch::Async, write)
         .then(this,
               [this](const TradeExportFile& file) {
                   _finishExport();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "data/latest_task.h"
 #include "domain/analytics/analytics_snapshot.h"
 #include "domain/money/decimal.h"
 #include "domain/trading/records.h"
+#include "domain/trading/trade_snapshot.h"
 #include "ui/analytics/analytics_result.h"
 
 #include <QList>
@@ -46,13 +48,13 @@ public:
                   QWidget* parent = nullptr);
     ~AnalyticsPage() override;
 
-    // Takes a delivery of the trades (the whole current list) and recomputes. Public so that a
-    // benchmark can feed lists without a database.
-    void applyTrades(const QList<Trade>& trades);
+    // Takes a delivery of the trade snapshot and recomputes. Public so that a benchmark can feed
+    // snapshots without a database.
+    void applySnapshot(const TradeSnapshotPtr& snapshot);
 
     // What is shown: the last result applied, or null before the first one.
     const AnalyticsResultPtr& result() const { return _result; }
-    bool isComputing() const { return _computing; }
+    bool isComputing() const { return _analytics.busy(); }
     HoverIndex* hoverIndex() const { return _hoverIndex; }
 
     QString currency() const { return _s._currency; }
@@ -81,8 +83,7 @@ private:
     void _watchTrades();
     void _loadCapital();
     void _recompute();
-    void _startCompute();
-    void _finishCompute(int generation, AnalyticsResultPtr result);
+    void _showFigures(const AnalyticsResultPtr& result);
     void _exportCsv();
     void _finishExport();
     void _leave();
@@ -97,10 +98,9 @@ private:
     State _s;
     HoverIndex* _hoverIndex;
 
-    std::optional<QList<Trade>> _trades;  // the last delivered list
+    TradeSnapshotPtr _snapshot;  // the last delivered trades
     bool _capitalLoaded = false;
-    int _generation = 0;  // bumped by every new list and every change of a control
-    bool _computing = false;
+    LatestTask<AnalyticsResultPtr> _analytics{this};
     bool _exporting = false;
     AnalyticsResultPtr _result;
     AnalyticsResultPtr _shownResult;

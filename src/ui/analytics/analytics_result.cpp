@@ -2,7 +2,7 @@
 
 namespace pennaro {
 
-AnalyticsResultPtr computeAnalyticsResult(const QList<Trade>& trades, const AnalyticsChoices& choices,
+AnalyticsResultPtr computeAnalyticsResult(TradeRange trades, const AnalyticsChoices& choices,
                                           const CapitalAmount& capital, const QDateTime& now)
 {
     auto result = std::make_shared<AnalyticsResult>();

@@ -7,8 +7,9 @@
 #include "domain/analytics/analytics_snapshot.h"
 #include "ui/analytics/curve_charts.h"
 
+#include "domain/trading/trade_range.h"
+
 #include <QDateTime>
-#include <QList>
 
 #include <memory>
 #include <vector>
@@ -23,8 +24,9 @@ struct AnalyticsResult {
 };
 using AnalyticsResultPtr = std::shared_ptr<const AnalyticsResult>;
 
-// Safe to run on any thread: reads the list and the other arguments only through const access.
-AnalyticsResultPtr computeAnalyticsResult(const QList<Trade>& trades, const AnalyticsChoices& choices,
+// Safe to run on any thread: reads the trades and the other arguments only through const access. The
+// result copies what it shows, so it outlives the trades it was computed from.
+AnalyticsResultPtr computeAnalyticsResult(TradeRange trades, const AnalyticsChoices& choices,
                                           const CapitalAmount& capital, const QDateTime& now);
 
 } // namespace pennaro

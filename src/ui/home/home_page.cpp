@@ -62,8 +62,8 @@ HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent)
     };
 
     rebuild();
-    _db.watchTrades(
-        this, [this](const QList<Trade>& trades) { applyTrades(trades); },
+    _db.watchTradeSnapshot(
+        this, [this](const TradeSnapshotPtr& snapshot) { applySnapshot(snapshot); },
         [this](const QString& message) { _onTradesError(message); });
     _loadDisplayCurrency([this] { _loadAccounts([this] { _loadCapital(); }); });
     _loadRisk();
@@ -259,12 +259,21 @@ void HomePage::_loadFees()
 
 // ---- the trades watch --------------------------------------------------------------------------
 
-void HomePage::applyTrades(const QList<Trade>& trades)
+void HomePage::applySnapshot(const TradeSnapshotPtr& snapshot)
 {
-    _trades = trades;
-    _dbError.reset();
+    _snapshot = snapshot;
+    // A row that could not be read is reported as a failed read; the next good snapshot clears it.
+    if (_snapshot && !_snapshot->damaged().isEmpty())
+        _dbError = _snapshot->damaged().first().message;
+    else
+        _dbError.reset();
     _figuresStale = true;
     rebuild();
+}
+
+void HomePage::applyTrades(const QList<Trade>& trades)
+{
+    applySnapshot(TradeSnapshot::of(trades));
 }
 
 void HomePage::_onTradesError(const QString& message)
@@ -285,8 +294,12 @@ void HomePage::_refreshFigures()
     _figuresToday = today;
     _figuresAccount = _s._selectedAccount;
     _figuresCurrency = _s._displayCurrency;
+    if (!_snapshot) {
+        _figures = MonthFigures{};
+        return;
+    }
     try {
-        _figures = computeMonthFigures(_trades, _s._selectedAccount, _s._visibleMonth, today,
+        _figures = computeMonthFigures(*_snapshot, _s._selectedAccount, _s._visibleMonth, today,
                                        _s._displayCurrency);
     } catch (const std::exception& error) {
         // A stored amount that is not a number would make every total wrong: say so instead.

@@ -3,6 +3,7 @@
 #include "domain/money/decimal.h"
 #include "domain/trading/records.h"
 #include "domain/trading/tax_calculator.h"
+#include "domain/trading/trade_snapshot.h"
 #include "ui/home/home_context.h"
 #include "ui/home/month_figures.h"
 
@@ -48,8 +49,10 @@ public:
     // What the parts of this screen (day panel, open positions, banners, dialogs) work from.
     HomeContext context() const;
 
-    // Takes a delivery of the trades watch: filters and sums it, then redraws. Public so that a
+    // Takes a delivery of the trades watch: sums the visible month, then redraws. Public so that a
     // benchmark can measure the delivery path without a database.
+    void applySnapshot(const TradeSnapshotPtr& snapshot);
+    // applySnapshot of a list made by hand (tests).
     void applyTrades(const QList<Trade>& trades);
 
 protected:
@@ -143,8 +146,8 @@ private:
     State _s;
     Destinations _destinations;
 
-    // The last list the trades watch delivered and what was computed from it.
-    QList<Trade> _trades;
+    // The last snapshot the trades watch delivered and what was computed from it.
+    TradeSnapshotPtr _snapshot;
     MonthFigures _figures;
     bool _figuresStale = true;
     QDate _figuresMonth;

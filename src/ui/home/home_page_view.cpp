@@ -264,7 +264,7 @@ void HomePage::_calendar()
 void HomePage::_parts()
 {
     const HomeContext shared = context();
-    _banners->setData(shared, _figures.panelTrades);
+    _banners->setData(shared, _figures.todayTrades);
     _openPositions->setData(shared, _figures.open);
     _dayPanel->setData(shared, _figures.panelTrades);
 }

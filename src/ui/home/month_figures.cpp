@@ -5,31 +5,26 @@
 
 namespace pennaro {
 
-QDate resultDay(const Trade& trade)
-{
-    return trade.closedAt ? trade.closedAt->date() : trade.openedAt.date();
-}
-
-MonthFigures computeMonthFigures(const QList<Trade>& trades, QStringView accountFilter, QDate visibleMonth,
+MonthFigures computeMonthFigures(const TradeSnapshot& snapshot, QStringView accountFilter, QDate visibleMonth,
                                  QDate today, QStringView displayCurrency)
 {
     MonthFigures figures;
     const QDate first(visibleMonth.year(), visibleMonth.month(), 1);
     const qint64 firstDay = first.toJulianDay();
-    const qint64 lastDay = firstDay + first.daysInMonth() - 1;
-    const qint64 todayDay = today.toJulianDay();
 
-    for (const Trade& trade : trades) {
+    for (const Trade& trade : snapshot.open()) {
+        if (tradeInAccount(trade, accountFilter))
+            figures.open.append(trade);
+    }
+    for (const Trade& trade : snapshot.onDay(today)) {
+        if (tradeInAccount(trade, accountFilter))
+            figures.todayTrades.append(trade);
+    }
+    for (const Trade& trade : snapshot.inMonth(first)) {
         if (!tradeInAccount(trade, accountFilter))
             continue;
-        const bool closed = trade.status == u"closed";
-        if (!closed)
-            figures.open.append(trade);
-        const qint64 day = resultDay(trade).toJulianDay();
-        const bool inMonth = day >= firstDay && day <= lastDay;
-        if (inMonth || day == todayDay)
-            figures.panelTrades.append(trade);
-        if (!closed || !inMonth)
+        figures.panelTrades.append(trade);
+        if (trade.status != u"closed")
             continue;
         if (!trade.realizedPnl) {
             ++figures.unmatched;
@@ -37,6 +32,7 @@ MonthFigures computeMonthFigures(const QList<Trade>& trades, QStringView account
         }
         const Decimal value = TradeMath::valueIn(trade, displayCurrency);
         figures.monthTotal += value;
+        const qint64 day = tradeResultDate(trade).toJulianDay();
         std::optional<Decimal>& dayTotal = figures.dayTotals[std::size_t(day - firstDay + 1)];
         if (dayTotal) {
             *dayTotal += value;

@@ -4,6 +4,7 @@
 
 #include "domain/money/decimal.h"
 #include "domain/trading/records.h"
+#include "domain/trading/trade_snapshot.h"
 
 #include <QDate>
 #include <QList>
@@ -17,10 +18,11 @@ namespace pennaro {
 using DayTotals = std::array<std::optional<Decimal>, 32>;  // index: day of the month, 1..31
 
 struct MonthFigures {
-    // The trades of the account filter whose result date falls in the visible month or on today, in
-    // the delivered order: every trade the day panel and the risk banners look at, without copying
-    // a whole journal for them.
+    // The trades of the account filter whose result date falls in the visible month, in watch order:
+    // every trade the day panel looks at.
     QList<Trade> panelTrades;
+    // The trades of the account filter whose result date is today, in watch order: the risk banners'.
+    QList<Trade> todayTrades;
     QList<Trade> open;      // the trades of the account filter whose status is not "closed"
     DayTotals dayTotals;    // realised results by day of the result date
     Decimal monthTotal;
@@ -28,13 +30,11 @@ struct MonthFigures {
     int tradingDays = 0;    // days that carry a total
 };
 
-// The date on which a trade's result counts: its close, or its opening when it has no close.
-QDate resultDay(const Trade& trade);
-
 // Filters by account ("all" or one id in decimal) and sums the closed results of the month of
 // visibleMonth in the display currency through each row's stored rate. Throws DecimalFormatError
-// when a summed row carries an amount or rate that is not a decimal.
-MonthFigures computeMonthFigures(const QList<Trade>& trades, QStringView accountFilter, QDate visibleMonth,
+// when a summed row carries an amount or rate that is not a decimal. Reads only the snapshot's
+// month, today and open views, so its cost follows the month, not the journal.
+MonthFigures computeMonthFigures(const TradeSnapshot& snapshot, QStringView accountFilter, QDate visibleMonth,
                                  QDate today, QStringView displayCurrency);
 
 }  // namespace pennaro

@@ -90,7 +90,7 @@ TEST(TradeExport, ColumnsOfAClosedRoundTrip) {
                       .rating(4)
                       .rates("1", "0.03125");
     trade.note = QStringLiteral("notes, with \"quotes\"\r\nand lines");
-    const QList<QStringList> rows = readBack(tradeExportCsv({trade}, u"all").bytes);
+    const QList<QStringList> rows = readBack(tradeExportCsv(QList<Trade>{trade}, u"all").bytes);
     ASSERT_EQ(rows.size(), 2);
     const QStringList want = {QStringLiteral("2024-03-15T09:30:00.000"), QStringLiteral("台股"),
                               QStringLiteral("2330"), QStringLiteral("trade"), QStringLiteral("long"),
@@ -145,7 +145,7 @@ TEST(TradeExport, FreeTextColumnsAreGuardedNumberColumnsNot) {
         Row("-12.5").symbol("=cmd|' /C calc'!A0").strategies("[\"+突破\"]").mistakes("[\"@追高\",\"凹單\"]");
     trade.note = QStringLiteral("-\t下次\r不要");
     trade.stopLoss = QStringLiteral("-5");
-    const QList<QStringList> rows = readBack(tradeExportCsv({trade}, u"all").bytes);
+    const QList<QStringList> rows = readBack(tradeExportCsv(QList<Trade>{trade}, u"all").bytes);
     ASSERT_EQ(rows.size(), 2);
     const QStringList &row = rows[1];
     EXPECT_EQ(column(row, "商品"), QStringLiteral("'=cmd|' /C calc'!A0"));

@@ -1,0 +1,260 @@
+#include "domain/trading/trade_snapshot.h"
+
+#include "domain/trading/datetime.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+namespace pennaro {
+
+namespace {
+
+bool statusClosed(const Trade &trade) { return trade.status == u"closed"; }
+
+// Dead rows a block may keep before the live ones are copied out: replaced rows stay in their block
+// while a live row shares it, and a journal edited row by row would otherwise keep every old
+// version of its rows.
+bool worthCompacting(std::size_t stored, std::size_t live) { return stored > 2 * live + 4096; }
+
+std::int64_t monthKey(QDate date) { return std::int64_t(date.year()) * 12 + (date.month() - 1); }
+
+void sortDamaged(QList<DamagedRow> &damaged) {
+    std::sort(damaged.begin(), damaged.end(),
+              [](const DamagedRow &a, const DamagedRow &b) { return a.id < b.id; });
+}
+
+}  // namespace
+
+QDate tradeResultDate(const Trade &trade) {
+    return trade.closedAt ? trade.closedAt->date() : trade.openedAt.date();
+}
+
+TradeSnapshot::TradeSnapshot(std::uint64_t generation) : m_generation(generation) {}
+
+TradeSnapshot::~TradeSnapshot() = default;
+
+bool TradeSnapshot::before(const Entry &a, const Trade *ra, const Entry &b, const Trade *rb) {
+    if (a.openedAt != b.openedAt) return a.openedAt > b.openedAt;
+    return ra->id > rb->id;
+}
+
+TradeSnapshotPtr TradeSnapshot::make(TradeRows rows, std::uint64_t generation) {
+    std::shared_ptr<TradeSnapshot> snapshot(new TradeSnapshot(generation));
+    const std::size_t n = rows.trades.size();
+    auto block = std::make_shared<const std::vector<Trade>>(std::move(rows.trades));
+    const std::vector<Trade> &records = *block;
+
+    std::vector<std::uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    const auto earlier = [&](std::uint32_t a, std::uint32_t b) {
+        return before(Entry{rows.openedAt[a], 0}, &records[a], Entry{rows.openedAt[b], 0}, &records[b]);
+    };
+    if (!std::is_sorted(order.begin(), order.end(), earlier)) std::sort(order.begin(), order.end(), earlier);
+
+    snapshot->m_rows.reserve(n);
+    snapshot->m_entries.reserve(n);
+    for (const std::uint32_t i : order) {
+        snapshot->m_rows.push_back(&records[i]);
+        snapshot->m_entries.push_back(Entry{rows.openedAt[i], 0});
+    }
+    if (n > 0) snapshot->m_blocks.push_back(BlockUse{std::move(block), n});
+    snapshot->m_damaged = std::move(rows.damaged);
+    sortDamaged(snapshot->m_damaged);
+    return snapshot;
+}
+
+TradeSnapshotPtr TradeSnapshot::of(TradeRange trades, std::uint64_t generation) {
+    TradeRows rows;
+    rows.trades.reserve(trades.size());
+    rows.openedAt.reserve(trades.size());
+    for (const Trade &trade : trades) rows.add(trade, datetime::toEpochSeconds(trade.openedAt));
+    return make(std::move(rows), generation);
+}
+
+TradeSnapshotPtr TradeSnapshot::patched(std::span<const std::int64_t> touched, TradeRows reread,
+                                        std::uint64_t generation) const {
+    std::vector<std::int64_t> ids(touched.begin(), touched.end());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    const auto isTouched = [&ids](std::int64_t id) { return std::binary_search(ids.begin(), ids.end(), id); };
+
+    std::shared_ptr<TradeSnapshot> next(new TradeSnapshot(generation));
+    next->m_blocks = m_blocks;
+    for (BlockUse &use : next->m_blocks) use.live = 0;
+
+    // The rows read again, as one new block, in watch order.
+    const std::size_t added = reread.trades.size();
+    const auto newBlock = std::uint32_t(next->m_blocks.size());
+    auto block = std::make_shared<const std::vector<Trade>>(std::move(reread.trades));
+    std::vector<std::uint32_t> order(added);
+    std::iota(order.begin(), order.end(), 0u);
+    const std::vector<Trade> &records = *block;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return before(Entry{reread.openedAt[a], 0}, &records[a], Entry{reread.openedAt[b], 0}, &records[b]);
+    });
+    if (added > 0) next->m_blocks.push_back(BlockUse{std::move(block), 0});
+
+    // Merge the untouched rows of this snapshot with the new ones; both are in watch order.
+    next->m_rows.reserve(m_rows.size() + added);
+    next->m_entries.reserve(m_rows.size() + added);
+    const auto append = [&next](const Trade *row, const Entry &entry) {
+        next->m_rows.push_back(row);
+        next->m_entries.push_back(entry);
+        ++next->m_blocks[entry.block].live;
+    };
+    std::size_t fresh = 0;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (isTouched(m_rows[i]->id)) continue;
+        while (fresh < added) {
+            const std::uint32_t r = order[fresh];
+            const Entry entry{reread.openedAt[r], newBlock};
+            if (!before(entry, &records[r], m_entries[i], m_rows[i])) break;
+            append(&records[r], entry);
+            ++fresh;
+        }
+        append(m_rows[i], m_entries[i]);
+    }
+    for (; fresh < added; ++fresh) append(&records[order[fresh]], Entry{reread.openedAt[order[fresh]], newBlock});
+
+    // Blocks no row uses any more go; a journal whose blocks hold mostly replaced rows is copied out.
+    std::size_t stored = 0;
+    for (const BlockUse &use : next->m_blocks) stored += use.rows->size();
+    if (worthCompacting(stored, next->m_rows.size())) {
+        auto compact = std::make_shared<std::vector<Trade>>();
+        compact->reserve(next->m_rows.size());
+        for (const Trade *row : next->m_rows) compact->push_back(*row);
+        for (std::size_t i = 0; i < next->m_rows.size(); ++i) {
+            next->m_rows[i] = &(*compact)[i];
+            next->m_entries[i].block = 0;
+        }
+        next->m_blocks.clear();
+        if (!compact->empty()) next->m_blocks.push_back(BlockUse{std::move(compact), next->m_rows.size()});
+    } else {
+        std::vector<std::uint32_t> renumbered(next->m_blocks.size());
+        std::vector<BlockUse> kept;
+        for (std::size_t b = 0; b < next->m_blocks.size(); ++b) {
+            renumbered[b] = std::uint32_t(kept.size());
+            if (next->m_blocks[b].live > 0) kept.push_back(std::move(next->m_blocks[b]));
+        }
+        if (kept.size() != next->m_blocks.size())
+            for (Entry &entry : next->m_entries) entry.block = renumbered[entry.block];
+        next->m_blocks = std::move(kept);
+    }
+
+    for (const DamagedRow &row : m_damaged)
+        if (!isTouched(row.id)) next->m_damaged.append(row);
+    next->m_damaged.append(reread.damaged);
+    sortDamaged(next->m_damaged);
+    return next;
+}
+
+const Trade *TradeSnapshot::find(std::int64_t id) const {
+    std::call_once(m_idsOnce, [this] {
+        m_byId.reserve(m_rows.size());
+        for (const Trade *row : m_rows) m_byId.emplace_back(row->id, row);
+        std::sort(m_byId.begin(), m_byId.end());
+    });
+    const auto found = std::lower_bound(m_byId.begin(), m_byId.end(), std::pair<std::int64_t, const Trade *>(id, nullptr));
+    return found != m_byId.end() && found->first == id ? found->second : nullptr;
+}
+
+TradeRange TradeSnapshot::open() const {
+    std::call_once(m_openOnce, [this] {
+        for (const Trade *row : m_rows)
+            if (!statusClosed(*row)) m_open.push_back(row);
+    });
+    return TradeRange(std::span<const Trade *const>(m_open));
+}
+
+TradeRange TradeSnapshot::closedByResult() const {
+    std::call_once(m_closedOnce, [this] {
+        datetime::InstantClock clock;
+        std::vector<std::pair<std::int64_t, const Trade *>> timed;
+        for (const Trade *row : m_rows) {
+            if (row->realizedPnl && statusClosed(*row))
+                timed.emplace_back(clock.msecs(row->closedAt ? *row->closedAt : row->openedAt), row);
+        }
+        // Watch order is newest opening first, so most journals need only turning round.
+        std::reverse(timed.begin(), timed.end());
+        const auto earlier = [](const auto &a, const auto &b) { return a.first < b.first; };
+        if (!std::is_sorted(timed.begin(), timed.end(), earlier)) {
+            std::reverse(timed.begin(), timed.end());
+            std::stable_sort(timed.begin(), timed.end(), earlier);
+        } else {
+            // Turned round, equal times came out in reverse watch order; put them back.
+            for (auto run = timed.begin(); run != timed.end();) {
+                const auto end = std::find_if(run, timed.end(), [&](const auto &e) { return e.first != run->first; });
+                std::reverse(run, end);
+                run = end;
+            }
+        }
+        m_closed.reserve(timed.size());
+        for (const auto &entry : timed) m_closed.push_back(entry.second);
+    });
+    return TradeRange(std::span<const Trade *const>(m_closed));
+}
+
+namespace {
+
+// Positions 0..n-1 grouped by key, watch order kept within a key: a counting sort when the keys
+// span a modest range (days of a few decades), a sort otherwise (a journal with absurd dates).
+std::vector<std::uint32_t> groupByKey(const std::vector<std::int64_t> &keys) {
+    std::vector<std::uint32_t> order(keys.size());
+    if (keys.empty()) return order;
+    const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
+    const std::int64_t span = *high - *low + 1;
+    if (span > std::int64_t(4) * 1024 * 1024) {
+        std::iota(order.begin(), order.end(), 0u);
+        std::stable_sort(order.begin(), order.end(), [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+        return order;
+    }
+    std::vector<std::uint32_t> next(std::size_t(span) + 1, 0);
+    for (const std::int64_t key : keys) ++next[std::size_t(key - *low) + 1];
+    for (std::size_t k = 1; k < next.size(); ++k) next[k] += next[k - 1];
+    for (std::size_t i = 0; i < keys.size(); ++i) order[next[std::size_t(keys[i] - *low)]++] = std::uint32_t(i);
+    return order;
+}
+
+}  // namespace
+
+void TradeSnapshot::buildDateIndexes() const {
+    std::vector<std::int64_t> days(m_rows.size());
+    std::vector<std::int64_t> months(m_rows.size());
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const QDate date = tradeResultDate(*m_rows[i]);
+        days[i] = date.isValid() ? date.toJulianDay() : std::numeric_limits<std::int64_t>::min() / 2;
+        months[i] = date.isValid() ? monthKey(date) : std::numeric_limits<std::int64_t>::min() / 2;
+    }
+    const auto fill = [this](DateIndex &index, const std::vector<std::int64_t> &keys) {
+        const std::vector<std::uint32_t> order = groupByKey(keys);
+        index.rows.reserve(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (i == 0 || keys[order[i]] != keys[order[i - 1]]) index.starts.emplace_back(keys[order[i]], std::uint32_t(i));
+            index.rows.push_back(m_rows[order[i]]);
+        }
+    };
+    fill(m_days, days);
+    fill(m_months, months);
+}
+
+TradeRange TradeSnapshot::DateIndex::of(std::int64_t key) const {
+    const auto found = std::lower_bound(starts.begin(), starts.end(), key,
+                                        [](const auto &start, std::int64_t k) { return start.first < k; });
+    if (found == starts.end() || found->first != key) return {};
+    const std::size_t begin = found->second;
+    const std::size_t end = std::next(found) == starts.end() ? rows.size() : std::next(found)->second;
+    return TradeRange(std::span<const Trade *const>(rows.data() + begin, end - begin));
+}
+
+TradeRange TradeSnapshot::onDay(QDate day) const {
+    std::call_once(m_datesOnce, [this] { buildDateIndexes(); });
+    return day.isValid() ? m_days.of(day.toJulianDay()) : TradeRange();
+}
+
+TradeRange TradeSnapshot::inMonth(QDate day) const {
+    std::call_once(m_datesOnce, [this] { buildDateIndexes(); });
+    return day.isValid() ? m_months.of(monthKey(day)) : TradeRange();
+}
+
+}  // namespace pennaro

@@ -1,0 +1,230 @@
+#include "data/app_database.h"
+#include "data/db_test_util.h"
+#include "data/import_run.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+using namespace pennaro;
+using pennaro::test::freshDbPath;
+using pennaro::test::sampleTrade;
+using pennaro::test::waitUntil;
+
+namespace {
+
+QList<Trade> rowsOf(const TradeSnapshot &snapshot) {
+    QList<Trade> rows;
+    for (const Trade &trade : snapshot) rows.append(trade);
+    return rows;
+}
+
+class TradeSnapshotWatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = freshDbPath();
+        db = std::make_unique<AppDatabase>(path);
+        db->watchTradeSnapshot(&context, [this](const TradeSnapshotPtr &snapshot) {
+            latest = snapshot;
+            ++deliveries;
+        });
+        EXPECT_TRUE(waitUntil([this] { return latest != nullptr; }));
+    }
+
+    // Waits until every statement issued so far has run and its delivery has arrived.
+    TradeSnapshotPtr settled() {
+        db->run([](SQLite::Database &) {}).waitForFinished();
+        const std::uint64_t expected = db->tradeSnapshot().result()->generation();
+        EXPECT_TRUE(waitUntil([&] { return latest->generation() >= expected; }));
+        return latest;
+    }
+
+    TradesCompanion trade(const QString &symbol, QDateTime opened, std::int64_t account = 1) {
+        TradesCompanion c = sampleTrade(symbol, opened);
+        c.accountId = account;
+        return c;
+    }
+
+    QString path;
+    std::unique_ptr<AppDatabase> db;
+    QObject context;
+    TradeSnapshotPtr latest;
+    int deliveries = 0;
+};
+
+TEST_F(TradeSnapshotWatchTest, RandomChangesEndInAFreshRead) {
+    std::mt19937 random(20240305);
+    const QDateTime start(QDate(2024, 1, 1), QTime(9, 0));
+    const auto other = db->insertAccount(AccountsCompanion::insert(QStringLiteral("B"))).result();
+    std::vector<std::int64_t> ids;
+    int importRun = 0;
+    for (int round = 0; round < 60; ++round) {
+        const int steps = 1 + int(random() % 6);
+        for (int step = 0; step < steps; ++step) {
+            const unsigned what = random() % 10;
+            // Many rows in one second, so the tie order is tested as well.
+            const QDateTime opened = start.addSecs(qint64(random() % 40) * 3600 + (random() % 2));
+            if (what < 4 || ids.empty()) {
+                ids.push_back(db->insertTrade(trade(QStringLiteral("S%1").arg(random() % 9), opened,
+                                                    random() % 3 == 0 ? other : 1))
+                                  .result());
+            } else if (what < 7) {
+                TradesCompanion change;
+                const unsigned column = random() % 4;
+                if (column == 0) change.rating = OptInt(1 + random() % 5);
+                if (column == 1) change.openedAt = opened;  // moves the row in the order
+                if (column == 2) change.status = QStringLiteral("open");
+                if (column == 3) change.realizedPnl = OptText(QString::number(int(random() % 2001) - 1000));
+                db->updateTrade(ids[random() % ids.size()], change);
+            } else if (what < 9) {
+                const std::size_t at = random() % ids.size();
+                db->deleteTrade(ids[at]);
+                ids.erase(ids.begin() + std::ptrdiff_t(at));
+            } else {
+                // An import run: its rows arrive in transactions of their own.
+                QList<QStringList> rows;
+                for (int r = 0; r < 30; ++r)
+                    rows.append({QStringLiteral("2024-02-%1 10:%2").arg(1 + r % 27).arg(importRun % 60, 2, 10, QChar(u'0')),
+                                 QStringLiteral("IMP%1").arg(r), QStringLiteral("long"), QStringLiteral("1"),
+                                 QStringLiteral("100"), QStringLiteral("110")});
+                ++importRun;
+                ImportSettings settings;
+                settings.mapping = {{QStringLiteral("datetime"), 0}, {QStringLiteral("symbol"), 1},
+                                    {QStringLiteral("direction"), 2}, {QStringLiteral("quantity"), 3},
+                                    {QStringLiteral("entry"), 4}, {QStringLiteral("exit"), 5}};
+                runImport(*db, rows, settings, importing::fallbackFx(QStringLiteral("USDT")), std::nullopt);
+            }
+        }
+        if (round % 7 == 0) QCoreApplication::processEvents();  // deliveries between the writes
+        if (round % 12 == 11) {
+            const TradeSnapshotPtr snapshot = settled();
+            ASSERT_EQ(rowsOf(*snapshot), db->getTrades().result()) << "round " << round;
+            ids.clear();
+            for (const Trade &t : *snapshot) ids.push_back(t.id);
+        }
+    }
+    // The account goes with its trades.
+    ASSERT_EQ(db->deleteAccount(other).result(), std::nullopt);
+    const TradeSnapshotPtr last = settled();
+    EXPECT_EQ(rowsOf(*last), db->getTrades().result());
+    for (const Trade &t : *last) EXPECT_NE(t.accountId, other);
+    EXPECT_LT(deliveries, 200) << "deliveries are coalesced";
+}
+
+TEST_F(TradeSnapshotWatchTest, AChangeSharesEveryUntouchedRow) {
+    const QDateTime start(QDate(2024, 1, 1), QTime(9, 0));
+    for (int i = 0; i < 50; ++i) db->insertTrade(trade(QStringLiteral("S%1").arg(i), start.addSecs(60 * i)));
+    const TradeSnapshotPtr before = settled();
+    ASSERT_EQ(before->size(), 50u);
+    const std::int64_t rated = (*before)[10].id;
+    TradesCompanion rating;
+    rating.rating = OptInt(4);
+    db->updateTrade(rated, rating);
+    const TradeSnapshotPtr after = settled();
+    ASSERT_EQ(after->size(), 50u);
+    for (std::size_t i = 0; i < 50; ++i) {
+        if ((*after)[i].id == rated) {
+            EXPECT_EQ((*after)[i].rating, OptInt(4));
+            EXPECT_NE(&(*after)[i], &(*before)[i]);
+        } else {
+            EXPECT_EQ(&(*after)[i], &(*before)[i]) << "row " << i << " was copied";
+        }
+    }
+    // The old snapshot is untouched: whoever still holds it reads what it read before.
+    EXPECT_EQ(before->find(rated)->rating, std::nullopt);
+}
+
+TEST_F(TradeSnapshotWatchTest, AStatementThatChangesNoRowDeliversNothing) {
+    db->insertTrade(trade(QStringLiteral("2330"), QDateTime(QDate(2024, 1, 1), QTime(9, 0)))).waitForFinished();
+    settled();
+    const int before = deliveries;
+    db->run([](SQLite::Database &c) { c.exec("UPDATE trades SET symbol = symbol WHERE id = -1"); });
+    db->setSetting(QStringLiteral("k"), QStringLiteral("v"));
+    settled();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(deliveries, before);
+}
+
+TEST_F(TradeSnapshotWatchTest, RowsChangedWithoutTheHookAreReadAgain) {
+    for (int i = 0; i < 5; ++i) db->insertTrade(trade(QStringLiteral("S%1").arg(i), QDateTime(QDate(2024, 1, 2 + i), QTime(9, 0))));
+    ASSERT_EQ(settled()->size(), 5u);
+    // A DELETE without a WHERE clause may clear the table without reporting a single row.
+    db->run([](SQLite::Database &c) {
+        c.exec("PRAGMA foreign_keys = OFF");
+        c.exec("DELETE FROM executions");
+        c.exec("DELETE FROM trades");
+        c.exec("PRAGMA foreign_keys = ON");
+    });
+    EXPECT_TRUE(waitUntil([this] { return latest->empty(); }));
+    EXPECT_TRUE(db->getTrades().result().isEmpty());
+}
+
+TEST_F(TradeSnapshotWatchTest, AnOpenTransactionIsShownOnlyOnceCommitted) {
+    db->run([](SQLite::Database &c) {
+        c.exec("BEGIN");
+        c.exec("INSERT INTO trades (asset_class, symbol, quantity, price, quote_currency, gross_amount, "
+               "fee_currency, opened_at, fx_to_twd, fx_to_usd, row_hash) "
+               "VALUES ('stock_tw', 'HELD', '1', '1', 'TWD', '1', 'TWD', 1700000000, '1', '1', 'h')");
+    });
+    EXPECT_TRUE(db->tradeSnapshot().result()->empty()) << "a row that could still be rolled back";
+    db->run([](SQLite::Database &c) { c.exec("COMMIT"); });
+    EXPECT_TRUE(waitUntil([this] { return latest->size() == 1; }));
+    EXPECT_EQ((*latest)[0].symbol, QStringLiteral("HELD"));
+}
+
+TEST_F(TradeSnapshotWatchTest, AnotherConnectionsWritesAreReadInFull) {
+    db->insertTrade(trade(QStringLiteral("OURS"), QDateTime(QDate(2024, 1, 1), QTime(9, 0)))).waitForFinished();
+    settled();
+    {
+        SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("UPDATE trades SET symbol = 'THEIRS'");
+    }
+    EXPECT_EQ((*db->tradeSnapshot().result())[0].symbol, QStringLiteral("THEIRS"));
+}
+
+// A file whose table lost a NOT NULL constraint, as a damaged or foreign file may have.
+TEST(TradeSnapshotDamage, AnUnreadableRowIsReportedAndALaterGoodWriteClearsIt) {
+    const QString path = freshDbPath();
+    { AppDatabase(path).getAccounts().waitForFinished(); }
+    {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("PRAGMA writable_schema = ON");
+        raw.exec("UPDATE sqlite_master SET sql = replace(sql, 'symbol TEXT NOT NULL', 'symbol TEXT') "
+                 "WHERE name = 'trades'");
+        raw.exec("PRAGMA writable_schema = OFF");
+    }
+    {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("INSERT INTO trades (id, asset_class, symbol, quantity, price, quote_currency, gross_amount, "
+                 "fee_currency, opened_at, fx_to_twd, fx_to_usd, row_hash) VALUES "
+                 "(1, 'stock_tw', '2330', '1', '1', 'TWD', '1', 'TWD', 1700000000, '1', '1', 'a'), "
+                 "(2, 'stock_tw', NULL, '1', '1', 'TWD', '1', 'TWD', 1700000100, '1', '1', 'b')");
+    }
+    AppDatabase db(path);
+    QObject context;
+    TradeSnapshotPtr latest;
+    db.watchTradeSnapshot(&context, [&](const TradeSnapshotPtr &s) { latest = s; });
+    ASSERT_TRUE(waitUntil([&] { return latest != nullptr; }));
+    ASSERT_EQ(latest->size(), 1u);
+    EXPECT_EQ((*latest)[0].id, 1);
+    ASSERT_EQ(latest->damaged().size(), 1);
+    EXPECT_EQ(latest->damaged()[0].id, 2);
+    EXPECT_TRUE(latest->damaged()[0].message.contains(QStringLiteral("symbol")));
+    EXPECT_THROW(db.getTrades().result(), std::exception) << "a plain read still fails";
+
+    TradesCompanion repair;
+    repair.symbol = QStringLiteral("2317");
+    db.updateTrade(2, repair);
+    ASSERT_TRUE(waitUntil([&] { return latest->damaged().isEmpty(); }));
+    ASSERT_EQ(latest->size(), 2u);
+    EXPECT_EQ((*latest)[0].symbol, QStringLiteral("2317"));
+}
+
+}  // namespace
