@@ -13,6 +13,7 @@
 #include "ui/analytics/analytics_result.h"
 #include "ui/analytics/chart_support.h"
 #include "ui/analytics/curve_charts.h"
+#include "ui/analytics/group_chart.h"
 #include "ui/theme/theme.h"
 
 #include <benchmark/benchmark.h>
@@ -20,12 +21,14 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMouseEvent>
-#include <QPixmap>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -101,8 +104,9 @@ bool waitUntil(const std::function<bool()>& done)
     return true;
 }
 
-// The longest gap between ticks of a 2 ms timer on the interface thread: how long it was busy at a
-// stretch, and so how long the screen could not answer the user.
+// How long the interface thread was busy at a stretch, from the gaps between ticks of a 2 ms timer
+// on it: in wall time (what the user feels, which a loaded machine also stretches by not scheduling
+// the thread) and in the thread's own CPU time (the work the thread did, whatever the load).
 class StallMeter
 {
 public:
@@ -113,29 +117,42 @@ public:
     }
     void start()
     {
-        _longest = 0;
+        _longestWall = _longestCpu = 0;
         _clock.start();
-        _last = 0;
+        _lastWall = 0;
+        _lastCpu = threadCpuMs();
         _timer.start();
     }
-    double stop()
+    void stop()
     {
         tick();
         _timer.stop();
-        return double(_longest);
     }
+    double longestWallMs() const { return _longestWall; }
+    double longestCpuMs() const { return _longestCpu; }
 
 private:
+    static double threadCpuMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
     void tick()
     {
-        const qint64 now = _clock.elapsed();
-        _longest = std::max(_longest, now - _last);
-        _last = now;
+        const double wall = double(_clock.nsecsElapsed()) / 1e6;
+        const double cpu = threadCpuMs();
+        _longestWall = std::max(_longestWall, wall - _lastWall);
+        _longestCpu = std::max(_longestCpu, cpu - _lastCpu);
+        _lastWall = wall;
+        _lastCpu = cpu;
     }
     QTimer _timer;
     QElapsedTimer _clock;
-    qint64 _last = 0;
-    qint64 _longest = 0;
+    double _lastWall = 0;
+    double _lastCpu = 0;
+    double _longestWall = 0;
+    double _longestCpu = 0;
 };
 
 struct Screen {
@@ -161,8 +178,8 @@ struct Screen {
             return !page->isComputing() && r && r->choices.range == page->range()
                    && r->choices.currency == page->currency();
         });
-        const QPixmap frame = page->grab();
-        benchmark::DoNotOptimize(frame.cacheKey());
+        // The window paints what is on screen, as it would after a new result.
+        page->repaint();
     }
 };
 
@@ -185,7 +202,8 @@ void BM_Switch(benchmark::State& state)
 {
     Screen screen(makeTrades(int(state.range(0))));
     StallMeter meter;
-    double longest = 0;
+    double wall = 0;
+    double cpu = 0;
     bool flip = false;
     for (auto _ : state) {
         flip = !flip;
@@ -195,9 +213,12 @@ void BM_Switch(benchmark::State& state)
         else
             screen.page->setCurrency(flip ? QStringLiteral("USD") : QStringLiteral("TWD"));
         screen.waitUntilShown();
-        longest = std::max(longest, meter.stop());
+        meter.stop();
+        wall = std::max(wall, meter.longestWallMs());
+        cpu = std::max(cpu, meter.longestCpuMs());
     }
-    state.counters["stall_ms"] = longest;
+    state.counters["stall_wall_ms"] = wall;
+    state.counters["stall_cpu_ms"] = cpu;
 }
 BENCHMARK(BM_Switch)
     ->Args({1000, 0})
@@ -211,48 +232,68 @@ BENCHMARK(BM_Switch)
 void BM_GroupSwitch(benchmark::State& state)
 {
     Screen screen(makeTrades(int(state.range(0))));
+    // The breakdown in view, as when the user clicks its chips.
+    screen.page->findChild<QScrollArea*>()->ensureWidgetVisible(
+        screen.page->findChild<pennaro::GroupChartCard*>());
+    QCoreApplication::processEvents();
     const QStringList keys = {QStringLiteral("hour"), QStringLiteral("strategy"), QStringLiteral("weekday"),
                               QStringLiteral("rating")};
     int next = 0;
     for (auto _ : state) {
         screen.page->setGroupBy(keys[next++ % keys.size()]);
-        const QPixmap frame = screen.page->grab();
-        benchmark::DoNotOptimize(frame.cacheKey());
+        screen.page->repaint();
     }
 }
 BENCHMARK(BM_GroupSwitch)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The whole visible page painted again, as after a new result (each widget's own caches kept).
+void BM_PageRepaint(benchmark::State& state)
+{
+    Screen screen(makeTrades(int(state.range(0))));
+    for (auto _ : state) {
+        screen.page->update();
+        for (QWidget* child : screen.page->findChildren<QWidget*>())
+            child->update();
+        screen.page->repaint();
+    }
+}
+BENCHMARK(BM_PageRepaint)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 struct Curve {
     pennaro::HoverIndex hover;
     pennaro::EquityChart chart;
+    QImage frame{QSize(600, 200), QImage::Format_ARGB32_Premultiplied};
 
     explicit Curve(int n)
     {
-        const pennaro::AnalyticsResultPtr result = pennaro::computeAnalyticsResult(
-            makeTrades(n), pennaro::AnalyticsChoices{}, pennaro::CapitalAmount{}, QDateTime::currentDateTime());
+        const pennaro::AnalyticsResultPtr result
+            = pennaro::computeAnalyticsResult(makeTrades(n), pennaro::AnalyticsChoices{},
+                                              pennaro::CapitalAmount{}, QDateTime::currentDateTime());
         chart.setSeries(result->equity, QStringLiteral("TWD"));
         chart.setHoverSource(&hover);
         chart.resize(600, 200);
-        chart.show();
     }
+    // One paint event, as the window would run it, into a frame of the widget's size.
+    void paint() { chart.render(&frame); }
 };
 
 void BM_CurveFirstPaint(benchmark::State& state)
 {
     Curve curve(int(state.range(0)));
-    curve.chart.repaint();
+    int width = 600;
     for (auto _ : state) {
         // A new size drops the cached picture, as a new result or a resize does.
-        curve.chart.resize(600 + int(state.iterations() % 2), 200);
-        curve.chart.repaint();
+        width = width == 600 ? 599 : 600;
+        curve.chart.resize(width, 200);
+        curve.paint();
     }
 }
-BENCHMARK(BM_CurveFirstPaint)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurveFirstPaint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Hover(benchmark::State& state)
 {
     Curve curve(int(state.range(0)));
-    curve.chart.repaint();
+    curve.paint();
     int x = 0;
     for (auto _ : state) {
         x = (x + 37) % curve.chart.width();
@@ -260,10 +301,10 @@ void BM_Hover(benchmark::State& state)
         QMouseEvent move(QEvent::MouseMove, at, curve.chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QApplication::sendEvent(&curve.chart, &move);
-        curve.chart.repaint();
+        curve.paint();
     }
 }
-BENCHMARK(BM_Hover)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Hover)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -198,7 +198,8 @@ void requireAccount(const QList<Account> &accounts, const QString &filter) {
 // look complete without being so.
 TradeSnapshotPtr readableTrades(AppDatabase &db) {
     TradeSnapshotPtr trades = db.tradeSnapshot().result();
-    if (!trades->damaged().isEmpty()) throw std::runtime_error(trades->damaged().first().message.toStdString());
+    if (!trades->damaged().isEmpty())
+        throw std::runtime_error(trades->damaged().first().message.toStdString());
     return trades;
 }
 

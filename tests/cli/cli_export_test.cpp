@@ -1,5 +1,6 @@
 // `pennaro-cli export` writes the analytics screen's CSV file; an export of closed round trips goes
 // back in through `pennaro-cli import` with the guessed mapping.
+#include "cli/cli_run.h"
 #include "support/temp_home.h"
 
 #include "data/app_database.h"
@@ -24,19 +25,8 @@ namespace {
 
 using namespace pennaro;
 
-struct CliRun {
-    int exitCode;
-    QJsonObject json;
-    QByteArray err;
-};
-
-CliRun cli(const QStringList &arguments) {
-    QProcess process;
-    process.start(QStringLiteral(PENNARO_CLI_PATH), arguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QJsonDocument::fromJson(process.readAllStandardOutput()).object(),
-            process.readAllStandardError()};
-}
+using pennaro::test::cli;
+using pennaro::test::CliRun;
 
 Decimal dec(const char *text) { return Decimal::parse(std::string_view(text)).value(); }
 

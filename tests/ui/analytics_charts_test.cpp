@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <random>
 
 namespace pennaro {
 namespace {
@@ -108,30 +109,72 @@ private slots:
         QCOMPARE(curveIndexAt(900, 5, 300), std::optional<int>(4));
     }
 
-    void aLongCurveKeepsItsExtremesWhenReduced()
+    void aLongCurveBecomesABandWithTheSameExtremes()
     {
         std::vector<double> values(100000);
         for (std::size_t i = 0; i < values.size(); ++i)
             values[i] = std::sin(double(i) / 700) * 100 + double(i % 97);
         values[51234] = -900;
         values[77777] = 950;
-        const QPolygonF line
-            = curvePolyline(int(values.size()), 400, 2, [&](int i) { return values[std::size_t(i)]; });
-        QVERIFY(line.size() <= 4 * 800 + 4);
+        const CurveShape shape
+            = curveShape(int(values.size()), 400, 2, [&](int i) { return values[std::size_t(i)]; });
+        QVERIFY(shape.dense);
+        // One point per device pixel column, the right edge (x = 400) being a column of its own.
+        QCOMPARE(shape.top.size(), 801);
+        QCOMPARE(shape.bottom.size(), 801);
         qreal low = 0;
         qreal high = 0;
-        for (const QPointF& point : line) {
-            low = std::min(low, point.y());
-            high = std::max(high, point.y());
+        for (int c = 0; c < shape.top.size(); ++c) {
+            QVERIFY(shape.top[c].y() <= shape.bottom[c].y());
+            QCOMPARE(shape.top[c].x(), shape.bottom[c].x());
+            if (c > 0)
+                QVERIFY(shape.top[c].x() > shape.top[c - 1].x());
+            low = std::min(low, shape.top[c].y());
+            high = std::max(high, shape.bottom[c].y());
         }
         QCOMPARE(low, -900.0);
         QCOMPARE(high, 950.0);
-        QCOMPARE(line.first(), QPointF(0, values.front()));
-        QCOMPARE(line.last(), QPointF(400, values.back()));
-        for (int i = 1; i < line.size(); ++i)
-            QVERIFY(line[i].x() >= line[i - 1].x());
-        // Few points are drawn as they are.
-        QCOMPARE(curvePolyline(3, 400, 2, [](int i) { return qreal(i); }).size(), 3);
+        QVERIFY(shape.top.first().x() < 0.5);
+        QVERIFY(shape.top.last().x() > 399.5);
+        // Up to two points per device pixel the line goes through every point.
+        const CurveShape sparse = curveShape(800, 400, 2, [](int i) { return qreal(i % 5); });
+        QVERIFY(!sparse.dense);
+        QCOMPARE(sparse.line.size(), 800);
+    }
+
+    void aDenseCurveLooksLikeItsLine()
+    {
+        // A hundred thousand trades on 600 pixels: drawn column by column, green above zero and red
+        // below, the drawdown's new highs as dots along the top.
+        std::vector<EquityPoint> points(100000);
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> step(-1000, 1008);
+        std::int64_t cumulative = -100000;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const int pnl = step(random);
+            cumulative += pnl;
+            points[i].time
+                = QDateTime(QDate(2021, 1, 4), QTime(9, 0), Qt::LocalTime).addSecs(qint64(i) * 900);
+            points[i].pnl = Decimal::fromInt(pnl);
+            points[i].cumulative = Decimal::fromInt(cumulative);
+        }
+        const EquitySeriesPtr dense = makeEquitySeries(std::move(points));
+        EquityChart equity;
+        equity.setSeries(dense, QStringLiteral("TWD"));
+        const QImage curve = render(equity, QSize(600, 200));
+        QVERIFY(curve.save(test::screensDir() + QStringLiteral("/analytics_chart_equity_100k.png")));
+        const auto columnHas = [&](int x, bool (*colour)(const QColor&)) {
+            for (int y = 0; y < curve.height(); ++y)
+                if (colour(curve.pixelColor(x, y)))
+                    return true;
+            return false;
+        };
+        QVERIFY(columnHas(1, reddish));  // it starts 100,000 below zero
+        QVERIFY(columnHas(598, greenish));  // and ends above it
+        DrawdownChart drawdown;
+        drawdown.setSeries(dense, QStringLiteral("TWD"), std::nullopt);
+        const QImage underwater = render(drawdown, QSize(600, 200));
+        QVERIFY(underwater.save(test::screensDir() + QStringLiteral("/analytics_chart_drawdown_100k.png")));
     }
 
     void equityCurveAboveZeroHasNoBreakEvenLine()

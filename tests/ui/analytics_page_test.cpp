@@ -520,18 +520,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // The export writes into the documents folder: point it at a throw-away home folder.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toUtf8());
-    qunsetenv("XDG_DOCUMENTS_DIR");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    pennaro::buildDarkTheme(app);
-    pennaro::AnalyticsPageTest test;
-    return QTest::qExec(&test, argc, argv);
+    return pennaro::test::runInThrowAwayHome<pennaro::AnalyticsPageTest>(argc, argv);
 }
 
 #include "analytics_page_test.moc"

@@ -295,9 +295,11 @@ void AnalyticsPage::_recompute()
     const AnalyticsChoices choices{_s._currency, _accountFilter, _s._range};
     const CapitalAmount capital{_s._capitalAmount, _s._capitalCurrency};
     const QDateTime now = QDateTime::currentDateTime();
+    const auto work = [snapshot, choices, capital, now] {
+        return computeAnalyticsResult(snapshot->rows(), choices, capital, now);
+    };
     _analytics.run(
-        [snapshot, choices, capital, now] { return computeAnalyticsResult(snapshot->rows(), choices, capital, now); },
-        [this](const AnalyticsResultPtr& result) { _showFigures(result); },
+        work, [this](const AnalyticsResultPtr& result) { _showFigures(result); },
         [this](const QString& message) { showSnackBar(this, message, kSnackMs); });
 }
 

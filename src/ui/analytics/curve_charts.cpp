@@ -40,6 +40,51 @@ EquitySeriesPtr makeEquitySeries(std::vector<EquityPoint> points)
     return series;
 }
 
+void CurveShape::stroke(QPainter& painter, const QPen& pen) const
+{
+    if (!dense) {
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(line);
+        return;
+    }
+    // Each column's span, widened by half the pen above and below; whole device pixels need no
+    // antialiasing.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const qreal half = pen.widthF() / 2;
+    for (qsizetype c = 0; c < top.size(); ++c) {
+        const qreal x = top[c].x() - columnWidth / 2;
+        painter.fillRect(QRectF(x, top[c].y() - half, columnWidth, bottom[c].y() - top[c].y() + 2 * half),
+                         pen.brush());
+    }
+    painter.restore();
+}
+
+void CurveShape::fillTo(QPainter& painter, qreal y0, const QBrush& brush) const
+{
+    if (!dense) {
+        if (line.isEmpty())
+            return;
+        QPainterPath area;
+        area.addPolygon(line);
+        area.lineTo(line.constLast().x(), y0);
+        area.lineTo(line.constFirst().x(), y0);
+        area.closeSubpath();
+        painter.fillPath(area, brush);
+        return;
+    }
+    // Each column from the level to the point farthest from it on either side.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (qsizetype c = 0; c < top.size(); ++c) {
+        const qreal from = std::min(top[c].y(), y0);
+        const qreal to = std::max(bottom[c].y(), y0);
+        painter.fillRect(QRectF(top[c].x() - columnWidth / 2, from, columnWidth, to - from), brush);
+    }
+    painter.restore();
+}
+
 qreal curveX(int i, int n, qreal width)
 {
     return n == 1 ? width * 0.5 : width * i / (n - 1);
@@ -186,26 +231,16 @@ void EquityChart::paintCurve(QPainter& painter, QSizeF size) const
     const qreal w = size.width();
     const qreal h = size.height();
     const qreal y0 = zeroY(h);
-    const QPolygonF line = curvePolyline(n, w, painter.device()->devicePixelRatioF(),
-                                         [&](int i) { return yOf(v[std::size_t(i)], h); });
-    QPainterPath area;
-    area.addPolygon(line);
-    area.lineTo(curveX(n - 1, n, w), y0);
-    area.lineTo(curveX(0, n, w), y0);
-    area.closeSubpath();
-
+    const CurveShape curve = curveShape(n, w, painter.device()->devicePixelRatioF(),
+                                        [&](int i) { return yOf(v[std::size_t(i)], h); });
     const auto half = [&](const QRectF& clip, const QColor& colour, qreal strongY) {
         painter.save();
         painter.setClipRect(clip);
         QLinearGradient fill(0, strongY, 0, y0);
         fill.setColorAt(0, withAlpha(colour, 0.28));
         fill.setColorAt(1, withAlpha(colour, 0));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawPath(area);
-        painter.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPolyline(line);
+        curve.fillTo(painter, y0, fill);
+        curve.stroke(painter, QPen(colour, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.restore();
     };
     if (y0 > 0)
@@ -308,25 +343,26 @@ void DrawdownChart::paintCurve(QPainter& painter, QSizeF size) const
     painter.setPen(QPen(withAlpha(Colors::onAccent, 0.08), 1));
     painter.drawLine(QPointF(0, 0.5), QPointF(w, 0.5));
 
-    const QPolygonF line = curvePolyline(n, w, ratio, [&](int i) { return yOf(i, h); });
-    QPainterPath area(QPointF(0, 0));
-    for (const QPointF& point : line)
-        area.lineTo(point);
-    area.lineTo(w, 0);
-    area.closeSubpath();
+    const CurveShape curve = curveShape(n, w, ratio, [&](int i) { return yOf(i, h); });
     QLinearGradient fill(0, 0, 0, h);
     fill.setColorAt(0, withAlpha(Colors::loss, 0.15));
     fill.setColorAt(1, withAlpha(Colors::loss, 0.5));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawPath(area);
-    painter.setPen(QPen(Colors::loss, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPolyline(line);
+    curve.fillTo(painter, 0, fill);
+    curve.stroke(painter, QPen(Colors::loss, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 
-    // One dot per device pixel column that holds a new high: more would land on the same spot.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Colors::profit);
+    // One dot per device pixel column that holds a new high (more would land on the same spot),
+    // stamped from one drawn dot: hundreds of antialiased ellipses cost many times more.
+    constexpr qreal radius = 2.6;
+    QPixmap dot(QSize(8, 8) * ratio);
+    dot.setDevicePixelRatio(ratio);
+    dot.fill(Qt::transparent);
+    {
+        QPainter dotPainter(&dot);
+        dotPainter.setRenderHint(QPainter::Antialiasing);
+        dotPainter.setPen(Qt::NoPen);
+        dotPainter.setBrush(Colors::profit);
+        dotPainter.drawEllipse(QPointF(4, 4), radius, radius);
+    }
     long lastColumn = -1;
     for (int i = 0; i < n; ++i) {
         if (_drawdowns[std::size_t(i)] < 0)
@@ -336,7 +372,7 @@ void DrawdownChart::paintCurve(QPainter& painter, QSizeF size) const
         if (column == lastColumn)
             continue;
         lastColumn = column;
-        painter.drawEllipse(QPointF(x, 0), 2.6, 2.6);
+        painter.drawPixmap(QPointF(x - 4, -4), dot);
     }
     charts::paintLabel(painter, summary(), QPointF(w, h - 13), true);
 }

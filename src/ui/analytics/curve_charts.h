@@ -37,10 +37,26 @@ qreal curveX(int i, int n, qreal width);
 // The index a pointer at x selects: the nearest point, clamped to the curve; none below 2 points.
 std::optional<int> curveIndexAt(qreal x, int n, qreal width);
 
-// A polyline through the points (curveX(i), y(i)). Beyond two points per device pixel the points of
-// each pixel column are reduced to their first, lowest, highest and last, which draws the same line.
+// The line of a curve of n points (curveX(i), y(i)) as it is drawn. Up to two points per device
+// pixel column it is the polyline through them. Beyond that a polyline would zigzag up and down
+// inside every column, which looks like a solid band and which the rasteriser fills slowly; the
+// curve is then drawn column by column, as the span between the highest and the lowest point of
+// each device pixel column, which looks the same and costs one rectangle a column.
+struct CurveShape {
+    bool dense = false;
+    qreal columnWidth = 1;  // dense: one device pixel in logical pixels
+    QPolygonF line;         // the polyline through every point, when not dense
+    QPolygonF top;          // dense: per column, left to right, the smallest y (highest on screen)
+    QPolygonF bottom;       // dense: per column, left to right, the largest y
+
+    // Draws the curve's line with the pen.
+    void stroke(QPainter& painter, const QPen& pen) const;
+    // Fills the area between the curve and the level y0 with the brush: all of it, or clipped by the
+    // caller to one side.
+    void fillTo(QPainter& painter, qreal y0, const QBrush& brush) const;
+};
 template <class YOf>
-QPolygonF curvePolyline(int n, qreal width, qreal devicePixelRatio, YOf y);
+CurveShape curveShape(int n, qreal width, qreal devicePixelRatio, YOf y);
 
 // The common part of both charts: the cached curve, hover tracking and the hover repaint.
 class CurveChart : public QWidget
@@ -151,46 +167,36 @@ private:
 // ---- template definition ----
 
 template <class YOf>
-QPolygonF curvePolyline(int n, qreal width, qreal devicePixelRatio, YOf y)
+CurveShape curveShape(int n, qreal width, qreal devicePixelRatio, YOf y)
 {
-    QPolygonF line;
-    const qreal columns = std::max<qreal>(1, width * devicePixelRatio);
+    CurveShape shape;
+    const long columns = std::max(1L, long(width * devicePixelRatio));
     if (n <= 2 * columns) {
-        line.reserve(std::max(n, 0));
+        shape.line.reserve(std::max(n, 0));
         for (int i = 0; i < n; ++i)
-            line.append(QPointF(curveX(i, n, width), y(i)));
-        return line;
+            shape.line.append(QPointF(curveX(i, n, width), y(i)));
+        return shape;
     }
-    line.reserve(int(columns) * 4 + 4);
-    const auto add = [&](int i, qreal value) {
-        const QPointF point(curveX(i, n, width), value);
-        if (line.isEmpty() || line.constLast() != point)
-            line.append(point);
-    };
+    shape.dense = true;
+    shape.columnWidth = 1 / devicePixelRatio;
+    shape.top.reserve(int(columns) + 1);
+    shape.bottom.reserve(int(columns) + 1);
     for (int i = 0; i < n;) {
         const long column = long(curveX(i, n, width) * devicePixelRatio);
         qreal low = y(i);
         qreal high = low;
-        int lowAt = i;
-        int highAt = i;
         int j = i + 1;
         for (; j < n && long(curveX(j, n, width) * devicePixelRatio) == column; ++j) {
             const qreal value = y(j);
-            if (value < low) {
-                low = value;
-                lowAt = j;
-            } else if (value > high) {
-                high = value;
-                highAt = j;
-            }
+            low = std::min(low, value);
+            high = std::max(high, value);
         }
-        add(i, y(i));
-        add(std::min(lowAt, highAt), lowAt < highAt ? low : high);
-        add(std::max(lowAt, highAt), lowAt < highAt ? high : low);
-        add(j - 1, y(j - 1));
+        const qreal x = (curveX(i, n, width) + curveX(j - 1, n, width)) / 2;
+        shape.top.append(QPointF(x, low));
+        shape.bottom.append(QPointF(x, high));
         i = j;
     }
-    return line;
+    return shape;
 }
 
 } // namespace pennaro
