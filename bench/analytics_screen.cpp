@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -171,13 +172,23 @@ struct Screen {
         waitUntilShown();
     }
 
+    // Sleeps in the event loop, not spinning, so that the compute gets the processor.
     void waitUntilShown() const
     {
-        waitUntil([this] {
+        const auto shown = [this] {
             const pennaro::AnalyticsResultPtr& r = page->result();
             return !page->isComputing() && r && r->choices.range == page->range()
                    && r->choices.currency == page->currency();
-        });
+        };
+        QEventLoop loop;
+        const QMetaObject::Connection connection =
+            QObject::connect(page.get(), &pennaro::AnalyticsPage::resultShown, &loop, [&] {
+                if (shown())
+                    loop.quit();
+            });
+        if (!shown())
+            loop.exec();
+        QObject::disconnect(connection);
         // The window paints what is on screen, as it would after a new result.
         page->repaint();
     }

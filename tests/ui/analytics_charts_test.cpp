@@ -136,6 +136,12 @@ private slots:
         QCOMPARE(high, 950.0);
         QVERIFY(shape.top.first().x() < 0.5);
         QVERIFY(shape.top.last().x() > 399.5);
+        // A jump between two columns is bridged: neighbouring spans always meet.
+        const CurveShape step = curveShape(4000, 400, 1, [](int i) { return i < 2000 ? 0.0 : 150.0; });
+        for (int c = 1; c < step.top.size(); ++c) {
+            QVERIFY(step.top[c].y() <= step.bottom[c - 1].y());
+            QVERIFY(step.bottom[c].y() >= step.top[c - 1].y());
+        }
         // Up to two points per device pixel the line goes through every point.
         const CurveShape sparse = curveShape(800, 400, 2, [](int i) { return qreal(i % 5); });
         QVERIFY(!sparse.dense);

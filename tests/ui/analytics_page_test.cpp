@@ -426,6 +426,20 @@ private slots:
         QCOMPARE(screen.page->result()->choices.currency, QStringLiteral("TWD"));
     }
 
+    void unreadableRowsKeepTheLastFigures()
+    {
+        Journal journal({closedTrade(QDateTime::currentDateTime().addDays(-2), "75")});
+        Screen screen(journal);
+        const AnalyticsResultPtr shown = screen.page->result();
+        TradeRows rows;
+        rows.damaged.append(DamagedRow{7, QStringLiteral("trades row 7: symbol is NULL")});
+        screen.page->applySnapshot(TradeSnapshot::make(std::move(rows), 1000));
+        QCOMPARE(test::snackText(&screen.window), QStringLiteral("資料庫讀取失敗"));
+        QVERIFY(!screen.page->isComputing());
+        QCOMPARE(screen.page->result(), shown);
+        QCOMPARE(screen.find<NetProfitCard>()->netText(), QStringLiteral("NT$75.00"));
+    }
+
     void accountFilterAndItsCapital()
     {
         Journal journal(test::richJournal(200, QDate::currentDate()));

@@ -41,7 +41,8 @@ std::optional<int> curveIndexAt(qreal x, int n, qreal width);
 // pixel column it is the polyline through them. Beyond that a polyline would zigzag up and down
 // inside every column, which looks like a solid band and which the rasteriser fills slowly; the
 // curve is then drawn column by column, as the span between the highest and the lowest point of
-// each device pixel column, which looks the same and costs one rectangle a column.
+// each device pixel column (and the step into it), which looks the same and costs one rectangle a
+// column.
 struct CurveShape {
     bool dense = false;
     qreal columnWidth = 1;  // dense: one device pixel in logical pixels
@@ -181,16 +182,20 @@ CurveShape curveShape(int n, qreal width, qreal devicePixelRatio, YOf y)
     shape.columnWidth = 1 / devicePixelRatio;
     shape.top.reserve(int(columns) + 1);
     shape.bottom.reserve(int(columns) + 1);
+    qreal previous = y(0);
     for (int i = 0; i < n;) {
         const long column = long(curveX(i, n, width) * devicePixelRatio);
-        qreal low = y(i);
-        qreal high = low;
+        // A column also spans the step from the last point of the column before, so that the band
+        // never breaks where the curve jumps between two columns.
+        qreal low = std::min(previous, y(i));
+        qreal high = std::max(previous, y(i));
         int j = i + 1;
         for (; j < n && long(curveX(j, n, width) * devicePixelRatio) == column; ++j) {
             const qreal value = y(j);
             low = std::min(low, value);
             high = std::max(high, value);
         }
+        previous = y(j - 1);
         const qreal x = (curveX(i, n, width) + curveX(j - 1, n, width)) / 2;
         shape.top.append(QPointF(x, low));
         shape.bottom.append(QPointF(x, high));
