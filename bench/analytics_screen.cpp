@@ -16,6 +16,8 @@
 #include "ui/analytics/group_chart.h"
 #include "ui/theme/theme.h"
 
+#include "screen_bench_main.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -321,14 +323,5 @@ BENCHMARK(BM_Hover)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseR
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    pennaro::buildDarkTheme(app);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pennaro::bench::runScreenBenchmarks(argc, argv);
 }

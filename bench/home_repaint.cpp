@@ -7,6 +7,8 @@
 #include "ui/home/home_page.h"
 #include "ui/home/month_figures.h"
 
+#include "screen_bench_main.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -135,14 +137,5 @@ BENCHMARK(BM_MonthFigures)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    pennaro::buildDarkTheme(app);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return pennaro::bench::runScreenBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 #include "domain/money/format.h"
 #include "ui/theme/theme.h"
 
+#include <QLineF>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -43,9 +44,16 @@ EquitySeriesPtr makeEquitySeries(std::vector<EquityPoint> points)
 void CurveShape::stroke(QPainter& painter, const QPen& pen) const
 {
     if (!dense) {
+        // Segment by segment with the pen's round caps: the same look as a polyline with round
+        // joins, and many small shapes rasterise far faster than one outline of a jagged curve,
+        // which crosses itself at every turn.
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawPolyline(line);
+        QVector<QLineF> segments;
+        segments.reserve(line.size());
+        for (qsizetype i = 1; i < line.size(); ++i)
+            segments.append(QLineF(line[i - 1], line[i]));
+        painter.drawLines(segments);
         return;
     }
     // Each column's span, widened by half the pen above and below; whole device pixels need no
