@@ -111,7 +111,6 @@ std::optional<int> curveIndexAt(qreal x, int n, qreal width)
 CurveChart::CurveChart(QWidget* parent)
     : QWidget(parent)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
