@@ -3,7 +3,9 @@
 #include "cli/report_json.h"
 #include "cli/stats_json.h"
 #include "data/app_database.h"
+#include "data/documents.h"
 #include "data/import_run.h"
+#include "data/trade_export_file.h"
 #include "domain/analytics/analytics_inputs.h"
 #include "domain/analytics/analytics_snapshot.h"
 #include "domain/analytics/period_report.h"
@@ -39,10 +41,13 @@ const char usageText[] =
     "  stats [--currency TWD|USD] [--account all|ID] [--range all|month|3m|year]\n"
     "          print the figures of the analytics and insights screens\n"
     "  report [--currency TWD|USD] [--account all|ID] [--now yyyy-MM-ddTHH:mm:ss]\n"
-    "          print this and last week's and month's reports (now in local time)\n";
+    "          print this and last week's and month's reports (now in local time)\n"
+    "  export [--account all|ID] [--out FILE]\n"
+    "          write the trades as the analytics screen's CSV export\n";
 
 struct Options {
     QString dbPath;  // empty: the default journal, looked up only by the commands that open one
+    bool dbGiven = false;
     QString command;
     QStringList commandArgs;
 };
@@ -56,9 +61,12 @@ Options parseGlobal(const QStringList &arguments) {
             if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
                 throw UsageError("--db needs a path");
             options.dbPath = arguments[++i];
+            options.dbGiven = true;
+            options.dbGiven = true;
         } else if (arg.startsWith(QLatin1String("--db="))) {
             options.dbPath = arg.mid(5);
             if (options.dbPath.isEmpty()) throw UsageError("--db needs a path");
+            options.dbGiven = true;
         } else if (arg.startsWith(QLatin1String("-"))) {
             throw UsageError("unknown option " + arg.toStdString());
         } else {
@@ -262,12 +270,10 @@ int preview(const Options &options) {
 
 // The capital as both analysis screens load it: the selected accounts' own, else the stored setting.
 CapitalAmount loadCapital(AppDatabase &db, const QList<Account> &accounts, QStringView accountFilter) {
-    const std::optional<QList<std::int64_t>> ids = accountIdsOf(accountFilter);
-    if (auto fromAccounts = capitalFromAccounts(db.capitalOf(ids).result(), accounts, ids))
-        return *std::move(fromAccounts);
-    const std::optional<ops::Capital> stored = db.getCapital().result();
-    return capitalFromSetting(stored ? std::optional(CapitalSetting{stored->amount, stored->currency})
-                                     : std::nullopt);
+    std::optional<CapitalSetting> setting;
+    if (const std::optional<ops::Capital> stored = db.getCapital().result())
+        setting = CapitalSetting{stored->amount, stored->currency};
+    return analysisCapital(accounts, accountFilter, setting);
 }
 
 // The journal's trades; figures over a journal with unreadable rows would be wrong without saying so.
@@ -325,13 +331,47 @@ int report(AppDatabase &db, const Options &options) {
     return exitOk;
 }
 
+// The analytics screen's export: all trades of the account filter, open ones included.
+int exportTrades(AppDatabase &db, const Options &options) {
+    QString account = QStringLiteral("all");
+    QString currency = QStringLiteral("TWD");  // accepted by the shared option reader, unused here
+    QString out;
+    const QStringList &args = options.commandArgs;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (arg == QLatin1String("--account")) {
+            readViewOption(args, i, currency, account);
+        } else if (arg == QLatin1String("--out")) {
+            out = optionValue(args, i);
+            if (out.isEmpty()) throw UsageError("--out needs a file");
+        } else {
+            throw UsageError("unexpected argument " + arg.toStdString());
+        }
+    }
+    requireAccount(db.getAccounts().result(), account);
+    if (out.isEmpty()) {
+        // A journal named with --db keeps its exports beside it, as the program keeps its own.
+        const QString documents =
+            options.dbGiven ? QFileInfo(options.dbPath).absolutePath() : documentsDir();
+        out = tradeExportPath(documents, QDateTime::currentDateTime());
+    }
+    const TradeSnapshotPtr trades = soundTrades(db);
+    const TradeExportFile written = writeTradeExport(trades->rows(), account, out);
+    QJsonObject json;
+    json.insert(QStringLiteral("path"), written.path);
+    json.insert(QStringLiteral("trades"), written.trades);
+    printJson(json);
+    return exitOk;
+}
+
 using Command = int (*)(AppDatabase &, const Options &);
 
 const std::map<QString, Command> &commands() {
     static const std::map<QString, Command> table{{QStringLiteral("info"), &info},
                                                            {QStringLiteral("import"), &importFile},
                                                            {QStringLiteral("stats"), &stats},
-                                                           {QStringLiteral("report"), &report}};
+                                                           {QStringLiteral("report"), &report},
+                                                           {QStringLiteral("export"), &exportTrades}};
     return table;
 }
 

@@ -1,6 +1,6 @@
 // Real-looking broker and exchange exports go in through the command line, which runs the same
 // import as the screen.
-#include "support/cli_process.h"
+#include "cli/cli_run.h"
 #include "support/temp_home.h"
 
 #include <SQLiteCpp/Database.h>
@@ -16,16 +16,8 @@
 
 namespace {
 
-struct CliRun {
-    int exitCode;
-    QJsonObject json;
-    QByteArray err;
-};
-
-CliRun cli(const QStringList &arguments) {
-    const pennaro::test::CliResult r = pennaro::test::runCli(arguments);
-    return {r.exitCode, QJsonDocument::fromJson(r.out).object(), r.err};
-}
+using pennaro::test::cli;
+using pennaro::test::CliRun;
 
 QString fixture(const char *name) { return QStringLiteral(PENNARO_FIXTURES_DIR "/csv/") + QLatin1String(name); }
 

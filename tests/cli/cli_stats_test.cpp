@@ -1,5 +1,5 @@
 // `pennaro-cli stats` over a small journal built here, with figures worked out by hand.
-#include "support/cli_process.h"
+#include "cli/cli_run.h"
 #include "support/temp_home.h"
 
 #include "data/app_database.h"
@@ -20,16 +20,8 @@ namespace {
 
 using namespace pennaro;
 
-struct CliRun {
-    int exitCode;
-    QJsonObject json;
-    QByteArray err;
-};
-
-CliRun cli(const QStringList &arguments) {
-    const pennaro::test::CliResult r = pennaro::test::runCli(arguments);
-    return {r.exitCode, QJsonDocument::fromJson(r.out).object(), r.err};
-}
+using pennaro::test::cli;
+using pennaro::test::CliRun;
 
 Decimal dec(const char *text) { return Decimal::parse(std::string_view(text)).value(); }
 
@@ -149,8 +141,9 @@ TEST_F(CliStats, AllAccountsInTaiwanDollars) {
     EXPECT_EQ(str(r.json, "currency"), QStringLiteral("TWD"));
     EXPECT_EQ(str(r.json, "account"), QStringLiteral("all"));
     EXPECT_EQ(str(r.json, "range"), QStringLiteral("all"));
-    // Both accounts' own capitals sum to 1000, labelled with the first account's currency.
-    EXPECT_EQ(str(r.json, "capital"), QStringLiteral("1000"));
+    // The USD account's 1000 joins the TWD account's (none) at 32 TWD per dollar, as the home
+    // screen converts it, instead of being added as 1000 TWD.
+    EXPECT_EQ(str(r.json, "capital"), QStringLiteral("32000"));
 
     const QJsonObject s = obj(r.json, "stats");
     EXPECT_EQ(s.value(QLatin1String("count")).toInt(), 5) << "the open position is left out";
@@ -187,7 +180,7 @@ TEST_F(CliStats, AllAccountsInTaiwanDollars) {
               (QStringList{QStringLiteral("樣本還太少"), QStringLiteral("整體是虧錢的"),
                            QStringLiteral("勝率還不能下定論"), QStringLiteral("最花錢的壞習慣：追高"),
                            QStringLiteral("最大的失血點：未標記"), QStringLiteral("最會賺的策略：回檔"),
-                           QStringLiteral("想知道自己是不是太早跑？"), QStringLiteral("回撤偏大"),
+                           QStringLiteral("想知道自己是不是太早跑？"), QStringLiteral("回撤控制得宜"),
                            QStringLiteral("下一步")}));
     const QJsonObject warning = r.json.value(QLatin1String("insights")).toArray().at(1).toObject();
     EXPECT_EQ(str(warning, "level"), QStringLiteral("warn"));
@@ -196,14 +189,15 @@ TEST_F(CliStats, AllAccountsInTaiwanDollars) {
     const QJsonArray components = obj(r.json, "health").value(QLatin1String("components")).toArray();
     ASSERT_EQ(components.size(), 6);
     EXPECT_EQ(str(components.at(3).toObject(), "name"), QStringLiteral("回撤控制"));
-    EXPECT_DOUBLE_EQ(components.at(3).toObject().value(QLatin1String("score")).toDouble(), 0.0);
+    // A drawdown of 320 against a capital of 32000.
+    EXPECT_DOUBLE_EQ(components.at(3).toObject().value(QLatin1String("score")).toDouble(), 95.0);
 }
 
 TEST_F(CliStats, DollarsConvertThroughEachTradesRate) {
     const CliRun r = stats({QStringLiteral("--currency"), QStringLiteral("USD")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(str(r.json, "currency"), QStringLiteral("USD"));
-    EXPECT_EQ(str(r.json, "capital"), QStringLiteral("31.25"));  // 1000 TWD at 32
+    EXPECT_EQ(str(r.json, "capital"), QStringLiteral("1000"));  // 32000 TWD at 32
     // 3.125 - 0.625 + 1.5625 - 10 + 1.25
     EXPECT_EQ(str(obj(r.json, "stats"), "netPnl"), QStringLiteral("-4.6875"));
     EXPECT_EQ(str(obj(obj(r.json, "monthly"), "2021"), "4"), QStringLiteral("-8.4375"));

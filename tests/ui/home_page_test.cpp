@@ -440,7 +440,8 @@ private slots:
             titles << entry.title + QLatin1Char('|') + entry.subtitle;
             // The screens that exist.
             const QStringList existing{QStringLiteral("twd"), QStringLiteral("usd"), QStringLiteral("import"),
-                                       QStringLiteral("insights"), QStringLiteral("risk")};
+                                       QStringLiteral("insights"), QStringLiteral("risk"),
+                                       QStringLiteral("analytics")};
             const bool available = existing.contains(entry.value);
             QCOMPARE(entry.enabled, available);
         }

@@ -9,6 +9,7 @@
 #include "ui/home/capital_dialog.h"
 #include "ui/home/open_position_rows.h"
 #include "ui/home/open_positions_panel.h"
+#include "domain/money/format.h"
 #include "ui/home/panel_support.h"
 #include "ui/home/risk_banners.h"
 
@@ -399,7 +400,7 @@ private slots:
         const auto estimateFor = [&ethereum](const char* price) {
             const TradesCompanion row = buildCloseCompanion(dec(price), ethereum, TaxCalculator());
             return QStringLiteral("預估已實現損益：")
-                   + fixedDecimal(*Decimal::parse(QStringView(*row.realizedPnl.value())), 2)
+                   + format::fixed(*Decimal::parse(QStringView(*row.realizedPnl.value())), 2)
                    + QStringLiteral(" USDT");
         };
         auto refused = onModal(QStringLiteral("CloseAtPriceDialog"), [&](QDialog* dialog) {

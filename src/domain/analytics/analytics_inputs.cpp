@@ -25,15 +25,32 @@ std::optional<QList<std::int64_t>> accountIdsOf(QStringView filter) {
     return QList<std::int64_t>{ok ? static_cast<std::int64_t>(id) : std::int64_t{-1}};
 }
 
-std::optional<CapitalAmount> capitalFromAccounts(const Decimal &accountsTotal,
-                                                 const QList<Account> &accounts,
-                                                 const std::optional<QList<std::int64_t>> &accountIds) {
-    if (accountsTotal.sign() <= 0) return std::nullopt;
-    const auto selected = std::find_if(accounts.begin(), accounts.end(), [&](const Account &account) {
+std::optional<CapitalAmount> capitalOfAccounts(const QList<Account> &accounts,
+                                               const std::optional<QList<std::int64_t>> &accountIds,
+                                               const std::optional<Decimal> &twdPerUsd) {
+    const auto selected = [&](const Account &account) {
         return !accountIds || accountIds->contains(account.id);
-    });
-    return CapitalAmount{accountsTotal,
-                         selected != accounts.end() ? selected->currency : QStringLiteral("TWD")};
+    };
+    const auto first = std::find_if(accounts.begin(), accounts.end(), selected);
+    const QString currency = first != accounts.end() ? first->currency : QStringLiteral("TWD");
+    const bool inUsd = currency == u"USD";
+    Decimal sum;
+    bool needsRate = false;
+    for (const Account &account : accounts) {
+        if (!selected(account)) continue;
+        const std::optional<Decimal> amount = Decimal::parse(QStringView(account.initialCapital).trimmed());
+        if (!amount || amount->isZero()) continue;
+        if ((account.currency == u"USD") == inUsd) {
+            sum += *amount;
+        } else if (!twdPerUsd || twdPerUsd->sign() <= 0) {
+            needsRate = true;
+        } else {
+            sum += inUsd ? amount->divide(*twdPerUsd, 10) : *amount * *twdPerUsd;
+        }
+    }
+    if (needsRate) return CapitalAmount{std::nullopt, currency};
+    if (sum.sign() <= 0) return std::nullopt;
+    return CapitalAmount{sum, currency};
 }
 
 CapitalAmount capitalFromSetting(const std::optional<CapitalSetting> &stored) {
@@ -42,14 +59,24 @@ CapitalAmount capitalFromSetting(const std::optional<CapitalSetting> &stored) {
                          stored->currency.isEmpty() ? QStringLiteral("TWD") : stored->currency};
 }
 
+Decimal fixedTwdPerUsd() { return Decimal::fromInt(32); }
+
 std::optional<Decimal> capitalInCurrency(const std::optional<Decimal> &amount, QStringView capitalCurrency,
                                          QStringView currency) {
     if (!amount || capitalCurrency == currency) return amount;
-    static const Decimal rate = Decimal::fromInt(32);
+    const Decimal rate = fixedTwdPerUsd();
     if (capitalCurrency == u"USD" && currency == u"TWD") return *amount * rate;
     // Any decimal divided by 32 terminates; the places only bound a quotient that never occurs.
     if (capitalCurrency == u"TWD" && currency == u"USD") return amount->divide(rate, 6);
     return amount;
+}
+
+CapitalAmount analysisCapital(const QList<Account> &accounts, QStringView accountFilter,
+                              const std::optional<CapitalSetting> &stored) {
+    const auto ids = accountIdsOf(accountFilter);
+    if (std::optional<CapitalAmount> own = capitalOfAccounts(accounts, ids, fixedTwdPerUsd()))
+        return *std::move(own);
+    return capitalFromSetting(stored);
 }
 
 std::optional<QDateTime> rangeStart(QStringView range, const QDateTime &now) {

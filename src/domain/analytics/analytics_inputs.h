@@ -39,19 +39,35 @@ struct CapitalAmount {
 // is not a number, which selects no account).
 std::optional<QList<std::int64_t>> accountIdsOf(QStringView filter);
 
-// The capital held by the selected accounts, `accountsTotal` being their summed initial capital:
-// null unless that total is above zero; its currency is that of the first selected account in
-// `accounts`, or "TWD" when none is.
-std::optional<CapitalAmount> capitalFromAccounts(const Decimal &accountsTotal,
-                                                 const QList<Account> &accounts,
-                                                 const std::optional<QList<std::int64_t>> &accountIds);
+// The capital the accounts of an account filter hold, stated in the currency of the first selected
+// account ("TWD" when none is selected): each account's initial capital (trimmed; blank and
+// unreadable amounts skipped), where an amount kept on the other side of TWD and USD is converted
+// through `twdPerUsd` instead of being added as if it were the same money (a USD amount is
+// multiplied by it, a TWD amount divided by it, cut after 10 places when the quotient does not
+// end). Currencies other than USD count as TWD, as the stored rates of the display do.
+// Null when the accounts hold no capital above zero, so that the caller falls back to the stored
+// capital setting; an amount of null when a conversion is needed and `twdPerUsd` is null.
+// The one rule of the home screen, the analysis screens and the command line.
+std::optional<CapitalAmount> capitalOfAccounts(const QList<Account> &accounts,
+                                               const std::optional<QList<std::int64_t>> &accountIds,
+                                               const std::optional<Decimal> &twdPerUsd);
 // The stored capital setting: its amount when it parses, its currency or "TWD".
 CapitalAmount capitalFromSetting(const std::optional<CapitalSetting> &stored);
 
-// A capital shown in the display currency at the fixed rate of 32 TWD per USD; null stays null and
-// any pair of currencies other than TWD and USD is left unchanged.
+// TWD per US dollar where a screen must state a capital in the other currency without a stored or
+// fetched rate: the analysis screens and the command line.
+Decimal fixedTwdPerUsd();
+
+// A capital shown in the display currency at the fixed rate; null stays null and any pair of
+// currencies other than TWD and USD is left unchanged.
 std::optional<Decimal> capitalInCurrency(const std::optional<Decimal> &amount, QStringView capitalCurrency,
                                          QStringView currency);
+
+// The capital the analysis screens and the stats command work from, in its own currency: the
+// selected accounts' own capital (converted at the fixed rate where they mix TWD and USD), else
+// the stored capital setting.
+CapitalAmount analysisCapital(const QList<Account> &accounts, QStringView accountFilter,
+                              const std::optional<CapitalSetting> &stored);
 
 // The first instant of a range key at `now` (local time): "month" the first of the month 00:00,
 // "3m" 90 days back, "year" the first of January 00:00; null for "all" and any other key.

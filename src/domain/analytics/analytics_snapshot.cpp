@@ -52,13 +52,35 @@ InsightsView insightsViewOf(const ClosedSet &closed, QStringView currency, const
     return view;
 }
 
-const std::vector<GroupStat> &groupsOf(const AnalyticsSnapshot &snapshot, QStringView key) {
-    for (const auto &[groupKey, groups] : snapshot.groups)
-        if (groupKey == key) return groups;
-    throw std::logic_error("no such breakdown");
+// The analytics screen's figures over its already prepared closed trades.
+void fillFigures(AnalyticsFigures &figures, const ClosedSet &selectedClosed, const CapitalAmount &capital,
+                 QStringView currency) {
+    figures.capital = capitalInCurrency(capital.amount, capital.currency, currency);
+    figures.analytics = analyticsViewOf(selectedClosed, figures.capital);
+    figures.groups.reserve(kGroupKeys.size());
+    // The analytics screen has the mistake and revenge breakdowns at hand already.
+    std::vector<QStringView> otherKeys;
+    for (const QStringView key : kGroupKeys)
+        if (key != u"mistake" && key != u"revenge") otherKeys.push_back(key);
+    std::vector<std::vector<GroupStat>> others = groupsForOf(otherKeys, selectedClosed);
+    std::size_t nextOther = 0;
+    for (const QStringView key : kGroupKeys) {
+        std::vector<GroupStat> groups = key == u"mistake"   ? figures.analytics.mistakes
+                                        : key == u"revenge" ? revengeGroups(figures.analytics.revenge)
+                                                            : std::move(others[nextOther++]);
+        figures.groups.emplace_back(key.toString(), std::move(groups));
+    }
 }
 
 }  // namespace
+
+const std::vector<GroupStat> &AnalyticsFigures::groupsOf(QStringView key) const {
+    for (const auto &[groupKey, list] : groups)
+        if (groupKey == key) return list;
+    for (const auto &[groupKey, list] : groups)
+        if (groupKey == u"strategy") return list;
+    throw std::logic_error("no breakdowns computed");
+}
 
 AnalyticsView computeAnalyticsView(TradeRange selected, QStringView currency,
                                    const std::optional<Decimal> &capital) {
@@ -70,36 +92,29 @@ InsightsView computeInsightsView(TradeRange accountTrades, QStringView currency,
     return insightsViewOf(ClosedSet(accountTrades, currency), currency, capital);
 }
 
+AnalyticsFigures computeAnalyticsFigures(TradeRange trades, const AnalyticsChoices &choices,
+                                         const CapitalAmount &capital, const QDateTime &now) {
+    const std::vector<const Trade *> selected = selectByRange(trades, choices.account, choices.range, now);
+    AnalyticsFigures figures;
+    fillFigures(figures, ClosedSet(selected, choices.currency), capital, choices.currency);
+    return figures;
+}
+
 AnalyticsSnapshot computeAnalyticsSnapshot(TradeRange trades, const AnalyticsChoices &choices,
                                            const CapitalAmount &capital, const QDateTime &now) {
     const QStringView currency = choices.currency;
     AnalyticsSnapshot snapshot;
-    snapshot.capital = capitalInCurrency(capital.amount, capital.currency, currency);
-
     const std::vector<const Trade *> selected = selectByRange(trades, choices.account, choices.range, now);
     const ClosedSet selectedClosed(selected, currency);
-    snapshot.analytics = analyticsViewOf(selectedClosed, snapshot.capital);
-    snapshot.groups.reserve(kGroupKeys.size());
-    // The analytics screen has the mistake and revenge breakdowns at hand already.
-    std::vector<QStringView> otherKeys;
-    for (const QStringView key : kGroupKeys)
-        if (key != u"mistake" && key != u"revenge") otherKeys.push_back(key);
-    std::vector<std::vector<GroupStat>> others = groupsForOf(otherKeys, selectedClosed);
-    std::size_t nextOther = 0;
-    for (const QStringView key : kGroupKeys) {
-        std::vector<GroupStat> groups = key == u"mistake"   ? snapshot.analytics.mistakes
-                                        : key == u"revenge" ? revengeGroups(snapshot.analytics.revenge)
-                                                            : std::move(others[nextOther++]);
-        snapshot.groups.emplace_back(key.toString(), std::move(groups));
-    }
+    fillFigures(snapshot, selectedClosed, capital, currency);
 
     const Decimal insightsCapital = snapshot.capital.value_or(Decimal());
     const std::vector<const Trade *> accountTrades = selectByRange(trades, choices.account, u"all", now);
     // Without a range both screens see the same list, and the figures they share are computed once:
     // the strategy, mistake and weekday breakdowns are the insights screen's own operations.
     if (accountTrades.size() == selected.size()) {
-        const SharedFigures shared{snapshot.analytics.stats, groupsOf(snapshot, u"strategy"),
-                                   groupsOf(snapshot, u"mistake"), groupsOf(snapshot, u"weekday")};
+        const SharedFigures shared{snapshot.analytics.stats, snapshot.groupsOf(u"strategy"),
+                                   snapshot.groupsOf(u"mistake"), snapshot.groupsOf(u"weekday")};
         snapshot.insights = insightsViewOf(selectedClosed, currency, insightsCapital, &shared);
     } else
         snapshot.insights = insightsViewOf(ClosedSet(accountTrades, currency), currency, insightsCapital);

@@ -63,13 +63,27 @@ struct AnalyticsChoices {
     QString range = QStringLiteral("all");    // "all", "month", "3m" or "year"
 };
 
-struct AnalyticsSnapshot {
+// Everything the analytics screen shows for one delivered list and one set of choices.
+struct AnalyticsFigures {
     std::optional<Decimal> capital;  // the capital in the display currency, null when none is known
     AnalyticsView analytics;
-    // Every breakdown of the group chart over the analytics screen's trades, in kGroupKeys order.
+    // Every breakdown of the group chart over the analytics screen's trades, in kGroupKeys order, so
+    // that switching the breakdown needs no recompute.
     std::vector<std::pair<QString, std::vector<GroupStat>>> groups;
+
+    // The breakdown of a key of kGroupKeys; the strategy breakdown for any other key.
+    const std::vector<GroupStat> &groupsOf(QStringView key) const;
+};
+
+struct AnalyticsSnapshot : AnalyticsFigures {
     InsightsView insights;
 };
+
+// The analytics screen over one delivered list (all trades of the journal: a TradeSnapshot's
+// rows(), or any list of records), at local time `now`: the account filter and range of `choices`
+// pick the trades. Pure and thread-safe: run it off the interface thread.
+AnalyticsFigures computeAnalyticsFigures(TradeRange trades, const AnalyticsChoices &choices,
+                                         const CapitalAmount &capital, const QDateTime &now);
 
 // Both screens over one delivered list (all trades of the journal: a TradeSnapshot's rows(), or any
 // list of records), at local time `now`. The analytics figures cover the account filter and range;

@@ -5,6 +5,7 @@
 #include "data/app_database.h"
 #include "domain/trading/settings_keys.h"
 #include "services/fx_service.h"
+#include "domain/money/format.h"
 #include "ui/home/panel_support.h"
 #include "ui/widgets/dialog_text.h"
 
@@ -32,7 +33,7 @@ std::optional<QString> askCapital(QWidget* parent, const HomeContext& context)
     auto* caption = new QLabel(QStringLiteral("本金金額（") + ccy + QStringLiteral("）"), frame.dialog);
     caption->setProperty("variant", QStringLiteral("fieldLabel"));
     auto* field =
-        new QLineEdit(context.capital ? fixedDecimal(*context.capital, 2) : QString(), frame.dialog);
+        new QLineEdit(context.capital ? format::fixed(*context.capital, 2) : QString(), frame.dialog);
     field->setObjectName(QStringLiteral("CapitalField"));
     field->setPlaceholderText(QStringLiteral("本金金額（") + ccy + QStringLiteral("）"));
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -118,7 +119,7 @@ void saveCapital(QWidget* parent, const HomeContext& context, const std::optiona
         const Decimal converted = context.displayCurrency == QLatin1String("USD")
                                       ? *amount * rate
                                       : amount->divide(rate, kDivisionPlaces);
-        writeAccountCapital(guard, context, single->id, fixedDecimal(converted, 2), onSaved);
+        writeAccountCapital(guard, context, single->id, format::fixed(converted, 2), onSaved);
     };
     if (!context.fx) {
         convert(std::nullopt);

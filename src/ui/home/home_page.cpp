@@ -3,12 +3,14 @@
 #include "ui/widgets/page_stack.h"
 #include "ui/widgets/floating_action_button.h"
 #include "data/app_database.h"
+#include "domain/analytics/analytics_inputs.h"
 #include "domain/trading/settings_keys.h"
 #include "services/fx_service.h"
 #include "ui/home/capital_dialog.h"
 #include "ui/home/home_values.h"
 #include "ui/home/month_picker_dialog.h"
 #include "ui/add_trade/add_trade_page.h"
+#include "ui/analytics/analytics_page.h"
 #include "ui/import/import_page.h"
 #include "ui/insights/insights_page.h"
 #include "ui/risk/risk_page.h"
@@ -28,42 +30,7 @@ QString key(const char* name)
     return QString::fromLatin1(name);
 }
 
-bool isUsd(const QString& currency)
-{
-    return currency == home::usd;
-}
-
-// The accounts' capital in currency. An amount kept on the other side of USD and TWD goes through
-// twdPerUsd rather than being added as if it were the same money; none when such an amount needs a
-// rate and there is none. Amounts are read as capitalOf reads them: trimmed, blank or unreadable
-// ones skipped.
-std::optional<Decimal> capitalIn(const QList<Account>& accounts, const QString& currency,
-                                 const std::optional<Decimal>& twdPerUsd)
-{
-    Decimal sum;
-    for (const Account& account : accounts) {
-        const std::optional<Decimal> amount = Decimal::parse(account.initialCapital.trimmed());
-        if (!amount || amount->isZero())
-            continue;
-        if (isUsd(account.currency) == isUsd(currency)) {
-            sum += *amount;
-            continue;
-        }
-        if (!twdPerUsd)
-            return std::nullopt;
-        sum += isUsd(currency) ? amount->divide(*twdPerUsd, 10) : *amount * *twdPerUsd;
-    }
-    return sum;
-}
-
-// TWD per US dollar where no stored or fetched rate exists: the program's fixed rate, so that the
-// capital still shows in the other currency offline (as the analytics screen shows it).
-Decimal fixedTwdPerUsd()
-{
-    return Decimal::fromInt(32);
-}
-
-// The fetched TWD per USD, or the fixed rate without one.
+// The fetched TWD per USD, or offline the program's fixed rate, as the analysis screens state it.
 Decimal twdPerUsdOf(const std::optional<FxSnapshot>& usd)
 {
     return usd && usd->toTwd.sign() > 0 ? usd->toTwd : fixedTwdPerUsd();
@@ -97,6 +64,9 @@ HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent)
 
     _destinations.importCsv = [this] { return new ImportPage(_db, _fx, _preferredAccount()); };
     _destinations.addTrade = [this] { return new AddTradePage(_db, _fx, std::nullopt, _preferredAccount()); };
+    _destinations.analytics = [this] {
+        return new AnalyticsPage(_db, _s._displayCurrency, _s._selectedAccount);
+    };
     _destinations.editTrade = [this](const Trade& trade) {
         return new AddTradePage(_db, _fx, trade, std::nullopt);
     };
@@ -226,37 +196,30 @@ void HomePage::_loadCapital()
 {
     const int load = ++_capitalLoads;
     const auto ids = _accountIds();
-    _db.capitalOf(ids).then(this, [this, load, ids](const Decimal& total) {
+    _db.getAccounts().then(this, [this, load, ids](const QList<Account>& accounts) {
         if (load != _capitalLoads)
             return;
-        if (total.sign() > 0) {
-            _db.getAccounts().then(this, [this, load, ids](const QList<Account>& accounts) {
-                QList<Account> kept;
-                for (const Account& account : accounts) {
-                    if (!ids || ids->contains(account.id))
-                        kept.append(account);
-                }
-                // The sum is stated in the first remaining account's currency.
-                const QString currency = kept.isEmpty() ? home::twd : kept.first().currency;
-                if (const std::optional<Decimal> sum = capitalIn(kept, currency, std::nullopt)) {
-                    _applyCapital(sum->toString(), currency, load);
-                    return;
-                }
-                const auto convert = [this, load, kept, currency](const std::optional<FxSnapshot>& usd) {
-                    std::optional<QString> text;
-                    if (const std::optional<Decimal> sum = capitalIn(kept, currency, twdPerUsdOf(usd)))
-                        text = sum->toString();
-                    _applyCapital(text, currency, load);
-                };
-                _fx.ratesFor(home::usd).then(this, convert);
+        const std::optional<CapitalAmount> own = capitalOfAccounts(accounts, ids, std::nullopt);
+        if (!own) {
+            _db.getCapital().then(this, [this, load](const std::optional<ops::Capital>& stored) {
+                if (stored)
+                    _applyCapital(stored->amount, stored->currency, load);
+                else
+                    _applyCapital(std::nullopt, std::nullopt, load);
             });
             return;
         }
-        _db.getCapital().then(this, [this, load](const std::optional<ops::Capital>& stored) {
-            if (stored)
-                _applyCapital(stored->amount, stored->currency, load);
-            else
-                _applyCapital(std::nullopt, std::nullopt, load);
+        if (own->amount) {
+            _applyCapital(own->amount->toString(), own->currency, load);
+            return;
+        }
+        // The accounts mix TWD and USD: they are added through the current rate.
+        _fx.ratesFor(home::usd).then(this, [this, load, accounts, ids](const std::optional<FxSnapshot>& usd) {
+            const std::optional<CapitalAmount> converted = capitalOfAccounts(accounts, ids, twdPerUsdOf(usd));
+            std::optional<QString> text;
+            if (converted && converted->amount)
+                text = converted->amount->toString();
+            _applyCapital(text, converted ? converted->currency : home::twd, load);
         });
     });
 }

@@ -8,6 +8,7 @@
 #include "domain/trading/tax_calculator.h"
 #include "domain/trading/trade_service.h"
 #include "ui/home/open_position_rows.h"
+#include "domain/money/format.h"
 #include "ui/home/panel_support.h"
 #include "ui/home/trade_detail_dialog.h"
 #include "ui/widgets/dialog_text.h"
@@ -308,7 +309,7 @@ void OpenPositionsPanel::closeAtPrice(const Trade& trade, const std::optional<De
         }
         estimate->setVisible(pnl.has_value());
         if (pnl) {
-            estimate->setText(QStringLiteral("預估已實現損益：") + fixedDecimal(*pnl, 2) + QLatin1Char(' ')
+            estimate->setText(QStringLiteral("預估已實現損益：") + format::fixed(*pnl, 2) + QLatin1Char(' ')
                               + trade.quoteCurrency);
             restyleLabel(estimate, resultColour(*pnl), 14, true);
         } else {

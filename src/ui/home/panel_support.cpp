@@ -33,8 +33,6 @@ QString assetLabel(const Trade& trade)
     return AssetClassX::label(AssetClassX::fromCode(trade.assetClass));
 }
 
-QString fixedDecimal(const Decimal& value, int places) { return format::fixed(value, places); }
-
 QColor resultColour(const Decimal& value) { return value.sign() >= 0 ? Colors::profit : Colors::loss; }
 
 void showWriteFailure(QWidget* anchor, const QString& prefix, const std::exception& error)

@@ -36,9 +36,6 @@ std::optional<Decimal> displayValue(const Trade& trade, const QString& currency)
 // The label of the trade's asset-class code ("台股", "美股", …).
 QString assetLabel(const Trade& trade);
 
-// format::fixed of an exact decimal: rounded half away from zero, every decimal shown ("3125.00").
-QString fixedDecimal(const Decimal& value, int places);
-
 // The profit green for a result of zero or more, the loss red otherwise.
 QColor resultColour(const Decimal& value);
 

@@ -85,7 +85,7 @@ RiskBannerTexts riskBannerTexts(const HomeContext& context, TradeRange filtered,
                 sum += *value;
         }
         if (sum.toDouble() <= -context.dailyLossLimit) {
-            texts.dailyLoss = QStringLiteral("今日已實現虧損 $") + fixedDecimal(sum.abs(), 2)
+            texts.dailyLoss = QStringLiteral("今日已實現虧損 $") + format::fixed(sum.abs(), 2)
                               + QStringLiteral("，達到你設定的上限 $")
                               + format::fixed(context.dailyLossLimit, 0) + QStringLiteral("——建議今天停手");
         }

@@ -31,6 +31,8 @@ public:
     ReportPage(AppDatabase& db, QString currency, QString accountFilter, QWidget* parent = nullptr);
     ~ReportPage() override;
 
+    QString currency() const { return _currency; }
+    QString accountFilter() const { return _account; }
     // For tests: true while a recompute is on its way.
     bool computing() const { return _compute.busy(); }
     ReportCard* weekCard() const { return _week; }

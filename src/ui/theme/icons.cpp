@@ -184,6 +184,16 @@ void drawShape(QPainter& p, Icon icon)
         polyline(p, {{9, 9}, {15, 15}});
         polyline(p, {{15, 9}, {9, 15}});
         break;
+    case Icon::download:
+        polyline(p, {{12, 4}, {12, 15}});
+        polyline(p, {{7.5, 10.5}, {12, 15}, {16.5, 10.5}});
+        polyline(p, {{4, 15}, {4, 20}, {20, 20}, {20, 15}});
+        break;
+    case Icon::report:
+        polyline(p, {{14, 3.5}, {6, 3.5}, {6, 20.5}, {18, 20.5}, {18, 7.5}, {14, 3.5}, {14, 7.5}, {18, 7.5}});
+        polyline(p, {{9, 12}, {15, 12}});
+        polyline(p, {{9, 16}, {15, 16}});
+        break;
     }
 }
 

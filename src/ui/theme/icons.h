@@ -37,6 +37,8 @@ enum class Icon {
     calendar,
     save,
     clear,
+    download,
+    report,
 };
 
 // Draws icon into rect (a square works best) with strokes in colour.

@@ -92,7 +92,17 @@ void expectSnapshotMatchesEngine(const QList<Trade> &trades, const AnalyticsChoi
         EXPECT_EQ(snapshot.groups[k].first, kGroupKeys[k].toString());
         EXPECT_EQ(snapshot.groups[k].second, groupsFor(kGroupKeys[k], selected, currency))
             << kGroupKeys[k].toString().toStdString();
+        EXPECT_EQ(&snapshot.groupsOf(kGroupKeys[k]), &snapshot.groups[k].second);
     }
+    EXPECT_EQ(&snapshot.groupsOf(u"anything"), &snapshot.groupsOf(u"strategy"));
+
+    // The analytics screen's own call gives the same figures.
+    const AnalyticsFigures figures = computeAnalyticsFigures(trades, choices, capital, now);
+    EXPECT_EQ(figures.capital, shown);
+    expectSameStats(figures.analytics.stats, snapshot.analytics.stats);
+    expectSameAdvanced(figures.analytics.advanced, snapshot.analytics.advanced);
+    EXPECT_EQ(figures.analytics.monthly, snapshot.analytics.monthly);
+    EXPECT_EQ(figures.groups, snapshot.groups);
 
     const InsightsView &insights = snapshot.insights;
     const Decimal capitalValue = shown.value_or(Decimal());

@@ -590,19 +590,50 @@ TEST(AnalyticsInputs, CapitalOfTheSelectedAccounts) {
     EXPECT_EQ(accountIdsOf(u"7"), (QList<std::int64_t>{7}));
     EXPECT_EQ(accountIdsOf(u"seven"), (QList<std::int64_t>{-1}));
 
-    Account twd;
-    twd.id = 1;
-    twd.currency = QStringLiteral("TWD");
-    Account usd;
-    usd.id = 2;
-    usd.currency = QStringLiteral("USD");
-    const QList<Account> accounts = {twd, usd};
-    EXPECT_FALSE(capitalFromAccounts(dec("0"), accounts, std::nullopt).has_value());
-    EXPECT_EQ(capitalFromAccounts(dec("500"), accounts, QList<std::int64_t>{2}),
-              (CapitalAmount{dec("500"), QStringLiteral("USD")}));
-    EXPECT_EQ(capitalFromAccounts(dec("500"), accounts, std::nullopt)->currency, QStringLiteral("TWD"));
-    EXPECT_EQ(capitalFromAccounts(dec("500"), accounts, QList<std::int64_t>{9})->currency,
-              QStringLiteral("TWD"));
+    const auto account = [](std::int64_t id, const char *currency, const char *capital) {
+        Account a;
+        a.id = id;
+        a.currency = QString::fromLatin1(currency);
+        a.initialCapital = QString::fromLatin1(capital);
+        return a;
+    };
+    const QList<Account> accounts = {account(1, "TWD", " 100000 "), account(2, "USD", "5000"),
+                                     account(3, "TWD", "lots"), account(4, "USDT", "")};
+    const std::optional<Decimal> rate = dec("31.5");
+    const auto ids = [](std::initializer_list<std::int64_t> list) {
+        return std::optional<QList<std::int64_t>>(QList<std::int64_t>(list));
+    };
+    // A USD capital joins a TWD one through the rate, never as if it were the same money; unreadable
+    // and blank amounts are skipped; the first selected account names the currency.
+    EXPECT_EQ(capitalOfAccounts(accounts, std::nullopt, rate),
+              (CapitalAmount{dec("257500"), QStringLiteral("TWD")}));
+    EXPECT_EQ(capitalOfAccounts(accounts, ids({2, 1}), dec("32")),
+              (CapitalAmount{dec("260000"), QStringLiteral("TWD")}))
+        << "the first selected account in the list's order";
+    EXPECT_EQ(capitalOfAccounts({account(2, "USD", "5000"), account(1, "TWD", "100000")}, std::nullopt,
+                                dec("32")),
+              (CapitalAmount{dec("8125"), QStringLiteral("USD")}));
+    EXPECT_EQ(capitalOfAccounts(accounts, ids({1, 2}), std::nullopt),
+              (CapitalAmount{std::nullopt, QStringLiteral("TWD")}))
+        << "mixed currencies without a rate cannot be stated";
+    EXPECT_EQ(capitalOfAccounts(accounts, ids({2}), std::nullopt),
+              (CapitalAmount{dec("5000"), QStringLiteral("USD")}))
+        << "one currency needs no rate";
+    EXPECT_EQ(capitalOfAccounts({account(1, "TWD", "1"), account(2, "USD", "3")}, std::nullopt,
+                                dec("7")),
+              (CapitalAmount{dec("22"), QStringLiteral("TWD")}));
+    EXPECT_EQ(capitalOfAccounts({account(2, "USD", "1"), account(1, "TWD", "22")}, std::nullopt, dec("7")),
+              (CapitalAmount{dec("4.1428571428"), QStringLiteral("USD")}))
+        << "a quotient that does not end is cut after 10 places";
+    EXPECT_FALSE(capitalOfAccounts(accounts, ids({3, 4}), rate).has_value()) << "nothing readable";
+    EXPECT_FALSE(capitalOfAccounts(accounts, ids({9}), rate).has_value());
+    EXPECT_FALSE(capitalOfAccounts({account(1, "TWD", "-50")}, std::nullopt, rate).has_value());
+
+    // The analysis screens: the accounts' own at 32, else the setting.
+    EXPECT_EQ(analysisCapital(accounts, u"all", CapitalSetting{QStringLiteral("1"), QStringLiteral("TWD")}),
+              (CapitalAmount{dec("260000"), QStringLiteral("TWD")}));
+    EXPECT_EQ(analysisCapital(accounts, u"4", CapitalSetting{QStringLiteral("7"), QStringLiteral("USD")}),
+              (CapitalAmount{dec("7"), QStringLiteral("USD")}));
 
     EXPECT_EQ(capitalFromSetting(std::nullopt), (CapitalAmount{std::nullopt, QStringLiteral("TWD")}));
     EXPECT_EQ(capitalFromSetting(CapitalSetting{QStringLiteral("lots"), QStringLiteral("USD")}),

@@ -1,0 +1,63 @@
+#pragma once
+
+// The P&L histogram and the win-rate donut. Each keeps what it derives from
+// its input and repaints only when the input differs.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace pennaro {
+
+// The bins of a histogram: lo at most 0, hi at least 0 and never equal; round(√n) bins, at least
+// 5 and at most 15, each (hi − lo) ÷ bins wide; the maximum falls into the last bin.
+struct HistogramBins {
+    double lo = 0;
+    double hi = 1;
+    double width = 0.2;
+    std::vector<int> counts;
+};
+HistogramBins histogramBins(const std::vector<double>& values);
+
+// Bars of the converted per-trade results: green bins at or above zero, red below, with the zero line.
+class HistogramChart final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HistogramChart(QWidget* parent = nullptr);
+
+    void setValues(std::shared_ptr<const std::vector<double>> values);
+    const HistogramBins& bins() const { return _bins; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::shared_ptr<const std::vector<double>> _values;
+    HistogramBins _bins;
+};
+
+// A ring of the losses in red with an arc of the wins in green from the top, clockwise.
+class DonutChart final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DonutChart(QWidget* parent = nullptr);
+
+    void setFraction(double fraction);
+    double fraction() const { return _fraction; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double _fraction = 0;
+};
+
+} // namespace pennaro
