@@ -1,5 +1,6 @@
 #include "data/operations.h"
 
+#include "data/durable_file.h"
 #include "data/sql.h"
 #include "domain/trading/settings_keys.h"
 
@@ -7,6 +8,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -227,6 +229,12 @@ void setSetting(SQLite::Database &db, const QString &key, const QString &value) 
     q.exec();
 }
 
+void setSettings(SQLite::Database &db, const QList<std::pair<QString, QString>> &values) {
+    SQLite::Transaction transaction(db);
+    for (const auto &[key, value] : values) setSetting(db, key, value);
+    transaction.commit();
+}
+
 QString getSelectedAccount(SQLite::Database &db) {
     const QString value = trimmedOrEmpty(getSetting(db, QString::fromLatin1(keys::selectedAccount)));
     return value.isEmpty() ? QStringLiteral("all") : value;
@@ -318,11 +326,20 @@ QList<Execution> getExecutions(SQLite::Database &db) {
 }
 
 void backupTo(SQLite::Database &db, const QString &path) {
-    if (QFile::exists(path) && !QFile::remove(path))
-        throw std::runtime_error("cannot replace the existing file " + path.toStdString());
-    SQLite::Statement q(db, "VACUUM INTO ?");
-    sql::bind(q, 1, path);
-    q.exec();
+    const QString partial = durable::partialName(path);
+    if (QFile::exists(partial) && !QFile::remove(partial))
+        throw std::runtime_error("cannot replace the existing file " + partial.toStdString());
+    try {
+        SQLite::Statement q(db, "VACUUM INTO ?");
+        sql::bind(q, 1, partial);
+        q.exec();
+        durable::syncFile(partial);
+        durable::replaceFile(partial, path);
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+    durable::syncFolder(QFileInfo(path).absolutePath());
 }
 
 }  // namespace pennaro::ops
