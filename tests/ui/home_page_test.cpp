@@ -402,7 +402,8 @@ private slots:
                 continue;
             titles << entry.title + QLatin1Char('|') + entry.subtitle;
             const bool available = entry.value == QLatin1String("twd") || entry.value == QLatin1String("usd") ||
-                                   entry.value == QLatin1String("import");  // screens that exist
+                                   entry.value == QLatin1String("import") ||
+                                   entry.value == QLatin1String("settings");  // screens that exist
             QCOMPARE(entry.enabled, available);
         }
         QCOMPARE(titles, (QStringList{QStringLiteral("統計分析|完整報表與圖表"),
@@ -415,7 +416,7 @@ private slots:
         QTest::mouseClick(screen.titleBar()->menuButton(), Qt::LeftButton);
         QTRY_VERIFY(menu->isVisible());
         saveScreen(menu, QStringLiteral("home_main_menu.png"));
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->entryRect(QStringLiteral("settings")).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->entryRect(QStringLiteral("analytics")).center());
         QVERIFY(menu->isVisible());
         QCOMPARE(screen.window.depth(), 1);
         QTest::keyClick(menu, Qt::Key_Escape);

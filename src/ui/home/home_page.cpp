@@ -10,6 +10,7 @@
 #include "ui/home/month_picker_dialog.h"
 #include "ui/add_trade/add_trade_page.h"
 #include "ui/import/import_page.h"
+#include "ui/settings/settings_page.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -80,6 +81,11 @@ HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent)
 
     _destinations.importCsv = [this] { return new ImportPage(_db, _fx, _preferredAccount()); };
     _destinations.addTrade = [this] { return new AddTradePage(_db, _fx, std::nullopt, _preferredAccount()); };
+    _destinations.settings = [this] {
+        auto* page = new SettingsPage(_db);
+        page->setAccountsPage(_destinations.accounts);
+        return page;
+    };
     _destinations.editTrade = [this](const Trade& trade) {
         return new AddTradePage(_db, _fx, trade, std::nullopt);
     };
