@@ -33,6 +33,13 @@ bool isDamage(const SQLite::Exception &error) {
     return error.getErrorCode() == SQLITE_CORRUPT || error.getErrorCode() == SQLITE_NOTADB;
 }
 
+// A copy cut short by a crash leaves its temporary file and the journal SQLite wrote it with; they are
+// no backup and hold no place among the backups.
+void removeLeftovers(const QDir &folder, const QString &prefix) {
+    for (const QString &name : folder.entryList({prefix + QStringLiteral("*.partial*")}, QDir::Files))
+        if (name.startsWith(prefix)) QFile::remove(folder.filePath(name));
+}
+
 void step(const durable::StepHook &hook, durable::Step s) {
     if (hook) hook(s);
 }
@@ -91,9 +98,7 @@ void autoBackup(SQLite::Database &db, const QString &backupsFolder, QDate today)
     if (!QDir().mkpath(backupsFolder))
         throw std::runtime_error("cannot create the folder " + backupsFolder.toStdString());
     const QDir folder(backupsFolder);
-    // A backup cut short by a crash leaves its temporary file; it is no backup and holds no place.
-    for (const QString &name : folder.entryList({autoPrefix + QStringLiteral("*.partial")}, QDir::Files))
-        QFile::remove(folder.filePath(name));
+    removeLeftovers(folder, autoPrefix);
     const QString target = folder.filePath(autoBackupName(today));
     if (!exists(target)) ops::backupTo(db, target);
     pruneAutoBackups(backupsFolder);
@@ -123,8 +128,13 @@ void startAutoBackup(AppDatabase &db, const QString &backupsFolder, QDate today)
 QString reserveSafetyCopy(const QString &backupsFolder, const QDateTime &now) {
     if (!QDir().mkpath(backupsFolder))
         throw std::runtime_error("cannot create the folder " + backupsFolder.toStdString());
-    const QString base = QDir(backupsFolder).filePath(QStringLiteral("before_restore_") +
-                                                      now.toString(QStringLiteral("yyyyMMdd_HHmmss")));
+    const QString prefix = QStringLiteral("before_restore_");
+    const QDir folder(backupsFolder);
+    removeLeftovers(folder, prefix);
+    // A name reserved by a restore that was cut short before its copy was written.
+    for (const QFileInfo &file : folder.entryInfoList({prefix + QStringLiteral("*.sqlite")}, QDir::Files))
+        if (file.size() == 0 && file.fileName().startsWith(prefix)) QFile::remove(file.filePath());
+    const QString base = folder.filePath(prefix + now.toString(QStringLiteral("yyyyMMdd_HHmmss")));
     for (int n = 1; n < 1000; ++n) {
         const QString path = base + (n == 1 ? QString() : QStringLiteral("_%1").arg(n)) + QStringLiteral(".sqlite");
         QFile file(path);

@@ -327,8 +327,14 @@ QList<Execution> getExecutions(SQLite::Database &db) {
 
 void backupTo(SQLite::Database &db, const QString &path) {
     const QString partial = durable::partialName(path);
-    if (QFile::exists(partial) && !QFile::remove(partial))
-        throw std::runtime_error("cannot replace the existing file " + partial.toStdString());
+    // SQLite writes the copy with a rollback journal of its own; one left by a copy cut short must
+    // not be taken for the new copy's.
+    const auto removePartial = [&partial] {
+        return (!QFile::exists(partial) || QFile::remove(partial)) &&
+               (!QFile::exists(partial + QStringLiteral("-journal")) ||
+                QFile::remove(partial + QStringLiteral("-journal")));
+    };
+    if (!removePartial()) throw std::runtime_error("cannot replace the existing file " + partial.toStdString());
     try {
         SQLite::Statement q(db, "VACUUM INTO ?");
         sql::bind(q, 1, partial);
@@ -336,7 +342,7 @@ void backupTo(SQLite::Database &db, const QString &path) {
         durable::syncFile(partial);
         durable::replaceFile(partial, path);
     } catch (...) {
-        QFile::remove(partial);
+        removePartial();
         throw;
     }
     durable::syncFolder(QFileInfo(path).absolutePath());

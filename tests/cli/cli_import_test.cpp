@@ -1,5 +1,6 @@
 // Real-looking broker and exchange exports go in through the command line, which runs the same
 // import as the screen.
+#include "cli/cli_run.h"
 #include "support/temp_home.h"
 
 #include <SQLiteCpp/Database.h>
@@ -15,19 +16,8 @@
 
 namespace {
 
-struct CliRun {
-    int exitCode;
-    QJsonObject json;
-    QByteArray err;
-};
-
-CliRun cli(const QStringList &arguments) {
-    QProcess process;
-    process.start(QStringLiteral(PENNARO_CLI_PATH), arguments);
-    process.waitForFinished(120000);
-    return {process.exitCode(), QJsonDocument::fromJson(process.readAllStandardOutput()).object(),
-            process.readAllStandardError()};
-}
+using pennaro::test::cli;
+using pennaro::test::CliRun;
 
 QString fixture(const char *name) { return QStringLiteral(PENNARO_FIXTURES_DIR "/csv/") + QLatin1String(name); }
 

@@ -1,4 +1,5 @@
 // `pennaro-cli stats` over a small journal built here, with figures worked out by hand.
+#include "cli/cli_run.h"
 #include "support/temp_home.h"
 
 #include "data/app_database.h"
@@ -20,19 +21,8 @@ namespace {
 
 using namespace pennaro;
 
-struct CliRun {
-    int exitCode;
-    QJsonObject json;
-    QByteArray err;
-};
-
-CliRun cli(const QStringList &arguments) {
-    QProcess process;
-    process.start(QStringLiteral(PENNARO_CLI_PATH), arguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QJsonDocument::fromJson(process.readAllStandardOutput()).object(),
-            process.readAllStandardError()};
-}
+using pennaro::test::cli;
+using pennaro::test::CliRun;
 
 Decimal dec(const char *text) { return Decimal::parse(std::string_view(text)).value(); }
 

@@ -87,6 +87,7 @@ TEST_F(AutoBackupTest, OtherFilesAreKeptAndANotesFileTakesAPlace) {
         writeFile(inFolder(backups, QString::fromLatin1(name)), "x");
     // A backup cut short by a crash is no backup: it neither stays nor takes a place.
     writeFile(inFolder(backups, QStringLiteral("auto_2024-03-01.sqlite.partial")), "torn");
+    writeFile(inFolder(backups, QStringLiteral("auto_2024-03-01.sqlite.partial-journal")), "its journal");
     const QDate first(2024, 3, 1);
     for (int day = 0; day < 8; ++day) startOn(first.addDays(day));
     QStringList expected{QStringLiteral("auto_notes.txt")};
@@ -155,9 +156,12 @@ TEST(BackupTo, ReplacesAnExistingFileOnlyWithAWholeCopy) {
     const QString target = inFolder(folder, QStringLiteral("export.sqlite"));
     writeFile(target, "an older export");
     writeFile(durable::partialName(target), "left by a crash");
+    writeFile(durable::partialName(target) + QStringLiteral("-journal"), "with its journal");
     db.backupTo(target).waitForFinished();
     EXPECT_EQ(readJournal(target).trades, 1);
+    EXPECT_TRUE(readJournal(target).whole);
     EXPECT_FALSE(QFileInfo::exists(durable::partialName(target)));
+    EXPECT_FALSE(QFileInfo::exists(durable::partialName(target) + QStringLiteral("-journal")));
 
     // A copy that cannot be written leaves the file that was there.
     const QString intoFile = inFolder(inFolder(folder, QStringLiteral("export.sqlite")), QStringLiteral("x.sqlite"));

@@ -69,7 +69,9 @@ protected:
     QString checkJournal() {
         const JournalState state = readJournal(files.journal);
         EXPECT_TRUE(state.readable && state.whole);
-        if (state.marker == u"old") EXPECT_EQ(fileDigest(files.journal), digest("old.sqlite"));
+        if (state.marker == u"old") {
+            EXPECT_EQ(fileDigest(files.journal), digest("old.sqlite"));
+        }
         return state.marker;
     }
 
@@ -164,13 +166,21 @@ TEST_F(RestoreKill, ARealRestoreKilledAtTimedMoments) {
         EXPECT_EQ(checkJournal(), QStringLiteral("old"));
         const QString pending = pendingContent();
         nextStartCompletes(pending);
-        // A safety copy is whole, or still under its temporary name, or the empty file reserving its name.
+        // A safety copy is whole, or still under its temporary name (with SQLite's journal for it), or
+        // the empty file reserving its name; the next restore tidies the last two away.
         for (const QString &name : folderNames(files.backups)) {
             const QString path = QDir(files.backups).filePath(name);
-            EXPECT_TRUE(name.endsWith(QStringLiteral(".partial")) || QFileInfo(path).size() == 0 ||
+            EXPECT_TRUE(name.contains(QStringLiteral(".partial")) || QFileInfo(path).size() == 0 ||
                         readJournal(path).marker == u"old")
                 << name.toStdString();
         }
+    }
+    // A restore that runs to its end tidies what the killed ones left.
+    reset("earlier.sqlite");
+    ASSERT_TRUE(runToEnd(cli, restore));
+    for (const QString &name : folderNames(files.backups)) {
+        const QString path = QDir(files.backups).filePath(name);
+        EXPECT_EQ(readJournal(path).marker, QStringLiteral("old")) << name.toStdString();
     }
     std::printf("a real restore killed at %d moments over %lld ms\n", kills, static_cast<long long>(fullRun));
 }

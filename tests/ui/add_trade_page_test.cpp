@@ -1257,18 +1257,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // Everything the screen writes (database, images) goes below a throw-away home folder.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toUtf8());
-    qunsetenv("XDG_DOCUMENTS_DIR");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    pennaro::buildDarkTheme(app);
-    pennaro::AddTradePageTest test;
-    return QTest::qExec(&test, argc, argv);
+    return pennaro::test::runInThrowawayHome<pennaro::AddTradePageTest>(argc, argv);
 }
 
 #include "add_trade_page_test.moc"

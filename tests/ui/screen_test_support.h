@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "data/app_database.h"
+#include "ui/theme/theme.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -13,6 +14,7 @@
 #include <QFuture>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -118,6 +120,23 @@ inline QString snackText(QWidget* window)
 inline QString optText(const std::optional<QString>& text)
 {
     return text ? *text : QStringLiteral("<null>");
+}
+
+// The main of a screen test whose screens write below the documents folder (the journal, images,
+// backups): everything goes below a throw-away home folder.
+template <class Test> int runInThrowawayHome(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toUtf8());
+    qunsetenv("XDG_DOCUMENTS_DIR");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    buildDarkTheme(app);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 } // namespace pennaro::test

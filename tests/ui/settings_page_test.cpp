@@ -466,18 +466,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // The screen's default journal and backups live in the documents folder: a throw-away one here.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toUtf8());
-    qunsetenv("XDG_DOCUMENTS_DIR");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    pennaro::buildDarkTheme(app);
-    pennaro::SettingsPageTest test;
-    return QTest::qExec(&test, argc, argv);
+    return pennaro::test::runInThrowawayHome<pennaro::SettingsPageTest>(argc, argv);
 }
 
 #include "settings_page_test.moc"

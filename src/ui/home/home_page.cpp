@@ -341,17 +341,10 @@ void HomePage::_openPage(const std::function<QWidget*()>& factory, std::function
     QWidget* page = factory();
     if (page == nullptr)
         return;
-    if (afterwards) {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(stack, &PageStack::pagePopped, this,
-                              [page, afterwards = std::move(afterwards), connection](QWidget* popped) {
-                                  if (popped != page)
-                                      return;
-                                  QObject::disconnect(*connection);
-                                  afterwards();
-                              });
-    }
-    stack->pushPage(page);
+    if (afterwards)
+        stack->pushPage(page, this, std::move(afterwards));
+    else
+        stack->pushPage(page);
 }
 
 void HomePage::_openAddTrade()

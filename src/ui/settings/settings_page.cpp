@@ -9,6 +9,7 @@
 #include "ui/widgets/icon_button.h"
 #include "ui/widgets/page_stack.h"
 #include "ui/widgets/pointing_cursor.h"
+#include "ui/widgets/scroll_column.h"
 #include "ui/widgets/snack_bar.h"
 
 #include <QCoreApplication>
@@ -21,8 +22,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace pennaro {
 namespace {
@@ -82,22 +81,9 @@ SettingsPage::SettingsPage(AppDatabase& db, backup::JournalFiles files, QWidget*
 {
     setObjectName(QStringLiteral("SettingsPage"));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* viewport = new QWidget(scroll);
-    viewport->setObjectName(QStringLiteral("settingsContent"));
-    viewport->setStyleSheet(
-        QStringLiteral("#settingsContent { background-color: %1; }").arg(cssColor(Colors::background)));
-    auto* column = new QWidget(viewport);
-    column->setMaximumWidth(kColumnWidth);
-    auto* centre = new QHBoxLayout(viewport);
-    centre->setContentsMargins(24, 20, 24, 32);
-    centre->addStretch();
-    centre->addWidget(column, 100);
-    centre->addStretch();
-    scroll->setWidget(viewport);
+    const ScrollColumn body = makeScrollColumn(this, kColumnWidth, QStringLiteral("settingsContent"),
+                                               QMargins(24, 20, 24, 32));
+    QWidget* const column = body.column;
 
     _loading = new QWidget(column);
     auto* spinner = new QProgressBar(_loading);
@@ -156,7 +142,7 @@ SettingsPage::SettingsPage(AppDatabase& db, backup::JournalFiles files, QWidget*
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(_buildAppBar());
-    layout->addWidget(scroll, 1);
+    layout->addWidget(body.scroll, 1);
 
     connect(_saveButton, &QPushButton::clicked, this, &SettingsPage::_save);
     render();
@@ -401,25 +387,13 @@ void SettingsPage::_openAccounts()
     PageStack* stack = PageStack::of(this);
     if (!_accountsPage || stack == nullptr)
         return;
-    QWidget* page = _accountsPage();
-    if (page == nullptr)
-        return;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(stack, &PageStack::pagePopped, this, [this, page, connection](QWidget* popped) {
-        if (popped != page)
-            return;
-        QObject::disconnect(*connection);
-        _loadAccountCount();
-    });
-    stack->pushPage(page);
+    if (QWidget* page = _accountsPage())
+        stack->pushPage(page, this, [this] { _loadAccountCount(); });
 }
 
 void SettingsPage::_leave()
 {
-    PageStack* const stack = PageStack::of(this);
-    if (stack != nullptr && stack->currentPage() == this)
-        stack->popPage();
-    else
+    if (!PageStack::closePage(this))
         emit closeRequested();
 }
 
