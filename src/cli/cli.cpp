@@ -246,17 +246,19 @@ int restoreFile(AppDatabase &db, const Options &options) {
     const QString file = QFileInfo(singleFile(options)).absoluteFilePath();
     if (const std::optional<QString> problem = backup::validateBackup(file))
         throw std::runtime_error(problem->toStdString());
-    const auto scheduling =
-        backup::scheduleRestore(db, file, backup::JournalFiles::of(options.dbPath), QDateTime::currentDateTime());
+    const auto scheduling = backup::scheduleRestore(db, file, backup::JournalFiles::of(options.dbPath),
+                                                    QDateTime::currentDateTime());
     std::optional<backup::ScheduledRestore> scheduled;
     try {
         scheduled = scheduling.result();
     } catch (const std::exception &error) {
-        throw std::runtime_error((backup::message::cannotStage + QString::fromUtf8(error.what())).toStdString());
+        throw std::runtime_error(
+            (backup::message::cannotStage + QString::fromUtf8(error.what())).toStdString());
     }
     QJsonObject out;
     out.insert(QStringLiteral("pending"), scheduled->pending);
-    out.insert(QStringLiteral("safetyCopy"), scheduled->safetyCopy ? QJsonValue(*scheduled->safetyCopy) : QJsonValue());
+    out.insert(QStringLiteral("safetyCopy"),
+               scheduled->safetyCopy ? QJsonValue(*scheduled->safetyCopy) : QJsonValue());
     printJson(out);
     return exitOk;
 }

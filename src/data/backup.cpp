@@ -82,7 +82,8 @@ std::optional<QString> validateBackup(const QString &file) {
             return isDamage(error) ? message::damaged : message::notJournal;
         }
         SQLite::Statement check(db, "PRAGMA quick_check");
-        const bool whole = check.executeStep() && check.getColumn(0).getString() == "ok" && !check.executeStep();
+        const bool whole =
+            check.executeStep() && check.getColumn(0).getString() == "ok" && !check.executeStep();
         if (!whole) return message::damaged;
     } catch (const SQLite::Exception &error) {
         return isDamage(error) ? message::damaged : message::notJournal;
@@ -136,7 +137,8 @@ QString reserveSafetyCopy(const QString &backupsFolder, const QDateTime &now) {
         if (file.size() == 0 && file.fileName().startsWith(prefix)) QFile::remove(file.filePath());
     const QString base = folder.filePath(prefix + now.toString(QStringLiteral("yyyyMMdd_HHmmss")));
     for (int n = 1; n < 1000; ++n) {
-        const QString path = base + (n == 1 ? QString() : QStringLiteral("_%1").arg(n)) + QStringLiteral(".sqlite");
+        const QString path =
+            base + (n == 1 ? QString() : QStringLiteral("_%1").arg(n)) + QStringLiteral(".sqlite");
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return path;
         if (!exists(path)) throw std::runtime_error("cannot create " + path.toStdString());

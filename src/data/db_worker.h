@@ -76,7 +76,8 @@ private:
         auto promise = std::make_shared<QPromise<T>>();
         QFuture<T> future = promise->future();
         promise->start();
-        Job job = [promise, task = std::move(task)](SQLite::Database *db, std::exception_ptr openError) mutable {
+        Job job = [promise, task = std::move(task)](SQLite::Database *db,
+                                                    std::exception_ptr openError) mutable {
             try {
                 if (openError) std::rethrow_exception(openError);
                 if constexpr (std::is_void_v<T>) task(*db);

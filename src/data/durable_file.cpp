@@ -22,8 +22,9 @@ namespace {
 constexpr qint64 chunkSize = 1 << 20;
 
 [[noreturn]] void fail(const QString &what, const QString &path, const QString &reason) {
-    throw std::runtime_error((what + QLatin1Char(' ') + QDir::toNativeSeparators(path) + QStringLiteral(": ") +
-                              reason).toStdString());
+    throw std::runtime_error(
+        (what + QLatin1Char(' ') + QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason)
+            .toStdString());
 }
 
 void step(const StepHook &hook, Step s) {
@@ -71,9 +72,10 @@ void syncFolder(const QString &folder) {
 
 void replaceFile(const QString &from, const QString &to) {
 #ifdef Q_OS_WIN
-    if (!MoveFileExW(native(from).c_str(), native(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        fail(QStringLiteral("cannot rename to ") + QDir::toNativeSeparators(to) + QStringLiteral(" from"), from,
-             qt_error_string());
+    if (!MoveFileExW(native(from).c_str(), native(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        fail(QStringLiteral("cannot rename to ") + QDir::toNativeSeparators(to) + QStringLiteral(" from"),
+             from, qt_error_string());
 #else
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         fail(QStringLiteral("cannot rename to ") + to + QStringLiteral(" from"), from, qt_error_string());
@@ -91,10 +93,12 @@ void copyFile(const QString &source, const QString &target, const StepHook &hook
         for (;;) {
             const QByteArray chunk = in.read(chunkSize);
             if (chunk.isEmpty()) {
-                if (in.error() != QFileDevice::NoError) fail(QStringLiteral("cannot read"), source, in.errorString());
+                if (in.error() != QFileDevice::NoError)
+                    fail(QStringLiteral("cannot read"), source, in.errorString());
                 break;
             }
-            if (out.write(chunk) != chunk.size()) fail(QStringLiteral("cannot write"), temporary, out.errorString());
+            if (out.write(chunk) != chunk.size())
+                fail(QStringLiteral("cannot write"), temporary, out.errorString());
             step(hook, Step::copyChunk);
         }
         if (!out.flush()) fail(QStringLiteral("cannot write"), temporary, out.errorString());

@@ -334,7 +334,8 @@ void backupTo(SQLite::Database &db, const QString &path) {
                (!QFile::exists(partial + QStringLiteral("-journal")) ||
                 QFile::remove(partial + QStringLiteral("-journal")));
     };
-    if (!removePartial()) throw std::runtime_error("cannot replace the existing file " + partial.toStdString());
+    if (!removePartial())
+        throw std::runtime_error("cannot replace the existing file " + partial.toStdString());
     try {
         SQLite::Statement q(db, "VACUUM INTO ?");
         sql::bind(q, 1, partial);

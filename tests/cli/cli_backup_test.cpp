@@ -80,7 +80,8 @@ TEST_F(CliBackup, RestoreIsAppliedByTheNextCommand) {
     // the live journal, as on the settings screen.
     const CliRun b = onJournal(QStringLiteral("restore"), second);
     ASSERT_EQ(b.exitCode, 0) << b.err.constData();
-    EXPECT_EQ(readJournal(b.json.value(QStringLiteral("safetyCopy")).toString()).marker, QStringLiteral("live"));
+    EXPECT_EQ(readJournal(b.json.value(QStringLiteral("safetyCopy")).toString()).marker,
+              QStringLiteral("live"));
     EXPECT_NE(b.json.value(QStringLiteral("safetyCopy")).toString(), safetyCopy);
     EXPECT_EQ(readJournal(pending).marker, QStringLiteral("second"));
 

@@ -82,8 +82,8 @@ TEST_F(AutoBackupTest, EightDaysKeepTheSevenNewestAndALaterStartThatDayChangesNo
 
 TEST_F(AutoBackupTest, OtherFilesAreKeptAndANotesFileTakesAPlace) {
     QDir().mkpath(inFolder(backups, QStringLiteral("auto_folder")));
-    for (const char *name : {"auto_notes.txt", "before_restore_20240101_120000.sqlite", "pennaro_backup_1.sqlite",
-                             "Auto_2000-01-01.sqlite"})
+    for (const char *name : {"auto_notes.txt", "before_restore_20240101_120000.sqlite",
+                             "pennaro_backup_1.sqlite", "Auto_2000-01-01.sqlite"})
         writeFile(inFolder(backups, QString::fromLatin1(name)), "x");
     // A backup cut short by a crash is no backup: it neither stays nor takes a place.
     writeFile(inFolder(backups, QStringLiteral("auto_2024-03-01.sqlite.partial")), "torn");
@@ -164,7 +164,8 @@ TEST(BackupTo, ReplacesAnExistingFileOnlyWithAWholeCopy) {
     EXPECT_FALSE(QFileInfo::exists(durable::partialName(target) + QStringLiteral("-journal")));
 
     // A copy that cannot be written leaves the file that was there.
-    const QString intoFile = inFolder(inFolder(folder, QStringLiteral("export.sqlite")), QStringLiteral("x.sqlite"));
+    const QString intoFile =
+        inFolder(inFolder(folder, QStringLiteral("export.sqlite")), QStringLiteral("x.sqlite"));
     EXPECT_THROW(db.backupTo(intoFile).waitForFinished(), std::exception);
     EXPECT_EQ(readJournal(target).trades, 1);
 }
@@ -274,7 +275,8 @@ TEST_F(RestoreTest, PendingFileIsNamedAfterTheJournal) {
     EXPECT_EQ(files.backups, inFolder(folder, QStringLiteral("backups")));
     EXPECT_EQ(QFileInfo(JournalFiles::of(QStringLiteral("/x/my.journal.db")).pending).fileName(),
               QStringLiteral("my.journal_restore_pending.db"));
-    EXPECT_EQ(JournalFiles::of(QStringLiteral("/x/journal")).pending, QStringLiteral("/x/journal_restore_pending"));
+    EXPECT_EQ(JournalFiles::of(QStringLiteral("/x/journal")).pending,
+              QStringLiteral("/x/journal_restore_pending"));
 }
 
 TEST_F(RestoreTest, RestartLaterThenANewTradeThenRestartGivesTheBackup) {
@@ -285,7 +287,8 @@ TEST_F(RestoreTest, RestartLaterThenANewTradeThenRestartGivesTheBackup) {
         const backup::ScheduledRestore scheduled = schedule(db, chosen);
         EXPECT_EQ(scheduled.pending, files.pending);
         ASSERT_TRUE(scheduled.safetyCopy);
-        EXPECT_EQ(*scheduled.safetyCopy, inFolder(files.backups, QStringLiteral("before_restore_20240305_213015.sqlite")));
+        EXPECT_EQ(*scheduled.safetyCopy,
+                  inFolder(files.backups, QStringLiteral("before_restore_20240305_213015.sqlite")));
         EXPECT_EQ(readJournal(*scheduled.safetyCopy).marker, QStringLiteral("live"));
         EXPECT_EQ(fileBytes(files.pending), fileBytes(chosen));
         // The program keeps working on the live journal until it is restarted.
@@ -334,8 +337,9 @@ TEST_F(RestoreTest, OldVersionBackupIsUnchangedByTheCheckAndUpgradedAtTheNextSta
     EXPECT_EQ(backup::applyPendingRestore(files), SwapOutcome::applied);
     AppDatabase db(files.journal);
     EXPECT_EQ(db.getTrades().result().size(), 3);
-    EXPECT_EQ(db.run([](SQLite::Database &c) { return c.execAndGet("PRAGMA user_version").getInt(); }).result(),
-              AppDatabase::schemaVersion());
+    EXPECT_EQ(
+        db.run([](SQLite::Database &c) { return c.execAndGet("PRAGMA user_version").getInt(); }).result(),
+        AppDatabase::schemaVersion());
     EXPECT_EQ(db.getAccounts().result().size(), 1);
 }
 
@@ -414,7 +418,8 @@ TEST_F(RestoreTest, TheOldJournalsSideFilesNeverTouchTheRestoredOne) {
         AppDatabase db(control);
         EXPECT_EQ(db.getTrades().result().size(), before);
     }
-    writeFile(files.pending, fileBytes(backupFile(QStringLiteral("chosen.sqlite"), 5, QStringLiteral("backup"))));
+    writeFile(files.pending,
+              fileBytes(backupFile(QStringLiteral("chosen.sqlite"), 5, QStringLiteral("backup"))));
 
     EXPECT_EQ(backup::applyPendingRestore(files), SwapOutcome::applied);
     for (const char *suffix : backup::sideSuffixes) {

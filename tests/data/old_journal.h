@@ -62,7 +62,7 @@ inline void buildOldFile(SQLite::Database &db, int version, bool withClosedAt = 
                 "('TMF', '微型臺指期貨（微台）', 'twFutures', '10', '1', 'tw_futures', 1)");
     }
     if (withClosedAt) db.exec("ALTER TABLE trades ADD COLUMN closed_at INTEGER NULL");
-    db.exec("PRAGMA user_version = " + std::to_string(version));
+    db.exec(std::string("PRAGMA user_version = ") + std::to_string(version));
 }
 
 // Three trades opened at 1700000000, +60 and +120 s; the second has an exit price when the column exists.
@@ -72,7 +72,7 @@ inline void addThreeTrades(SQLite::Database &db, int version) {
                                 "gross_amount, fee, fee_currency, tax, opened_at, fx_to_twd, fx_to_usd, row_hash) "
                                 "VALUES ('stock_tw', ?, 'buy', '1000', '600', 'TWD', '600000', '855', 'TWD', "
                                 "'1800', ?, '1', '0.03125', ?)");
-        q.bind(1, "S" + std::to_string(i));
+        q.bind(1, std::string("S") + std::to_string(i));
         q.bind(2, static_cast<int64_t>(1700000000 + 60 * i));
         q.bind(3, std::string(64, char('a' + i)));
         q.exec();

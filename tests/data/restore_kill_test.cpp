@@ -54,7 +54,8 @@ protected:
     static QByteArray digest(const char *name) { return digests->at(QString::fromLatin1(name)); }
 
     QString folder = freshDir();
-    backup::JournalFiles files = backup::JournalFiles::of(QDir(folder).filePath(QStringLiteral("pennaro.sqlite")));
+    backup::JournalFiles files =
+        backup::JournalFiles::of(QDir(folder).filePath(QStringLiteral("pennaro.sqlite")));
 
     // The old journal with stray side files beside it, and optionally a pending restore.
     void reset(const char *pending) {
@@ -147,7 +148,8 @@ TEST_F(RestoreKill, KilledAtEveryPointOfTheSwap) {
 
 TEST_F(RestoreKill, ARealRestoreKilledAtTimedMoments) {
     const QString cli = QStringLiteral(PENNARO_CLI_PATH);
-    const QStringList restore{QStringLiteral("--db"), files.journal, QStringLiteral("restore"), source("new.sqlite")};
+    const QStringList restore{QStringLiteral("--db"), files.journal, QStringLiteral("restore"),
+                              source("new.sqlite")};
     reset("earlier.sqlite");
     QElapsedTimer clock;
     clock.start();

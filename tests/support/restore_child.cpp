@@ -47,7 +47,8 @@ int main(int argc, char **argv) {
     const auto files = pennaro::backup::JournalFiles::of(QString::fromLocal8Bit(argv[stage ? 3 : 2]));
     try {
         if (stage) pennaro::durable::copyFile(QString::fromLocal8Bit(argv[2]), files.pending, hook);
-        else if (pennaro::backup::applyPendingRestore(files, hook) == pennaro::backup::SwapOutcome::rolledBack)
+        else if (pennaro::backup::applyPendingRestore(files, hook) ==
+                 pennaro::backup::SwapOutcome::rolledBack)
             return 1;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "%s\n", error.what());

@@ -72,9 +72,9 @@ struct Harness {
 TradesCompanion closedTrade(const QString& symbol, const QDateTime& openedAt, const QString& result)
 {
     TradesCompanion trade = TradesCompanion::insert(
-        QStringLiteral("stock_tw"), symbol, QStringLiteral("1000"), QStringLiteral("600"), QStringLiteral("TWD"),
-        QStringLiteral("600000"), QStringLiteral("TWD"), openedAt, QStringLiteral("1"), QStringLiteral("0.03125"),
-        QString(64, QLatin1Char('a')));
+        QStringLiteral("stock_tw"), symbol, QStringLiteral("1000"), QStringLiteral("600"),
+        QStringLiteral("TWD"), QStringLiteral("600000"), QStringLiteral("TWD"), openedAt, QStringLiteral("1"),
+        QStringLiteral("0.03125"), QString(64, QLatin1Char('a')));
     trade.status = QStringLiteral("closed");
     trade.realizedPnl = OptText(result);
     return trade;
@@ -151,7 +151,8 @@ private slots:
         QCOMPARE(h.page->findChild<QLabel*>(QStringLiteral("settingsNote"))->text(),
                  QStringLiteral("此處費率只影響「之後新增」的交易，已存在的交易不會被改動。\n"
                                 "CSV 匯入時若檔案帶有手續費欄位，以檔案為準。"));
-        QTRY_COMPARE(h.page->findChild<QLabel*>(QStringLiteral("accountCount"))->text(), QStringLiteral("1 個帳戶"));
+        QTRY_COMPARE(h.page->findChild<QLabel*>(QStringLiteral("accountCount"))->text(),
+                     QStringLiteral("1 個帳戶"));
         QVERIFY(!h.button("manageAccountsButton")->isEnabled());  // no accounts screen given
         QCOMPARE(h.page->findChild<QLabel*>(QStringLiteral("backupText"))->text(),
                  QStringLiteral("App 每天開啟時會自動備份到「文件\\backups」（保留 7 份）。\n"
@@ -214,9 +215,12 @@ private slots:
             QString text;
             QString message;
         };
-        for (const Case& c : {Case{"fee.crypto.spot", QStringLiteral("1,5"), QStringLiteral("「現貨手續費」不是有效數字")},
-                              Case{"fee.tw.min", QString(), QStringLiteral("「最低手續費（元）」不是有效數字")},
-                              Case{"risk.lossStreak", QStringLiteral("三"), QStringLiteral("「連續虧損警示（筆）」不是有效數字")}}) {
+        const QList<Case> cases{
+            {"fee.crypto.spot", QStringLiteral("1,5"), QStringLiteral("「現貨手續費」不是有效數字")},
+            {"fee.tw.min", QString(), QStringLiteral("「最低手續費（元）」不是有效數字")},
+            {"risk.lossStreak", QStringLiteral("三"), QStringLiteral("「連續虧損警示（筆）」不是有效數字")},
+        };
+        for (const Case& c : cases) {
             h.field("fee.crypto.contract")->setText(QStringLiteral("0.06"));
             h.field(c.key)->setText(c.text);
             QTest::mouseClick(h.button("saveButton"), Qt::LeftButton);
@@ -282,7 +286,8 @@ private slots:
     void exportWritesABackupAndSaysWhere()
     {
         Harness h;
-        await(h.db->insertTrade(closedTrade(QStringLiteral("2330"), QDateTime::currentDateTime(), QStringLiteral("1"))));
+        await(h.db->insertTrade(
+            closedTrade(QStringLiteral("2330"), QDateTime::currentDateTime(), QStringLiteral("1"))));
         h.open();
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
         QVERIFY(waitUntil([&] { return h.loaded(); }));
@@ -359,7 +364,8 @@ private slots:
         QCOMPARE(QDir(h.files.backups).entryList({QStringLiteral("before_restore_*")}).size(), 1);
 
         // "稍後自己重啟": the program goes on, a new trade is added, then the restart applies the backup.
-        await(h.db->insertTrade(closedTrade(QStringLiteral("LATE"), QDateTime::currentDateTime(), QStringLiteral("1"))));
+        await(h.db->insertTrade(
+            closedTrade(QStringLiteral("LATE"), QDateTime::currentDateTime(), QStringLiteral("1"))));
         h.window.popPage();
         layOut();
         h.db.reset();
@@ -404,6 +410,19 @@ private slots:
             QTRY_VERIFY(menu->isVisible());
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->entryRect(QStringLiteral("settings")).center());
             QTRY_COMPARE(window.currentPage()->objectName(), QStringLiteral("SettingsPage"));
+
+            // Back on the home screen the new rates and risk limits are the ones it works with.
+            auto* settings = static_cast<SettingsPage*>(window.currentPage());
+            auto* rate = settings->findChild<QLineEdit*>(QStringLiteral("fee.tw.rate"));
+            QTRY_VERIFY(!rate->text().isEmpty());
+            rate->setText(QStringLiteral("0.06"));
+            settings->findChild<QLineEdit*>(QStringLiteral("risk.lossStreak"))->setText(QStringLiteral("5"));
+            QTest::mouseClick(settings->findChild<QPushButton*>(QStringLiteral("saveButton")),
+                              Qt::LeftButton);
+            QTRY_COMPARE(window.depth(), 1);
+            auto* home = static_cast<HomePage*>(window.currentPage());
+            QTRY_COMPARE(home->context().taxCalc.rate(u"fee.tw.rate"), QStringLiteral("0.0006"));
+            QTRY_COMPARE(home->context().lossStreakLimit, 5);
         }
 
         // A journal that cannot be read: the error view's button opens the screen, whose backup card
@@ -438,15 +457,16 @@ private slots:
             AccountsCompanion capital;
             capital.initialCapital = QStringLiteral("100000");
             await(db.updateAccount(1, capital));
-            await(db.insertTrade(closedTrade(QStringLiteral("2330"), QDateTime::currentDateTime(), QStringLiteral("1500"))));
+            await(db.insertTrade(
+                closedTrade(QStringLiteral("2330"), QDateTime::currentDateTime(), QStringLiteral("1500"))));
         }
         AppDatabase db(journal);
         FxService fx(QUrl(QStringLiteral("http://127.0.0.1:9")), std::chrono::milliseconds(200));
         startAutoBackup(db, dir.path());
         MainWindow window(new HomePage(db, fx));
         window.show();
-        const QString backupFile =
-            QDir(dir.filePath(QStringLiteral("backups"))).filePath(backup::autoBackupName(QDate::currentDate()));
+        const QString backupFile = QDir(dir.filePath(QStringLiteral("backups")))
+                                       .filePath(backup::autoBackupName(QDate::currentDate()));
         auto* stats = window.currentPage()->findChild<StatsRow*>();
         QString resultWhenBackedUp;
         QString capitalWhenBackedUp;

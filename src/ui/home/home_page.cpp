@@ -387,9 +387,12 @@ void HomePage::_openImport()
 
 void HomePage::_openSettings()
 {
+    // The settings screen also changes the fees (used here to fill pending orders) and, through its
+    // accounts card, the accounts.
     _openPage(_destinations.settings, [this] {
         _loadRisk();
-        _loadCapital();
+        _loadFees();
+        _loadAccounts([this] { _loadCapital(); });
     });
 }
 

@@ -371,7 +371,8 @@ void SettingsPage::_showField(const QString& key)
     edit->setFocus();
     // Once the opened section is laid out.
     QMetaObject::invokeMethod(
-        this, [this, edit] { findChild<QScrollArea*>()->ensureWidgetVisible(edit, 24, 48); }, Qt::QueuedConnection);
+        this, [this, edit] { findChild<QScrollArea*>()->ensureWidgetVisible(edit, 24, 48); },
+        Qt::QueuedConnection);
 }
 
 void SettingsPage::_resetDefaults()
