@@ -326,6 +326,12 @@ QList<Execution> getExecutions(SQLite::Database &db) {
 }
 
 void backupTo(SQLite::Database &db, const QString &path) {
+    // A copy renamed over the open journal would take its name while every later change went to the
+    // file it replaced, and be lost at the next start.
+    const QString journal = QFileInfo(QString::fromStdString(db.getFilename())).canonicalFilePath();
+    if (!journal.isEmpty() && QFileInfo(path).canonicalFilePath() == journal)
+        throw std::runtime_error("a backup cannot replace the journal it is taken from: " +
+                                 path.toStdString());
     const QString partial = durable::partialName(path);
     // SQLite writes the copy with a rollback journal of its own; one left by a copy cut short must
     // not be taken for the new copy's.

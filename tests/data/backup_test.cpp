@@ -163,6 +163,15 @@ TEST(BackupTo, ReplacesAnExistingFileOnlyWithAWholeCopy) {
     EXPECT_FALSE(QFileInfo::exists(durable::partialName(target)));
     EXPECT_FALSE(QFileInfo::exists(durable::partialName(target) + QStringLiteral("-journal")));
 
+    // Never over the journal itself, whatever the path looks like.
+    const QString journal = inFolder(folder, QStringLiteral("pennaro.sqlite"));
+    const QByteArray before = fileBytes(journal);
+    EXPECT_THROW(db.backupTo(inFolder(folder, QStringLiteral("./pennaro.sqlite"))).waitForFinished(),
+                 std::exception);
+    EXPECT_EQ(fileBytes(journal), before);
+    db.insertTrade(sampleTrade(QStringLiteral("AFTER"))).waitForFinished();
+    EXPECT_EQ(readJournal(journal).trades, 2);
+
     // A copy that cannot be written leaves the file that was there.
     const QString intoFile =
         inFolder(inFolder(folder, QStringLiteral("export.sqlite")), QStringLiteral("x.sqlite"));
