@@ -1,18 +1,27 @@
 #include "app/startup.h"
 
 #include "data/app_database.h"
+#include "data/backup.h"
+
+#include <QDate>
+#include <QDir>
 
 namespace pennaro {
 
+namespace {
+
+backup::JournalFiles journalIn(const QString &documents) {
+    return backup::JournalFiles::of(QDir(documents).filePath(QStringLiteral("pennaro.sqlite")));
+}
+
+}  // namespace
+
 void applyPendingRestore(const QString &documents) {
-    // Restores are scheduled by the settings screen, which does not exist yet: nothing to apply.
-    Q_UNUSED(documents);
+    backup::applyPendingRestore(journalIn(documents));
 }
 
 void startAutoBackup(AppDatabase &db, const QString &documents) {
-    // The daily backup arrives with backup and restore; starting it here keeps its place in start-up.
-    Q_UNUSED(db);
-    Q_UNUSED(documents);
+    backup::startAutoBackup(db, journalIn(documents).backups, QDate::currentDate());
 }
 
 }  // namespace pennaro

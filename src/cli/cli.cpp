@@ -4,6 +4,7 @@
 #include "cli/stats_json.h"
 #include "data/app_database.h"
 #include "data/documents.h"
+#include "data/backup.h"
 #include "data/import_run.h"
 #include "data/trade_export_file.h"
 #include "domain/analytics/analytics_inputs.h"
@@ -14,6 +15,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -43,7 +45,11 @@ const char usageText[] =
     "  report [--currency TWD|USD] [--account all|ID] [--now yyyy-MM-ddTHH:mm:ss]\n"
     "          print this and last week's and month's reports (now in local time)\n"
     "  export [--account all|ID] [--out FILE]\n"
-    "          write the trades as the analytics screen's CSV export\n";
+    "          write the trades as the analytics screen's CSV export\n"
+    "  backup FILE\n"
+    "          write a complete copy of the journal to FILE, replacing it\n"
+    "  restore FILE\n"
+    "          check FILE and schedule it to replace the journal at the next open\n";
 
 struct Options {
     QString dbPath;  // empty: the default journal, looked up only by the commands that open one
@@ -364,6 +370,44 @@ int exportTrades(AppDatabase &db, const Options &options) {
     return exitOk;
 }
 
+QString singleFile(const Options &options) {
+    if (options.commandArgs.size() != 1 || options.commandArgs[0].startsWith(u'-'))
+        throw UsageError(options.command.toStdString() + " takes one file");
+    return options.commandArgs[0];
+}
+
+int backupFile(AppDatabase &db, const Options &options) {
+    const QString file = QFileInfo(singleFile(options)).absoluteFilePath();
+    db.backupTo(file).waitForFinished();
+    QJsonObject out;
+    out.insert(QStringLiteral("path"), file);
+    out.insert(QStringLiteral("bytes"), QFileInfo(file).size());
+    printJson(out);
+    return exitOk;
+}
+
+// As the settings screen schedules a restore: the journal is not opened for anything but the safety copy.
+int restoreFile(AppDatabase &db, const Options &options) {
+    const QString file = QFileInfo(singleFile(options)).absoluteFilePath();
+    if (const std::optional<QString> problem = backup::validateBackup(file))
+        throw std::runtime_error(problem->toStdString());
+    const auto scheduling = backup::scheduleRestore(db, file, backup::JournalFiles::of(options.dbPath),
+                                                    QDateTime::currentDateTime());
+    std::optional<backup::ScheduledRestore> scheduled;
+    try {
+        scheduled = scheduling.result();
+    } catch (const std::exception &error) {
+        throw std::runtime_error(
+            (backup::message::cannotStage + QString::fromUtf8(error.what())).toStdString());
+    }
+    QJsonObject out;
+    out.insert(QStringLiteral("pending"), scheduled->pending);
+    out.insert(QStringLiteral("safetyCopy"),
+               scheduled->safetyCopy ? QJsonValue(*scheduled->safetyCopy) : QJsonValue());
+    printJson(out);
+    return exitOk;
+}
+
 using Command = int (*)(AppDatabase &, const Options &);
 
 const std::map<QString, Command> &commands() {
@@ -371,7 +415,9 @@ const std::map<QString, Command> &commands() {
                                                            {QStringLiteral("import"), &importFile},
                                                            {QStringLiteral("stats"), &stats},
                                                            {QStringLiteral("report"), &report},
-                                                           {QStringLiteral("export"), &exportTrades}};
+                                                           {QStringLiteral("export"), &exportTrades},
+                                                           {QStringLiteral("backup"), &backupFile},
+                                                           {QStringLiteral("restore"), &restoreFile}};
     return table;
 }
 
@@ -384,6 +430,10 @@ int run(const QStringList &arguments) {
         const auto command = commands().find(options.command);
         if (command == commands().end()) throw UsageError("unknown command " + options.command.toStdString());
         if (options.dbPath.isEmpty()) options.dbPath = AppDatabase::defaultPath();
+        // Like the program at start: a restore scheduled earlier is put in place before the journal
+        // opens. Scheduling a new one replaces it instead and copies the journal as it is.
+        if (options.command != QLatin1String("restore"))
+            backup::applyPendingRestore(backup::JournalFiles::of(options.dbPath));
         AppDatabase db(options.dbPath);
         return command->second(db, options);
     } catch (const UsageError &e) {

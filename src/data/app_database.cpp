@@ -212,6 +212,10 @@ QFuture<void> AppDatabase::setSetting(QString key, QString value) {
     return run([k = std::move(key), v = std::move(value)](SQLite::Database &db) { ops::setSetting(db, k, v); });
 }
 
+QFuture<void> AppDatabase::setSettings(QList<std::pair<QString, QString>> values) {
+    return run([v = std::move(values)](SQLite::Database &db) { ops::setSettings(db, v); });
+}
+
 QFuture<QString> AppDatabase::getSelectedAccount() { return run(&ops::getSelectedAccount); }
 
 QFuture<void> AppDatabase::setSelectedAccount(QString value) {

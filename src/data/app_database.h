@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -98,6 +99,8 @@ public:
 
     QFuture<std::optional<QString>> getSetting(QString key);
     QFuture<void> setSetting(QString key, QString value);
+    // Every pair in one transaction: all of them are stored, or on a failure none.
+    QFuture<void> setSettings(QList<std::pair<QString, QString>> values);
     QFuture<QString> getSelectedAccount();
     QFuture<void> setSelectedAccount(QString value);
     QFuture<QStringList> getTagList(QString key, QStringList builtIn);
@@ -113,6 +116,11 @@ public:
     template <class Task>
     auto run(Task task) {
         return m_worker->run(std::move(task));
+    }
+    // The same, once the worker has had nothing else to do for `quiet` (DbWorker::runWhenQuiet).
+    template <class Task>
+    auto runWhenQuiet(Task task, std::chrono::milliseconds quiet) {
+        return m_worker->runWhenQuiet(std::move(task), quiet);
     }
 
 private:

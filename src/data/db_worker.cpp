@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -50,6 +51,38 @@ void DbWorker::enqueue(Job job) {
     m_wake.notify_one();
 }
 
+void DbWorker::enqueueQuiet(Job job, std::chrono::milliseconds quiet) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_quietJobs.push_back({std::move(job), Clock::now(), quiet});
+    }
+    m_wake.notify_one();
+}
+
+DbWorker::Job DbWorker::nextJob() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (!m_jobs.empty()) {
+            Job job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            return job;
+        }
+        if (m_quietJobs.empty()) {
+            if (m_stopping) return {};
+            m_wake.wait(lock);
+            continue;
+        }
+        const QuietJob &first = m_quietJobs.front();
+        const Clock::time_point due = std::max(first.queued, m_lastBusy) + first.quiet;
+        if (m_stopping || Clock::now() >= due) {
+            Job job = std::move(m_quietJobs.front().job);
+            m_quietJobs.pop_front();
+            return job;
+        }
+        m_wake.wait_until(lock, due);
+    }
+}
+
 std::exception_ptr DbWorker::ensureOpen() {
     if (m_db) return nullptr;
     try {
@@ -69,18 +102,11 @@ std::exception_ptr DbWorker::ensureOpen() {
 }
 
 void DbWorker::loop() {
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-            if (m_jobs.empty()) break;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-        }
+    while (Job job = nextJob()) {
         const std::exception_ptr openError = ensureOpen();
         const std::int64_t changesBefore = m_db ? sqlite3_total_changes64(m_db->getHandle()) : 0;
         job(m_db.get(), openError);
+        m_lastBusy = Clock::now();
         HookRecord record = std::exchange(m_hook, HookRecord{});
         // Every row a statement changes passes the hook, and cascades pass it too; a count of direct
         // changes above what the hook saw means rows went without it.

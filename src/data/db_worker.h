@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
+#include <utility>
 
 namespace pennaro {
 
@@ -62,11 +64,38 @@ public:
 
     template <class Task>
     auto run(Task task) -> QFuture<std::invoke_result_t<Task, SQLite::Database &>> {
+        auto [job, future] = package(std::move(task));
+        enqueue(std::move(job));
+        return future;
+    }
+
+    // Runs the task once no other task has run or waited for `quiet`: work that must not hold up
+    // the screens' reads (the daily backup). Tasks still waiting when the worker stops run then.
+    template <class Task>
+    auto runWhenQuiet(Task task, std::chrono::milliseconds quiet)
+        -> QFuture<std::invoke_result_t<Task, SQLite::Database &>> {
+        auto [job, future] = package(std::move(task));
+        enqueueQuiet(std::move(job), quiet);
+        return future;
+    }
+
+private:
+    using Job = std::function<void(SQLite::Database *, std::exception_ptr)>;
+    using Clock = std::chrono::steady_clock;
+    struct QuietJob {
+        Job job;
+        Clock::time_point queued;
+        std::chrono::milliseconds quiet;
+    };
+
+    template <class Task>
+    static auto package(Task task) {
         using T = std::invoke_result_t<Task, SQLite::Database &>;
         auto promise = std::make_shared<QPromise<T>>();
         QFuture<T> future = promise->future();
         promise->start();
-        enqueue([promise, task = std::move(task)](SQLite::Database *db, std::exception_ptr openError) mutable {
+        Job job = [promise, task = std::move(task)](SQLite::Database *db,
+                                                    std::exception_ptr openError) mutable {
             try {
                 if (openError) std::rethrow_exception(openError);
                 if constexpr (std::is_void_v<T>) task(*db);
@@ -75,13 +104,13 @@ public:
                 promise->setException(std::current_exception());
             }
             promise->finish();
-        });
-        return future;
+        };
+        return std::pair{std::move(job), std::move(future)};
     }
 
-private:
-    using Job = std::function<void(SQLite::Database *, std::exception_ptr)>;
     void enqueue(Job job);
+    void enqueueQuiet(Job job, std::chrono::milliseconds quiet);
+    Job nextJob();
     void loop();
     std::exception_ptr ensureOpen();
 
@@ -98,6 +127,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
+    std::deque<QuietJob> m_quietJobs;
+    Clock::time_point m_lastBusy;  // the worker thread's own
     bool m_stopping = false;
     std::thread m_thread;
 };

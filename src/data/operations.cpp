@@ -1,5 +1,6 @@
 #include "data/operations.h"
 
+#include "data/durable_file.h"
 #include "data/sql.h"
 #include "data/trade_reader.h"
 #include "domain/trading/settings_keys.h"
@@ -8,6 +9,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -173,6 +175,12 @@ void setSetting(SQLite::Database &db, const QString &key, const QString &value) 
     q.exec();
 }
 
+void setSettings(SQLite::Database &db, const QList<std::pair<QString, QString>> &values) {
+    SQLite::Transaction transaction(db);
+    for (const auto &[key, value] : values) setSetting(db, key, value);
+    transaction.commit();
+}
+
 QString getSelectedAccount(SQLite::Database &db) {
     const QString value = trimmedOrEmpty(getSetting(db, QString::fromLatin1(keys::selectedAccount)));
     return value.isEmpty() ? QStringLiteral("all") : value;
@@ -264,11 +272,33 @@ QList<Execution> getExecutions(SQLite::Database &db) {
 }
 
 void backupTo(SQLite::Database &db, const QString &path) {
-    if (QFile::exists(path) && !QFile::remove(path))
-        throw std::runtime_error("cannot replace the existing file " + path.toStdString());
-    SQLite::Statement q(db, "VACUUM INTO ?");
-    sql::bind(q, 1, path);
-    q.exec();
+    // A copy renamed over the open journal would take its name while every later change went to the
+    // file it replaced, and be lost at the next start.
+    const QString journal = QFileInfo(QString::fromStdString(db.getFilename())).canonicalFilePath();
+    if (!journal.isEmpty() && QFileInfo(path).canonicalFilePath() == journal)
+        throw std::runtime_error("a backup cannot replace the journal it is taken from: " +
+                                 path.toStdString());
+    const QString partial = durable::partialName(path);
+    // SQLite writes the copy with a rollback journal of its own; one left by a copy cut short must
+    // not be taken for the new copy's.
+    const auto removePartial = [&partial] {
+        return (!QFile::exists(partial) || QFile::remove(partial)) &&
+               (!QFile::exists(partial + QStringLiteral("-journal")) ||
+                QFile::remove(partial + QStringLiteral("-journal")));
+    };
+    if (!removePartial())
+        throw std::runtime_error("cannot replace the existing file " + partial.toStdString());
+    try {
+        SQLite::Statement q(db, "VACUUM INTO ?");
+        sql::bind(q, 1, partial);
+        q.exec();
+        durable::syncFile(partial);
+        durable::replaceFile(partial, path);
+    } catch (...) {
+        removePartial();
+        throw;
+    }
+    durable::syncFolder(QFileInfo(path).absolutePath());
 }
 
 }  // namespace pennaro::ops

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace pennaro::ops {
 
@@ -51,6 +52,7 @@ Decimal capitalOf(SQLite::Database &db, const std::optional<QList<std::int64_t>>
 
 std::optional<QString> getSetting(SQLite::Database &db, const QString &key);
 void setSetting(SQLite::Database &db, const QString &key, const QString &value);
+void setSettings(SQLite::Database &db, const QList<std::pair<QString, QString>> &values);  // all or none
 QString getSelectedAccount(SQLite::Database &db);
 QStringList getTagList(SQLite::Database &db, const QString &key, const QStringList &builtIn);
 void addCustomTag(SQLite::Database &db, const QString &key, const QString &tag);
@@ -59,6 +61,8 @@ QMap<QString, QString> getFeeSettings(SQLite::Database &db);
 
 QList<Instrument> getInstruments(SQLite::Database &db);
 QList<Execution> getExecutions(SQLite::Database &db);
+// A complete, compacted copy of the journal at path. It is written beside path and renamed over it
+// once complete, so path never holds a partial copy and an existing file is replaced only by a whole one.
 void backupTo(SQLite::Database &db, const QString &path);
 
 }  // namespace pennaro::ops

@@ -26,6 +26,27 @@ TEST_F(SettingsTest, SetSettingInsertsThenReplaces) {
     EXPECT_EQ(get("display_currency"), QStringLiteral("TWD"));
 }
 
+TEST_F(SettingsTest, SetSettingsStoresAllOrNone) {
+    set("fee.tw.rate", QStringLiteral("0.001425"));
+    // A write that fails in the middle (here a trigger refuses the third key) stores none of them.
+    db->run([](SQLite::Database &c) {
+          c.exec("CREATE TRIGGER refuse BEFORE INSERT ON app_settings WHEN NEW.key = 'fee.tw.stt' "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+      }).waitForFinished();
+    const QList<std::pair<QString, QString>> values{{QStringLiteral("fee.tw.rate"), QStringLiteral("0.001")},
+                                                    {QStringLiteral("fee.tw.min"), QStringLiteral("1")},
+                                                    {QStringLiteral("fee.tw.stt"), QStringLiteral("0.002")}};
+    EXPECT_THROW(db->setSettings(values).waitForFinished(), std::exception);
+    EXPECT_EQ(get("fee.tw.rate"), QStringLiteral("0.001425"));
+    EXPECT_EQ(get("fee.tw.min"), std::nullopt);
+
+    db->run([](SQLite::Database &c) { c.exec("DROP TRIGGER refuse"); }).waitForFinished();
+    db->setSettings(values).waitForFinished();
+    EXPECT_EQ(get("fee.tw.rate"), QStringLiteral("0.001"));
+    EXPECT_EQ(get("fee.tw.min"), QStringLiteral("1"));
+    EXPECT_EQ(get("fee.tw.stt"), QStringLiteral("0.002"));
+}
+
 TEST_F(SettingsTest, SelectedAccountFallsBackToAll) {
     EXPECT_EQ(db->getSelectedAccount().result(), QStringLiteral("all"));
     set("selected_account", QStringLiteral("   "));

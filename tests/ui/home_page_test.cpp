@@ -427,7 +427,7 @@ private slots:
         QCOMPARE(risk->figureText(RiskPage::Figure::roundTripFee), QStringLiteral("$40"));
     }
 
-    void menuEntriesWithoutTheirScreenAreDisabled()
+    void menuEntriesAndTitleBarButtons()
     {
         Journal journal;
         Screen screen(journal);
@@ -438,26 +438,17 @@ private slots:
             if (entry.isDivider)
                 continue;
             titles << entry.title + QLatin1Char('|') + entry.subtitle;
-            // The screens that exist.
-            const QStringList existing{QStringLiteral("twd"), QStringLiteral("usd"), QStringLiteral("import"),
-                                       QStringLiteral("insights"), QStringLiteral("risk"),
-                                       QStringLiteral("analytics")};
-            const bool available = existing.contains(entry.value);
-            QCOMPARE(entry.enabled, available);
+            QVERIFY2(entry.enabled, qPrintable(entry.value));  // every entry has its screen
         }
         QCOMPARE(titles, (QStringList{QStringLiteral("統計分析|完整報表與圖表"),
                                       QStringLiteral("洞察報告|告訴你哪裡在虧錢"),
                                       QStringLiteral("風控中心|下單前先算部位"),
                                       QStringLiteral("匯入 CSV|交易所／券商報表"), QStringLiteral("設定|費率、備份"),
                                       QStringLiteral("以 TWD 顯示|"), QStringLiteral("以 USD 顯示|")}));
-        // A disabled entry does nothing when clicked.
         MenuPopup* menu = screen.titleBar()->mainMenu();
         QTest::mouseClick(screen.titleBar()->menuButton(), Qt::LeftButton);
         QTRY_VERIFY(menu->isVisible());
         saveScreen(menu, QStringLiteral("home_main_menu.png"));
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->entryRect(QStringLiteral("settings")).center());
-        QVERIFY(menu->isVisible());
-        QCOMPARE(screen.window.depth(), 1);
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY(!menu->isVisible());
 

@@ -14,6 +14,7 @@
 #include "ui/import/import_page.h"
 #include "ui/insights/insights_page.h"
 #include "ui/risk/risk_page.h"
+#include "ui/settings/settings_page.h"
 
 #include <QKeySequence>
 #include <QShortcut>
@@ -66,6 +67,11 @@ HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent)
     _destinations.addTrade = [this] { return new AddTradePage(_db, _fx, std::nullopt, _preferredAccount()); };
     _destinations.analytics = [this] {
         return new AnalyticsPage(_db, _s._displayCurrency, _s._selectedAccount);
+    };
+    _destinations.settings = [this] {
+        auto* page = new SettingsPage(_db);
+        page->setAccountsPage(_destinations.accounts);
+        return page;
     };
     _destinations.editTrade = [this](const Trade& trade) {
         return new AddTradePage(_db, _fx, trade, std::nullopt);
@@ -332,17 +338,10 @@ void HomePage::_openPage(const std::function<QWidget*()>& factory, std::function
     QWidget* page = factory();
     if (page == nullptr)
         return;
-    if (afterwards) {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = connect(stack, &PageStack::pagePopped, this,
-                              [page, afterwards = std::move(afterwards), connection](QWidget* popped) {
-                                  if (popped != page)
-                                      return;
-                                  QObject::disconnect(*connection);
-                                  afterwards();
-                              });
-    }
-    stack->pushPage(page);
+    if (afterwards)
+        stack->pushPage(page, this, std::move(afterwards));
+    else
+        stack->pushPage(page);
 }
 
 void HomePage::_openAddTrade()
@@ -385,9 +384,12 @@ void HomePage::_openImport()
 
 void HomePage::_openSettings()
 {
+    // The settings screen also changes the fees (used here to fill pending orders) and, through its
+    // accounts card, the accounts.
     _openPage(_destinations.settings, [this] {
         _loadRisk();
-        _loadCapital();
+        _loadFees();
+        _loadAccounts([this] { _loadCapital(); });
     });
 }
 

@@ -5,6 +5,7 @@
 #include "ui/theme/theme.h"
 #include "ui/widgets/icon_button.h"
 #include "ui/widgets/page_frame.h"
+#include "ui/widgets/scroll_column.h"
 #include "ui/theme/icons.h"
 #include "data/app_database.h"
 #include "data/import_run.h"
@@ -111,22 +112,9 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
     barLayout->addWidget(_back);
     barLayout->addWidget(makeLabel(QStringLiteral("匯入 CSV"), "title", appBar), 1);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* viewport = new QWidget(scroll);
-    viewport->setObjectName(QStringLiteral("importContent"));
-    viewport->setStyleSheet(QStringLiteral("#importContent { background-color: %1; }")
-                                .arg(cssColor(Colors::background)));
-    auto* column = new QWidget(viewport);
-    column->setMaximumWidth(kColumnWidth);
-    auto* centre = new QHBoxLayout(viewport);
-    centre->setContentsMargins(24, 24, 24, 32);
-    centre->addStretch();
-    centre->addWidget(column, 100);
-    centre->addStretch();
-    scroll->setWidget(viewport);
+    const ScrollColumn body = makeScrollColumn(this, kColumnWidth, QStringLiteral("importContent"),
+                                               QMargins(24, 24, 24, 32));
+    QWidget* const column = body.column;
 
     _fileButton = new QPushButton(column);
     _fileButton->setObjectName(QStringLiteral("fileButton"));
@@ -244,7 +232,7 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(appBar);
-    layout->addWidget(scroll, 1);
+    layout->addWidget(body.scroll, 1);
 
     connect(_back, &QToolButton::clicked, this, &ImportPage::leave);
     connect(_fileButton, &QPushButton::clicked, this, &ImportPage::pickFile);
@@ -461,10 +449,7 @@ void ImportPage::showSummary(const ImportCounts& counts)
 
 void ImportPage::leave()
 {
-    PageStack* const stack = PageStack::of(this);
-    if (stack != nullptr && stack->currentPage() == this)
-        stack->popPage();
-    else
+    if (!PageStack::closePage(this))
         emit closeRequested();
 }
 

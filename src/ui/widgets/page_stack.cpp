@@ -3,6 +3,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace pennaro {
 
 PageStack::PageStack(QWidget* parent)
@@ -38,6 +40,21 @@ void PageStack::pushPage(QWidget* page)
     page->setFocus();
 }
 
+void PageStack::pushPage(QWidget* page, const QObject* context, std::function<void()> afterPopped)
+{
+    if (page == nullptr)
+        return;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &PageStack::pagePopped, context,
+                          [page, afterPopped = std::move(afterPopped), connection](QWidget* popped) {
+                              if (popped != page)
+                                  return;
+                              QObject::disconnect(*connection);
+                              afterPopped();
+                          });
+    pushPage(page);
+}
+
 void PageStack::popPage()
 {
     if (_pages->count() <= 1)
@@ -60,6 +77,15 @@ QWidget* PageStack::currentPage() const
 int PageStack::depth() const
 {
     return _pages->count();
+}
+
+bool PageStack::closePage(QWidget* page)
+{
+    PageStack* const stack = of(page);
+    if (stack == nullptr || stack->currentPage() != page)
+        return false;
+    stack->popPage();
+    return true;
 }
 
 PageStack* PageStack::of(const QWidget* widget)

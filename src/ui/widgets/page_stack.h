@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QStackedWidget;
 
 namespace pennaro {
@@ -20,6 +22,8 @@ public:
     void setRootPage(QWidget* page);
     // Takes ownership of page and shows it above the current one.
     void pushPage(QWidget* page);
+    // The same, and runs afterPopped once that page is popped, while context still exists.
+    void pushPage(QWidget* page, const QObject* context, std::function<void()> afterPopped);
     // Closes the top page unless it is the root: emits pagePopped while the page is still alive, so
     // the opener can read its result, then deletes it once control returns to the event loop.
     void popPage();
@@ -29,6 +33,8 @@ public:
 
     // The page stack that holds widget, through dialogs to the window that owns them; or null.
     static PageStack* of(const QWidget* widget);
+    // Pops page when it is the top page of its stack; false when no stack shows it.
+    static bool closePage(QWidget* page);
 
 signals:
     void pagePopped(QWidget* page);

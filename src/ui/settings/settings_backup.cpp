@@ -1,0 +1,153 @@
+// The backup card of the settings screen: exporting a backup and scheduling a restore.
+#include "ui/settings/settings_page.h"
+
+#include "data/app_database.h"
+#include "ui/theme/theme.h"
+#include "ui/widgets/snack_bar.h"
+#include "ui/widgets/themed_dialog.h"
+
+#include <QDateTime>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QtConcurrent>
+
+namespace pennaro {
+namespace {
+
+constexpr int kSnackMs = 4000;
+
+// Runs a dialog made by makeDialog modally and deletes it, unless its parent took it along meanwhile.
+int runDialog(QDialog* dialog)
+{
+    const QPointer<QDialog> guard(dialog);
+    const int result = dialog->exec();
+    delete guard.data();
+    return result;
+}
+
+bool confirmRestore(QWidget* parent)
+{
+    const DialogFrame frame = makeDialog(parent, QStringLiteral("確認還原"), 380);
+    frame.dialog->setObjectName(QStringLiteral("restoreConfirmDialog"));
+    auto* text = makeLabel(QStringLiteral("還原會以備份檔「完全取代」目前的所有交易資料，\n"
+                                          "且需要重新啟動 App 才會生效。\n\n確定要還原嗎？"),
+                           Colors::textSecondary, 14, false, frame.dialog);
+    text->setWordWrap(true);
+    frame.body->addWidget(text);
+    QPushButton* cancel = addDialogButton(frame, QStringLiteral("取消"), "text");
+    QPushButton* restore = addDialogButton(frame, QStringLiteral("確定還原"), "danger");
+    restore->setObjectName(QStringLiteral("confirmRestoreButton"));
+    QObject::connect(cancel, &QPushButton::clicked, frame.dialog, &QDialog::reject);
+    QObject::connect(restore, &QPushButton::clicked, frame.dialog, &QDialog::accept);
+    return runDialog(frame.dialog) == QDialog::Accepted;
+}
+
+// True when the user asked to close the program now.
+bool askToRestart(QWidget* parent)
+{
+    const DialogFrame frame = makeDialog(parent, QStringLiteral("已排定還原"), 380);
+    frame.dialog->setObjectName(QStringLiteral("restoreScheduledDialog"));
+    auto* text = makeLabel(QStringLiteral("請重新啟動 App 完成還原。\n（下次啟動時會自動套用備份檔）"),
+                           Colors::textSecondary, 14, false, frame.dialog);
+    text->setWordWrap(true);
+    frame.body->addWidget(text);
+    QPushButton* later = addDialogButton(frame, QStringLiteral("稍後自己重啟"), "text");
+    later->setObjectName(QStringLiteral("restartLaterButton"));
+    QPushButton* quit = addDialogButton(frame, QStringLiteral("立即關閉 App"), "filled");
+    quit->setObjectName(QStringLiteral("quitNowButton"));
+    QObject::connect(later, &QPushButton::clicked, frame.dialog, &QDialog::reject);
+    QObject::connect(quit, &QPushButton::clicked, frame.dialog, &QDialog::accept);
+    return runDialog(frame.dialog) == QDialog::Accepted;
+}
+
+} // namespace
+
+void SettingsPage::_setBackupRunning(bool running)
+{
+    _s._backupRunning = running;
+    render();
+}
+
+void SettingsPage::_exportBackup()
+{
+    const QString proposed = QStringLiteral("pennaro_backup_") +
+                             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm")) +
+                             QStringLiteral(".sqlite");
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("匯出備份"),
+                                                      QFileInfo(_files.journal).dir().filePath(proposed),
+                                                      QStringLiteral("SQLite (*.sqlite)"));
+    if (!path.isEmpty())
+        exportBackupTo(path);
+}
+
+void SettingsPage::exportBackupTo(const QString& path)
+{
+    _setBackupRunning(true);
+    _db.backupTo(path)
+        .then(this,
+              [this, path] {
+                  _setBackupRunning(false);
+                  showSnackBar(this, QStringLiteral("備份完成：") + QDir::toNativeSeparators(path), kSnackMs);
+              })
+        .onFailed(this, [this] {
+            _setBackupRunning(false);
+            showSnackBar(this, QStringLiteral("備份失敗"), kSnackMs);
+        });
+}
+
+void SettingsPage::_restoreBackup()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("選擇備份檔"),
+                                                      QFileInfo(_files.journal).absolutePath(),
+                                                      QStringLiteral("SQLite (*.sqlite *.db)"));
+    if (!path.isEmpty())
+        restoreBackupFrom(path);
+}
+
+void SettingsPage::restoreBackupFrom(const QString& path)
+{
+    _setBackupRunning(true);
+    // The full check reads the whole file: off the interface thread, on its own read-only connection.
+    QtConcurrent::run([path] { return backup::validateBackup(path); })
+        .then(this, [this, path](const std::optional<QString>& problem) {
+            if (problem) {
+                _setBackupRunning(false);
+                showSnackBar(this, *problem, kSnackMs);
+                return;
+            }
+            _confirmAndSchedule(path);
+        });
+}
+
+void SettingsPage::_confirmAndSchedule(const QString& path)
+{
+    // The dialogs wait in an event loop of their own: the page may be gone when they return.
+    const QPointer<SettingsPage> self(this);
+    const bool confirmed = confirmRestore(this);
+    if (!self)
+        return;
+    if (!confirmed) {
+        _setBackupRunning(false);
+        return;
+    }
+    backup::scheduleRestore(_db, path, _files, QDateTime::currentDateTime())
+        .then(this,
+              [this](const backup::ScheduledRestore&) {
+                  _setBackupRunning(false);
+                  const std::function<void()> quit = _quit;
+                  if (askToRestart(this))
+                      quit();
+              })
+        .onFailed(this, [this](const std::exception& error) {
+            _setBackupRunning(false);
+            showSnackBar(this, backup::message::cannotStage + QString::fromUtf8(error.what()), kSnackMs);
+        });
+}
+
+} // namespace pennaro

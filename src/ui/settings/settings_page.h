@@ -1,0 +1,98 @@
+#pragma once
+
+#include "data/backup.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace pennaro {
+
+class AppDatabase;
+class CollapsibleSection;
+struct FeeField;
+
+// The fee, tax and risk-warning settings, shown as percentages where they are rates, with the ways to
+// account management and to backup export and restore. It also opens when the journal cannot be
+// read, so that a backup can still be restored: the backup card works without the settings.
+class SettingsPage final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SettingsPage(AppDatabase& db, backup::JournalFiles files = backup::JournalFiles::inDocuments(),
+                          QWidget* parent = nullptr);
+    ~SettingsPage() override;
+
+    // The accounts screen that "管理帳戶" opens; without one the button is disabled.
+    void setAccountsPage(std::function<QWidget*()> factory);
+    // What "立即關閉 App" does: ends the application unless told otherwise.
+    void setQuitAction(std::function<void()> quit);
+
+    // The export and the restore once their file dialogs have given a file.
+    void exportBackupTo(const QString& path);
+    void restoreBackupFrom(const QString& path);
+
+signals:
+    // The page asks to be closed; inside a main window it is popped instead.
+    void closeRequested();
+
+private:
+    struct State {
+        bool _loaded = false;
+        bool _saving = false;
+        std::optional<QString> _loadError;
+        int _accountCount = 0;
+        bool _backupRunning = false;
+    };
+
+    void _load();
+    void _applyLoaded(const QMap<QString, QString>& values);
+    void _loadAccountCount();
+    void _save();
+    // Opens the section of a field that stopped the save and puts the cursor in it.
+    void _showField(const QString& key);
+    void _resetDefaults();
+    void _openAccounts();
+    void _exportBackup();
+    void _restoreBackup();
+    void _confirmAndSchedule(const QString& path);
+    void _setBackupRunning(bool running);
+    void _leave();
+    void render();
+
+    QWidget* _buildAppBar();
+    QWidget* _buildAccountsCard(QWidget* parent);
+    QWidget* _buildBackupCard(QWidget* parent);
+    QWidget* _fieldRow(const FeeField& field, QWidget* parent);
+
+    AppDatabase& _db;
+    const backup::JournalFiles _files;
+    State _s;
+    std::function<QWidget*()> _accountsPage;
+    std::function<void()> _quit;
+    QMap<QString, QLineEdit*> _ctrls;
+
+    QToolButton* _back = nullptr;
+    QPushButton* _resetButton = nullptr;
+    QWidget* _loading = nullptr;
+    QWidget* _content = nullptr;
+    QLabel* _loadErrorText = nullptr;
+    QLabel* _accountCount = nullptr;
+    QPushButton* _manageAccounts = nullptr;
+    QList<CollapsibleSection*> _sections;
+    QPushButton* _exportButton = nullptr;
+    QPushButton* _restoreButton = nullptr;
+    QPushButton* _saveButton = nullptr;
+};
+
+} // namespace pennaro

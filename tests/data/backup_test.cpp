@@ -1,0 +1,504 @@
+// The daily backup and its retention, the check of a chosen file, scheduling a restore and the swap at
+// the next start, with faults injected at each of its steps.
+#include "data/app_database.h"
+#include "data/backup.h"
+#include "data/db_test_util.h"
+#include "data/journal_files.h"
+#include "data/old_journal.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+using namespace pennaro;
+using namespace pennaro::test;
+using backup::JournalFiles;
+using backup::SwapOutcome;
+using durable::Step;
+
+namespace {
+
+struct InjectedFault : std::runtime_error {
+    InjectedFault() : std::runtime_error("injected fault") {}
+};
+
+// Fails the n-th call of the given step (counted from 1).
+durable::StepHook failAt(Step failing, int n = 1) {
+    auto seen = std::make_shared<int>(0);
+    return [=](Step s) {
+        if (s == failing && ++*seen == n) throw InjectedFault();
+    };
+}
+
+QString inFolder(const QString &folder, const QString &name) { return QDir(folder).filePath(name); }
+
+// ---- automatic backup -----------------------------------------------------------------------------
+
+struct AutoBackupTest : ::testing::Test {
+    QString folder = freshDir();
+    QString backups = inFolder(folder, QStringLiteral("backups"));
+    AppDatabase db{inFolder(folder, QStringLiteral("pennaro.sqlite"))};
+
+    void startOn(QDate day) {
+        db.run([&](SQLite::Database &c) { backup::autoBackup(c, backups, day); }).waitForFinished();
+    }
+    // The names that retention looks at, joined for readable failures.
+    std::string autoFiles() const {
+        QStringList names;
+        for (const QString &name : QDir(backups).entryList(QDir::Files, QDir::Name))
+            if (name.startsWith(QStringLiteral("auto_"))) names << name;
+        return names.join(u',').toStdString();
+    }
+};
+
+TEST_F(AutoBackupTest, EightDaysKeepTheSevenNewestAndALaterStartThatDayChangesNothing) {
+    const QDate first(2024, 2, 26);  // across the end of February in a leap year
+    for (int day = 0; day < 8; ++day) startOn(first.addDays(day));
+    QStringList expected;
+    for (int day = 1; day < 8; ++day) expected << backup::autoBackupName(first.addDays(day));
+    EXPECT_EQ(autoFiles(), expected.join(u',').toStdString());
+    EXPECT_EQ(expected.last(), QStringLiteral("auto_2024-03-04.sqlite"));
+
+    const QString last = inFolder(backups, expected.last());
+    EXPECT_EQ(readJournal(last).trades, 0);
+    EXPECT_TRUE(readJournal(last).whole);
+    db.insertTrade(sampleTrade()).waitForFinished();
+    const QByteArray before = fileBytes(last);
+    startOn(first.addDays(7));
+    EXPECT_EQ(autoFiles(), expected.join(u',').toStdString());
+    EXPECT_EQ(fileBytes(last), before);
+    EXPECT_FALSE(QFileInfo::exists(backup::autoBackupName(first.addDays(7)) + QStringLiteral(".partial")));
+}
+
+TEST_F(AutoBackupTest, OtherFilesAreKeptAndANotesFileTakesAPlace) {
+    QDir().mkpath(inFolder(backups, QStringLiteral("auto_folder")));
+    for (const char *name : {"auto_notes.txt", "before_restore_20240101_120000.sqlite",
+                             "pennaro_backup_1.sqlite", "Auto_2000-01-01.sqlite"})
+        writeFile(inFolder(backups, QString::fromLatin1(name)), "x");
+    // A backup cut short by a crash is no backup: it neither stays nor takes a place.
+    writeFile(inFolder(backups, QStringLiteral("auto_2024-03-01.sqlite.partial")), "torn");
+    writeFile(inFolder(backups, QStringLiteral("auto_2024-03-01.sqlite.partial-journal")), "its journal");
+    const QDate first(2024, 3, 1);
+    for (int day = 0; day < 8; ++day) startOn(first.addDays(day));
+    QStringList expected{QStringLiteral("auto_notes.txt")};
+    for (int day = 2; day < 8; ++day) expected << backup::autoBackupName(first.addDays(day));
+    expected.sort();
+    EXPECT_EQ(autoFiles(), expected.join(u',').toStdString());
+    for (const char *name : {"before_restore_20240101_120000.sqlite", "pennaro_backup_1.sqlite",
+                             "Auto_2000-01-01.sqlite", "auto_folder"})
+        EXPECT_TRUE(QFileInfo::exists(inFolder(backups, QString::fromLatin1(name)))) << name;
+}
+
+TEST_F(AutoBackupTest, StartedBackupWaitsForTheScreensReadsAndFailsSilently) {
+    backup::startAutoBackup(db, backups, QDate(2024, 3, 5));
+    // The first screen's reads, issued just after start-up queued the backup, are answered first.
+    std::atomic<bool> backupSeenByRead{true};
+    const QString file = inFolder(backups, QStringLiteral("auto_2024-03-05.sqlite"));
+    for (int i = 0; i < 5; ++i)
+        db.run([&](SQLite::Database &) { backupSeenByRead = backupSeenByRead && !QFileInfo::exists(file); })
+            .waitForFinished();
+    EXPECT_TRUE(backupSeenByRead);
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(file); }));
+    EXPECT_TRUE(readJournal(file).whole);
+
+    // A backups "folder" that is a file: the backup fails, and the started one says nothing of it.
+    const QString blocked = inFolder(folder, QStringLiteral("blocked"));
+    writeFile(blocked, "not a folder");
+    EXPECT_THROW(db.run([&](SQLite::Database &c) { backup::autoBackup(c, blocked, QDate(2024, 3, 6)); })
+                     .waitForFinished(),
+                 std::exception);
+    backup::startAutoBackup(db, blocked, QDate(2024, 3, 6));
+}
+
+TEST(QuietTasks, RunAfterEveryWaitingTaskAndOnlyOnceTheWorkerWasIdle) {
+    std::mutex mutex;
+    std::vector<int> order;
+    const auto note = [&](int n) {
+        std::lock_guard lock(mutex);
+        order.push_back(n);
+    };
+    std::chrono::steady_clock::time_point lastRead, quietRan;
+    {
+        AppDatabase db(freshDbPath());
+        auto quiet = db.runWhenQuiet(
+            [&](SQLite::Database &) {
+                quietRan = std::chrono::steady_clock::now();
+                note(0);
+            },
+            std::chrono::milliseconds(500));
+        for (int i = 1; i <= 3; ++i)
+            db.run([&, i](SQLite::Database &) {
+                  note(i);
+                  lastRead = std::chrono::steady_clock::now();
+              }).waitForFinished();
+        quiet.waitForFinished();
+        EXPECT_GE(quietRan - lastRead, std::chrono::milliseconds(500));
+        // Still waiting when the database closes: it runs then.
+        db.runWhenQuiet([&](SQLite::Database &) { note(4); }, std::chrono::hours(1));
+    }
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 0, 4}));
+}
+
+TEST(BackupTo, ReplacesAnExistingFileOnlyWithAWholeCopy) {
+    const QString folder = freshDir();
+    AppDatabase db(inFolder(folder, QStringLiteral("pennaro.sqlite")));
+    db.insertTrade(sampleTrade()).waitForFinished();
+    const QString target = inFolder(folder, QStringLiteral("export.sqlite"));
+    writeFile(target, "an older export");
+    writeFile(durable::partialName(target), "left by a crash");
+    writeFile(durable::partialName(target) + QStringLiteral("-journal"), "with its journal");
+    db.backupTo(target).waitForFinished();
+    EXPECT_EQ(readJournal(target).trades, 1);
+    EXPECT_TRUE(readJournal(target).whole);
+    EXPECT_FALSE(QFileInfo::exists(durable::partialName(target)));
+    EXPECT_FALSE(QFileInfo::exists(durable::partialName(target) + QStringLiteral("-journal")));
+
+    // Never over the journal itself, whatever the path looks like.
+    const QString journal = inFolder(folder, QStringLiteral("pennaro.sqlite"));
+    const QByteArray before = fileBytes(journal);
+    EXPECT_THROW(db.backupTo(inFolder(folder, QStringLiteral("./pennaro.sqlite"))).waitForFinished(),
+                 std::exception);
+    EXPECT_EQ(fileBytes(journal), before);
+    db.insertTrade(sampleTrade(QStringLiteral("AFTER"))).waitForFinished();
+    EXPECT_EQ(readJournal(journal).trades, 2);
+
+    // A copy that cannot be written leaves the file that was there.
+    const QString intoFile =
+        inFolder(inFolder(folder, QStringLiteral("export.sqlite")), QStringLiteral("x.sqlite"));
+    EXPECT_THROW(db.backupTo(intoFile).waitForFinished(), std::exception);
+    EXPECT_EQ(readJournal(target).trades, 1);
+}
+
+// ---- validation -----------------------------------------------------------------------------------
+
+TEST(ValidateBackup, RefusesWhatIsNotAWholeJournalAndChangesNothing) {
+    const QString folder = freshDir();
+    const QString journal = inFolder(folder, QStringLiteral("journal.sqlite"));
+    makeJournal(journal, 400, QStringLiteral("good"), 64);
+    const QString good = inFolder(folder, QStringLiteral("good.sqlite"));
+    {
+        AppDatabase db(journal);
+        db.backupTo(good).waitForFinished();
+    }
+    const QString small = inFolder(folder, QStringLiteral("small.sqlite"));
+    writeFile(small, QByteArray(100, 'S'));
+    const QString text = inFolder(folder, QStringLiteral("notes.db"));
+    writeFile(text, QByteArray(4096, 'a'));
+    const QString foreign = inFolder(folder, QStringLiteral("other.sqlite"));
+    {
+        SQLite::Database other(foreign.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        other.exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)");
+        other.exec("INSERT INTO notes (body) VALUES ('mine')");
+    }
+    const QString old = inFolder(folder, QStringLiteral("old.sqlite"));
+    {
+        SQLite::Database file(old.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        buildOldFile(file, 5);
+        addThreeTrades(file, 5);
+    }
+
+    // Damage where counting the trades reads it, and where only the full check finds it.
+    const auto damage = [&](const QString &name, const char *table) {
+        const QString path = inFolder(folder, name);
+        QFile::copy(good, path);
+        int pageSize = 0, page = 0;
+        {
+            SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+            pageSize = db.execAndGet("PRAGMA page_size").getInt();
+            SQLite::Statement q(db, "SELECT rootpage FROM sqlite_master WHERE name = ?");
+            q.bind(1, table);
+            q.executeStep();
+            page = q.getColumn(0).getInt();
+        }
+        QFile file(path);
+        file.open(QIODevice::ReadWrite);
+        file.seek(qint64(page - 1) * pageSize);
+        file.write(QByteArray(16, char(0xFF)));  // no b-tree page starts like this
+        return path;
+    };
+    const QString tradesDamaged = damage(QStringLiteral("trades_damaged.sqlite"), "trades");
+    const QString accountsDamaged = damage(QStringLiteral("accounts_damaged.sqlite"), "accounts");
+    const QString truncated = inFolder(folder, QStringLiteral("truncated.sqlite"));
+    writeFile(truncated, fileBytes(good).left(int(QFileInfo(good).size() / 2)));
+
+    const QStringList namesBefore = folderNames(folder);
+    struct Case {
+        QString file;
+        std::optional<QString> message;
+    };
+    const std::vector<Case> cases{
+        {inFolder(folder, QStringLiteral("missing.sqlite")), backup::message::incomplete},
+        {small, backup::message::incomplete},
+        {text, backup::message::notSqlite},
+        {foreign, backup::message::notJournal},
+        {tradesDamaged, backup::message::damaged},
+        {accountsDamaged, backup::message::damaged},
+        {truncated, backup::message::damaged},
+        {good, std::nullopt},
+        {old, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const QByteArray before = fileBytes(c.file);
+        EXPECT_EQ(backup::validateBackup(c.file), c.message) << c.file.toStdString();
+        EXPECT_EQ(fileBytes(c.file), before) << c.file.toStdString();
+    }
+    EXPECT_EQ(backup::message::incomplete, QStringLiteral("備份檔不完整或為空檔"));
+    EXPECT_EQ(backup::message::notSqlite, QStringLiteral("這不是有效的 SQLite 備份檔"));
+    EXPECT_EQ(backup::message::notJournal, QStringLiteral("這個 SQLite 檔不是交易紀錄的備份（找不到交易資料表）"));
+    EXPECT_EQ(backup::message::damaged, QStringLiteral("備份檔已損壞，無法還原"));
+    EXPECT_EQ(folderNames(folder), namesBefore) << "nothing was created beside the files";
+}
+
+// ---- scheduling a restore and the swap at the next start -----------------------------------------
+
+struct RestoreTest : ::testing::Test {
+    QString folder = freshDir();
+    JournalFiles files = JournalFiles::of(inFolder(folder, QStringLiteral("pennaro.sqlite")));
+    QDateTime now{QDate(2024, 3, 5), QTime(21, 30, 15)};
+
+    QString backupFile(const QString &name, int trades, const QString &marker) {
+        const QString source = inFolder(freshDir(), QStringLiteral("source.sqlite"));
+        makeJournal(source, trades, marker);
+        const QString path = inFolder(folder, name);
+        AppDatabase(source).backupTo(path).waitForFinished();
+        return path;
+    }
+
+    backup::ScheduledRestore schedule(AppDatabase &db, const QString &chosen) {
+        return backup::scheduleRestore(db, chosen, files, now).result();
+    }
+};
+
+TEST_F(RestoreTest, PendingFileIsNamedAfterTheJournal) {
+    EXPECT_EQ(QFileInfo(files.pending).fileName(), QStringLiteral("pennaro_restore_pending.sqlite"));
+    EXPECT_EQ(files.backups, inFolder(folder, QStringLiteral("backups")));
+    EXPECT_EQ(QFileInfo(JournalFiles::of(QStringLiteral("/x/my.journal.db")).pending).fileName(),
+              QStringLiteral("my.journal_restore_pending.db"));
+    EXPECT_EQ(JournalFiles::of(QStringLiteral("/x/journal")).pending,
+              QStringLiteral("/x/journal_restore_pending"));
+}
+
+TEST_F(RestoreTest, RestartLaterThenANewTradeThenRestartGivesTheBackup) {
+    makeJournal(files.journal, 3, QStringLiteral("live"));
+    const QString chosen = backupFile(QStringLiteral("chosen.sqlite"), 1, QStringLiteral("backup"));
+    {
+        AppDatabase db(files.journal);
+        const backup::ScheduledRestore scheduled = schedule(db, chosen);
+        EXPECT_EQ(scheduled.pending, files.pending);
+        ASSERT_TRUE(scheduled.safetyCopy);
+        EXPECT_EQ(*scheduled.safetyCopy,
+                  inFolder(files.backups, QStringLiteral("before_restore_20240305_213015.sqlite")));
+        EXPECT_EQ(readJournal(*scheduled.safetyCopy).marker, QStringLiteral("live"));
+        EXPECT_EQ(fileBytes(files.pending), fileBytes(chosen));
+        // The program keeps working on the live journal until it is restarted.
+        db.insertTrade(sampleTrade(QStringLiteral("LATE"))).waitForFinished();
+        EXPECT_EQ(db.getTrades().result().size(), 4);
+    }
+    EXPECT_EQ(backup::applyPendingRestore(files), SwapOutcome::applied);
+    AppDatabase restarted(files.journal);
+    EXPECT_EQ(restarted.getSetting(QString::fromLatin1(markerKey)).result(), QStringLiteral("backup"));
+    EXPECT_EQ(restarted.getTrades().result().size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(files.pending));
+    EXPECT_TRUE(QFileInfo::exists(chosen)) << "the chosen file stays where it was";
+}
+
+TEST_F(RestoreTest, TwoRestoresInOneSecondKeepTheirOwnSafetyCopies) {
+    makeJournal(files.journal, 2, QStringLiteral("live"));
+    const QString first = backupFile(QStringLiteral("first.sqlite"), 1, QStringLiteral("first"));
+    const QString second = backupFile(QStringLiteral("second.sqlite"), 1, QStringLiteral("second"));
+    AppDatabase db(files.journal);
+    const auto a = schedule(db, first);
+    db.insertTrade(sampleTrade(QStringLiteral("BETWEEN"))).waitForFinished();
+    const auto b = schedule(db, second);
+    ASSERT_TRUE(a.safetyCopy && b.safetyCopy);
+    EXPECT_EQ(QFileInfo(*a.safetyCopy).fileName(), QStringLiteral("before_restore_20240305_213015.sqlite"));
+    EXPECT_EQ(QFileInfo(*b.safetyCopy).fileName(), QStringLiteral("before_restore_20240305_213015_2.sqlite"));
+    EXPECT_EQ(readJournal(*a.safetyCopy).trades, 2);
+    EXPECT_EQ(readJournal(*b.safetyCopy).trades, 3);
+    EXPECT_EQ(readJournal(files.pending).marker, QStringLiteral("second"));
+}
+
+TEST_F(RestoreTest, OldVersionBackupIsUnchangedByTheCheckAndUpgradedAtTheNextStart) {
+    makeJournal(files.journal, 2, QStringLiteral("live"));
+    const QString old = inFolder(folder, QStringLiteral("old.sqlite"));
+    {
+        SQLite::Database file(old.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        buildOldFile(file, 4);
+        addThreeTrades(file, 4);
+    }
+    const QByteArray before = fileBytes(old);
+    EXPECT_EQ(backup::validateBackup(old), std::nullopt);
+    {
+        AppDatabase db(files.journal);
+        schedule(db, old);
+    }
+    EXPECT_EQ(fileBytes(old), before);
+    EXPECT_EQ(backup::applyPendingRestore(files), SwapOutcome::applied);
+    AppDatabase db(files.journal);
+    EXPECT_EQ(db.getTrades().result().size(), 3);
+    EXPECT_EQ(
+        db.run([](SQLite::Database &c) { return c.execAndGet("PRAGMA user_version").getInt(); }).result(),
+        AppDatabase::schemaVersion());
+    EXPECT_EQ(db.getAccounts().result().size(), 1);
+}
+
+TEST_F(RestoreTest, AJournalThatDoesNotOpenIsKeptAsItIs) {
+    const QByteArray broken = QByteArray("SQLite format 3") + QByteArray(8192, '\x07');
+    writeFile(files.journal, broken);
+    const QString chosen = backupFile(QStringLiteral("chosen.sqlite"), 1, QStringLiteral("backup"));
+    AppDatabase db(files.journal);
+    EXPECT_THROW(db.getTrades().waitForFinished(), std::exception);
+    const auto scheduled = schedule(db, chosen);
+    ASSERT_TRUE(scheduled.safetyCopy);
+    EXPECT_EQ(fileBytes(*scheduled.safetyCopy), broken);
+    EXPECT_EQ(fileBytes(files.pending), fileBytes(chosen));
+}
+
+TEST_F(RestoreTest, WithoutAJournalNothingIsCopiedOrCreated) {
+    const QString chosen = backupFile(QStringLiteral("chosen.sqlite"), 1, QStringLiteral("backup"));
+    AppDatabase db(files.journal);
+    const auto scheduled = schedule(db, chosen);
+    EXPECT_EQ(scheduled.safetyCopy, std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(files.journal));
+    EXPECT_TRUE(QFileInfo::exists(files.pending));
+}
+
+TEST_F(RestoreTest, AChosenFileThatCannotBeReadLeavesTheEarlierPendingFile) {
+    makeJournal(files.journal, 1, QStringLiteral("live"));
+    const QString earlier = backupFile(QStringLiteral("earlier.sqlite"), 1, QStringLiteral("earlier"));
+    AppDatabase db(files.journal);
+    schedule(db, earlier);
+    try {
+        schedule(db, inFolder(folder, QStringLiteral("gone.sqlite")));
+        ADD_FAILURE() << "a missing file was scheduled";
+    } catch (const std::exception &error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("gone.sqlite"))) << error.what();
+    }
+    EXPECT_EQ(readJournal(files.pending).marker, QStringLiteral("earlier"));
+    EXPECT_FALSE(QFileInfo::exists(durable::partialName(files.pending)));
+}
+
+TEST_F(RestoreTest, StagingThatFailsAtAnyStepLeavesNoPendingFile) {
+    const QString chosen = backupFile(QStringLiteral("chosen.sqlite"), 1, QStringLiteral("backup"));
+    for (const Step step : {Step::copyChunk, Step::syncCopy, Step::placeCopy}) {
+        EXPECT_THROW(durable::copyFile(chosen, files.pending, failAt(step)), InjectedFault);
+        EXPECT_FALSE(QFileInfo::exists(files.pending));
+        EXPECT_FALSE(QFileInfo::exists(durable::partialName(files.pending)));
+    }
+}
+
+// A journal caught in the middle of a large transaction, as a crash leaves it: its pages partly
+// overwritten, the originals in a hot "-journal" beside it. Returns the trade count before the
+// transaction.
+qint64 makeCrashedJournal(const QString &journal) {
+    const QString work = inFolder(freshDir(), QStringLiteral("work.sqlite"));
+    makeJournal(work, 3000, QStringLiteral("crashed"), 64);
+    SQLite::Database c(work.toStdString(), SQLite::OPEN_READWRITE);
+    c.exec("PRAGMA cache_size = 8");  // the transaction's pages spill into the file before it ends
+    c.exec("BEGIN");
+    c.exec("DELETE FROM trades WHERE id % 2 = 0");
+    c.exec("UPDATE trades SET note = hex(randomblob(80))");
+    QFile::copy(work, journal);
+    QFile::copy(work + QStringLiteral("-journal"), journal + QStringLiteral("-journal"));
+    c.exec("ROLLBACK");
+    return 3000;
+}
+
+TEST_F(RestoreTest, TheOldJournalsSideFilesNeverTouchTheRestoredOne) {
+    const qint64 before = makeCrashedJournal(files.journal);
+    ASSERT_TRUE(QFileInfo::exists(files.journal + QStringLiteral("-journal")));
+    writeFile(files.journal + QStringLiteral("-wal"), "old wal");
+    writeFile(files.journal + QStringLiteral("-shm"), "old shm");
+    // The pair is a genuine crash: opening it rolls the transaction back.
+    {
+        const QString control = inFolder(freshDir(), QStringLiteral("control.sqlite"));
+        QFile::copy(files.journal, control);
+        QFile::copy(files.journal + QStringLiteral("-journal"), control + QStringLiteral("-journal"));
+        AppDatabase db(control);
+        EXPECT_EQ(db.getTrades().result().size(), before);
+    }
+    writeFile(files.pending,
+              fileBytes(backupFile(QStringLiteral("chosen.sqlite"), 5, QStringLiteral("backup"))));
+
+    EXPECT_EQ(backup::applyPendingRestore(files), SwapOutcome::applied);
+    for (const char *suffix : backup::sideSuffixes) {
+        EXPECT_FALSE(QFileInfo::exists(files.journal + QLatin1String(suffix))) << suffix;
+        EXPECT_FALSE(QFileInfo::exists(backup::asideName(files.journal, suffix))) << suffix;
+    }
+    AppDatabase db(files.journal);
+    EXPECT_EQ(db.getTrades().result().size(), 5);
+    EXPECT_EQ(readJournal(files.journal).whole, true);
+    EXPECT_EQ(readJournal(files.journal).marker, QStringLiteral("backup"));
+}
+
+TEST_F(RestoreTest, AFailureBeforeTheJournalIsReplacedPutsEverythingBack) {
+    const QString chosen = backupFile(QStringLiteral("chosen.sqlite"), 5, QStringLiteral("backup"));
+    const qint64 before = makeCrashedJournal(files.journal);
+    writeFile(files.journal + QStringLiteral("-shm"), "old shm");
+    const QByteArray journalBytes = fileBytes(files.journal);
+    const QByteArray hotBytes = fileBytes(files.journal + QStringLiteral("-journal"));
+
+    struct Fault {
+        Step step;
+        int n;
+    };
+    for (const Fault fault : {Fault{Step::moveAside, 1}, Fault{Step::moveAside, 2}, Fault{Step::syncAside, 1},
+                              Fault{Step::replace, 1}}) {
+        writeFile(files.pending, fileBytes(chosen));
+        EXPECT_EQ(backup::applyPendingRestore(files, failAt(fault.step, fault.n)), SwapOutcome::rolledBack);
+        EXPECT_EQ(fileBytes(files.journal), journalBytes);
+        EXPECT_EQ(fileBytes(files.journal + QStringLiteral("-journal")), hotBytes);
+        EXPECT_EQ(fileBytes(files.journal + QStringLiteral("-shm")), QByteArray("old shm"));
+        EXPECT_EQ(fileBytes(files.pending), fileBytes(chosen)) << "kept for the next start";
+        for (const char *suffix : backup::sideSuffixes)
+            EXPECT_FALSE(QFileInfo::exists(backup::asideName(files.journal, suffix)));
+    }
+    // The old journal with its own hot journal is whole again.
+    const QString copy = inFolder(freshDir(), QStringLiteral("copy.sqlite"));
+    QFile::copy(files.journal, copy);
+    QFile::copy(files.journal + QStringLiteral("-journal"), copy + QStringLiteral("-journal"));
+    EXPECT_EQ(AppDatabase(copy).getTrades().result().size(), before);
+
+    // A swap cut short after it set the hot journal aside: the next one puts it back before failing,
+    // and the one after that completes.
+    QFile::rename(files.journal + QStringLiteral("-journal"), backup::asideName(files.journal, "-journal"));
+    EXPECT_EQ(backup::applyPendingRestore(files, failAt(Step::replace)), SwapOutcome::rolledBack);
+    EXPECT_EQ(fileBytes(files.journal + QStringLiteral("-journal")), hotBytes);
+    EXPECT_EQ(backup::applyPendingRestore(files), SwapOutcome::applied);
+    EXPECT_EQ(readJournal(files.journal).marker, QStringLiteral("backup"));
+}
+
+TEST_F(RestoreTest, OnceTheJournalIsReplacedLaterFailuresAreIgnoredAndNothingIsAppliedTwice) {
+    const QString chosen = backupFile(QStringLiteral("chosen.sqlite"), 5, QStringLiteral("backup"));
+    // The second removal is the "-wal" file's, the one set aside.
+    for (const auto &[fault, n] : {std::pair{Step::syncFolder, 1}, std::pair{Step::removeAside, 2}}) {
+        makeJournal(files.journal, 2, QStringLiteral("live"));
+        writeFile(files.journal + QStringLiteral("-wal"), "old wal");
+        writeFile(files.pending, fileBytes(chosen));
+        EXPECT_EQ(backup::applyPendingRestore(files, failAt(fault, n)), SwapOutcome::applied);
+        EXPECT_FALSE(QFileInfo::exists(files.pending));
+        EXPECT_EQ(QFileInfo::exists(backup::asideName(files.journal, "-wal")), fault == Step::removeAside);
+        {
+            AppDatabase db(files.journal);
+            EXPECT_EQ(db.getSetting(QString::fromLatin1(markerKey)).result(), QStringLiteral("backup"));
+            db.insertTrade(sampleTrade(QStringLiteral("AFTER"))).waitForFinished();
+        }
+        // The next start finds nothing to apply: the new trade stays, and leftovers are tidied.
+        EXPECT_EQ(backup::applyPendingRestore(files), SwapOutcome::nothingPending);
+        EXPECT_EQ(readJournal(files.journal).trades, 6);
+        EXPECT_FALSE(QFileInfo::exists(backup::asideName(files.journal, "-wal")));
+        QFile::remove(files.journal);
+    }
+}
+
+}  // namespace
