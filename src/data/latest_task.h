@@ -1,7 +1,7 @@
 #pragma once
 
 // Work that takes longer than a frame (the analytics over a hundred thousand trades), run on
-// QtConcurrent's thread pool, of which only the newest result is applied: a run started while an
+// a pool of background threads, of which only the newest result is applied: a run started while an
 // older one is still going makes the older one's result stale, and a stale result is dropped. The
 // result is applied on the context's thread, and never after the context is gone.
 //
@@ -19,9 +19,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThread>
+#include <QThreadPool>
 #include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -29,6 +32,20 @@
 #include <utility>
 
 namespace pennaro {
+
+// The threads LatestTask runs on. Not Qt's global pool: the raster paint engine splits large fills
+// over that one and waits for them, so a long recompute there would hold up the very repaint it
+// feeds (a screen froze for the whole recompute). Lives as long as the program, like the work it
+// may still be running at exit.
+inline QThreadPool &backgroundPool() {
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        p->setThreadPriority(QThread::LowPriority);
+        return p;
+    }();
+    return *pool;
+}
 
 template <class T>
 class LatestTask {
@@ -42,7 +59,7 @@ public:
              std::function<void(const QString &)> onError = {}) {
         const std::uint64_t ticket = ++*m_latest;
         ++*m_running;
-        QtConcurrent::run(std::move(work))
+        QtConcurrent::run(&backgroundPool(), std::move(work))
             .then(m_context,
                   [latest = m_latest, running = m_running, ticket, onResult = std::move(onResult)](const T &result) {
                       --*running;

@@ -8,6 +8,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <QObject>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +268,24 @@ TEST(LatestTask, OnlyTheNewestRunsResultIsApplied) {
     ASSERT_TRUE(waitUntil([&ran] { return ran.load(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(applied, QList<int>{2});
+}
+
+// The work keeps off Qt's global pool, which the raster paint engine waits on for its large fills:
+// a recompute there held up the repaint of the screen it was computed for.
+TEST(LatestTask, LeavesQtsGlobalPoolToThePainting) {
+    QObject context;
+    LatestTask<int> task(&context);
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    task.run([&] {
+        started = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 1;
+    }, [](const int &) {});
+    ASSERT_TRUE(waitUntil([&started] { return started.load(); }));
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    release = true;
+    ASSERT_TRUE(waitUntil([&task] { return !task.busy(); }));
 }
 
 }  // namespace
