@@ -49,17 +49,23 @@ QString fmtMoney(const QString& currency, double value)
     return format::money(value, currency, 0);
 }
 
-void paintLabel(QPainter& painter, const QString& text, QPointF position, bool alignRight)
+void paintLabel(QPainter& painter, const QString& text, QPointF position, bool alignRight, bool backed)
 {
     const QFont font = pixelFont(10);
     const QFontMetricsF metrics(font);
     const qreal width = metrics.horizontalAdvance(text);
     const qreal x = alignRight ? position.x() - 2 - width : position.x();
+    const QRectF box(x, position.y(), width + 1, metrics.height());
     painter.save();
+    if (backed) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(withAlpha(Colors::card, 0.85));
+        painter.drawRoundedRect(box.adjusted(-3, -1, 3, 1), 3, 3);
+    }
     painter.setFont(font);
     painter.setPen(grey);
-    painter.drawText(QRectF(x, position.y(), width + 1, metrics.height()), Qt::AlignLeft | Qt::AlignTop,
-                     text);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
     painter.restore();
 }
 

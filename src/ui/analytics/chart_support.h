@@ -44,8 +44,10 @@ inline constexpr QColor grey{0x8B, 0x95, 0xA6};
 QString fmtMoney(const QString& currency, double value);
 
 // A 10 px grey label whose top-left corner is at position; with alignRight its right edge ends 2 px
-// left of position's x instead.
-void paintLabel(QPainter& painter, const QString& text, QPointF position, bool alignRight = false);
+// left of position's x instead. backed lays it on a patch of the card's colour, for a place curves may
+// run under.
+void paintLabel(QPainter& painter, const QString& text, QPointF position, bool alignRight = false,
+                bool backed = false);
 
 // A dashed vertical line over the full height at x and a ringed dot at (x, y).
 void paintCrosshair(QPainter& painter, QSizeF size, const QColor& colour, qreal x, qreal y);

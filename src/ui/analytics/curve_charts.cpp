@@ -381,7 +381,8 @@ void DrawdownChart::paintCurve(QPainter& painter, QSizeF size) const
         lastColumn = column;
         painter.drawPixmap(QPointF(x - 4, -4), dot);
     }
-    charts::paintLabel(painter, summary(), QPointF(w, h - 13), true);
+    // Backed: the summary sits where the deepest drawdowns reach.
+    charts::paintLabel(painter, summary(), QPointF(w, h - 13), true, true);
 }
 
 QList<charts::TooltipRow> DrawdownChart::tooltipRows(int k) const
