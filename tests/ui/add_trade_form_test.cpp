@@ -526,9 +526,8 @@ int main(int argc, char** argv)
     const auto startUp = [](QApplication& app) {
         pennaro::installChineseTranslations(app);
         pennaro::WheelGuard::install(app);
-        pennaro::buildDarkTheme(app);
     };
-    return pennaro::entry_screen::runInTemporaryHome<pennaro::AddTradeFormTest>(argc, argv, startUp);
+    return pennaro::test::runInThrowAwayHome<pennaro::AddTradeFormTest>(argc, argv, startUp);
 }
 
 #include "add_trade_form_test.moc"

@@ -1090,8 +1090,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    return pennaro::entry_screen::runInTemporaryHome<pennaro::AddTradePageTest>(
-        argc, argv, [](QApplication& app) { pennaro::buildDarkTheme(app); });
+    return pennaro::test::runInThrowAwayHome<pennaro::AddTradePageTest>(argc, argv);
 }
 
 #include "add_trade_page_test.moc"

@@ -267,22 +267,4 @@ inline QString opt(const std::optional<QString>& text)
     return test::optText(text);
 }
 
-// The main of a test of the form: everything the screen writes (database, images) goes below a
-// throw-away home folder, and setUp prepares the application (at least its theme).
-template <class Test>
-int runInTemporaryHome(int argc, char** argv, void (*setUp)(QApplication&))
-{
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toUtf8());
-    qunsetenv("XDG_DOCUMENTS_DIR");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    setUp(app);
-    Test test;
-    return QTest::qExec(&test, argc, argv);
-}
-
 } // namespace pennaro::entry_screen

@@ -123,8 +123,9 @@ inline QString optText(const std::optional<QString>& text)
 }
 
 // The main of a screen test whose screen writes into the documents folder (images, exports): HOME,
-// and so that folder, point at a throw-away folder for the run.
-template <class Test> int runInThrowAwayHome(int argc, char** argv)
+// and so that folder, point at a throw-away folder for the run. setUp prepares the application
+// further after its dark theme.
+template <class Test> int runInThrowAwayHome(int argc, char** argv, void (*setUp)(QApplication&) = nullptr)
 {
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
@@ -135,6 +136,8 @@ template <class Test> int runInThrowAwayHome(int argc, char** argv)
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     buildDarkTheme(app);
+    if (setUp != nullptr)
+        setUp(app);
     Test test;
     return QTest::qExec(&test, argc, argv);
 }
