@@ -1,6 +1,7 @@
 #include "analytics_journal.h"
 #include "screen_test_support.h"
 
+#include "app/destinations.h"
 #include "app/main_window.h"
 #include "ui/report/report_page.h"
 #include "data/app_database.h"
@@ -459,6 +460,7 @@ private slots:
         FxService fx(QUrl(QStringLiteral("http://127.0.0.1:9")), std::chrono::milliseconds(200));
         MainWindow window;
         auto* home = new HomePage(*journal.db, fx);
+        wireHomeDestinations(*home, *journal.db, fx);
         window.setRootPage(home);
         window.resize(1100, 760);
         window.show();

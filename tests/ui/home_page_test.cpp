@@ -1,3 +1,4 @@
+#include "app/destinations.h"
 #include "app/main_window.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/chip_button.h"
@@ -197,6 +198,7 @@ struct Screen {
     Screen(Journal& journal, QSize size = QSize(1280, 800))
         : page(new HomePage(*journal.db, journal.fx))
     {
+        wireHomeDestinations(*page, *journal.db, journal.fx);
         window.setRootPage(page);
         window.resize(size);
         window.show();
@@ -455,9 +457,24 @@ private slots:
         QCOMPARE(screen.titleBar()->searchButton()->toolTip(), QStringLiteral("搜尋交易"));
         QCOMPARE(screen.titleBar()->menuButton()->toolTip(), QStringLiteral("選單"));
         QCOMPARE(screen.chip()->toolTip(), QStringLiteral("切換帳戶"));
-        QVERIFY(!screen.titleBar()->searchButton()->isEnabled());
+        QVERIFY(screen.titleBar()->searchButton()->isEnabled());
         QCOMPARE(screen.chip()->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(screen.titleBar()->searchButton()->cursor().shape(), Qt::PointingHandCursor);
+
+        // A screen without its factory is shown disabled, and its entry does nothing when clicked.
+        screen.page->setDestinations({});
+        QVERIFY(!screen.titleBar()->searchButton()->isEnabled());
         QCOMPARE(screen.titleBar()->searchButton()->cursor().shape(), Qt::ArrowCursor);
+        for (const MenuEntry& entry : menu->entries()) {
+            if (!entry.isDivider)
+                QCOMPARE(entry.enabled, entry.value == u"twd" || entry.value == u"usd");
+        }
+        QTest::mouseClick(screen.titleBar()->menuButton(), Qt::LeftButton);
+        QTRY_VERIFY(menu->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->entryRect(QStringLiteral("analytics")).center());
+        QVERIFY(menu->isVisible());
+        QCOMPARE(screen.window.depth(), 1);
+        QTest::keyClick(menu, Qt::Key_Escape);
     }
 
     void changingTheMonthClearsTheSelectedDay()
@@ -680,7 +697,9 @@ private slots:
         file.close();
         AppDatabase db(path);
         FxService fx(QUrl(QStringLiteral("http://127.0.0.1:9")), std::chrono::milliseconds(200));
-        MainWindow window(new HomePage(db, fx));
+        auto* home = new HomePage(db, fx);
+        wireHomeDestinations(*home, db, fx);
+        MainWindow window(home);
         window.resize(1000, 700);
         window.show();
         auto* page = static_cast<HomePage*>(window.currentPage());

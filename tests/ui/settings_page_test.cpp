@@ -1,5 +1,6 @@
 // The settings screen: loading and showing percentages, saving all or nothing, the defaults, the
 // accounts card, the backup card's export and restore, and the ways the home screen opens it.
+#include "app/destinations.h"
 #include "app/startup.h"
 #include "data/app_database.h"
 #include "data/backup.h"
@@ -400,7 +401,9 @@ private slots:
         FxService fx(QUrl(QStringLiteral("http://127.0.0.1:9")), std::chrono::milliseconds(200));
         {
             AppDatabase db(dir.filePath(QStringLiteral("pennaro.sqlite")));
-            MainWindow window(new HomePage(db, fx));
+            auto* home = new HomePage(db, fx);
+            wireHomeDestinations(*home, db, fx);
+            MainWindow window(home);
             window.resize(1000, 700);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -420,7 +423,7 @@ private slots:
             QTest::mouseClick(settings->findChild<QPushButton*>(QStringLiteral("saveButton")),
                               Qt::LeftButton);
             QTRY_COMPARE(window.depth(), 1);
-            auto* home = static_cast<HomePage*>(window.currentPage());
+            QCOMPARE(window.currentPage(), home);
             QTRY_COMPARE(home->context().taxCalc.rate(u"fee.tw.rate"), QStringLiteral("0.0006"));
             QTRY_COMPARE(home->context().lossStreakLimit, 5);
         }
@@ -430,7 +433,9 @@ private slots:
         const QString broken = dir.filePath(QStringLiteral("broken.sqlite"));
         test::writeFile(broken, QByteArray(4096, 'x'));
         AppDatabase db(broken);
-        MainWindow window(new HomePage(db, fx));
+        auto* home = new HomePage(db, fx);
+        wireHomeDestinations(*home, db, fx);
+        MainWindow window(home);
         window.resize(1000, 760);
         window.show();
         auto* open = window.currentPage()->findChild<QPushButton*>(QStringLiteral("dbErrorSettings"));
@@ -463,7 +468,9 @@ private slots:
         AppDatabase db(journal);
         FxService fx(QUrl(QStringLiteral("http://127.0.0.1:9")), std::chrono::milliseconds(200));
         startAutoBackup(db, dir.path());
-        MainWindow window(new HomePage(db, fx));
+        auto* home = new HomePage(db, fx);
+        wireHomeDestinations(*home, db, fx);
+        MainWindow window(home);
         window.show();
         const QString backupFile = QDir(dir.filePath(QStringLiteral("backups")))
                                        .filePath(backup::autoBackupName(QDate::currentDate()));

@@ -9,12 +9,6 @@
 #include "ui/home/capital_dialog.h"
 #include "ui/home/home_values.h"
 #include "ui/home/month_picker_dialog.h"
-#include "ui/add_trade/add_trade_page.h"
-#include "ui/analytics/analytics_page.h"
-#include "ui/import/import_page.h"
-#include "ui/insights/insights_page.h"
-#include "ui/risk/risk_page.h"
-#include "ui/settings/settings_page.h"
 
 #include <QKeySequence>
 #include <QShortcut>
@@ -62,24 +56,6 @@ HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent)
     _addButton->setObjectName(QStringLiteral("addTradeButton"));
     _addButton->setMargin(home::sideMargin);
     connect(_addButton, &FloatingActionButton::clicked, this, &HomePage::_openAddTrade);
-
-    _destinations.importCsv = [this] { return new ImportPage(_db, _fx, _preferredAccount()); };
-    _destinations.addTrade = [this] { return new AddTradePage(_db, _fx, std::nullopt, _preferredAccount()); };
-    _destinations.analytics = [this] {
-        return new AnalyticsPage(_db, _s._displayCurrency, _s._selectedAccount);
-    };
-    _destinations.settings = [this] {
-        auto* page = new SettingsPage(_db);
-        page->setAccountsPage(_destinations.accounts);
-        return page;
-    };
-    _destinations.editTrade = [this](const Trade& trade) {
-        return new AddTradePage(_db, _fx, trade, std::nullopt);
-    };
-    _destinations.insights = [this] {
-        return new InsightsPage(_db, _s._displayCurrency, _s._selectedAccount);
-    };
-    _destinations.risk = [this] { return new RiskPage(_db, _s._displayCurrency, _s._selectedAccount); };
 
     // Only while this page is the one shown: hidden pages take no shortcuts.
     auto* find = new QShortcut(QKeySequence::Find, this);
@@ -367,14 +343,6 @@ void HomePage::_openInsights()
 void HomePage::_openRisk()
 {
     _openPage(_destinations.risk, {});
-}
-
-std::optional<std::int64_t> HomePage::_preferredAccount() const
-{
-    const auto ids = _accountIds();
-    if (!ids || ids->isEmpty())
-        return std::nullopt;
-    return ids->first();
 }
 
 void HomePage::_openImport()

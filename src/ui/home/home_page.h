@@ -97,7 +97,6 @@ private:
     std::optional<QList<std::int64_t>> _accountIds() const;
     std::optional<Decimal> _capital() const;
     // The account the trade entry and import screens start with: the selected one, none for "all".
-    std::optional<std::int64_t> _preferredAccount() const;
 
     // Loads; each applies its result only while the page exists.
     void _loadDisplayCurrency(std::function<void()> then = {});
