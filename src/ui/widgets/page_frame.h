@@ -23,11 +23,10 @@ struct PageFrame {
 };
 
 // Lays page out as app bar over scrolling column; the column has margins on every side and `spacing`
-// between its items, and stays centred at most maxWidth wide on wide windows. The back button closes
-// the page (closePage).
+// between its items, and stays centred at most maxWidth wide on wide windows. The back button and
+// Esc close the page, as makePageBar's do.
 PageFrame makePageFrame(QWidget* page, const QString& title, int maxWidth = 960, int margin = 16,
                         int spacing = 16);
-
 
 // A section heading with the short secondary-accent marker in front of it.
 QWidget* sectionTitle(const QString& text, QWidget* parent);
