@@ -10,6 +10,7 @@
 #include "journal_gen.h"
 
 #include "app/main_window.h"
+#include "app/startup.h"
 #include "data/app_database.h"
 #include "data/documents.h"
 #include "data/trade_reader.h"
@@ -205,6 +206,8 @@ QJsonObject runHomeChild(const QString &home) {
 void BM_Program(benchmark::State &state, const char *name, bench::JournalShape shape) {
     const QString home = homeWith(name, shape);
     for (auto _ : state) {
+        // Every start is the first of a day: the daily backup runs beside the first screen.
+        QDir(home + QStringLiteral("/Documents/backups")).removeRecursively();
         const QJsonObject report = runHomeChild(home);
         for (auto it = report.begin(); it != report.end(); ++it)
             ms[std::string(name) + " " + it.key().toStdString()].push_back(it.value().toDouble());
@@ -220,6 +223,7 @@ int homeChild(int argc, char **argv, std::int64_t spawnedNs) {
     const QString documents = documentsDir();
     AppDatabase db([documents] { return QDir(documents).filePath(QStringLiteral("pennaro.sqlite")); });
     FxService fx;
+    startAutoBackup(db, documents);  // in the program's order
     buildDarkTheme(app);
     auto *home = new HomePage(db, fx);
     MainWindow window(home);
