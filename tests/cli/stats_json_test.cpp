@@ -4,7 +4,6 @@
 #include "cli/stats_json.h"
 
 #include <QFile>
-#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -120,17 +119,15 @@ PeriodReport report() {
 
 TEST(StatsJson, FullFiguresKeepTheirText) {
     const AnalyticsChoices choices{QStringLiteral("USD"), QStringLiteral("2"), QStringLiteral("3m")};
-    expectText(QJsonDocument(cli::statsJson(fullSnapshot(), choices)).toJson(QJsonDocument::Indented),
-               "stats_full.json");
+    expectText(cli::statsJson(fullSnapshot(), choices), "stats_full.json");
 }
 
 TEST(StatsJson, EmptyFiguresKeepTheirText) {
-    expectText(QJsonDocument(cli::statsJson(AnalyticsSnapshot{}, AnalyticsChoices{})).toJson(QJsonDocument::Indented),
-               "stats_empty.json");
+    expectText(cli::statsJson(AnalyticsSnapshot{}, AnalyticsChoices{}), "stats_empty.json");
 }
 
 TEST(ReportJson, PeriodsKeepTheirText) {
-    expectText(QJsonDocument(cli::reportJson(report())).toJson(QJsonDocument::Indented), "report.json");
+    expectText(cli::reportJson(report()), "report.json");
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+#include "cli/json_text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+namespace pennaro::cli {
+
+namespace {
+
+// Qt's own text of one value: the compact form of an array holding only it, less the brackets.
+QByteArray qtText(const QJsonValue &value) {
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+// Control characters are escaped and lone surrogates written as escapes by Qt's rules.
+bool needsQtEscapes(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x20) return true;
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void appendEscaped(QByteArray &out, char c) {
+    if (c == '"' || c == '\\') out.append('\\');
+    out.append(c);
+}
+
+}  // namespace
+
+JsonText::JsonText() { m_text.reserve(qsizetype(1) << 16); }
+
+void JsonText::indent(std::size_t depth) { m_text.append(qsizetype(4 * depth), ' '); }
+
+void JsonText::beginValue() {
+    if (m_afterKey) {
+        m_afterKey = false;
+        return;
+    }
+    if (m_counts.empty()) return;  // the document itself
+    if (m_counts.back()++ > 0) m_text.append(",\n");
+    indent(m_counts.size());
+}
+
+void JsonText::open(char bracket) {
+    beginValue();
+    m_text.append(bracket);
+    m_text.append('\n');
+    m_counts.push_back(0);
+}
+
+void JsonText::close(char bracket) {
+    const bool any = m_counts.back() > 0;
+    m_counts.pop_back();
+    if (any) m_text.append('\n');
+    indent(m_counts.size());
+    m_text.append(bracket);
+}
+
+void JsonText::beginObject() { open('{'); }
+void JsonText::endObject() { close('}'); }
+void JsonText::beginArray() { open('['); }
+void JsonText::endArray() { close(']'); }
+
+void JsonText::key(QStringView name) {
+    if (m_counts.back()++ > 0) m_text.append(",\n");
+    indent(m_counts.size());
+    quoted(name);
+    m_text.append(": ");
+    m_afterKey = true;
+}
+
+void JsonText::null() {
+    beginValue();
+    m_text.append("null");
+}
+
+void JsonText::integer(std::int64_t value) {
+    beginValue();
+    m_text.append(QByteArray::number(qint64(value)));
+}
+
+void JsonText::number(double value) {
+    beginValue();
+    m_text.append(qtText(QJsonValue(value)));
+}
+
+void JsonText::string(QStringView text) {
+    beginValue();
+    quoted(text);
+}
+
+void JsonText::quoted(QStringView text) {
+    bool ascii = true;
+    for (const QChar c : text) ascii = ascii && c.unicode() >= 0x20 && c.unicode() < 0x80;
+    m_text.append('"');
+    if (ascii) {
+        for (const QChar c : text) appendEscaped(m_text, char(c.unicode()));
+    } else if (needsQtEscapes(text)) {
+        const QByteArray quoted = qtText(QJsonValue(text.toString()));
+        m_text.append(quoted.mid(1, quoted.size() - 2));
+    } else {
+        for (const char c : text.toUtf8()) appendEscaped(m_text, c);
+    }
+    m_text.append('"');
+}
+
+QByteArray JsonText::finish() {
+    m_text.append('\n');
+    return std::move(m_text);
+}
+
+}  // namespace pennaro::cli
