@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <algorithm>
+
 namespace pennaro::cli {
 
 namespace {
@@ -99,16 +101,47 @@ void JsonText::string(QStringView text) {
 
 void JsonText::quoted(QStringView text) {
     bool ascii = true;
-    for (const QChar c : text) ascii = ascii && c.unicode() >= 0x20 && c.unicode() < 0x80;
-    m_text.append('"');
+    qsizetype escapes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        ascii = ascii && u >= 0x20 && u < 0x80;
+        escapes += u == '"' || u == '\\';
+    }
     if (ascii) {
-        for (const QChar c : text) appendEscaped(m_text, char(c.unicode()));
-    } else if (needsQtEscapes(text)) {
+        // Written in place: the curve's hundreds of thousands of texts are nearly all plain ASCII.
+        const qsizetype at = m_text.size();
+        m_text.resize(at + text.size() + escapes + 2);
+        char *out = m_text.data() + at;
+        *out++ = '"';
+        for (const QChar c : text) {
+            const char byte = char(c.unicode());
+            if (byte == '"' || byte == '\\') *out++ = '\\';
+            *out++ = byte;
+        }
+        *out = '"';
+        return;
+    }
+    m_text.append('"');
+    if (needsQtEscapes(text)) {
         const QByteArray quoted = qtText(QJsonValue(text.toString()));
         m_text.append(quoted.mid(1, quoted.size() - 2));
     } else {
         for (const char c : text.toUtf8()) appendEscaped(m_text, c);
     }
+    m_text.append('"');
+}
+
+void JsonText::string(std::string_view ascii) {
+    beginValue();
+    const bool plain = std::all_of(ascii.begin(), ascii.end(), [](char c) {
+        return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    });
+    if (!plain) {
+        quoted(QString::fromLatin1(ascii.data(), qsizetype(ascii.size())));
+        return;
+    }
+    m_text.append('"');
+    m_text.append(ascii.data(), qsizetype(ascii.size()));
     m_text.append('"');
 }
 

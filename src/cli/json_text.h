@@ -13,6 +13,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace pennaro::cli {
@@ -33,6 +34,8 @@ public:
     // NaN and infinities as null, as Qt writes them.
     void number(double value);
     void string(QStringView text);
+    // A text of single bytes (a decimal's digits); any byte outside printable ASCII is taken as Latin-1.
+    void string(std::string_view ascii);
 
     // The whole text once the outermost object is closed, with its final line break.
     QByteArray finish();

@@ -230,7 +230,7 @@ void writeNumber(JsonText &out, double value) {
         out.number(value);  // NaN as null
 }
 
-void writeDecimal(JsonText &out, const Decimal &value) { out.string(value.toString()); }
+void writeDecimal(JsonText &out, const Decimal &value) { out.string(std::string_view(value.toStdString())); }
 
 void writeTradeStats(JsonText &out, const TradeStats &stats, bool withEquity) {
     out.beginObject();
