@@ -39,7 +39,11 @@ void appendEscaped(QByteArray &out, char c) {
 
 JsonText::JsonText() { m_text.reserve(qsizetype(1) << 16); }
 
-void JsonText::indent(std::size_t depth) { m_text.append(qsizetype(4 * depth), ' '); }
+void JsonText::indent(std::size_t depth) {
+    static constexpr char spaces[] = "                                                                ";
+    for (qsizetype left = qsizetype(4 * depth); left > 0; left -= qsizetype(sizeof spaces - 1))
+        m_text.append(spaces, std::min(left, qsizetype(sizeof spaces - 1)));
+}
 
 void JsonText::beginValue() {
     if (m_afterKey) {
