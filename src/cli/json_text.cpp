@@ -30,20 +30,16 @@ bool needsQtEscapes(QStringView text) {
     return false;
 }
 
-void appendEscaped(QByteArray &out, char c) {
-    if (c == '"' || c == '\\') out.append('\\');
-    out.append(c);
+void appendEscaped(std::string &out, char c) {
+    if (c == '"' || c == '\\') out.push_back('\\');
+    out.push_back(c);
 }
 
 }  // namespace
 
-JsonText::JsonText() { m_text.reserve(qsizetype(1) << 16); }
+JsonText::JsonText() { m_text.reserve(std::size_t(1) << 16); }
 
-void JsonText::indent(std::size_t depth) {
-    static constexpr char spaces[] = "                                                                ";
-    for (qsizetype left = qsizetype(4 * depth); left > 0; left -= qsizetype(sizeof spaces - 1))
-        m_text.append(spaces, std::min(left, qsizetype(sizeof spaces - 1)));
-}
+void JsonText::indent(std::size_t depth) { m_text.append(4 * depth, ' '); }
 
 void JsonText::beginValue() {
     if (m_afterKey) {
@@ -51,23 +47,23 @@ void JsonText::beginValue() {
         return;
     }
     if (m_counts.empty()) return;  // the document itself
-    if (m_counts.back()++ > 0) m_text.append(",\n");
+    if (m_counts.back()++ > 0) m_text += ",\n";
     indent(m_counts.size());
 }
 
 void JsonText::open(char bracket) {
     beginValue();
-    m_text.append(bracket);
-    m_text.append('\n');
+    m_text.push_back(bracket);
+    m_text.push_back('\n');
     m_counts.push_back(0);
 }
 
 void JsonText::close(char bracket) {
     const bool any = m_counts.back() > 0;
     m_counts.pop_back();
-    if (any) m_text.append('\n');
+    if (any) m_text.push_back('\n');
     indent(m_counts.size());
-    m_text.append(bracket);
+    m_text.push_back(bracket);
 }
 
 void JsonText::beginObject() { open('{'); }
@@ -76,26 +72,27 @@ void JsonText::beginArray() { open('['); }
 void JsonText::endArray() { close(']'); }
 
 void JsonText::key(QStringView name) {
-    if (m_counts.back()++ > 0) m_text.append(",\n");
+    if (m_counts.back()++ > 0) m_text += ",\n";
     indent(m_counts.size());
     quoted(name);
-    m_text.append(": ");
+    m_text += ": ";
     m_afterKey = true;
 }
 
 void JsonText::null() {
     beginValue();
-    m_text.append("null");
+    m_text += "null";
 }
 
 void JsonText::integer(std::int64_t value) {
     beginValue();
-    m_text.append(QByteArray::number(qint64(value)));
+    m_text += std::to_string(value);
 }
 
 void JsonText::number(double value) {
     beginValue();
-    m_text.append(qtText(QJsonValue(value)));
+    const QByteArray text = qtText(QJsonValue(value));
+    m_text.append(text.constData(), std::size_t(text.size()));
 }
 
 void JsonText::string(QStringView text) {
@@ -113,8 +110,8 @@ void JsonText::quoted(QStringView text) {
     }
     if (ascii) {
         // Written in place: the curve's hundreds of thousands of texts are nearly all plain ASCII.
-        const qsizetype at = m_text.size();
-        m_text.resize(at + text.size() + escapes + 2);
+        const std::size_t at = m_text.size();
+        m_text.resize(at + std::size_t(text.size() + escapes) + 2);
         char *out = m_text.data() + at;
         *out++ = '"';
         for (const QChar c : text) {
@@ -125,14 +122,14 @@ void JsonText::quoted(QStringView text) {
         *out = '"';
         return;
     }
-    m_text.append('"');
+    m_text.push_back('"');
     if (needsQtEscapes(text)) {
         const QByteArray quoted = qtText(QJsonValue(text.toString()));
-        m_text.append(quoted.mid(1, quoted.size() - 2));
+        m_text.append(quoted.constData() + 1, std::size_t(quoted.size() - 2));
     } else {
         for (const char c : text.toUtf8()) appendEscaped(m_text, c);
     }
-    m_text.append('"');
+    m_text.push_back('"');
 }
 
 void JsonText::string(std::string_view ascii) {
@@ -144,14 +141,14 @@ void JsonText::string(std::string_view ascii) {
         quoted(QString::fromLatin1(ascii.data(), qsizetype(ascii.size())));
         return;
     }
-    m_text.append('"');
-    m_text.append(ascii.data(), qsizetype(ascii.size()));
-    m_text.append('"');
+    m_text.push_back('"');
+    m_text += ascii;
+    m_text.push_back('"');
 }
 
 QByteArray JsonText::finish() {
-    m_text.append('\n');
-    return std::move(m_text);
+    m_text.push_back('\n');
+    return QByteArray(m_text.data(), qsizetype(m_text.size()));
 }
 
 }  // namespace pennaro::cli

@@ -13,6 +13,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,7 +49,7 @@ private:
     void open(char bracket);
     void close(char bracket);
 
-    QByteArray m_text;
+    std::string m_text;  // appending to a QByteArray cost a tenth of a whole stats run
     std::vector<std::size_t> m_counts;  // members written so far, per open container
     bool m_afterKey = false;
 };
