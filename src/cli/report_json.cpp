@@ -15,12 +15,9 @@ void writeTrade(JsonText &out, const std::optional<Trade> &trade, const Decimal 
         return;
     }
     out.beginObject();
-    out.key(u"id");
-    out.integer(trade->id);
-    out.key(u"symbol");
-    out.string(trade->symbol);
-    out.key(u"value");
-    writeDecimal(out, value);
+    member(out, u"id", trade->id);
+    member(out, u"symbol", trade->symbol);
+    member(out, u"value", value);
     out.endObject();
 }
 
@@ -28,10 +25,8 @@ void writeSummary(JsonText &out, const PeriodSummary &summary) {
     out.beginObject();
     out.key(u"best");
     writeTrade(out, summary.best, summary.bestValue);
-    out.key(u"end");
-    out.string(datetime::localIso(summary.end));
-    out.key(u"start");
-    out.string(datetime::localIso(summary.start));
+    member(out, u"end", datetime::localIso(summary.end));
+    member(out, u"start", datetime::localIso(summary.start));
     out.key(u"stats");
     writeTradeStats(out, summary.stats, false);
     out.key(u"topMistakes");

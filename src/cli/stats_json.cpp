@@ -13,13 +13,6 @@ namespace {
 // Every object below writes its members in ascending order of their keys, as the output has
 // always had them.
 
-void writeOptionalNumber(JsonText &out, const std::optional<double> &value) {
-    if (value)
-        writeNumber(out, *value);
-    else
-        out.null();
-}
-
 QStringView levelCode(InsightLevel level) {
     switch (level) {
     case InsightLevel::good:
@@ -50,41 +43,25 @@ std::vector<std::size_t> keyOrder(std::size_t count, KeyOf keyOf) {
 void writeAdvanced(JsonText &out, const AdvancedStats &advanced) {
     const RDisciplineStats &r = advanced.rStats;
     out.beginObject();
-    out.key(u"expectedMaxLossStreak");
-    writeNumber(out, advanced.expectedMaxLossStreak);
-    out.key(u"kelly");
-    writeNumber(out, advanced.kelly);
-    out.key(u"payoffRatio");
-    writeNumber(out, advanced.payoffRatio);
-    out.key(u"pnlStdDev");
-    writeNumber(out, advanced.pnlStdDev);
+    member(out, u"expectedMaxLossStreak", advanced.expectedMaxLossStreak);
+    member(out, u"kelly", advanced.kelly);
+    member(out, u"payoffRatio", advanced.payoffRatio);
+    member(out, u"pnlStdDev", advanced.pnlStdDev);
     out.key(u"rStats");
     out.beginObject();
-    out.key(u"avgLossR");
-    writeNumber(out, r.avgLossR);
-    out.key(u"avgPlannedRR");
-    writeNumber(out, r.avgPlannedRR);
-    out.key(u"avgR");
-    writeNumber(out, r.avgR);
-    out.key(u"avgWinR");
-    writeNumber(out, r.avgWinR);
-    out.key(u"count");
-    out.integer(r.count);
-    out.key(u"earlyExits");
-    out.integer(r.earlyExits);
-    out.key(u"plannedCount");
-    out.integer(r.plannedCount);
-    out.key(u"stopViolations");
-    out.integer(r.stopViolations);
+    member(out, u"avgLossR", r.avgLossR);
+    member(out, u"avgPlannedRR", r.avgPlannedRR);
+    member(out, u"avgR", r.avgR);
+    member(out, u"avgWinR", r.avgWinR);
+    member(out, u"count", r.count);
+    member(out, u"earlyExits", r.earlyExits);
+    member(out, u"plannedCount", r.plannedCount);
+    member(out, u"stopViolations", r.stopViolations);
     out.endObject();
-    out.key(u"riskOfRuin");
-    writeOptionalNumber(out, advanced.riskOfRuin);
-    out.key(u"sharpePerTrade");
-    writeNumber(out, advanced.sharpePerTrade);
-    out.key(u"winRateHigh");
-    writeNumber(out, advanced.winRateHigh);
-    out.key(u"winRateLow");
-    writeNumber(out, advanced.winRateLow);
+    member(out, u"riskOfRuin", advanced.riskOfRuin);
+    member(out, u"sharpePerTrade", advanced.sharpePerTrade);
+    member(out, u"winRateHigh", advanced.winRateHigh);
+    member(out, u"winRateLow", advanced.winRateLow);
     out.endObject();
 }
 
@@ -92,16 +69,11 @@ void writeGroups(JsonText &out, const std::vector<GroupStat> &groups) {
     out.beginArray();
     for (const GroupStat &group : groups) {
         out.beginObject();
-        out.key(u"count");
-        out.integer(group.count);
-        out.key(u"label");
-        out.string(group.label);
-        out.key(u"netPnl");
-        writeDecimal(out, group.netPnl);
-        out.key(u"profitFactor");
-        writeNumber(out, group.profitFactor);
-        out.key(u"winRate");
-        writeNumber(out, group.winRate);
+        member(out, u"count", group.count);
+        member(out, u"label", group.label);
+        member(out, u"netPnl", group.netPnl);
+        member(out, u"profitFactor", group.profitFactor);
+        member(out, u"winRate", group.winRate);
         out.endObject();
     }
     out.endArray();
@@ -137,53 +109,36 @@ void writeHealth(JsonText &out, const HealthScore &health) {
     out.beginArray();
     for (const auto &[name, score] : health.components) {
         out.beginObject();
-        out.key(u"name");
-        out.string(name);
-        out.key(u"score");
-        writeNumber(out, score);
+        member(out, u"name", name);
+        member(out, u"score", score);
         out.endObject();
     }
     out.endArray();
-    out.key(u"total");
-    writeNumber(out, health.total);
+    member(out, u"total", health.total);
     out.endObject();
 }
 
 void writeCosts(JsonText &out, const CostStats &costs) {
     out.beginObject();
-    out.key(u"avgCostPerTrade");
-    writeDecimal(out, costs.avgCostPerTrade());
-    out.key(u"costRatio");
-    writeOptionalNumber(out, costs.costRatio());
-    out.key(u"count");
-    out.integer(costs.count);
-    out.key(u"feeTotal");
-    writeDecimal(out, costs.feeTotal);
-    out.key(u"grossBeforeCosts");
-    writeDecimal(out, costs.grossBeforeCosts);
-    out.key(u"netPnl");
-    writeDecimal(out, costs.netPnl);
-    out.key(u"taxTotal");
-    writeDecimal(out, costs.taxTotal);
-    out.key(u"totalCost");
-    writeDecimal(out, costs.totalCost());
+    member(out, u"avgCostPerTrade", costs.avgCostPerTrade());
+    member(out, u"costRatio", costs.costRatio());
+    member(out, u"count", costs.count);
+    member(out, u"feeTotal", costs.feeTotal);
+    member(out, u"grossBeforeCosts", costs.grossBeforeCosts);
+    member(out, u"netPnl", costs.netPnl);
+    member(out, u"taxTotal", costs.taxTotal);
+    member(out, u"totalCost", costs.totalCost());
     out.endObject();
 }
 
 void writeExits(JsonText &out, const ExitStats &exits) {
     out.beginObject();
-    out.key(u"avgEfficiency");
-    writeNumber(out, exits.avgEfficiency);
-    out.key(u"avgMaeR");
-    writeNumber(out, exits.avgMaeR);
-    out.key(u"avgMfeR");
-    writeNumber(out, exits.avgMfeR);
-    out.key(u"count");
-    out.integer(exits.count);
-    out.key(u"leftOnTable");
-    writeDecimal(out, exits.leftOnTable);
-    out.key(u"winnerMae90R");
-    writeNumber(out, exits.winnerMae90R);
+    member(out, u"avgEfficiency", exits.avgEfficiency);
+    member(out, u"avgMaeR", exits.avgMaeR);
+    member(out, u"avgMfeR", exits.avgMfeR);
+    member(out, u"count", exits.count);
+    member(out, u"leftOnTable", exits.leftOnTable);
+    member(out, u"winnerMae90R", exits.winnerMae90R);
     out.endObject();
 }
 
@@ -191,12 +146,9 @@ void writeInsights(JsonText &out, const std::vector<Insight> &insights) {
     out.beginArray();
     for (const Insight &insight : insights) {
         out.beginObject();
-        out.key(u"body");
-        out.string(insight.body);
-        out.key(u"level");
-        out.string(levelCode(insight.level));
-        out.key(u"title");
-        out.string(insight.title);
+        member(out, u"body", insight.body);
+        member(out, u"level", levelCode(insight.level));
+        member(out, u"title", insight.title);
         out.endObject();
     }
     out.endArray();
@@ -207,14 +159,10 @@ void writeEquity(JsonText &out, const std::vector<EquityPoint> &equity) {
     datetime::EpochClock clock;
     for (const EquityPoint &point : equity) {
         out.beginObject();
-        out.key(u"cumulative");
-        writeDecimal(out, point.cumulative);
-        out.key(u"pnl");
-        writeDecimal(out, point.pnl);
-        out.key(u"symbol");
-        out.string(point.symbol);
-        out.key(u"time");
-        out.string(datetime::localIso(point.time, clock));
+        member(out, u"cumulative", point.cumulative);
+        member(out, u"pnl", point.pnl);
+        member(out, u"symbol", point.symbol);
+        member(out, u"time", datetime::localIso(point.time, clock));
         out.endObject();
     }
     out.endArray();
@@ -232,52 +180,65 @@ void writeNumber(JsonText &out, double value) {
 
 void writeDecimal(JsonText &out, const Decimal &value) { out.string(std::string_view(value.toStdString())); }
 
+void member(JsonText &out, QStringView key, double value) {
+    out.key(key);
+    writeNumber(out, value);
+}
+
+void member(JsonText &out, QStringView key, const std::optional<double> &value) {
+    out.key(key);
+    if (value)
+        writeNumber(out, *value);
+    else
+        out.null();
+}
+
+void member(JsonText &out, QStringView key, int value) { member(out, key, std::int64_t(value)); }
+
+void member(JsonText &out, QStringView key, std::int64_t value) {
+    out.key(key);
+    out.integer(value);
+}
+
+void member(JsonText &out, QStringView key, const Decimal &value) {
+    out.key(key);
+    writeDecimal(out, value);
+}
+
+void member(JsonText &out, QStringView key, QStringView text) {
+    out.key(key);
+    out.string(text);
+}
+
 void writeTradeStats(JsonText &out, const TradeStats &stats, bool withEquity) {
     out.beginObject();
-    out.key(u"avgLoss");
-    writeDecimal(out, stats.avgLoss);
-    out.key(u"avgWin");
-    writeDecimal(out, stats.avgWin);
-    out.key(u"count");
-    out.integer(stats.count);
+    member(out, u"avgLoss", stats.avgLoss);
+    member(out, u"avgWin", stats.avgWin);
+    member(out, u"count", stats.count);
     if (withEquity) {
         out.key(u"equity");
         writeEquity(out, stats.equity);
     }
-    out.key(u"expectancy");
-    writeDecimal(out, stats.expectancy);
-    out.key(u"grossLoss");
-    writeDecimal(out, stats.grossLoss);
-    out.key(u"grossProfit");
-    writeDecimal(out, stats.grossProfit);
-    out.key(u"largestLoss");
-    writeDecimal(out, stats.largestLoss);
-    out.key(u"largestWin");
-    writeDecimal(out, stats.largestWin);
-    out.key(u"losses");
-    out.integer(stats.losses);
-    out.key(u"maxDrawdown");
-    writeDecimal(out, stats.maxDrawdown);
-    out.key(u"maxLossStreak");
-    out.integer(stats.maxLossStreak);
-    out.key(u"maxWinStreak");
-    out.integer(stats.maxWinStreak);
-    out.key(u"netPnl");
-    writeDecimal(out, stats.netPnl);
-    out.key(u"profitFactor");
-    writeNumber(out, stats.profitFactor);
-    out.key(u"winRate");
-    writeNumber(out, stats.winRate);
-    out.key(u"wins");
-    out.integer(stats.wins);
+    member(out, u"expectancy", stats.expectancy);
+    member(out, u"grossLoss", stats.grossLoss);
+    member(out, u"grossProfit", stats.grossProfit);
+    member(out, u"largestLoss", stats.largestLoss);
+    member(out, u"largestWin", stats.largestWin);
+    member(out, u"losses", stats.losses);
+    member(out, u"maxDrawdown", stats.maxDrawdown);
+    member(out, u"maxLossStreak", stats.maxLossStreak);
+    member(out, u"maxWinStreak", stats.maxWinStreak);
+    member(out, u"netPnl", stats.netPnl);
+    member(out, u"profitFactor", stats.profitFactor);
+    member(out, u"winRate", stats.winRate);
+    member(out, u"wins", stats.wins);
     out.endObject();
 }
 
 QByteArray statsJson(const AnalyticsSnapshot &snapshot, const AnalyticsChoices &choices) {
     JsonText out;
     out.beginObject();
-    out.key(u"account");
-    out.string(choices.account);
+    member(out, u"account", choices.account);
     out.key(u"advanced");
     writeAdvanced(out, snapshot.analytics.advanced);
     out.key(u"capital");
@@ -287,8 +248,7 @@ QByteArray statsJson(const AnalyticsSnapshot &snapshot, const AnalyticsChoices &
         out.null();
     out.key(u"cost");
     writeCosts(out, snapshot.insights.costs);
-    out.key(u"currency");
-    out.string(choices.currency);
+    member(out, u"currency", choices.currency);
     out.key(u"exit");
     writeExits(out, snapshot.insights.exits);
     out.key(u"groups");
@@ -299,8 +259,7 @@ QByteArray statsJson(const AnalyticsSnapshot &snapshot, const AnalyticsChoices &
     writeInsights(out, snapshot.insights.insights);
     out.key(u"monthly");
     writeMonthly(out, snapshot.analytics.monthly);
-    out.key(u"range");
-    out.string(choices.range);
+    member(out, u"range", choices.range);
     out.key(u"stats");
     writeTradeStats(out, snapshot.analytics.stats);
     out.endObject();

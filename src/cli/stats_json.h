@@ -8,6 +8,10 @@
 #include "domain/analytics/analytics_snapshot.h"
 
 #include <QByteArray>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
 
 namespace pennaro::cli {
 
@@ -21,5 +25,14 @@ void writeTradeStats(JsonText &out, const TradeStats &stats, bool withEquity = t
 void writeNumber(JsonText &out, double value);
 // A decimal as its canonical text.
 void writeDecimal(JsonText &out, const Decimal &value);
+
+// One member of the open object: its key, then its value in the encodings above (an absent double
+// as null).
+void member(JsonText &out, QStringView key, double value);
+void member(JsonText &out, QStringView key, const std::optional<double> &value);
+void member(JsonText &out, QStringView key, int value);
+void member(JsonText &out, QStringView key, std::int64_t value);
+void member(JsonText &out, QStringView key, const Decimal &value);
+void member(JsonText &out, QStringView key, QStringView text);
 
 }  // namespace pennaro::cli
