@@ -16,7 +16,8 @@ QByteArray qtText(const QJsonValue &value) {
     return array.mid(1, array.size() - 2);
 }
 
-// Control characters are escaped and lone surrogates written as escapes by Qt's rules.
+// Texts with control characters or lone surrogates are left to Qt, whose escapes for them
+// ("\u001f", "\ud800") the output keeps.
 bool needsQtEscapes(QStringView text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
