@@ -5,7 +5,8 @@
 //   - the program itself (this benchmark started again as a child, doing what main() does): from
 //     process start to the first painted month with data, the longest stall of the interface
 //     thread, one change from the write to the repainted home screen, and its resident memory;
-//     once with a realistic journal (40 open trades) and once with 10,000 open trades.
+//     once with a realistic journal (40 open trades), again in the users' zone (Asia/Taipei), and once
+//     with 10,000 open trades.
 // Run: build/bench_trade_snapshot   (PENNARO_BENCH_ROWS overrides 100000; the summary is at the end)
 #include "journal_gen.h"
 
@@ -187,9 +188,10 @@ void BM_ChangeToSnapshot(benchmark::State &state) {
 }
 
 // Starts this program again as the application on `home`'s journal and reads what it reports.
-QJsonObject runHomeChild(const QString &home) {
+QJsonObject runHomeChild(const QString &home, const char *zone) {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (zone) environment.insert(QStringLiteral("TZ"), QString::fromLatin1(zone));
     environment.insert(QStringLiteral("HOME"), home);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -203,14 +205,17 @@ QJsonObject runHomeChild(const QString &home) {
     return report;
 }
 
-void BM_Program(benchmark::State &state, const char *name, bench::JournalShape shape) {
+// zone: the child's TZ, or null for the machine's own. The users' zone (UTC+8 all year) gives
+// date-times at a fixed offset, each with storage of its own; a zone at UTC gives local ones.
+void BM_Program(benchmark::State &state, const char *name, bench::JournalShape shape, const char *zone) {
     const QString home = homeWith(name, shape);
+    const std::string label = zone ? std::string(name) + " in " + zone : std::string(name);
     for (auto _ : state) {
         // Every start is the first of a day: the daily backup runs beside the first screen.
         QDir(home + QStringLiteral("/Documents/backups")).removeRecursively();
-        const QJsonObject report = runHomeChild(home);
+        const QJsonObject report = runHomeChild(home, zone);
         for (auto it = report.begin(); it != report.end(); ++it)
-            ms[std::string(name) + " " + it.key().toStdString()].push_back(it.value().toDouble());
+            ms[label + " " + it.key().toStdString()].push_back(it.value().toDouble());
     }
 }
 
@@ -332,9 +337,11 @@ BENCHMARK(BM_FirstRead)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_PatchOneRow)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliStats)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChangeToSnapshot)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Program, realistic, "realistic", bench::JournalShape{rowCount, 40})
+BENCHMARK_CAPTURE(BM_Program, realistic, "realistic", bench::JournalShape{rowCount, 40}, nullptr)
     ->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Program, open10k, "open10k", bench::JournalShape{rowCount, 10000})
+BENCHMARK_CAPTURE(BM_Program, realistic_taipei, "realistic", bench::JournalShape{rowCount, 40}, "Asia/Taipei")
+    ->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Program, open10k, "open10k", bench::JournalShape{rowCount, 10000}, nullptr)
     ->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void summary() {
@@ -355,7 +362,7 @@ void summary() {
         std::printf("  %-6s commit to snapshot delivered %6.2f ms  (max %.2f; goal <= 5); from issuing it %.2f ms\n",
                     change, m(std::string(change) + " to snapshot"), worst(std::string(change) + " to snapshot"),
                     m(std::string(change) + " issued to snapshot"));
-    for (const char *journal : {"realistic", "open10k"}) {
+    for (const char *journal : {"realistic", "realistic in Asia/Taipei", "open10k"}) {
         const std::string j = journal;
         std::printf("  program, %s journal:\n", journal);
         std::printf("    start to painted month           %8.1f ms  (goal <= 1000)\n", m(j + " start to painted month"));

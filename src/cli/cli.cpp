@@ -85,11 +85,12 @@ Options parseGlobal(const QStringList &arguments) {
     return options;
 }
 
-void printJson(const QJsonObject &object) {
-    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
+void printText(const QByteArray &text) {
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     std::fflush(stdout);
 }
+
+void printJson(const QJsonObject &object) { printText(QJsonDocument(object).toJson(QJsonDocument::Indented)); }
 
 int info(AppDatabase &db, const Options &options) {
     if (!options.commandArgs.isEmpty()) throw UsageError("info takes no options");
@@ -313,7 +314,7 @@ int stats(AppDatabase &db, const Options &options) {
     const TradeSnapshotPtr trades = soundTrades(db);
     const AnalyticsSnapshot snapshot =
         computeAnalyticsSnapshot(trades->rows(), choices, capital, QDateTime::currentDateTime());
-    printJson(statsJson(snapshot, choices));
+    printText(statsJson(snapshot, choices));
     return exitOk;
 }
 
@@ -333,7 +334,7 @@ int report(AppDatabase &db, const Options &options) {
     }
     requireAccount(db.getAccounts().result(), account);
     const TradeSnapshotPtr trades = soundTrades(db);
-    printJson(reportJson(computePeriodReport(trades->rows(), account, currency, now)));
+    printText(reportJson(computePeriodReport(trades->rows(), account, currency, now)));
     return exitOk;
 }
 

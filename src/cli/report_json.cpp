@@ -3,42 +3,61 @@
 #include "cli/stats_json.h"
 #include "domain/trading/datetime.h"
 
-#include <QJsonArray>
-#include <QJsonValue>
-
 namespace pennaro::cli {
 
 namespace {
 
-QJsonValue tradeJson(const std::optional<Trade> &trade, const Decimal &value) {
-    if (!trade) return QJsonValue(QJsonValue::Null);
-    return QJsonObject{{QStringLiteral("id"), qint64(trade->id)},
-                       {QStringLiteral("symbol"), trade->symbol},
-                       {QStringLiteral("value"), value.toString()}};
+// Members in ascending order of their keys, as in stats_json.cpp.
+
+void writeTrade(JsonText &out, const std::optional<Trade> &trade, const Decimal &value) {
+    if (!trade) {
+        out.null();
+        return;
+    }
+    out.beginObject();
+    member(out, u"id", trade->id);
+    member(out, u"symbol", trade->symbol);
+    member(out, u"value", value);
+    out.endObject();
 }
 
-QJsonObject summaryJson(const PeriodSummary &summary) {
-    QJsonArray mistakes;
-    for (const auto &[tag, count] : summary.topMistakes) mistakes.append(QJsonArray{tag, count});
-    return QJsonObject{
-        {QStringLiteral("start"), datetime::localIso(summary.start)},
-        {QStringLiteral("end"), datetime::localIso(summary.end)},
-        {QStringLiteral("stats"), tradeStatsJson(summary.stats, false)},
-        {QStringLiteral("best"), tradeJson(summary.best, summary.bestValue)},
-        {QStringLiteral("worst"), tradeJson(summary.worst, summary.worstValue)},
-        {QStringLiteral("topMistakes"), mistakes},
-    };
+void writeSummary(JsonText &out, const PeriodSummary &summary) {
+    out.beginObject();
+    out.key(u"best");
+    writeTrade(out, summary.best, summary.bestValue);
+    member(out, u"end", datetime::localIso(summary.end));
+    member(out, u"start", datetime::localIso(summary.start));
+    out.key(u"stats");
+    writeTradeStats(out, summary.stats, false);
+    out.key(u"topMistakes");
+    out.beginArray();
+    for (const auto &[tag, count] : summary.topMistakes) {
+        out.beginArray();
+        out.string(tag);
+        out.integer(count);
+        out.endArray();
+    }
+    out.endArray();
+    out.key(u"worst");
+    writeTrade(out, summary.worst, summary.worstValue);
+    out.endObject();
 }
 
 }  // namespace
 
-QJsonObject reportJson(const PeriodReport &report) {
-    return QJsonObject{
-        {QStringLiteral("thisWeek"), summaryJson(report.thisWeek)},
-        {QStringLiteral("lastWeek"), summaryJson(report.lastWeek)},
-        {QStringLiteral("thisMonth"), summaryJson(report.thisMonth)},
-        {QStringLiteral("lastMonth"), summaryJson(report.lastMonth)},
-    };
+QByteArray reportJson(const PeriodReport &report) {
+    JsonText out;
+    out.beginObject();
+    out.key(u"lastMonth");
+    writeSummary(out, report.lastMonth);
+    out.key(u"lastWeek");
+    writeSummary(out, report.lastWeek);
+    out.key(u"thisMonth");
+    writeSummary(out, report.thisMonth);
+    out.key(u"thisWeek");
+    writeSummary(out, report.thisWeek);
+    out.endObject();
+    return out.finish();
 }
 
 }  // namespace pennaro::cli

@@ -1,14 +1,14 @@
 #pragma once
 
-// The JSON form of the period reports that `pennaro-cli report` prints, in the encodings of the
+// The JSON text of the period reports that `pennaro-cli report` prints, in the encodings of the
 // stats command (stats_json.h).
 
 #include "domain/analytics/period_report.h"
 
-#include <QJsonObject>
+#include <QByteArray>
 
 namespace pennaro::cli {
 
-QJsonObject reportJson(const PeriodReport &report);
+QByteArray reportJson(const PeriodReport &report);
 
 }  // namespace pennaro::cli

@@ -2,182 +2,268 @@
 
 #include "domain/trading/datetime.h"
 
-#include <QJsonArray>
-
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace pennaro::cli {
 
 namespace {
 
-QJsonValue text(const Decimal &value) { return value.toString(); }
+// Every object below writes its members in ascending order of their keys, as the output has
+// always had them.
 
-QJsonValue optionalNumber(const std::optional<double> &value) {
-    return value ? jsonNumber(*value) : QJsonValue(QJsonValue::Null);
-}
-
-QString levelCode(InsightLevel level) {
+QStringView levelCode(InsightLevel level) {
     switch (level) {
     case InsightLevel::good:
-        return QStringLiteral("good");
+        return u"good";
     case InsightLevel::warn:
-        return QStringLiteral("warn");
+        return u"warn";
     case InsightLevel::info:
         break;
     }
-    return QStringLiteral("info");
+    return u"info";
 }
 
-QJsonObject advancedJson(const AdvancedStats &advanced) {
+// The positions of `keys` in ascending order of their text; of equal keys the last one only, as an
+// object keeps one member per key.
+template <class KeyOf>
+std::vector<std::size_t> keyOrder(std::size_t count, KeyOf keyOf) {
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keyOf(a) < keyOf(b); });
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + 1 < order.size() && !(keyOf(order[i]) < keyOf(order[i + 1]))) continue;
+        kept.push_back(order[i]);
+    }
+    return kept;
+}
+
+void writeAdvanced(JsonText &out, const AdvancedStats &advanced) {
     const RDisciplineStats &r = advanced.rStats;
-    const QJsonObject rStats{
-        {QStringLiteral("count"), r.count},
-        {QStringLiteral("avgR"), jsonNumber(r.avgR)},
-        {QStringLiteral("avgWinR"), jsonNumber(r.avgWinR)},
-        {QStringLiteral("avgLossR"), jsonNumber(r.avgLossR)},
-        {QStringLiteral("stopViolations"), r.stopViolations},
-        {QStringLiteral("earlyExits"), r.earlyExits},
-        {QStringLiteral("avgPlannedRR"), jsonNumber(r.avgPlannedRR)},
-        {QStringLiteral("plannedCount"), r.plannedCount},
-    };
-    return QJsonObject{
-        {QStringLiteral("pnlStdDev"), jsonNumber(advanced.pnlStdDev)},
-        {QStringLiteral("sharpePerTrade"), jsonNumber(advanced.sharpePerTrade)},
-        {QStringLiteral("kelly"), jsonNumber(advanced.kelly)},
-        {QStringLiteral("payoffRatio"), jsonNumber(advanced.payoffRatio)},
-        {QStringLiteral("winRateLow"), jsonNumber(advanced.winRateLow)},
-        {QStringLiteral("winRateHigh"), jsonNumber(advanced.winRateHigh)},
-        {QStringLiteral("expectedMaxLossStreak"), jsonNumber(advanced.expectedMaxLossStreak)},
-        {QStringLiteral("riskOfRuin"), optionalNumber(advanced.riskOfRuin)},
-        {QStringLiteral("rStats"), rStats},
-    };
+    out.beginObject();
+    member(out, u"expectedMaxLossStreak", advanced.expectedMaxLossStreak);
+    member(out, u"kelly", advanced.kelly);
+    member(out, u"payoffRatio", advanced.payoffRatio);
+    member(out, u"pnlStdDev", advanced.pnlStdDev);
+    out.key(u"rStats");
+    out.beginObject();
+    member(out, u"avgLossR", r.avgLossR);
+    member(out, u"avgPlannedRR", r.avgPlannedRR);
+    member(out, u"avgR", r.avgR);
+    member(out, u"avgWinR", r.avgWinR);
+    member(out, u"count", r.count);
+    member(out, u"earlyExits", r.earlyExits);
+    member(out, u"plannedCount", r.plannedCount);
+    member(out, u"stopViolations", r.stopViolations);
+    out.endObject();
+    member(out, u"riskOfRuin", advanced.riskOfRuin);
+    member(out, u"sharpePerTrade", advanced.sharpePerTrade);
+    member(out, u"winRateHigh", advanced.winRateHigh);
+    member(out, u"winRateLow", advanced.winRateLow);
+    out.endObject();
 }
 
-QJsonArray groupsJson(const std::vector<GroupStat> &groups) {
-    QJsonArray list;
+void writeGroups(JsonText &out, const std::vector<GroupStat> &groups) {
+    out.beginArray();
     for (const GroupStat &group : groups) {
-        list.append(QJsonObject{{QStringLiteral("label"), group.label},
-                                {QStringLiteral("count"), group.count},
-                                {QStringLiteral("netPnl"), text(group.netPnl)},
-                                {QStringLiteral("winRate"), jsonNumber(group.winRate)},
-                                {QStringLiteral("profitFactor"), jsonNumber(group.profitFactor)}});
+        out.beginObject();
+        member(out, u"count", group.count);
+        member(out, u"label", group.label);
+        member(out, u"netPnl", group.netPnl);
+        member(out, u"profitFactor", group.profitFactor);
+        member(out, u"winRate", group.winRate);
+        out.endObject();
     }
-    return list;
+    out.endArray();
 }
 
-QJsonObject monthlyJson(const MonthlyPnl &monthly) {
-    QJsonObject years;
-    for (const YearPnl &year : monthly) {
-        QJsonObject months;
-        for (const MonthPnl &month : year.months)
-            months.insert(QString::number(month.month), text(month.pnl));
-        years.insert(QString::number(year.year), months);
+void writeGroupsByKey(JsonText &out, const std::vector<std::pair<QString, std::vector<GroupStat>>> &groups) {
+    out.beginObject();
+    for (const std::size_t i : keyOrder(groups.size(), [&](std::size_t k) { return groups[k].first; })) {
+        out.key(groups[i].first);
+        writeGroups(out, groups[i].second);
     }
-    return years;
+    out.endObject();
 }
 
-QJsonObject healthJson(const HealthScore &health) {
-    QJsonArray components;
-    for (const auto &[name, score] : health.components)
-        components.append(
-            QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("score"), jsonNumber(score)}});
-    return QJsonObject{{QStringLiteral("components"), components},
-                       {QStringLiteral("total"), jsonNumber(health.total)}};
+void writeMonthly(JsonText &out, const MonthlyPnl &monthly) {
+    out.beginObject();
+    for (const std::size_t y : keyOrder(monthly.size(), [&](std::size_t k) { return QString::number(monthly[k].year); })) {
+        const std::vector<MonthPnl> &months = monthly[y].months;
+        out.key(QString::number(monthly[y].year));
+        out.beginObject();
+        for (const std::size_t m : keyOrder(months.size(), [&](std::size_t k) { return QString::number(months[k].month); })) {
+            out.key(QString::number(months[m].month));
+            writeDecimal(out, months[m].pnl);
+        }
+        out.endObject();
+    }
+    out.endObject();
 }
 
-QJsonObject costJson(const CostStats &costs) {
-    return QJsonObject{
-        {QStringLiteral("feeTotal"), text(costs.feeTotal)},
-        {QStringLiteral("taxTotal"), text(costs.taxTotal)},
-        {QStringLiteral("grossBeforeCosts"), text(costs.grossBeforeCosts)},
-        {QStringLiteral("netPnl"), text(costs.netPnl)},
-        {QStringLiteral("count"), costs.count},
-        {QStringLiteral("totalCost"), text(costs.totalCost())},
-        {QStringLiteral("costRatio"), optionalNumber(costs.costRatio())},
-        {QStringLiteral("avgCostPerTrade"), text(costs.avgCostPerTrade())},
-    };
+void writeHealth(JsonText &out, const HealthScore &health) {
+    out.beginObject();
+    out.key(u"components");
+    out.beginArray();
+    for (const auto &[name, score] : health.components) {
+        out.beginObject();
+        member(out, u"name", name);
+        member(out, u"score", score);
+        out.endObject();
+    }
+    out.endArray();
+    member(out, u"total", health.total);
+    out.endObject();
 }
 
-QJsonObject exitJson(const ExitStats &exits) {
-    return QJsonObject{
-        {QStringLiteral("count"), exits.count},
-        {QStringLiteral("avgMfeR"), jsonNumber(exits.avgMfeR)},
-        {QStringLiteral("avgMaeR"), jsonNumber(exits.avgMaeR)},
-        {QStringLiteral("avgEfficiency"), jsonNumber(exits.avgEfficiency)},
-        {QStringLiteral("leftOnTable"), text(exits.leftOnTable)},
-        {QStringLiteral("winnerMae90R"), jsonNumber(exits.winnerMae90R)},
-    };
+void writeCosts(JsonText &out, const CostStats &costs) {
+    out.beginObject();
+    member(out, u"avgCostPerTrade", costs.avgCostPerTrade());
+    member(out, u"costRatio", costs.costRatio());
+    member(out, u"count", costs.count);
+    member(out, u"feeTotal", costs.feeTotal);
+    member(out, u"grossBeforeCosts", costs.grossBeforeCosts);
+    member(out, u"netPnl", costs.netPnl);
+    member(out, u"taxTotal", costs.taxTotal);
+    member(out, u"totalCost", costs.totalCost());
+    out.endObject();
 }
 
-QJsonArray insightsJson(const std::vector<Insight> &insights) {
-    QJsonArray list;
+void writeExits(JsonText &out, const ExitStats &exits) {
+    out.beginObject();
+    member(out, u"avgEfficiency", exits.avgEfficiency);
+    member(out, u"avgMaeR", exits.avgMaeR);
+    member(out, u"avgMfeR", exits.avgMfeR);
+    member(out, u"count", exits.count);
+    member(out, u"leftOnTable", exits.leftOnTable);
+    member(out, u"winnerMae90R", exits.winnerMae90R);
+    out.endObject();
+}
+
+void writeInsights(JsonText &out, const std::vector<Insight> &insights) {
+    out.beginArray();
     for (const Insight &insight : insights) {
-        list.append(QJsonObject{{QStringLiteral("title"), insight.title},
-                                {QStringLiteral("body"), insight.body},
-                                {QStringLiteral("level"), levelCode(insight.level)}});
+        out.beginObject();
+        member(out, u"body", insight.body);
+        member(out, u"level", levelCode(insight.level));
+        member(out, u"title", insight.title);
+        out.endObject();
     }
-    return list;
+    out.endArray();
+}
+
+void writeEquity(JsonText &out, const std::vector<EquityPoint> &equity) {
+    out.beginArray();
+    datetime::EpochClock clock;
+    for (const EquityPoint &point : equity) {
+        out.beginObject();
+        member(out, u"cumulative", point.cumulative);
+        member(out, u"pnl", point.pnl);
+        member(out, u"symbol", point.symbol);
+        member(out, u"time", datetime::localIso(point.time, clock));
+        out.endObject();
+    }
+    out.endArray();
 }
 
 }  // namespace
 
-QJsonValue jsonNumber(double value) {
-    if (std::isnan(value)) return QJsonValue(QJsonValue::Null);
+void writeNumber(JsonText &out, double value) {
     // JSON has no infinity; the text keeps the figure's meaning for readers of the output.
-    if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    return value;
+    if (std::isinf(value))
+        out.string(value > 0 ? u"Infinity" : u"-Infinity");
+    else
+        out.number(value);  // NaN as null
 }
 
-QJsonObject tradeStatsJson(const TradeStats &stats, bool withEquity) {
-    QJsonObject out{
-        {QStringLiteral("count"), stats.count},
-        {QStringLiteral("wins"), stats.wins},
-        {QStringLiteral("losses"), stats.losses},
-        {QStringLiteral("netPnl"), text(stats.netPnl)},
-        {QStringLiteral("grossProfit"), text(stats.grossProfit)},
-        {QStringLiteral("grossLoss"), text(stats.grossLoss)},
-        {QStringLiteral("avgWin"), text(stats.avgWin)},
-        {QStringLiteral("avgLoss"), text(stats.avgLoss)},
-        {QStringLiteral("largestWin"), text(stats.largestWin)},
-        {QStringLiteral("largestLoss"), text(stats.largestLoss)},
-        {QStringLiteral("maxWinStreak"), stats.maxWinStreak},
-        {QStringLiteral("maxLossStreak"), stats.maxLossStreak},
-        {QStringLiteral("winRate"), jsonNumber(stats.winRate)},
-        {QStringLiteral("profitFactor"), jsonNumber(stats.profitFactor)},
-        {QStringLiteral("expectancy"), text(stats.expectancy)},
-        {QStringLiteral("maxDrawdown"), text(stats.maxDrawdown)},
-    };
-    if (!withEquity) return out;
-    QJsonArray equity;
-    datetime::EpochClock clock;
-    for (const EquityPoint &point : stats.equity) {
-        equity.append(QJsonObject{{QStringLiteral("time"), datetime::localIso(point.time, clock)},
-                                  {QStringLiteral("cumulative"), text(point.cumulative)},
-                                  {QStringLiteral("symbol"), point.symbol},
-                                  {QStringLiteral("pnl"), text(point.pnl)}});
+void writeDecimal(JsonText &out, const Decimal &value) { out.string(std::string_view(value.toStdString())); }
+
+void member(JsonText &out, QStringView key, double value) {
+    out.key(key);
+    writeNumber(out, value);
+}
+
+void member(JsonText &out, QStringView key, const std::optional<double> &value) {
+    out.key(key);
+    if (value)
+        writeNumber(out, *value);
+    else
+        out.null();
+}
+
+void member(JsonText &out, QStringView key, int value) { member(out, key, std::int64_t(value)); }
+
+void member(JsonText &out, QStringView key, std::int64_t value) {
+    out.key(key);
+    out.integer(value);
+}
+
+void member(JsonText &out, QStringView key, const Decimal &value) {
+    out.key(key);
+    writeDecimal(out, value);
+}
+
+void member(JsonText &out, QStringView key, QStringView text) {
+    out.key(key);
+    out.string(text);
+}
+
+void writeTradeStats(JsonText &out, const TradeStats &stats, bool withEquity) {
+    out.beginObject();
+    member(out, u"avgLoss", stats.avgLoss);
+    member(out, u"avgWin", stats.avgWin);
+    member(out, u"count", stats.count);
+    if (withEquity) {
+        out.key(u"equity");
+        writeEquity(out, stats.equity);
     }
-    out.insert(QStringLiteral("equity"), equity);
-    return out;
+    member(out, u"expectancy", stats.expectancy);
+    member(out, u"grossLoss", stats.grossLoss);
+    member(out, u"grossProfit", stats.grossProfit);
+    member(out, u"largestLoss", stats.largestLoss);
+    member(out, u"largestWin", stats.largestWin);
+    member(out, u"losses", stats.losses);
+    member(out, u"maxDrawdown", stats.maxDrawdown);
+    member(out, u"maxLossStreak", stats.maxLossStreak);
+    member(out, u"maxWinStreak", stats.maxWinStreak);
+    member(out, u"netPnl", stats.netPnl);
+    member(out, u"profitFactor", stats.profitFactor);
+    member(out, u"winRate", stats.winRate);
+    member(out, u"wins", stats.wins);
+    out.endObject();
 }
 
-QJsonObject statsJson(const AnalyticsSnapshot &snapshot, const AnalyticsChoices &choices) {
-    QJsonObject groups;
-    for (const auto &[key, list] : snapshot.groups) groups.insert(key, groupsJson(list));
-    return QJsonObject{
-        {QStringLiteral("currency"), choices.currency},
-        {QStringLiteral("account"), choices.account},
-        {QStringLiteral("range"), choices.range},
-        {QStringLiteral("capital"),
-         snapshot.capital ? text(*snapshot.capital) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("stats"), tradeStatsJson(snapshot.analytics.stats)},
-        {QStringLiteral("advanced"), advancedJson(snapshot.analytics.advanced)},
-        {QStringLiteral("groups"), groups},
-        {QStringLiteral("monthly"), monthlyJson(snapshot.analytics.monthly)},
-        {QStringLiteral("health"), healthJson(snapshot.insights.health)},
-        {QStringLiteral("cost"), costJson(snapshot.insights.costs)},
-        {QStringLiteral("exit"), exitJson(snapshot.insights.exits)},
-        {QStringLiteral("insights"), insightsJson(snapshot.insights.insights)},
-    };
+QByteArray statsJson(const AnalyticsSnapshot &snapshot, const AnalyticsChoices &choices) {
+    JsonText out;
+    out.beginObject();
+    member(out, u"account", choices.account);
+    out.key(u"advanced");
+    writeAdvanced(out, snapshot.analytics.advanced);
+    out.key(u"capital");
+    if (snapshot.capital)
+        writeDecimal(out, *snapshot.capital);
+    else
+        out.null();
+    out.key(u"cost");
+    writeCosts(out, snapshot.insights.costs);
+    member(out, u"currency", choices.currency);
+    out.key(u"exit");
+    writeExits(out, snapshot.insights.exits);
+    out.key(u"groups");
+    writeGroupsByKey(out, snapshot.groups);
+    out.key(u"health");
+    writeHealth(out, snapshot.insights.health);
+    out.key(u"insights");
+    writeInsights(out, snapshot.insights.insights);
+    out.key(u"monthly");
+    writeMonthly(out, snapshot.analytics.monthly);
+    member(out, u"range", choices.range);
+    out.key(u"stats");
+    writeTradeStats(out, snapshot.analytics.stats);
+    out.endObject();
+    return out.finish();
 }
 
 }  // namespace pennaro::cli

@@ -1,22 +1,38 @@
 #pragma once
 
-// The JSON form of the analytics snapshot that `pennaro-cli stats` prints. Decimals are their
+// The JSON text of the analytics snapshot that `pennaro-cli stats` prints. Decimals are their
 // canonical text, doubles JSON numbers (positive infinity the text "Infinity", NaN null) and
 // date-times local "yyyy-MM-ddTHH:mm:ss".
 
+#include "cli/json_text.h"
 #include "domain/analytics/analytics_snapshot.h"
 
-#include <QJsonObject>
-#include <QJsonValue>
+#include <QByteArray>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
 
 namespace pennaro::cli {
 
-QJsonObject statsJson(const AnalyticsSnapshot &snapshot, const AnalyticsChoices &choices);
+QByteArray statsJson(const AnalyticsSnapshot &snapshot, const AnalyticsChoices &choices);
 
-// The "stats" object of the output; withEquity false leaves out the equity curve.
-QJsonObject tradeStatsJson(const TradeStats &stats, bool withEquity = true);
+// The "stats" object of the output as the value of the member being written; withEquity false
+// leaves out the equity curve.
+void writeTradeStats(JsonText &out, const TradeStats &stats, bool withEquity = true);
 
 // A double as the output writes it.
-QJsonValue jsonNumber(double value);
+void writeNumber(JsonText &out, double value);
+// A decimal as its canonical text.
+void writeDecimal(JsonText &out, const Decimal &value);
+
+// One member of the open object: its key, then its value in the encodings above (an absent double
+// as null).
+void member(JsonText &out, QStringView key, double value);
+void member(JsonText &out, QStringView key, const std::optional<double> &value);
+void member(JsonText &out, QStringView key, int value);
+void member(JsonText &out, QStringView key, std::int64_t value);
+void member(JsonText &out, QStringView key, const Decimal &value);
+void member(JsonText &out, QStringView key, QStringView text);
 
 }  // namespace pennaro::cli

@@ -199,9 +199,20 @@ private:
         QString value;
     };
 
+    // Eight bytes at a time: a byte-wise hash was most of the pool's time over a whole journal.
     static std::uint64_t hashOf(const char *bytes, int length) {
-        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-        for (int i = 0; i < length; ++i) hash = (hash ^ std::uint8_t(bytes[i])) * 1099511628211ull;
+        constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+        std::uint64_t hash = std::uint64_t(length) * multiplier;
+        int i = 0;
+        for (; i + 8 <= length; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            hash = (hash ^ word) * multiplier;
+            hash ^= hash >> 32;
+        }
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, bytes + i, std::size_t(length - i));
+        hash = (hash ^ tail) * multiplier;
         return hash ^ (hash >> 29);
     }
 

@@ -194,6 +194,40 @@ TEST_F(TradeSnapshotWatchTest, AnotherConnectionsWritesAreReadInFull) {
     EXPECT_EQ((*db->tradeSnapshot().result())[0].symbol, QStringLiteral("THEIRS"));
 }
 
+// A stored empty text ('') and NULL stay apart in the records, also written back from a record and
+// compared (an empty QString equals a null one, so the records must not rely on that).
+TEST_F(TradeSnapshotWatchTest, EmptyTextsAndNullsStayApart) {
+    TradesCompanion row = trade(QStringLiteral("2330"), QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
+    row.note = OptText(QString());
+    row.strategyTag = OptText(QStringLiteral(""));
+    row.direction = OptText(std::nullopt);
+    const std::int64_t id = db->insertTrade(row).result();
+    {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(raw.execAndGet("SELECT quote(note) || quote(strategy_tag) || quote(direction) FROM trades")
+                      .getString(),
+                  "''''NULL");
+    }
+    const Trade stored = *settled()->find(id);
+    EXPECT_TRUE(stored.note.has_value());
+    EXPECT_TRUE(stored.note->isEmpty());
+    EXPECT_TRUE(stored.strategyTag.has_value());
+    EXPECT_FALSE(stored.direction.has_value());
+    EXPECT_NE(stored.note, stored.direction);
+    EXPECT_EQ(stored.note, OptText(QString()));
+    EXPECT_EQ(std::optional<QString>(stored.note), std::optional<QString>(QString()));
+    EXPECT_EQ(std::optional<QString>(stored.direction), std::nullopt);
+
+    TradesCompanion swap;
+    swap.note = stored.direction;
+    swap.direction = stored.note;
+    db->updateTrade(id, swap);
+    const Trade swapped = *settled()->find(id);
+    EXPECT_FALSE(swapped.note.has_value());
+    ASSERT_TRUE(swapped.direction.has_value());
+    EXPECT_TRUE(swapped.direction->isEmpty());
+}
+
 // A file whose table lost a NOT NULL constraint, as a damaged or foreign file may have.
 TEST(TradeSnapshotDamage, AnUnreadableRowIsReportedAndALaterGoodWriteClearsIt) {
     const QString path = freshDbPath();

@@ -124,6 +124,12 @@ QString localIso(const QDateTime &value) {
 
 QString localIso(const QDateTime &value, EpochClock &clock) {
     if (!value.isValid()) return localIso(value);
+    // A local date-time already holds its local date and time; turning it into an instant and back
+    // would ask the system twice.
+    if (value.timeSpec() == Qt::LocalTime) {
+        const QString text = isoText(value.date(), value.time(), false, false);
+        if (!text.isNull()) return text;
+    }
     const QDateTime local = clock.at(toEpochSeconds(value));
     const QString text = isoText(local.date(), local.time(), false, false);
     return text.isNull() ? localIso(value) : text;

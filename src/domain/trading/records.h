@@ -3,6 +3,8 @@
 // Row records and companions of the journal's tables. They are plain values with no knowledge of
 // SQL, so domain code (trade construction, analytics) builds and reads them without the data layer.
 
+#include "domain/trading/opt_text.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -57,7 +59,6 @@ private:
     QStringList m_fields;
 };
 
-using OptText = std::optional<QString>;
 using OptInt = std::optional<std::int64_t>;
 using OptDateTime = std::optional<QDateTime>;
 
