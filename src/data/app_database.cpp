@@ -40,7 +40,7 @@ AppDatabase::AppDatabase(DbWorker::PathResolver resolvePath, QObject *parent)
         // A change with nothing queued behind it is patched into the snapshot at once and handed to
         // the snapshot watches directly, sparing them a round trip through the queue; a burst of
         // changes waits for its last one, and the watches' own queries coalesce it as before.
-        if (db && (tables & table::trades) && snapshots->loaded() && !m_worker->hasQueuedTasks()) {
+        if (db && (tables & table::trades) && snapshots->loaded() && !changes.queuedBehind) {
             try {
                 if (TradeSnapshotPtr snapshot = snapshots->step(*db))
                     QMetaObject::invokeMethod(this, [this, snapshot] { deliverSnapshot(snapshot); }, Qt::QueuedConnection);
@@ -56,7 +56,9 @@ AppDatabase::AppDatabase(DbWorker::PathResolver resolvePath, QObject *parent)
 }
 
 AppDatabase::~AppDatabase() {
-    m_worker.reset();  // finishes the queued statements before the watches go
+    // Finishes the queued statements before the watches go. m_worker is already null while they run,
+    // so the change listener learns what waits behind a task from the worker, never through m_worker.
+    m_worker.reset();
 }
 
 int AppDatabase::schemaVersion() { return schema::schemaVersion; }
