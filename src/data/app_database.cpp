@@ -42,8 +42,15 @@ AppDatabase::AppDatabase(DbWorker::PathResolver resolvePath, QObject *parent)
         // changes waits for its last one, and the watches' own queries coalesce it as before.
         if (db && (tables & table::trades) && snapshots->loaded() && !changes.queuedBehind) {
             try {
-                if (TradeSnapshotPtr snapshot = snapshots->step(*db))
-                    QMetaObject::invokeMethod(this, [this, snapshot] { deliverSnapshot(snapshot); }, Qt::QueuedConnection);
+                if (TradeSnapshotPtr snapshot = snapshots->step(*db)) {
+                    bool posted = false;
+                    {
+                        std::lock_guard lock(m_patchedMutex);
+                        posted = m_patched != nullptr;
+                        m_patched = std::move(snapshot);
+                    }
+                    if (!posted) QMetaObject::invokeMethod(this, &AppDatabase::deliverPatched, Qt::QueuedConnection);
+                }
             } catch (const std::exception &) {
                 // The watches' own queries read again and report the failure.
             }
@@ -67,6 +74,15 @@ QString AppDatabase::defaultPath() {
     const QString documents = documentsDir();
     QDir().mkpath(documents);  // a fresh account may have no documents folder yet
     return QDir(documents).filePath(QStringLiteral("pennaro.sqlite"));
+}
+
+void AppDatabase::deliverPatched() {
+    TradeSnapshotPtr snapshot;
+    {
+        std::lock_guard lock(m_patchedMutex);
+        snapshot = std::exchange(m_patched, nullptr);
+    }
+    if (snapshot) deliverSnapshot(snapshot);
 }
 
 void AppDatabase::deliverSnapshot(const TradeSnapshotPtr &snapshot) {
