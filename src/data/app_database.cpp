@@ -40,10 +40,17 @@ AppDatabase::AppDatabase(DbWorker::PathResolver resolvePath, QObject *parent)
         // A change with nothing queued behind it is patched into the snapshot at once and handed to
         // the snapshot watches directly, sparing them a round trip through the queue; a burst of
         // changes waits for its last one, and the watches' own queries coalesce it as before.
-        if (db && (tables & table::trades) && snapshots->loaded() && !m_worker->hasQueuedTasks()) {
+        if (db && (tables & table::trades) && snapshots->loaded() && !changes.queuedBehind) {
             try {
-                if (TradeSnapshotPtr snapshot = snapshots->step(*db))
-                    QMetaObject::invokeMethod(this, [this, snapshot] { deliverSnapshot(snapshot); }, Qt::QueuedConnection);
+                if (TradeSnapshotPtr snapshot = snapshots->step(*db)) {
+                    bool posted = false;
+                    {
+                        std::lock_guard lock(m_patchedMutex);
+                        posted = m_patched != nullptr;
+                        m_patched = std::move(snapshot);
+                    }
+                    if (!posted) QMetaObject::invokeMethod(this, &AppDatabase::deliverPatched, Qt::QueuedConnection);
+                }
             } catch (const std::exception &) {
                 // The watches' own queries read again and report the failure.
             }
@@ -56,7 +63,9 @@ AppDatabase::AppDatabase(DbWorker::PathResolver resolvePath, QObject *parent)
 }
 
 AppDatabase::~AppDatabase() {
-    m_worker.reset();  // finishes the queued statements before the watches go
+    // Finishes the queued statements before the watches go. m_worker is already null while they run,
+    // so the change listener learns what waits behind a task from the worker, never through m_worker.
+    m_worker.reset();
 }
 
 int AppDatabase::schemaVersion() { return schema::schemaVersion; }
@@ -65,6 +74,15 @@ QString AppDatabase::defaultPath() {
     const QString documents = documentsDir();
     QDir().mkpath(documents);  // a fresh account may have no documents folder yet
     return QDir(documents).filePath(QStringLiteral("pennaro.sqlite"));
+}
+
+void AppDatabase::deliverPatched() {
+    TradeSnapshotPtr snapshot;
+    {
+        std::lock_guard lock(m_patchedMutex);
+        snapshot = std::exchange(m_patched, nullptr);
+    }
+    if (snapshot) deliverSnapshot(snapshot);
 }
 
 void AppDatabase::deliverSnapshot(const TradeSnapshotPtr &snapshot) {

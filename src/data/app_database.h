@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -125,12 +126,17 @@ public:
 
 private:
     void onTablesChanged();
+    void deliverPatched();
     void deliverSnapshot(const TradeSnapshotPtr &snapshot);
     template <class V>
     Watch *watchValue(unsigned tables, std::function<V(SQLite::Database &)> query, QObject *context,
                       std::function<void(const V &)> onValue, std::function<void(const QString &)> onError);
 
     std::atomic<unsigned> m_pendingChanges{0};
+    // The newest snapshot patched on the worker that the interface thread has not taken yet; one
+    // delivery is posted while it waits, and a newer patch replaces it in the meantime.
+    std::mutex m_patchedMutex;
+    TradeSnapshotPtr m_patched;
     // Used on the worker only; it outlives the worker, which is stopped first.
     std::shared_ptr<TradeSnapshotStore> m_snapshots;
     QList<QPointer<Watch>> m_watches;

@@ -112,6 +112,10 @@ void DbWorker::loop() {
         // changes above what the hook saw means rows went without it.
         if (m_db && sqlite3_total_changes64(m_db->getHandle()) - changesBefore > record.rows)
             record.changes.untracked = true;
+        {
+            std::lock_guard lock(m_mutex);
+            record.changes.queuedBehind = !m_jobs.empty();
+        }
         if (m_onChange) m_onChange(m_db.get(), std::move(record.changes));
     }
     m_db.reset();

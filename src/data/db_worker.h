@@ -41,6 +41,8 @@ struct TaskChanges {
     // Rows changed that the hook did not report (a DELETE without WHERE clears a table silently):
     // whoever keeps rows must read them all again.
     bool untracked = false;
+    // Other tasks were already waiting when this one ended: more changes are on their way.
+    bool queuedBehind = false;
 };
 
 class DbWorker {
@@ -55,12 +57,6 @@ public:
     ~DbWorker();  // finishes the queued tasks, then closes the connection
     DbWorker(const DbWorker &) = delete;
     DbWorker &operator=(const DbWorker &) = delete;
-
-    // True when tasks wait behind the running one (asked from the worker, between tasks).
-    bool hasQueuedTasks() {
-        std::lock_guard lock(m_mutex);
-        return !m_jobs.empty();
-    }
 
     template <class Task>
     auto run(Task task) -> QFuture<std::invoke_result_t<Task, SQLite::Database &>> {

@@ -228,6 +228,16 @@ TEST_F(TradeSnapshotWatchTest, EmptyTextsAndNullsStayApart) {
     EXPECT_TRUE(swapped.direction->isEmpty());
 }
 
+// Closing the journal finishes the statements still queued; each of them is a change that the
+// snapshot, already loaded, takes in as the worker runs it, while the database is being destroyed.
+TEST_F(TradeSnapshotWatchTest, ChangesStillQueuedWhenTheDatabaseCloses) {
+    for (int i = 0; i < 20; ++i)
+        db->insertTrade(trade(QStringLiteral("Q%1").arg(i), QDateTime(QDate(2024, 1, 1), QTime(9, i))));
+    db.reset();
+    AppDatabase reopened(path);
+    EXPECT_EQ(reopened.getTrades().result().size(), 20);
+}
+
 // A file whose table lost a NOT NULL constraint, as a damaged or foreign file may have.
 TEST(TradeSnapshotDamage, AnUnreadableRowIsReportedAndALaterGoodWriteClearsIt) {
     const QString path = freshDbPath();
