@@ -4,13 +4,13 @@
 // (a `pennaro-cli info`) completes what was scheduled.
 #include "data/backup.h"
 #include "data/journal_files.h"
+#include "support/cli_process.h"
 #include "support/temp_home.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -22,11 +22,8 @@ namespace {
 
 // Runs a program to its end; true when it ended by itself (not killed).
 bool runToEnd(const QString &program, const QStringList &arguments, int *exitCode = nullptr) {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    if (exitCode) *exitCode = process.exitCode();
-    return process.exitStatus() == QProcess::NormalExit;
+    SpawnedProgram process(program, arguments);
+    return process.waitForEnd(60000, exitCode);
 }
 
 void copyOver(const QString &from, const QString &to) {
@@ -159,12 +156,11 @@ TEST_F(RestoreKill, ARealRestoreKilledAtTimedMoments) {
     constexpr int kills = 16;
     for (int i = 0; i < kills; ++i) {
         reset("earlier.sqlite");
-        QProcess process;
-        process.start(cli, restore);
-        ASSERT_TRUE(process.waitForStarted());
+        SpawnedProgram process(cli, restore);
+        ASSERT_TRUE(process.started());
         QThread::msleep(fullRun * i / kills);
-        process.kill();  // SIGKILL
-        process.waitForFinished(60000);
+        process.kill();
+        process.waitForEnd();
         EXPECT_EQ(checkJournal(), QStringLiteral("old"));
         const QString pending = pendingContent();
         nextStartCompletes(pending);

@@ -91,4 +91,50 @@ CliResult runCli(const QStringList &arguments, int timeoutMs) {
     return result;
 }
 
+SpawnedProgram::SpawnedProgram(const QString &program, const QStringList &arguments) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> texts{program.toStdString()};
+    for (const QString &argument : arguments) texts.push_back(argument.toStdString());
+    std::vector<char *> argv;
+    for (std::string &text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, texts.front().c_str(), &actions, nullptr, argv.data(), environ) == 0) m_pid = pid;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+SpawnedProgram::~SpawnedProgram() {
+    if (started() && !m_reaped) {
+        kill();
+        waitForEnd();
+    }
+}
+
+void SpawnedProgram::kill() {
+    if (started() && !m_reaped) ::kill(m_pid, SIGKILL);
+}
+
+bool SpawnedProgram::waitForEnd(int timeoutMs, int *exitCode) {
+    if (!started() || m_reaped) return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    int status = 0;
+    bool timedOut = false;
+    while (waitpid(m_pid, &status, WNOHANG) == 0) {
+        if (deadline.hasExpired()) {
+            timedOut = true;
+            ::kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+            break;
+        }
+        usleep(2000);
+    }
+    m_reaped = true;
+    if (exitCode && WIFEXITED(status)) *exitCode = WEXITSTATUS(status);
+    return !timedOut && WIFEXITED(status);
+}
+
 }  // namespace pennaro::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 
 namespace pennaro::test {
@@ -16,5 +17,23 @@ struct CliResult {
 // semantics on Linux (the child runs in the parent's memory until exec), which ThreadSanitizer cannot
 // follow, and the child's calls corrupt the parent's bookkeeping of the threads that follow.
 CliResult runCli(const QStringList &arguments, int timeoutMs = 120000);
+
+// Any program started the same way, for tests that kill it part-way; its output goes nowhere.
+class SpawnedProgram {
+public:
+    SpawnedProgram(const QString &program, const QStringList &arguments);
+    ~SpawnedProgram();  // kills and reaps a program still running
+    SpawnedProgram(const SpawnedProgram &) = delete;
+    SpawnedProgram &operator=(const SpawnedProgram &) = delete;
+
+    bool started() const { return m_pid > 0; }
+    void kill();  // SIGKILL
+    // Waits for its end; true when it ended by itself (not by a signal) within the time, with its code.
+    bool waitForEnd(int timeoutMs = 60000, int *exitCode = nullptr);
+
+private:
+    int m_pid = -1;
+    bool m_reaped = false;
+};
 
 }  // namespace pennaro::test

@@ -488,7 +488,8 @@ private slots:
         const QDate previous = thisMonth(1).addMonths(-1);
         QCOMPARE(screen.monthBar()->title(), monthTitle(previous));
         QCOMPARE(screen.page->context().selectedDay, std::nullopt);
-        QCOMPARE(screen.calendar()->totalText(15), QStringLiteral("+999"));
+        // The first view may hold only this month's rows; the earlier month fills once the whole table is in.
+        QTRY_COMPARE(screen.calendar()->totalText(15), QStringLiteral("+999"));
         QCOMPARE(screen.result(), QStringLiteral("NT$999.00"));
         QCOMPARE(screen.resultHint(), QString());
         QCOMPARE(screen.days(), QStringLiteral("1"));
