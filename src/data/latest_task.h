@@ -15,6 +15,7 @@
 
 #include "data/app_database.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
@@ -35,15 +36,15 @@ namespace pennaro {
 
 // The threads LatestTask runs on. Not Qt's global pool: the raster paint engine splits large fills
 // over that one and waits for them, so a long recompute there would hold up the very repaint it
-// feeds (a screen froze for the whole recompute). Lives as long as the program, like the work it
-// may still be running at exit.
+// feeds (a screen froze for the whole recompute). The application owns it, so its end waits for the
+// work still running, as it does for the global pool. Asked for on the interface thread only.
 inline QThreadPool &backgroundPool() {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        p->setThreadPriority(QThread::LowPriority);
-        return p;
-    }();
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        pool->setThreadPriority(QThread::LowPriority);
+    }
     return *pool;
 }
 
