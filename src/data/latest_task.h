@@ -1,9 +1,9 @@
 #pragma once
 
 // Work that takes longer than a frame (the analytics over a hundred thousand trades), run on
-// a pool of background threads, of which only the newest result is applied: a run started while an
-// older one is still going makes the older one's result stale, and a stale result is dropped. The
-// result is applied on the context's thread, and never after the context is gone.
+// BackgroundThreads, of which only the newest result is applied: a run started while an older one
+// is still going makes the older one's result stale, and a stale result is dropped. The result is
+// applied on the context's thread, and never after the context is gone.
 //
 //     LatestTask<AnalyticsSnapshot> _analytics{this};
 //     _analytics.run([snapshot, choices, capital, now] {
@@ -13,19 +13,12 @@
 // Capture the TradeSnapshotPtr by value: it keeps the rows alive while the work runs. The work
 // must only read what it captured (shared data stays const across threads).
 
-#include "data/app_database.h"
+#include "data/background_threads.h"
 
-#include <QCoreApplication>
 #include <QFuture>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QThread>
-#include <QThreadPool>
-#include <QUnhandledException>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -33,20 +26,6 @@
 #include <utility>
 
 namespace pennaro {
-
-// The threads LatestTask runs on. Not Qt's global pool: the raster paint engine splits large fills
-// over that one and waits for them, so a long recompute there would hold up the very repaint it
-// feeds (a screen froze for the whole recompute). The application owns it, so its end waits for the
-// work still running, as it does for the global pool. Asked for on the interface thread only.
-inline QThreadPool &backgroundPool() {
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        pool->setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-        pool->setThreadPriority(QThread::LowPriority);
-    }
-    return *pool;
-}
 
 template <class T>
 class LatestTask {
@@ -60,18 +39,12 @@ public:
              std::function<void(const QString &)> onError = {}) {
         const std::uint64_t ticket = ++*m_latest;
         ++*m_running;
-        QtConcurrent::run(&backgroundPool(), std::move(work))
+        BackgroundThreads::instance().run<T>(std::move(work))
             .then(m_context,
                   [latest = m_latest, running = m_running, ticket, onResult = std::move(onResult)](const T &result) {
                       --*running;
                       if (*latest == ticket) onResult(result);
                   })
-            // QtConcurrent hands an exception other than a QException on wrapped in a
-            // QUnhandledException; its text is the wrapped one's.
-            .onFailed(m_context, [latest = m_latest, running = m_running, ticket, onError](const QUnhandledException &e) {
-                --*running;
-                if (*latest == ticket && onError) onError(errorText(e.exception()));
-            })
             .onFailed(m_context, [latest = m_latest, running = m_running, ticket, onError](const std::exception &e) {
                 --*running;
                 if (*latest == ticket && onError) onError(QString::fromUtf8(e.what()));

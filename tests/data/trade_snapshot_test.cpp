@@ -8,10 +8,12 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <QObject>
+#include <QThread>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -330,6 +332,37 @@ TEST(LatestTask, LeavesQtsGlobalPoolToThePainting) {
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
     release = true;
     ASSERT_TRUE(waitUntil([&task] { return !task.busy(); }));
+}
+
+// Jobs queued faster than the threads take them, more of them than there are threads: every one
+// runs, and never more at once than the machine has cores.
+TEST(BackgroundThreads, RunsEveryQueuedJobOnAtMostOneThreadPerCore) {
+    const int cores = std::max(1, QThread::idealThreadCount());
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    std::atomic<int> done{0};
+    std::atomic<bool> release{false};
+    const int jobs = 3 * cores + 1;
+    for (int i = 0; i < jobs; ++i) {
+        BackgroundThreads::instance().start([&] {
+            const int now = ++running;
+            int seen = most.load();
+            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+            }
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            --running;
+            ++done;
+        });
+    }
+    ASSERT_TRUE(waitUntil([&] { return running.load() == cores; }));
+    release = true;
+    ASSERT_TRUE(waitUntil([&] { return done.load() == jobs; }));
+    EXPECT_EQ(most.load(), cores);
+
+    // Once idle, the threads still answer a single job.
+    std::atomic<bool> again{false};
+    BackgroundThreads::instance().start([&again] { again = true; });
+    EXPECT_TRUE(waitUntil([&again] { return again.load(); }));
 }
 
 }  // namespace
