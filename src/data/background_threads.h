@@ -26,7 +26,7 @@ public:
     // The application's threads. Asked for on the interface thread only, once the application exists.
     static BackgroundThreads &instance();
 
-    // Queues `job` for the next free thread.
+    // Queues `job` for the next free thread. On the interface thread, as is run().
     void start(std::function<void()> job);
 
     // Runs `work` on one of the threads; the future has its result or the exception it threw.

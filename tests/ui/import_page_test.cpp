@@ -6,6 +6,7 @@
 #include "ui/import/import_page.h"
 #include "ui/import/notices_card.h"
 #include "ui/import/switch_tile.h"
+#include "screen_test_support.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -31,7 +32,6 @@
 
 #include <SQLiteCpp/Database.h>
 
-#include <future>
 #include <memory>
 
 namespace pennaro {
@@ -383,10 +383,12 @@ private slots:
         quote->setText(QStringLiteral("TWD"));
 
         auto* button = child<QPushButton>(page, QStringLiteral("importButton"));
+        test::WorkerGate gate(h.db);
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(button->text(), QStringLiteral("匯入中…"));
         QVERIFY(!button->isEnabled());
         QVERIFY(!child<QWidget>(page, QStringLiteral("importProgress"))->isVisible()); // a short file
+        gate.open();
 
         QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 30000);
         QDialog* dialog = summaryDialog(page);
@@ -558,8 +560,7 @@ private slots:
         QCOMPARE(child<QLabel>(page, QStringLiteral("rowCount"))->text(), QStringLiteral("共 4500 列資料"));
 
         // The worker waits on a gate, so the run cannot end before the screen has been looked at.
-        std::promise<void> gate;
-        h.db.run([opened = gate.get_future().share()](SQLite::Database&) { opened.wait(); });
+        test::WorkerGate gate(h.db);
         auto* button = child<QPushButton>(page, QStringLiteral("importButton"));
         QTest::mouseClick(button, Qt::LeftButton);
 
@@ -574,7 +575,7 @@ private slots:
         page->findChild<QScrollArea*>()->ensureWidgetVisible(text, 50, 60);
         settle();
         saveScreen(h.window.grab(), QStringLiteral("import_progress.png"));
-        gate.set_value();
+        gate.open();
 
         // The bar follows the batches; when a batch report is caught mid-run, that is the better picture.
         QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0 || summaryDialog(page) != nullptr, 120000);

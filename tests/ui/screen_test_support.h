@@ -19,7 +19,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <SQLiteCpp/Database.h>
+
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace pennaro::test {
@@ -34,6 +37,31 @@ template <class T> T await(QFuture<T> future)
     if constexpr (!std::is_void_v<T>)
         return future.result();
 }
+
+// Holds the database worker on a task of its own until opened (at the latest when the gate goes),
+// so that what a screen shows while its database work runs can be looked at: otherwise, on a busy
+// machine, the work may be done before the screen is looked at.
+class WorkerGate {
+public:
+    explicit WorkerGate(AppDatabase& db)
+    {
+        db.run([opened = m_gate.get_future().share()](SQLite::Database&) { opened.wait(); });
+    }
+    ~WorkerGate() { open(); }
+    WorkerGate(const WorkerGate&) = delete;
+    WorkerGate& operator=(const WorkerGate&) = delete;
+
+    void open()
+    {
+        if (!m_open)
+            m_gate.set_value();
+        m_open = true;
+    }
+
+private:
+    std::promise<void> m_gate;
+    bool m_open = false;
+};
 
 inline bool waitUntil(const std::function<bool()>& done, int ms = 20000)
 {

@@ -188,11 +188,13 @@ private slots:
         h.field("fee.fut.tax")->setText(QStringLiteral("2e-3"));
         h.field("risk.dailyLossLimit")->setText(QStringLiteral("500.50"));
         QPushButton* save = h.button("saveButton");
+        test::WorkerGate gate(*h.db);
         QTest::mouseClick(save, Qt::LeftButton);
         // Saving shows on the button until the database answers.
         QCOMPARE(save->text(), QStringLiteral("儲存中…"));
         QVERIFY(!save->isEnabled());
         QVERIFY(test::saveScreen(&h.window, QStringLiteral("settings_saving.png")));
+        gate.open();
         QVERIFY(waitUntil([&] { return h.window.depth() == 1; }));
         QCOMPARE(snackText(&h.window), QStringLiteral("已儲存，之後新增的交易會用新費率計算"));
 
@@ -293,8 +295,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
         QVERIFY(waitUntil([&] { return h.loaded(); }));
         const QString target = h.dir.filePath(QStringLiteral("pennaro_backup_20240305_2130.sqlite"));
+        test::WorkerGate gate(*h.db);
         h.page->exportBackupTo(target);
         QVERIFY(!h.button("exportBackupButton")->isEnabled());
+        gate.open();
         QVERIFY(waitUntil([&] { return !snackText(&h.window).isEmpty(); }));
         QCOMPARE(snackText(&h.window), QStringLiteral("備份完成：") + QDir::toNativeSeparators(target));
         QVERIFY(h.button("exportBackupButton")->isEnabled());
