@@ -179,6 +179,29 @@ TEST(BackupTo, ReplacesAnExistingFileOnlyWithAWholeCopy) {
     EXPECT_EQ(readJournal(target).trades, 1);
 }
 
+// The platform's replace (rename on Linux, MoveFileExW on Windows) over an existing journal, in a
+// folder whose name is not ASCII, as a Chinese user folder is.
+TEST(DurableFile, ReplacesAnExistingFileAndCopiesInANonAsciiFolder) {
+    const QString folder = inFolder(freshDir(), QStringLiteral("交易紀錄 備份"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString journal = inFolder(folder, QStringLiteral("pennaro.sqlite"));
+    const QString incoming = inFolder(folder, QStringLiteral("還原.sqlite"));
+    writeFile(journal, "old journal");
+    writeFile(incoming, "restored journal");
+    durable::replaceFile(incoming, journal);
+    EXPECT_EQ(fileBytes(journal), QByteArray("restored journal"));
+    EXPECT_FALSE(QFileInfo::exists(incoming));
+
+    const QString copy = inFolder(folder, QStringLiteral("副本.sqlite"));
+    writeFile(copy, "an older copy");
+    durable::copyFile(journal, copy);
+    EXPECT_EQ(fileBytes(copy), QByteArray("restored journal"));
+    EXPECT_FALSE(QFileInfo::exists(durable::partialName(copy)));
+    EXPECT_THROW(durable::replaceFile(inFolder(folder, QStringLiteral("gone.sqlite")), journal),
+                 std::exception);
+    EXPECT_EQ(fileBytes(journal), QByteArray("restored journal"));
+}
+
 // ---- validation -----------------------------------------------------------------------------------
 
 TEST(ValidateBackup, RefusesWhatIsNotAWholeJournalAndChangesNothing) {
@@ -284,8 +307,9 @@ TEST_F(RestoreTest, PendingFileIsNamedAfterTheJournal) {
     EXPECT_EQ(files.backups, inFolder(folder, QStringLiteral("backups")));
     EXPECT_EQ(QFileInfo(JournalFiles::of(QStringLiteral("/x/my.journal.db")).pending).fileName(),
               QStringLiteral("my.journal_restore_pending.db"));
+    // A name without an extension; the folder made absolute as the platform does ("C:/x" on Windows).
     EXPECT_EQ(JournalFiles::of(QStringLiteral("/x/journal")).pending,
-              QStringLiteral("/x/journal_restore_pending"));
+              QFileInfo(QStringLiteral("/x/journal_restore_pending")).absoluteFilePath());
 }
 
 TEST_F(RestoreTest, RestartLaterThenANewTradeThenRestartGivesTheBackup) {

@@ -586,7 +586,7 @@ private slots:
         QStringList paths = shots->paths();
         QCOMPARE(paths.size(), 3);
         const QString folder = QDir(documentsDir()).filePath(QStringLiteral("images"));
-        QVERIFY(folder.startsWith(QDir::homePath()));
+        QVERIFY(folder.startsWith(test::throwAwayHome()));
         const QString first = QFileInfo(paths.at(0)).completeBaseName();
         QVERIFY(first.startsWith(QStringLiteral("trade_")));
         const qint64 t = first.mid(6).toLongLong();

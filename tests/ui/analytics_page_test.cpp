@@ -512,7 +512,7 @@ private slots:
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
         const QString folder = tradeExportDir(documentsDir());
-        QVERIFY(folder.startsWith(QDir::homePath()));  // the test's own throw-away home
+        QVERIFY(folder.startsWith(test::throwAwayHome()));  // the test's own throw-away home
         const QStringList files = QDir(folder).entryList({QStringLiteral("trades_*.csv")}, QDir::Files);
         QCOMPARE(files.size(), 1);
         const QString path = QDir(folder).filePath(files.first());
