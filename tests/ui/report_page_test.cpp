@@ -106,7 +106,7 @@ private slots:
                                       + QStringLiteral("）") + sign + money(difference));
         QCOMPARE(weekLines.at(4), QStringLiteral("筆數 4"));
         QCOMPARE(weekLines.at(5), QStringLiteral("勝率 50.0%"));
-        QCOMPARE(weekLines.at(6), QStringLiteral("盈虧比 ") + format::fixed(week.stats.profitFactor, 2));
+        QCOMPARE(weekLines.at(6), QStringLiteral("獲利因子 ") + format::fixed(week.stats.profitFactor, 2));
         QCOMPARE(weekLines.at(7), QStringLiteral("期望值/筆 ") + money(week.stats.expectancy));
         QCOMPARE(weekLines.at(8), QStringLiteral("最大連敗 2"));
         // The first of the two equal best results, by close time.

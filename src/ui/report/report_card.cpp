@@ -75,7 +75,7 @@ ReportCard::ReportCard(const QString& title, const QString& previousLabel, QWidg
     statsFlow->setContentsMargins(0, 4, 0, 4);
     _count = _stat(QStringLiteral("筆數"));
     _winRate = _stat(QStringLiteral("勝率"));
-    _profitFactor = _stat(QStringLiteral("盈虧比"));
+    _profitFactor = _stat(QStringLiteral("獲利因子"));
     _expectancy = _stat(QStringLiteral("期望值/筆"));
     _lossStreak = _stat(QStringLiteral("最大連敗"));
     content->addWidget(_stats);
