@@ -87,6 +87,8 @@ ReportCard::ReportCard(const QString& title, const QString& previousLabel, QWidg
 
     _best = _tradeLine(QStringLiteral("🏆 最佳"));
     _worst = _tradeLine(QStringLiteral("💥 最差"));
+    _best.value->setObjectName(QStringLiteral("bestValue"));
+    _worst.value->setObjectName(QStringLiteral("worstValue"));
     content->addWidget(_best.row);
     content->addWidget(_worst.row);
 
@@ -172,17 +174,18 @@ void ReportCard::_figures(const PeriodSummary& period, const PeriodSummary& prev
 
 void ReportCard::_tradeLines(const PeriodSummary& period, const QString& currency)
 {
+    // Coloured by the result's own sign: a period's worst trade may still have made money.
     const auto show = [&currency](const TradeLine& line, const std::optional<Trade>& trade,
-                                  const Decimal& value, const QColor& colour) {
+                                  const Decimal& value) {
         line.row->setVisible(bool(trade));
         if (!trade)
             return;
         line.symbol->setText(trade->symbol);
         line.value->setText(money(value, currency));
-        restyleLabel(line.value, colour, 14, true);
+        restyleLabel(line.value, resultColour(value), 14, true);
     };
-    show(_best, period.best, period.bestValue, Colors::profit);
-    show(_worst, period.worst, period.worstValue, Colors::loss);
+    show(_best, period.best, period.bestValue);
+    show(_worst, period.worst, period.worstValue);
 }
 
 void ReportCard::_mistakes(const PeriodSummary& period)
