@@ -159,7 +159,7 @@ void ReportCard::_figures(const PeriodSummary& period, const PeriodSummary& prev
     _trendIcon->setPixmap(makeIcon(up ? Icon::trendUp : Icon::trendDown, trend, 18).pixmap(18, 18));
     _comparison->setText(QStringLiteral("較") + _previousLabel + QStringLiteral("（")
                          + money(previous.stats.netPnl, currency) + QStringLiteral("）")
-                         + (up ? QStringLiteral("+") : QString()) + money(difference, currency));
+                         + format::signedMoney(difference, currency));
     restyleLabel(_comparison, trend, 13, false);
 
     _count.value->setText(QString::number(stats.count));
