@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(_page->noteText(Field::stop), QStringLiteral("進場價與停損價不能相同"));
         QVERIFY(_page->noteIsProblem(Field::stop));
         QVERIFY(!_page->noteIsProblem(Field::entry));
-        QVERIFY(_page->stressTable()->showsTable()) << "the capital alone is enough for the stress table";
+        QVERIFY2(_page->stressTable()->showsTable(), "the capital alone is enough for the stress table");
         QVERIFY(saveScreen(_journal.window(), QStringLiteral("risk_entry_equals_stop.png")));
     }
 
@@ -210,7 +210,7 @@ private slots:
     {
         open();
         // As a Chinese input method types them: full-width digits, point and minus.
-        _page->field(Field::capital)->setText(QStringLiteral("１０００００００"));
+        _page->field(Field::capital)->setText(QStringLiteral("１００００００"));
         _page->field(Field::entry)->setText(QStringLiteral("１００．０"));
         _page->field(Field::stop)->setText(QStringLiteral("９５"));
         QCOMPARE(figures(), (QStringList{QStringLiteral("NT$5"), QStringLiteral("NT$10,000"),
