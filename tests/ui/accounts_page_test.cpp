@@ -161,6 +161,9 @@ private slots:
         QCOMPARE(storedCapital(QStringLiteral("-12.50")), std::optional<QString>(QStringLiteral("-12.50")));
         QVERIFY(!storedCapital(QStringLiteral("1,000,000")));
         QVERIFY(!storedCapital(QStringLiteral("abc")));
+        // Full-width digits, point and minus are stored in their ASCII forms, readable everywhere.
+        QCOMPARE(storedCapital(QStringLiteral("　１２３４５．６ ")), std::optional<QString>(QStringLiteral("12345.6")));
+        QCOMPARE(storedCapital(QStringLiteral("－５")), std::optional<QString>(QStringLiteral("-5")));
     }
 
     void listsEveryAccountWithItsTypeCapitalAndCurrency()

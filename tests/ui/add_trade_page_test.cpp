@@ -473,6 +473,22 @@ private slots:
                                        QStringLiteral("止盈 TP2|距 20.00|RR 4.00")}));
         screen.type(QStringLiteral("stopLoss"), QStringLiteral("100"));
         QCOMPARE(texts().value(1), QStringLiteral("止盈 TP1|距 10.00|"));
+
+        // A quantity that can never be saved hides the rows built on it, and no amount ever carries
+        // two signs; the preview card goes with them.
+        screen.type(QStringLiteral("stopLoss"), QStringLiteral("95"));
+        screen.type(QStringLiteral("exitPrice"), QStringLiteral("110"));
+        for (const QString& quantity : {QStringLiteral("-1000"), QStringLiteral("0"), QStringLiteral("1x")}) {
+            screen.type(QStringLiteral("quantity"), quantity);
+            QVERIFY2(texts().isEmpty(), qPrintable(quantity));
+            QVERIFY2(screen.form->preview->lines().isEmpty(), qPrintable(quantity));
+        }
+        screen.type(QStringLiteral("quantity"), QStringLiteral("１０"));  // full width, as an input method types it
+        QCOMPARE(texts().value(0), QStringLiteral("止損 SL|\u221250.00 TWD|"));
+        QVERIFY(!screen.form->preview->lines().isEmpty());
+        screen.type(QStringLiteral("entryPrice"), QStringLiteral("-100"));
+        QVERIFY(texts().isEmpty());
+        QVERIFY(screen.form->preview->lines().isEmpty());
     }
 
     void takeProfitFieldsAreAddedAndRemovedButNeverFewerThanOne()

@@ -221,6 +221,12 @@ private slots:
         QCOMPARE(winRate->lossesText(), QStringLiteral(" %1 敗").arg(stats.losses));
         auto* structure = screen.find<PnlStructureCard>();
         QCOMPARE(structure->factorText(), format::fixed(stats.profitFactor, 2));
+        // The profit factor is not the insights' 盈虧比 (average win over average loss).
+        QStringList structureTexts;
+        for (const QLabel* label : structure->findChildren<QLabel*>())
+            structureTexts << label->text();
+        QVERIFY(structureTexts.contains(QStringLiteral("獲利因子")));
+        QVERIFY(!structureTexts.contains(QStringLiteral("盈虧比")));
         QCOMPARE(structure->winBar()->valueText(), money(stats.avgWin));
         QCOMPARE(structure->lossBar()->valueText(), money(stats.avgLoss));
         QCOMPARE(structure->extremesText(),

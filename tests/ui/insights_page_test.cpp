@@ -115,28 +115,40 @@ private slots:
     void init() { _journal.newJournal(); }
     void cleanup() { _journal.close(); }
 
-    void emptyJournalWithoutCapital()
+    void emptyJournalShowsOnlyHowToBegin()
     {
+        // Nothing to score: no health score, no cost card, only the empty state and how to start.
+        for (const QSize size : {QSize(1100, 800), QSize(560, 800)}) {
+            open(QStringLiteral("TWD"), QStringLiteral("all"), size);
+            QCOMPARE(_page->capitalValue(), Decimal());
+            QVERIFY(!_page->healthCard()->isVisible());
+            QVERIFY(!_page->costCard()->isVisible());
+            QVERIFY(!_page->exitCard()->isVisible());
+            QCOMPARE(titles(), QStringList{QStringLiteral("還沒有資料")});
+            QCOMPARE(_page->insightCards().first()->insight().body,
+                     QStringLiteral("先記錄幾筆已平倉的交易，這裡就會自動出現分析結論。"));
+            QStringList shown;
+            for (const QLabel* label : _page->findChildren<QLabel*>())
+                if (label->isVisible())
+                    shown << label->text();
+            QVERIFY(!shown.contains(QStringLiteral("分析結論")));
+            QVERIFY(!shown.contains(QStringLiteral("目前毛利為負，成本佔比暫不顯示。")));
+            QVERIFY(saveScreen(_journal.window(), QStringLiteral("insights_empty_%1.png").arg(size.width())));
+        }
+        // An open position alone is no closed trade either.
+        addOpenPosition(_journal.db(), QStringLiteral("2330"), at(3, 4, 9));
         open();
-        QCOMPARE(_page->capitalValue(), Decimal());
-        HealthCard* health = _page->healthCard();
-        QCOMPARE(health->totalText(), QStringLiteral("8"));  // 50 ÷ 6
-        QCOMPARE(health->totalColour(), Colors::loss);
-        QCOMPARE(health->componentTexts(),
-                 (QStringList{QStringLiteral("勝率 0"), QStringLiteral("獲利因子 0"), QStringLiteral("盈虧比 0"),
-                              QStringLiteral("回撤控制 50"), QStringLiteral("復原因子 0"),
-                              QStringLiteral("一致性 0")}));
-        CostCard* cost = _page->costCard();
-        QCOMPARE(cost->fees()->value(), QStringLiteral("NT$0"));
-        QCOMPARE(cost->total()->value(), QStringLiteral("NT$0"));
-        QCOMPARE(cost->average()->value(), QStringLiteral("NT$0"));
-        QVERIFY(cost->noRatioText()->isVisible());
-        QCOMPARE(cost->noRatioText()->text(), QStringLiteral("目前毛利為負，成本佔比暫不顯示。"));
-        QVERIFY(!cost->bar()->isVisible());
-        QVERIFY(!_page->exitCard()->isVisible());
+        QVERIFY(!_page->healthCard()->isVisible());
         QCOMPARE(titles(), QStringList{QStringLiteral("還沒有資料")});
-        QCOMPARE(_page->findChild<RadarChart*>()->scores().size(), std::size_t(6));
-        QVERIFY(saveScreen(_journal.window(), QStringLiteral("insights_empty.png")));
+
+        // The first closed trade brings the figures.
+        RoundTrip trip;
+        trip.opened = at(3, 5, 9);
+        addRoundTrip(_journal.db(), trip);
+        settle();
+        QVERIFY(_page->healthCard()->isVisible());
+        QVERIFY(_page->costCard()->isVisible());
+        QVERIFY(!titles().contains(QStringLiteral("還沒有資料")));
     }
 
     void capitalInTheOtherCurrencyCountsAtTheFixedRate()
@@ -144,11 +156,15 @@ private slots:
         // A USD capital of 1,000 shown in TWD counts as 32,000, and the drawdown score is 100.
         setSetting(_journal.db(), keys::capitalAmount, QStringLiteral("1000"));
         setSetting(_journal.db(), keys::capitalCurrency, QStringLiteral("USD"));
+        RoundTrip trip;
+        trip.opened = at(3, 4, 9);
+        addRoundTrip(_journal.db(), trip);
         open();
         QTRY_COMPARE(_page->capitalValue(), Decimal::fromInt(32000));
         settle();
-        QCOMPARE(_page->healthCard()->componentTexts().at(3), QStringLiteral("回撤控制 100"));
-        QCOMPARE(_page->healthCard()->totalText(), QStringLiteral("17"));
+        const InsightsView view = expected(QStringLiteral("TWD"), QStringLiteral("all"));
+        QCOMPARE(_page->healthCard()->totalText(), format::fixed(view.health.total, 0));
+        QCOMPARE(_page->findChild<RadarChart*>()->scores(), view.health.components);
     }
 
     void accountsInDifferentCurrenciesAreConvertedBeforeAdding()

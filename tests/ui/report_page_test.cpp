@@ -7,6 +7,7 @@
 #include "ui/report/report_page.h"
 #include "ui/theme/theme.h"
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -106,12 +107,14 @@ private slots:
                                       + QStringLiteral("）") + sign + money(difference));
         QCOMPARE(weekLines.at(4), QStringLiteral("筆數 4"));
         QCOMPARE(weekLines.at(5), QStringLiteral("勝率 50.0%"));
-        QCOMPARE(weekLines.at(6), QStringLiteral("盈虧比 ") + format::fixed(week.stats.profitFactor, 2));
+        QCOMPARE(weekLines.at(6), QStringLiteral("獲利因子 ") + format::fixed(week.stats.profitFactor, 2));
         QCOMPARE(weekLines.at(7), QStringLiteral("期望值/筆 ") + money(week.stats.expectancy));
         QCOMPARE(weekLines.at(8), QStringLiteral("最大連敗 2"));
         // The first of the two equal best results, by close time.
         QCOMPARE(weekLines.at(9), QStringLiteral("🏆 最佳 2330 ") + money(week.bestValue));
         QCOMPARE(weekLines.at(10), QStringLiteral("💥 最差 2454 ") + money(week.worstValue));
+        QVERIFY(_page->weekCard()->findChild<QLabel*>(QStringLiteral("worstValue"))->styleSheet().contains(
+            cssColor(Colors::loss)));
         QCOMPARE(weekLines.at(11), QStringLiteral("犯的錯： 追單 ×3 凹單 ×1"));
 
         const QStringList monthLines = _page->monthCard()->lines();
@@ -152,6 +155,12 @@ private slots:
         QCOMPARE(monthLines.at(3), QStringLiteral("較上月（$0.00）+") + monthLines.at(2));
         QCOMPARE(monthLines.at(9), QStringLiteral("🏆 最佳 AAPL ") + monthLines.at(2));
         QCOMPARE(monthLines.at(10), QStringLiteral("💥 最差 AAPL ") + monthLines.at(2));
+        // The worst trade of the month made money: green, as its sign says.
+        const auto colourOf = [this](const char* name) {
+            return _page->monthCard()->findChild<QLabel*>(QLatin1String(name))->styleSheet();
+        };
+        QVERIFY(colourOf("worstValue").contains(cssColor(Colors::profit)));
+        QVERIFY(colourOf("bestValue").contains(cssColor(Colors::profit)));
         QCOMPARE(monthLines.last(), QStringLiteral("✓ 這段期間沒有標記任何錯誤"));
         QVERIFY(saveScreen(_journal.window(), QStringLiteral("report_empty_week.png")));
     }

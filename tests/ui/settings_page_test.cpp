@@ -186,7 +186,7 @@ private slots:
         h.field("fee.crypto.contract")->setText(QStringLiteral(" 0.055 "));
         h.field("fee.us.wht")->setText(QStringLiteral("30"));
         h.field("fee.fut.tax")->setText(QStringLiteral("2e-3"));
-        h.field("risk.dailyLossLimit")->setText(QStringLiteral("500.50"));
+        h.field("risk.dailyLossLimit")->setText(QStringLiteral("５００．５０"));  // as an input method types it
         QPushButton* save = h.button("saveButton");
         test::WorkerGate gate(*h.db);
         QTest::mouseClick(save, Qt::LeftButton);

@@ -1,5 +1,7 @@
 #include "ui/add_trade/add_trade_page.h"
 
+#include "domain/trading/datetime.h"
+
 #include "ui/widgets/page_stack.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/theme/theme.h"
@@ -356,8 +358,10 @@ QStringList AddTradePage::_formSnapshot() const
                          flag(s._intraday),
                          flag(s._isEtf),
                          QString::number(s._rating),
-                         s._openedAt.toString(Qt::ISODate),
-                         s._closedAt ? s._closedAt->toString(Qt::ISODate) : QString(),
+                         // The wall-clock text: a stored time read back at a fixed offset and the
+                         // same time picked again as local time are the same choice.
+                         datetime::isoWithMillis(s._openedAt),
+                         s._closedAt ? datetime::isoWithMillis(*s._closedAt) : QString(),
                          s._imagePaths.join(u'\n'),
                          s._strategyTags.join(u'\n'),
                          s._mistakeTags.join(u'\n'),

@@ -42,7 +42,7 @@ void setBadge(QLabel* label, int count)
 
 QString signedR(double r)
 {
-    return (r >= 0 ? QStringLiteral("+") : QString()) + format::fixed(r, 2) + QLatin1Char('R');
+    return format::signedFixed(r, 2) + QLatin1Char('R');
 }
 
 DisciplineCard::DisciplineCard(QWidget* parent)
@@ -133,7 +133,7 @@ void DisciplineCard::setStats(const RDisciplineStats& r)
     }
     const double larger = std::max(std::abs(r.avgWinR), std::abs(r.avgLossR));
     _winBar->setValue(larger > 0 ? std::abs(r.avgWinR) / larger : 0,
-                      QStringLiteral("+") + format::fixed(r.avgWinR, 2) + QLatin1Char('R'));
+                      signedR(r.avgWinR));
     _lossBar->setValue(larger > 0 ? std::abs(r.avgLossR) / larger : 0,
                        format::fixed(r.avgLossR, 2) + QLatin1Char('R'));
     setBadge(_stopCount, r.stopViolations);

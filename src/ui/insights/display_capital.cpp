@@ -6,16 +6,15 @@
 
 namespace pennaro {
 
-void loadDisplayCapital(AppDatabase& db, QObject* context, const QString& accountFilter,
-                        const QString& currency, std::function<void(const Decimal&)> done)
+void loadOwnCapital(AppDatabase& db, QObject* context, const QString& accountFilter,
+                    std::function<void(const CapitalAmount&)> done)
 {
-    const auto handOver = [accountFilter, currency, done](const QList<Account>& accounts,
-                                                          const std::optional<ops::Capital>& stored) {
+    const auto handOver = [accountFilter, done](const QList<Account>& accounts,
+                                                const std::optional<ops::Capital>& stored) {
         std::optional<CapitalSetting> setting;
         if (stored)
             setting = CapitalSetting{stored->amount, stored->currency};
-        const CapitalAmount capital = analysisCapital(accounts, accountFilter, setting);
-        done(capitalInCurrency(capital.amount, capital.currency, currency).value_or(Decimal()));
+        done(analysisCapital(accounts, accountFilter, setting));
     };
     db.getAccounts()
         .then(context,
@@ -27,6 +26,14 @@ void loadDisplayCapital(AppDatabase& db, QObject* context, const QString& accoun
                       .onFailed(context, [] {});
               })
         .onFailed(context, [] {});
+}
+
+void loadDisplayCapital(AppDatabase& db, QObject* context, const QString& accountFilter,
+                        const QString& currency, std::function<void(const Decimal&)> done)
+{
+    loadOwnCapital(db, context, accountFilter, [currency, done](const CapitalAmount& capital) {
+        done(capitalInCurrency(capital.amount, capital.currency, currency).value_or(Decimal()));
+    });
 }
 
 } // namespace pennaro

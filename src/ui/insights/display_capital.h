@@ -25,4 +25,9 @@ class AppDatabase;
 void loadDisplayCapital(AppDatabase& db, QObject* context, const QString& accountFilter,
                         const QString& currency, std::function<void(const Decimal&)> done);
 
+// Loads analysisCapital for an account filter in its own currency (a stablecoin's as "USD"), for a
+// screen that works in the account's money rather than the display currency. Same terms as above.
+void loadOwnCapital(AppDatabase& db, QObject* context, const QString& accountFilter,
+                    std::function<void(const CapitalAmount&)> done);
+
 } // namespace pennaro

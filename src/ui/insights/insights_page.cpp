@@ -40,7 +40,8 @@ InsightsPage::InsightsPage(AppDatabase& db, QString currency, QString accountFil
     frame.columnLayout->addWidget(_health);
     frame.columnLayout->addWidget(_cost);
     frame.columnLayout->addWidget(_exit);
-    frame.columnLayout->addWidget(sectionTitle(QStringLiteral("分析結論"), column));
+    _findingsTitle = sectionTitle(QStringLiteral("分析結論"), column);
+    frame.columnLayout->addWidget(_findingsTitle);
     frame.columnLayout->addWidget(_findings);
     frame.columnLayout->addStretch();
 
@@ -115,9 +116,17 @@ void InsightsPage::rebuild()
     if (!_s._view)
         return;
     const InsightsView& view = *_s._view;
-    _health->setScore(view.health);
-    _cost->setCosts(view.costs, _currency);
-    _exit->setVisible(view.exits.count > 0);
+    // Without a closed trade there is nothing to score or cost: the findings list alone says so and
+    // how to begin.
+    const bool any = view.stats.count > 0;
+    _health->setVisible(any);
+    _cost->setVisible(any);
+    _findingsTitle->setVisible(any);
+    if (any) {
+        _health->setScore(view.health);
+        _cost->setCosts(view.costs, _currency);
+    }
+    _exit->setVisible(any && view.exits.count > 0);
     if (view.exits.count > 0)
         _exit->setExits(view.exits, _currency);
     _insightList();

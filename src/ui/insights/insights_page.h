@@ -68,6 +68,7 @@ private:
     HealthCard* _health;
     CostCard* _cost;
     ExitCard* _exit;
+    QWidget* _findingsTitle;
     QWidget* _findings;
     QVBoxLayout* _findingsLayout;
     QLabel* _errorText;
