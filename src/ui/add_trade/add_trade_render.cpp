@@ -170,6 +170,11 @@ void AddTradePage::renderPreviews()
     TradeFormView* f = _form;
     const bool stockTw = s._assetClass == AssetClass::stockTw;
     const std::optional<Decimal> quantity = tryDec(f->quantity->text());
+    // Room for the most each preview can show in this mode (a round trip's result needs its exit),
+    // so that lines coming and going with the typing move no field and not the save button.
+    const bool closedRoundTrip = s._intraday && s._status == TradeStatus::closed;
+    f->preview->setRoom(!s._intraday ? 2 : closedRoundTrip ? 4 : 0);
+    f->riskReward->setRoom(s._intraday ? 1 + f->takeProfits->count() : 0);
 
     if (!s._intraday) {
         f->riskReward->setRows({});

@@ -71,6 +71,7 @@ private:
     QWidget* _findings;
     QVBoxLayout* _findingsLayout;
     QLabel* _errorText;
+    QLabel* _scope;
 };
 
 } // namespace pennaro
