@@ -263,7 +263,7 @@ private slots:
         // Leaving asks first, by the back arrow and by Esc alike; staying keeps the filled form.
         QString question;
         const auto stayed = onModal(QStringLiteral("discardDialog"), [&](QDialog* dialog) {
-            question = dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text() + u'|'
+            question = dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text() + QStringLiteral("|")
                        + dialog->findChild<QLabel*>(QStringLiteral("discardText"))->text();
             QVERIFY(test::saveScreen(dialog, QStringLiteral("settings_discard_dialog.png")));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("discardStay")),

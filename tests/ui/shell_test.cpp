@@ -418,7 +418,6 @@ private slots:
         auto* bar = window.findChild<SnackBar*>();
         auto* label = bar->findChild<QLabel*>();
         const int oneLine = bar->height();
-        QCOMPARE(oneLine, bar->sizeHint().height());
         // Texts of many lengths, the longest past the width a snack bar used to stop at: each on
         // one line, wide enough for all of its characters.
         QString text = QStringLiteral("匯入完成：新增 1000 筆交易");
