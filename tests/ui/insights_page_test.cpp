@@ -179,8 +179,15 @@ private slots:
         open(QStringLiteral("USD"));
         // 100,000 TWD at 32 plus 5,000 USD, not 105,000 of anything.
         QTRY_COMPARE(_page->capitalValue(), Decimal::fromInt(8125));
+        // The title bar says whose trades these are and what the capital is.
+        const auto scope = [this] {
+            return _page->findChild<QLabel*>(QStringLiteral("pageSubtitle"))->text();
+        };
+        QTRY_COMPARE(scope(), QStringLiteral("全部帳戶 · 本金 $8,125.00"));
         open(QStringLiteral("TWD"), QStringLiteral("2"));
         QTRY_COMPARE(_page->capitalValue(), Decimal::fromInt(160000));
+        QTRY_COMPARE(scope(), QStringLiteral("美股帳戶 · 本金 NT$160,000.00"));
+        QVERIFY(_page->findChild<QLabel*>(QStringLiteral("pageSubtitle"))->isVisible());
     }
 
     void richJournalShowsWhatTheEngineComputes()
@@ -228,12 +235,21 @@ private slots:
             engineTitles << insight.title;
         QCOMPARE(titles(), engineTitles);
         QVERIFY(titles().contains(QStringLiteral("最花錢的壞習慣：追高")));
+        const QList<InsightCard*> cards = _page->insightCards();
+        QVERIFY(cards.size() >= 2);
+        QCOMPARE(cards.at(1)->y() - cards.at(0)->geometry().bottom() - 1, 16);
         for (const InsightCard* card : _page->insightCards()) {
             const auto* title = card->findChild<QLabel*>(QStringLiteral("insightTitle"));
             QVERIFY(title->styleSheet().contains(cssColor(levelColour(card->insight().level))));
         }
         QVERIFY(saveScreen(_journal.window(), QStringLiteral("insights_rich.png")));
         QVERIFY(saveWholePage(_page, QStringLiteral("insights_rich_whole.png")));
+        for (const QSize size : {QSize(760, 800), QSize(1280, 800)}) {
+            _journal.window()->resize(size);
+            settleLayout();
+            const QString shot = QStringLiteral("insights_rich_%1x800.png").arg(size.width());
+            QVERIFY(saveScreen(_journal.window(), shot));
+        }
 
         // The list is live: a new trade is taken into the figures.
         RoundTrip late;
@@ -296,6 +312,11 @@ private slots:
         QCOMPARE(_journal.window()->depth(), 2);
         QTest::mouseClick(_page->findChild<QToolButton*>(QStringLiteral("backButton")), Qt::LeftButton);
         QCOMPARE(_journal.window()->depth(), 1);
+        // No capital anywhere: the title bar says so.
+        _page = new InsightsPage(_journal.db(), QStringLiteral("TWD"), QStringLiteral("all"));
+        _journal.window()->pushPage(_page);
+        QTRY_COMPARE(_page->findChild<QLabel*>(QStringLiteral("pageSubtitle"))->text(),
+                     QStringLiteral("全部帳戶 · 未設本金"));
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QtTest>
 
 #include <memory>
@@ -126,8 +127,17 @@ private slots:
         // Equal counts in the order first met: 過度交易 on Sunday 3 March, before this week's 凹單.
         QCOMPARE(monthLines.last(), QStringLiteral("犯的錯： 追單 ×3 過度交易 ×1 凹單 ×1"));
 
+        // The title bar says whose trades these are; the first account holds no capital.
+        QTRY_COMPARE(_page->findChild<QLabel*>(QStringLiteral("pageSubtitle"))->text(),
+                     QStringLiteral("預設帳戶 · 未設本金"));
         QVERIFY(saveScreen(_journal.window(), QStringLiteral("report_rich.png")));
         QVERIFY(saveWholePage(_page, QStringLiteral("report_rich_whole.png")));
+        for (const QSize size : {QSize(760, 800), QSize(1280, 800)}) {
+            _journal.window()->resize(size);
+            settleLayout();
+            const QString shot = QStringLiteral("report_rich_%1x800.png").arg(size.width());
+            QVERIFY(saveScreen(_journal.window(), shot));
+        }
 
         // Live: a new loss this week is taken in at once.
         addRoundTrip(_journal.db(), trip("1101", at(3, 6, 11), "50"));
@@ -162,6 +172,12 @@ private slots:
         QVERIFY(colourOf("worstValue").contains(cssColor(Colors::profit)));
         QVERIFY(colourOf("bestValue").contains(cssColor(Colors::profit)));
         QCOMPARE(monthLines.last(), QStringLiteral("✓ 這段期間沒有標記任何錯誤"));
+        AccountsCompanion capital;
+        capital.initialCapital = QStringLiteral("64000");
+        await(_journal.db().updateAccount(1, capital));
+        open(at(3, 4, 8), QStringLiteral("USD"), QStringLiteral("all"), QSize(720, 800));
+        QTRY_COMPARE(_page->findChild<QLabel*>(QStringLiteral("pageSubtitle"))->text(),
+                     QStringLiteral("全部帳戶 · 本金 $2,000.00"));
         QVERIFY(saveScreen(_journal.window(), QStringLiteral("report_empty_week.png")));
     }
 };

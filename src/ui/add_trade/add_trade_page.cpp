@@ -5,6 +5,7 @@
 #include "ui/widgets/page_stack.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/theme/theme.h"
+#include "ui/widgets/discard_dialog.h"
 #include "ui/widgets/icon_button.h"
 #include "ui/theme/icons.h"
 #include "data/app_database.h"
@@ -380,7 +381,10 @@ void AddTradePage::_leave()
     if (_state->_saving)
         return;
     const QPointer<AddTradePage> guard(this);
-    if (_hasUnsavedChanges() && !confirmDiscard(this))
+    // A stored trade keeps what it had; only a new one is lost as a whole.
+    const QString loss = _editing ? QStringLiteral("這筆交易的變更還沒儲存，離開後剛才的修改不會保留。")
+                                  : QStringLiteral("這筆交易還沒儲存，離開後剛才填寫的內容不會保留。");
+    if (_hasUnsavedChanges() && !confirmDiscard(this, loss))
         return;
     if (!guard)
         return;

@@ -184,6 +184,11 @@ void AddTradePage::renderPreviews()
     const std::optional<Decimal> quantity = tryDec(f->quantity->text());
     const bool quantityValid = valid(f->quantity, 1);
     const bool pointValueValid = s._assetClass != AssetClass::twFutures || valid(f->pointValue, 1);
+    // Room for the most each preview can show in this mode (a round trip's result needs its exit),
+    // so that lines coming and going with the typing move no field and not the save button.
+    const bool closedRoundTrip = s._intraday && s._status == TradeStatus::closed;
+    f->preview->setRoom(!s._intraday ? 2 : closedRoundTrip ? 4 : 0);
+    f->riskReward->setRoom(s._intraday ? 1 + f->takeProfits->count() : 0);
 
     if (!s._intraday) {
         f->riskReward->setRows({});

@@ -24,6 +24,7 @@ InsightsPage::InsightsPage(AppDatabase& db, QString currency, QString accountFil
     setObjectName(QStringLiteral("InsightsPage"));
     const PageFrame frame = makePageFrame(this, QStringLiteral("洞察報告"));
     QWidget* column = frame.column;
+    _scope = frame.subtitle;
     _errorText = makeLabel(QString(), Colors::loss, 13, false, column);
     _errorText->setObjectName(QStringLiteral("insightsError"));
     _errorText->setWordWrap(true);
@@ -34,7 +35,7 @@ InsightsPage::InsightsPage(AppDatabase& db, QString currency, QString accountFil
     _findings = new QWidget(column);
     _findingsLayout = new QVBoxLayout(_findings);
     _findingsLayout->setContentsMargins(0, 0, 0, 0);
-    _findingsLayout->setSpacing(10);
+    _findingsLayout->setSpacing(16);
 
     frame.columnLayout->addWidget(_errorText);
     frame.columnLayout->addWidget(_health);
@@ -75,8 +76,12 @@ void InsightsPage::_watchTrades()
 
 void InsightsPage::_loadCapital()
 {
-    loadDisplayCapital(_db, this, _account, _currency, [this](const Decimal& capital) {
-        _s._capitalValue = capital;
+    loadAccountScope(_db, this, _account, [this](const AccountScope& scope) {
+        _s._capitalValue =
+            capitalInCurrency(scope.capital.amount, scope.capital.currency, _currency).value_or(Decimal());
+        // Whose trades and which capital the score's drawdown share is of.
+        _scope->setText(accountScopeText(scope.accounts, _account, _s._capitalValue, _currency));
+        _scope->show();
         _recompute();
     });
 }

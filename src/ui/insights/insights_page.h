@@ -72,6 +72,7 @@ private:
     QWidget* _findings;
     QVBoxLayout* _findingsLayout;
     QLabel* _errorText;
+    QLabel* _scope;
 };
 
 } // namespace pennaro
