@@ -4,6 +4,9 @@ include(GNUInstallDirs)
 set(PENNARO_PACKAGING_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 
 install(TARGETS pennaro pennaro-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Making the package builds what it installs (scripts/package), not every test and benchmark first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(PENNARO_INSTALLED_TARGETS pennaro pennaro-cli)
 
 if(NOT UNIX OR APPLE)
   return()
@@ -50,6 +53,7 @@ set(docdir ${share}/doc/pennaro)
 pennaro_gzip(${staged}/changelog.in changelog ${docdir})
 install(FILES ${PENNARO_PACKAGING_DIR}/debian/copyright DESTINATION ${docdir})
 add_custom_target(pennaro_gzipped ALL DEPENDS ${PENNARO_GZIPPED})
+list(APPEND PENNARO_INSTALLED_TARGETS pennaro_gzipped)
 
 # The Debian package: pennaro_<version>_<arch>.deb in the build folder.
 set(CPACK_GENERATOR DEB)
@@ -72,3 +76,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)
+
+# What scripts/package builds before CPack runs.
+add_custom_target(pennaro_installed DEPENDS ${PENNARO_INSTALLED_TARGETS})
