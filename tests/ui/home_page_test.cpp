@@ -426,7 +426,11 @@ private slots:
         auto* risk = qobject_cast<RiskPage*>(openFromMenu("risk"));
         QVERIFY(risk != nullptr);
         QTRY_COMPARE(risk->field(RiskPage::Field::capital)->text(), QStringLiteral("5000"));
-        QCOMPARE(risk->figureText(RiskPage::Figure::roundTripFee), QStringLiteral("$40"));
+        // Nothing is sized before the prices are typed; then the money is in the account's dollars.
+        QCOMPARE(risk->figureText(RiskPage::Figure::roundTripFee), QStringLiteral("\u2014"));
+        risk->field(RiskPage::Field::entry)->setText(QStringLiteral("100"));
+        risk->field(RiskPage::Field::stop)->setText(QStringLiteral("95"));
+        QTRY_VERIFY(risk->figureText(RiskPage::Figure::roundTripFee).startsWith(u'$'));
     }
 
     void menuEntriesAndTitleBarButtons()
