@@ -198,8 +198,11 @@ private slots:
             QCOMPARE(_page->noteText(c.field), c.note);
             QVERIFY(_page->noteIsProblem(c.field));
             QCOMPARE(_page->stressTable()->showsTable(), c.field != Field::capital);
-            if (c.field == Field::entry && c.text.isEmpty())
+            if (c.field == Field::entry && c.text.isEmpty()) {
+                // The notes changed under the fields: let the layout catch up before the picture.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 QVERIFY(saveScreen(_journal.window(), QStringLiteral("risk_entry_blank.png")));
+            }
             type(c.field, before);
             QCOMPARE(figures(), example);
             QVERIFY(!_page->noteIsProblem(c.field));
