@@ -7,26 +7,45 @@
 
 namespace pennaro {
 
+namespace {
+
+// Reads the accounts, then the stored capital setting, and hands both to `read` on context's thread.
+// A failed read of the setting counts as none when `settingMayFail`, else nothing is handed over; a
+// failed read of the accounts calls `accountsFailed`.
+using AccountsAndCapital = std::function<void(const QList<Account>&, const std::optional<CapitalSetting>&)>;
+
+void readAccountsAndCapital(AppDatabase& db, QObject* context, bool settingMayFail, AccountsAndCapital read,
+                            std::function<void()> accountsFailed)
+{
+    db.getAccounts()
+        .then(context,
+              [&db, context, settingMayFail, read](const QList<Account>& accounts) {
+                  db.getCapital()
+                      .then(context, [accounts, read](const std::optional<ops::Capital>& stored) {
+                          std::optional<CapitalSetting> setting;
+                          if (stored)
+                              setting = CapitalSetting{stored->amount, stored->currency};
+                          read(accounts, setting);
+                      })
+                      .onFailed(context, [accounts, read, settingMayFail] {
+                          if (settingMayFail)
+                              read(accounts, std::nullopt);
+                      });
+              })
+        .onFailed(context, [accountsFailed] { accountsFailed(); });
+}
+
+} // namespace
+
 void loadOwnCapital(AppDatabase& db, QObject* context, const QString& accountFilter,
                     std::function<void(const CapitalAmount&)> done)
 {
-    const auto handOver = [accountFilter, done](const QList<Account>& accounts,
-                                                const std::optional<ops::Capital>& stored) {
-        std::optional<CapitalSetting> setting;
-        if (stored)
-            setting = CapitalSetting{stored->amount, stored->currency};
-        done(analysisCapital(accounts, accountFilter, setting));
-    };
-    db.getAccounts()
-        .then(context,
-              [&db, context, handOver](const QList<Account>& accounts) {
-                  db.getCapital()
-                      .then(context, [accounts, handOver](const std::optional<ops::Capital>& stored) {
-                          handOver(accounts, stored);
-                      })
-                      .onFailed(context, [] {});
-              })
-        .onFailed(context, [] {});
+    readAccountsAndCapital(
+        db, context, false,
+        [accountFilter, done](const QList<Account>& accounts, const std::optional<CapitalSetting>& setting) {
+            done(analysisCapital(accounts, accountFilter, setting));
+        },
+        [] {});
 }
 
 void loadDisplayCapital(AppDatabase& db, QObject* context, const QString& accountFilter,
@@ -40,25 +59,12 @@ void loadDisplayCapital(AppDatabase& db, QObject* context, const QString& accoun
 void loadAccountScope(AppDatabase& db, QObject* context, const QString& accountFilter,
                       std::function<void(const AccountScope&)> done)
 {
-    const auto handOver = [accountFilter, done](const QList<Account>& accounts,
-                                                const std::optional<ops::Capital>& stored) {
-        std::optional<CapitalSetting> setting;
-        if (stored)
-            setting = CapitalSetting{stored->amount, stored->currency};
-        done(AccountScope{accounts, analysisCapital(accounts, accountFilter, setting)});
-    };
-    db.getAccounts()
-        .then(context,
-              [&db, context, handOver](const QList<Account>& accounts) {
-                  db.getCapital()
-                      .then(context, [accounts, handOver](const std::optional<ops::Capital>& stored) {
-                          handOver(accounts, stored);
-                      })
-                      .onFailed(context, [accounts, handOver] { handOver(accounts, std::nullopt); });
-              })
-        .onFailed(context, [done] {
-            done(AccountScope{{}, CapitalAmount{std::nullopt, QStringLiteral("TWD")}});
-        });
+    readAccountsAndCapital(
+        db, context, true,
+        [accountFilter, done](const QList<Account>& accounts, const std::optional<CapitalSetting>& setting) {
+            done(AccountScope{accounts, analysisCapital(accounts, accountFilter, setting)});
+        },
+        [done] { done(AccountScope{{}, CapitalAmount{std::nullopt, QStringLiteral("TWD")}}); });
 }
 
 QString accountScopeText(const QList<Account>& accounts, QStringView accountFilter,
