@@ -557,9 +557,14 @@ QString cssColor(const QColor& color)
 QFont appFont()
 {
     QFont font(QStringLiteral("Segoe UI"));
-    // Segoe UI has no Chinese glyphs: JhengHei serves Windows, Noto Sans CJK serves Linux.
+    // Each character takes the first family here that has it. Segoe UI has no Chinese glyphs:
+    // JhengHei serves Windows, Noto Sans CJK serves Linux. Neither has the emoji (🏆, 💥): Segoe UI
+    // Emoji serves Windows, fontconfig's own fallback Linux. A family missing on the machine (under
+    // Wine, all of Windows' own) is skipped, and a character that no family has goes to the
+    // system's fallback.
     font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Microsoft JhengHei UI"),
-                      QStringLiteral("Microsoft JhengHei"), QStringLiteral("Noto Sans CJK TC"),
+                      QStringLiteral("Microsoft JhengHei"), QStringLiteral("Segoe UI Emoji"),
+                      QStringLiteral("Noto Sans CJK TC"),
                       QStringLiteral("Noto Sans TC"), QStringLiteral("Noto Sans CJK JP"),
                       QStringLiteral("PingFang TC")});
     font.setPointSizeF(10.5);
