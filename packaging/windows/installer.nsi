@@ -10,7 +10,8 @@
 ; The journal, its backups, images and exports live in the documents folder; nothing here writes or
 ; removes anything there.
 
-Unicode true
+; A 64-bit installer for the 64-bit program: it refuses 32-bit Windows by itself.
+Target amd64-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
@@ -34,14 +35,6 @@ InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 
-VIProductVersion "${VERSION}.0"
-VIFileVersion "${VERSION}.0"
-VIAddVersionKey /LANG=0 "ProductName" "${APP_NAME} (Pennaro)"
-VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
-VIAddVersionKey /LANG=0 "FileDescription" "${APP_NAME} ${VERSION} 安裝程式"
-VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
-
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
@@ -54,6 +47,15 @@ VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "TradChinese"
+
+VIProductVersion "${VERSION}.0"
+VIFileVersion "${VERSION}.0"
+VIAddVersionKey /LANG=${LANG_TRADCHINESE} "ProductName" "${APP_NAME} (Pennaro)"
+VIAddVersionKey /LANG=${LANG_TRADCHINESE} "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=${LANG_TRADCHINESE} "LegalCopyright" "Copyright the ${PUBLISHER}"
+VIAddVersionKey /LANG=${LANG_TRADCHINESE} "FileDescription" "${APP_NAME} ${VERSION} 安裝程式"
+VIAddVersionKey /LANG=${LANG_TRADCHINESE} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_TRADCHINESE} "ProductVersion" "${VERSION}"
 
 Function .onInit
   SetShellVarContext current
