@@ -616,8 +616,12 @@ void buildDarkTheme(QApplication& app)
 {
     app.setStyle(new PennaroStyle);
     app.setPalette(darkPalette());
-    app.setFont(appFont());
     app.setStyleSheet(darkStyleSheet());
+    // After the style sheet: setting a style (the style sheet sets one) refills the fonts that the
+    // platform theme gives some classes (on Windows its 9 pt icon font for every list, without the
+    // Chinese families; under Wine a family that is missing, so lists drew Latin text in whatever
+    // font came first). Setting the application's font empties them, so every widget takes it.
+    app.setFont(appFont());
 }
 
 void setVariant(QWidget* widget, const char* variant)
