@@ -3,8 +3,8 @@
 ; uninstaller in the installed programs list. scripts/windows-package stages the files and runs
 ; makensis with:
 ;   VERSION   the project's version (x.y.z)
-;   STAGE     the staged program folder
-;   LISTS     a folder with install.nsh and uninstall.nsh, the File and Delete lines of STAGE
+;   LISTS     a folder with install.nsh and uninstall.nsh: the File lines of the staged program
+;             folder and the Delete and RMDir lines that undo them
 ;   ICON      the program's .ico
 ;   OUTFILE   the installer to write
 ; The journal, its backups, images and exports live in the documents folder; nothing here writes or
