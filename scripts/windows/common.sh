@@ -3,10 +3,10 @@
 
 # MinGW-w64 with posix threads, Wine, NSIS for the installer; m4 and tcl for building GMP and
 # SQLite's amalgamation; dpkg-dev for apt-get source; libwine-dev for the tablet headers Debian's
-# Qt source leaves out.
+# Qt source leaves out; python3 writes the program's .ico.
 windows_packages=(
   g++-mingw-w64-x86-64-posix wine64 wine nsis m4 tcl ninja-build dpkg-dev libwine-dev xz-utils
-  googletest
+  googletest python3
 )
 
 # Bump when the recipe in toolchain.sh changes in a way that needs a rebuild.
@@ -28,6 +28,23 @@ windows_versions() {
 # The cache folder for the versions on this machine.
 windows_prefix() {
   echo "$(windows_cache_root)/$(windows_versions | sha256sum | cut -c1-12)"
+}
+
+# Configures build-windows/ in the clone ROOT against the toolchain in PREFIX.
+windows_configure() {
+  local root="$1" prefix="$2"
+  cmake -S "$root" -B "$root/build-windows" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/windows/mingw-w64.cmake" \
+    -DPENNARO_WINDOWS_PREFIX="$prefix" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DPENNARO_BENCH=OFF >/dev/null
+}
+
+# The folders of MinGW's runtime DLLs (libgcc_s, libstdc++, libwinpthread), one a line.
+windows_runtime_dirs() {
+  dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)"
+  dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)"
 }
 
 windows_wine() {

@@ -557,9 +557,14 @@ QString cssColor(const QColor& color)
 QFont appFont()
 {
     QFont font(QStringLiteral("Segoe UI"));
-    // Segoe UI has no Chinese glyphs: JhengHei serves Windows, Noto Sans CJK serves Linux.
+    // Each character takes the first family here that has it. Segoe UI has no Chinese glyphs:
+    // JhengHei serves Windows, Noto Sans CJK serves Linux. Neither has the emoji (🏆, 💥): Segoe UI
+    // Emoji serves Windows, fontconfig's own fallback Linux. A family missing on the machine (under
+    // Wine, all of Windows' own) is skipped, and a character that no family has goes to the
+    // system's fallback.
     font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Microsoft JhengHei UI"),
-                      QStringLiteral("Microsoft JhengHei"), QStringLiteral("Noto Sans CJK TC"),
+                      QStringLiteral("Microsoft JhengHei"), QStringLiteral("Segoe UI Emoji"),
+                      QStringLiteral("Noto Sans CJK TC"),
                       QStringLiteral("Noto Sans TC"), QStringLiteral("Noto Sans CJK JP"),
                       QStringLiteral("PingFang TC")});
     font.setPointSizeF(10.5);
@@ -611,8 +616,12 @@ void buildDarkTheme(QApplication& app)
 {
     app.setStyle(new PennaroStyle);
     app.setPalette(darkPalette());
-    app.setFont(appFont());
     app.setStyleSheet(darkStyleSheet());
+    // After the style sheet: setting a style (the style sheet sets one) refills the fonts that the
+    // platform theme gives some classes (on Windows its 9 pt icon font for every list, without the
+    // Chinese families; under Wine a family that is missing, so lists drew Latin text in whatever
+    // font came first). Setting the application's font empties them, so every widget takes it.
+    app.setFont(appFont());
 }
 
 void setVariant(QWidget* widget, const char* variant)
