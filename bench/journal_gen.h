@@ -1,9 +1,11 @@
 #pragma once
 
 // Journals for the benchmarks, written straight into a new journal file: five years of a busy day
-// trader (Taiwan stocks and ETFs, index futures, US stocks, crypto; three accounts; tags, ratings,
-// stops and targets, a few notes and screenshots; most rows imported, some typed in), in the
-// order a trader adds them, with `open` trades still open or pending at the end.
+// trader (Taiwan stocks and ETFs, index futures, US stocks, crypto; accounts in TWD, USD and USDT;
+// tags, ratings, stops and targets, notes and screenshots; most rows imported, some typed in), in
+// the order a trader adds them. The default shape has `open` trades still open or pending at the
+// end and tags and notes on some rows; JournalShape::diligent() is the trader who writes a note,
+// a strategy and mistakes on most rows and leaves about a twentieth open and a twentieth pending.
 
 #include "data/app_database.h"
 #include "data/operations.h"
@@ -18,18 +20,39 @@
 
 #include <cstdint>
 #include <random>
+#include <utility>
 
 namespace pennaro::bench {
 
 struct JournalShape {
     int trades = 100000;
     int open = 40;  // the newest rows that are still open (a tenth of them pending orders)
+    // Per mille of all rows, anywhere in the journal: open positions, pending orders, and rows with
+    // a note, a strategy tag, mistake tags. Negative: the default shape (see above).
+    int openPerMille = -1;
+    int pendingPerMille = -1;
+    int notePerMille = -1;
+    int strategyPerMille = -1;
+    int mistakePerMille = -1;
+
+    static JournalShape diligent(int trades) { return {trades, 0, 50, 50, 700, 800, 600}; }
 };
 
 inline void writeJournal(const QString &path, JournalShape shape) {
     AppDatabase db(path);
     db.run([shape](SQLite::Database &c) {
-          for (const char *name : {"證券戶", "美股複委託"}) ops::insertAccount(c, AccountsCompanion::insert(QString::fromUtf8(name)));
+          // Account 1 (TWD) comes with every journal.
+          const std::pair<const char *, const char *> accounts[] = {
+              {"證券戶", "TWD"}, {"美股複委託", "USD"}, {"幣安", "USDT"}};
+          for (const auto &[name, currency] : accounts) {
+              AccountsCompanion account = AccountsCompanion::insert(QString::fromUtf8(name));
+              account.currency = QString::fromLatin1(currency);
+              ops::insertAccount(c, account);
+          }
+          const auto perMille = [&shape](int value, int fallback) { return value >= 0 ? value : fallback; };
+          const int notes1000 = perMille(shape.notePerMille, 100);
+          const int strategies1000 = perMille(shape.strategyPerMille, 500);
+          const int mistakes1000 = perMille(shape.mistakePerMille, 200);
           std::mt19937 random(20240305);
           const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
           const char *twStocks[] = {"2330", "2317", "2454", "2303", "2882", "2412", "3008", "2603", "2609", "1301",
@@ -39,7 +62,9 @@ inline void writeJournal(const QString &path, JournalShape shape) {
           const char *coins[] = {"BTCUSDT", "ETHUSDT", "SOLUSDT", "BNBUSDT", "XRPUSDT"};
           const char *strategies[] = {"[\"突破\"]", "[\"回踩\"]", "[\"順勢\"]", "[\"逆勢\",\"區間\"]", "[\"搶反彈\"]"};
           const char *mistakes[] = {"[\"追單\"]", "[\"凹單\"]", "[\"不守停損\",\"重倉\"]", "[\"提前出場\"]"};
-          const char *notes[] = {"開盤急拉追進，量縮出場", "照計畫停利", "消息面出場，下次等收盤確認", "停損太緊被洗"};
+          const char *notes[] = {"開盤急拉追進，量縮出場", "照計畫停利", "消息面出場，下次等收盤確認", "停損太緊被洗",
+                                 "早盤量能不足，等第二根K棒確認再進場，結果錯過了最好的位置，下次要更有耐心",
+                                 "FOMC 前減碼", "跟著計畫走，沒有情緒交易", "止損後又追回去，連續兩筆虧損"};
 
           SQLite::Statement insert(
               c, "INSERT INTO trades (asset_class, symbol, kind, side, trade_flag, quantity, price, quote_currency, "
@@ -99,8 +124,13 @@ inline void writeJournal(const QString &path, JournalShape shape) {
                   toTwd = QString::number(usdRate, 'f', 2);
                   toUsd = QStringLiteral("1");
               }
-              const bool open = i >= shape.trades - shape.open;
-              const bool pending = open && i % 10 == 0;
+              bool open = i >= shape.trades - shape.open;
+              bool pending = open && i % 10 == 0;
+              if (shape.openPerMille >= 0) {
+                  const int draw = pick(1000);
+                  pending = draw < shape.pendingPerMille;
+                  open = pending || draw < shape.pendingPerMille + shape.openPerMille;
+              }
               const bool isLong = pick(3) != 0;
               const double move = (pick(2001) - 1000) / 10000.0;
               const double exit = price * (1 + (isLong ? move : -move));
@@ -137,14 +167,15 @@ inline void writeJournal(const QString &path, JournalShape shape) {
               if (pick(2) == 0) insert.bind(23, 1 + pick(5));
               else insert.bind(23);
               optional(24, pick(50) == 0, QStringLiteral("[\"C:/Users/trader/Documents/images/%1.png\"]").arg(i));
-              optional(25, pick(2) == 0, QString::fromUtf8(strategies[pick(5)]));
-              optional(26, pick(5) == 0, QString::fromUtf8(mistakes[pick(4)]));
+              optional(25, pick(1000) < strategies1000, QString::fromUtf8(strategies[pick(5)]));
+              optional(26, pick(1000) < mistakes1000, QString::fromUtf8(mistakes[pick(4)]));
               text(27, pending ? QStringLiteral("pending") : open ? QStringLiteral("open") : QStringLiteral("closed"));
               optional(28, asset == QStringLiteral("stock_tw") && symbol.startsWith(QStringLiteral("00")),
                        QStringLiteral("{\"twEtf\":true}"));
-              optional(29, pick(10) == 0, QString::fromUtf8(notes[pick(4)]));
+              optional(29, pick(1000) < notes1000, QString::fromUtf8(notes[pick(8)]));
               insert.bind(30, static_cast<int64_t>(imported ? importedAt : opened + 60 + pick(3600)));
-              insert.bind(31, 1 + pick(3));
+              // TWD rows in accounts 1 and 2, USD in 3, USDT in 4.
+              insert.bind(31, kind <= 6 ? 1 + pick(2) : kind <= 8 ? 3 : 4);
               if (swing && !open) insert.bind(32, static_cast<int64_t>(opened + 86400 * (1 + pick(10))));
               else insert.bind(32);
               insert.exec();
