@@ -237,6 +237,39 @@ private:
     const Slot *m_last = nullptr;
 };
 
+// Code texts of one column met before, by their bytes: a column holds a handful of codes, so a
+// short list finds each without the lock of the process's code table.
+class CodeCache {
+public:
+    std::uint32_t get(const char *bytes, int length) {
+        if (m_last < m_entries.size() && matches(m_entries[m_last], bytes, length)) return m_entries[m_last].number;
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            if (matches(m_entries[i], bytes, length)) {
+                m_last = i;
+                return m_entries[i].number;
+            }
+        }
+        const std::uint32_t number = code_texts::internUtf8(bytes, length);
+        if (m_entries.size() < maxEntries) {
+            m_entries.push_back(Entry{std::string(bytes, std::size_t(length)), number});
+            m_last = m_entries.size() - 1;
+        }
+        return number;
+    }
+
+private:
+    static constexpr std::size_t maxEntries = 64;
+    struct Entry {
+        std::string bytes;
+        std::uint32_t number;
+    };
+    static bool matches(const Entry &entry, const char *bytes, int length) {
+        return entry.bytes.size() == std::size_t(length) && std::memcmp(entry.bytes.data(), bytes, entry.bytes.size()) == 0;
+    }
+    std::vector<Entry> m_entries;
+    std::size_t m_last = 0;
+};
+
 // A SELECT of whole rows of `trades` and where its columns are.
 class Statement {
 public:
@@ -270,6 +303,7 @@ struct TradeReader::State {
     sqlite3 *db;
     TextBuffers buffers;
     std::array<TextPool, columnCount> pools;
+    std::array<CodeCache, columnCount> codes;
     datetime::EpochClock clock;
 
     explicit State(sqlite3 *handle) : db(handle) {}
@@ -318,6 +352,16 @@ struct TradeReader::State {
             if (isNull(c)) return std::nullopt;
             return textOf(c, shared);
         };
+        const auto code = [&](Column c) {
+            required(c);
+            const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(s, p[c]));
+            return CodeText::fromNumber(codes[c].get(bytes, sqlite3_column_bytes(s, p[c])));
+        };
+        const auto optCode = [&](Column c) -> OptCode {
+            if (isNull(c)) return std::nullopt;
+            const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(s, p[c]));
+            return CodeText::fromNumber(codes[c].get(bytes, sqlite3_column_bytes(s, p[c])));
+        };
         const auto integer = [&](Column c) {
             required(c);
             return std::int64_t(sqlite3_column_int64(s, p[c]));
@@ -325,26 +369,28 @@ struct TradeReader::State {
 
         Trade t;
         t.id = integer(cId);
-        t.assetClass = text(cAssetClass);
+        t.assetClass = code(cAssetClass);
         t.symbol = text(cSymbol);
-        t.kind = text(cKind);
-        t.side = optText(cSide);
-        t.tradeFlag = text(cTradeFlag);
+        t.kind = code(cKind);
+        t.side = optCode(cSide);
+        t.tradeFlag = code(cTradeFlag);
         t.quantity = text(cQuantity);
         t.price = text(cPrice);
-        t.quoteCurrency = text(cQuoteCurrency);
+        t.quoteCurrency = code(cQuoteCurrency);
         t.grossAmount = text(cGrossAmount);
         t.fee = text(cFee);
-        t.feeCurrency = text(cFeeCurrency);
+        t.feeCurrency = code(cFeeCurrency);
         t.tax = text(cTax);
         openedAt = integer(cOpenedAt);
         t.openedAt = clock.at(openedAt);
         t.fxToTwd = text(cFxToTwd);
         t.fxToUsd = text(cFxToUsd);
-        t.source = text(cSource);
+        t.source = code(cSource);
         t.sourceRef = optText(cSourceRef, false);
-        t.rowHash = text(cRowHash, false);
-        t.direction = optText(cDirection);
+        required(cRowHash);
+        t.rowHash = RowHash::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, p[cRowHash])),
+                                      sqlite3_column_bytes(s, p[cRowHash]));
+        t.direction = optCode(cDirection);
         t.exitPrice = optText(cExitPrice);
         t.leverage = optText(cLeverage);
         t.realizedPnl = optText(cRealizedPnl);
@@ -354,7 +400,7 @@ struct TradeReader::State {
         t.imagePath = optText(cImagePath, false);
         t.strategyTag = optText(cStrategyTag);
         t.mistakeTags = optText(cMistakeTags);
-        t.status = text(cStatus);
+        t.status = code(cStatus);
         t.extras = optText(cExtras);
         t.note = optText(cNote, false);
         t.createdAt = clock.at(integer(cCreatedAt));

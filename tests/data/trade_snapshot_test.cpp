@@ -215,7 +215,7 @@ TEST_F(TradeSnapshotWatchTest, EmptyTextsAndNullsStayApart) {
     EXPECT_TRUE(stored.note->isEmpty());
     EXPECT_TRUE(stored.strategyTag.has_value());
     EXPECT_FALSE(stored.direction.has_value());
-    EXPECT_NE(stored.note, stored.direction);
+    EXPECT_NE(std::optional<QString>(stored.note), std::optional<QString>(stored.direction));
     EXPECT_EQ(stored.note, OptText(QString()));
     EXPECT_EQ(std::optional<QString>(stored.note), std::optional<QString>(QString()));
     EXPECT_EQ(std::optional<QString>(stored.direction), std::nullopt);
@@ -228,6 +228,54 @@ TEST_F(TradeSnapshotWatchTest, EmptyTextsAndNullsStayApart) {
     EXPECT_FALSE(swapped.note.has_value());
     ASSERT_TRUE(swapped.direction.has_value());
     EXPECT_TRUE(swapped.direction->isEmpty());
+}
+
+// Codes and hashes are held in a compact form in memory; texts this program does not write must
+// still come back exactly, and go back unchanged when the record is written again.
+TEST_F(TradeSnapshotWatchTest, UnknownCodesAndOddHashesReadBackAndWriteBackAsStored) {
+    const std::int64_t id = db->insertTrade(trade(QStringLiteral("7203"), QDateTime(QDate(2024, 3, 5), QTime(9, 0))))
+                                .result();
+    const char *columns = "quote(asset_class) || quote(kind) || quote(side) || quote(trade_flag) || "
+                          "quote(quote_currency) || quote(fee_currency) || quote(source) || quote(row_hash) || "
+                          "quote(direction) || quote(status)";
+    const auto stored = [&] {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READONLY);
+        return raw.execAndGet(std::string("SELECT ") + columns + " FROM trades").getString();
+    };
+    {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE trades SET asset_class = 'stock_jp', kind = 'Trade', side = '', trade_flag = ' normal', "
+                 "quote_currency = 'JPY', fee_currency = '日圓', source = 'broker-x', "
+                 "row_hash = 'ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789', "
+                 "direction = NULL, status = 'Closed'");
+    }
+    db->run([](SQLite::Database &) {}).waitForFinished();  // another connection's write: read in full
+    const std::string before = stored();
+    const Trade read = *settled()->find(id);
+    EXPECT_EQ(read.assetClass.text(), QStringLiteral("stock_jp"));
+    EXPECT_EQ(read.kind.text(), QStringLiteral("Trade"));
+    ASSERT_TRUE(read.side.has_value());
+    EXPECT_TRUE(read.side->isEmpty());
+    EXPECT_FALSE(read.direction.has_value());
+    EXPECT_EQ(read.tradeFlag.text(), QStringLiteral(" normal"));
+    EXPECT_EQ(read.feeCurrency.text(), QStringLiteral("日圓"));
+    EXPECT_FALSE(read.status.is(KnownCode::closed));
+    EXPECT_EQ(read.rowHash.toString(), QStringLiteral("ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789"));
+
+    TradesCompanion back;
+    back.assetClass = read.assetClass;
+    back.kind = read.kind;
+    back.side = read.side;
+    back.tradeFlag = read.tradeFlag;
+    back.quoteCurrency = read.quoteCurrency;
+    back.feeCurrency = read.feeCurrency;
+    back.source = read.source;
+    back.rowHash = read.rowHash;
+    back.direction = read.direction;
+    back.status = read.status;
+    db->updateTrade(id, back).waitForFinished();
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(*settled()->find(id), read);
 }
 
 // Closing the journal finishes the statements still queued; each of them is a change that the

@@ -261,7 +261,7 @@ private slots:
         QTEST(t.fee, "fee");
         QTEST(t.tax, "tax");
         QCOMPARE(opt(t.realizedPnl), realized);
-        QTEST(t.tradeFlag, "flag");
+        QTEST(t.tradeFlag.text(), "flag");
         QTEST(t.fxToTwd, "fxToTwd");
         QTEST(t.fxToUsd, "fxToUsd");
         QCOMPARE(t.status, QStringLiteral("closed"));

@@ -3,7 +3,9 @@
 // Row records and companions of the journal's tables. They are plain values with no knowledge of
 // SQL, so domain code (trade construction, analytics) builds and reads them without the data layer.
 
+#include "domain/trading/code_text.h"
 #include "domain/trading/opt_text.h"
+#include "domain/trading/row_hash.h"
 
 #include <QDateTime>
 #include <QString>
@@ -77,27 +79,29 @@ struct Account {
     bool operator==(const Account &) const = default;
 };
 
+// One row of `trades`. Codes are held as numbers of their texts and the row hash as its bytes, so
+// a million records fit in memory; each still reads back exactly the text that was stored.
 struct Trade {
     std::int64_t id = 0;
-    QString assetClass;
+    CodeText assetClass;
     QString symbol;
-    QString kind;
-    OptText side;
-    QString tradeFlag;
+    CodeText kind;
+    OptCode side;
+    CodeText tradeFlag;
     QString quantity;
     QString price;
-    QString quoteCurrency;
+    CodeText quoteCurrency;
     QString grossAmount;
     QString fee;
-    QString feeCurrency;
+    CodeText feeCurrency;
     QString tax;
     QDateTime openedAt;
     QString fxToTwd;
     QString fxToUsd;
-    QString source;
+    CodeText source;
     OptText sourceRef;
-    QString rowHash;
-    OptText direction;
+    RowHash rowHash;
+    OptCode direction;
     OptText exitPrice;
     OptText leverage;
     OptText realizedPnl;
@@ -107,7 +111,7 @@ struct Trade {
     OptText imagePath;
     OptText strategyTag;
     OptText mistakeTags;
-    QString status;
+    CodeText status;
     OptText extras;
     OptText note;
     QDateTime createdAt;

@@ -502,7 +502,7 @@ TEST(KeepImportedIdentity, AnEditedImportKeepsItsIdentityAndAManualRowTakesTheNe
         EXPECT_EQ(str(edit.source), str(expected.source));
         EXPECT_EQ(str(edit.sourceRef), expected.sourceRef ? str(*expected.sourceRef) : "<null>");
         EXPECT_EQ(str(edit.rowHash), str(expected.rowHash));
-        EXPECT_NE(edit.rowHash.value(), c.keeps ? rebuilt.rowHash.value() : original.rowHash);
+        EXPECT_NE(edit.rowHash.value(), c.keeps ? rebuilt.rowHash.value() : original.rowHash.toString());
         EXPECT_EQ(str(edit.quantity), "2");  // the edit itself is kept either way
     }
 }
