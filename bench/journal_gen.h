@@ -38,6 +38,14 @@ struct JournalShape {
     static JournalShape diligent(int trades) { return {trades, 0, 50, 50, 700, 800, 600}; }
 };
 
+// The journal of a benchmark's "realistic" runs: the default shape, or the diligent trader's when
+// PENNARO_BENCH_DILIGENT is set (the journal of the million-trade figures).
+inline bool diligentBench() { return qEnvironmentVariableIsSet("PENNARO_BENCH_DILIGENT"); }
+inline JournalShape realisticShape(int trades) {
+    return diligentBench() ? JournalShape::diligent(trades) : JournalShape{trades, 40};
+}
+inline const char *realisticName() { return diligentBench() ? "diligent" : "realistic"; }
+
 inline void writeJournal(const QString &path, JournalShape shape) {
     AppDatabase db(path);
     db.run([shape](SQLite::Database &c) {

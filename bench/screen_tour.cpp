@@ -213,7 +213,7 @@ int main(int argc, char** argv)
     buildDarkTheme(app);
     const QString journal = home + QStringLiteral("/Documents/pennaro.sqlite");
     if (!QFile::exists(journal))
-        bench::writeJournal(journal, bench::JournalShape{rowCount, 40});
+        bench::writeJournal(journal, bench::realisticShape(rowCount));
 
     Tour state;
     tour = &state;

@@ -7,7 +7,8 @@
 //     thread, one change from the write to the repainted home screen, and its resident memory;
 //     once with a realistic journal (40 open trades), again in the users' zone (Asia/Taipei), and once
 //     with 10,000 open trades.
-// Run: build/bench_trade_snapshot   (PENNARO_BENCH_ROWS overrides 100000; the summary is at the end)
+// Run: build/bench_trade_snapshot   (PENNARO_BENCH_ROWS overrides 100000, PENNARO_BENCH_DILIGENT=1 gives
+// the journal of journal_gen.h's diligent trader; the summary is at the end)
 #include "journal_gen.h"
 
 #include "app/main_window.h"
@@ -84,7 +85,7 @@ QString homeWith(const char *name, bench::JournalShape shape) {
 }
 
 QString realisticJournal() {
-    static const QString home = homeWith("realistic", {rowCount, 40});
+    static const QString home = homeWith(bench::realisticName(), bench::realisticShape(rowCount));
     return home + QStringLiteral("/Documents/pennaro.sqlite");
 }
 
@@ -337,9 +338,10 @@ BENCHMARK(BM_FirstRead)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_PatchOneRow)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliStats)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ChangeToSnapshot)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Program, realistic, "realistic", bench::JournalShape{rowCount, 40}, nullptr)
+BENCHMARK_CAPTURE(BM_Program, realistic, bench::realisticName(), bench::realisticShape(rowCount), nullptr)
     ->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Program, realistic_taipei, "realistic", bench::JournalShape{rowCount, 40}, "Asia/Taipei")
+BENCHMARK_CAPTURE(BM_Program, realistic_taipei, bench::realisticName(), bench::realisticShape(rowCount),
+                  "Asia/Taipei")
     ->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Program, open10k, "open10k", bench::JournalShape{rowCount, 10000}, nullptr)
     ->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
