@@ -15,7 +15,8 @@ namespace {
 constexpr int maxScale = 18;  // digits after the point that the compact form keeps
 
 // The compact form of `text` when text is `-?(0|[1-9][0-9]*)(\.[0-9]+)?`, not a negative zero,
-// with at most 18 digits in all: such a text is exactly what coefficient and scale print back.
+// with at most 18 places and a coefficient within 2^58: such a text is exactly what coefficient
+// and scale print back.
 template <class Char>
 bool compactOf(const Char *text, std::size_t size, std::int64_t &coefficient, int &scale) {
     std::size_t i = 0;
@@ -24,16 +25,21 @@ bool compactOf(const Char *text, std::size_t size, std::int64_t &coefficient, in
     const auto digit = [&](std::size_t k) { return k < size && text[k] >= Char('0') && text[k] <= Char('9'); };
     if (!digit(i)) return false;
     if (text[i] == Char('0') && digit(i + 1)) return false;  // a leading zero
+    constexpr std::uint64_t limit = std::uint64_t(1) << 58;  // the packed form's bound, see below
     std::uint64_t value = 0;
-    int digits = 0;
-    for (; digit(i); ++i, ++digits) value = value * 10 + std::uint64_t(text[i] - Char('0'));
+    bool fits = true;
+    const auto take = [&](Char c) {
+        value = value * 10 + std::uint64_t(c - Char('0'));
+        fits = fits && value <= limit;
+    };
+    for (; digit(i) && fits; ++i) take(text[i]);
     scale = 0;
-    if (i < size && text[i] == Char('.')) {
+    if (fits && i < size && text[i] == Char('.')) {
         ++i;
         if (!digit(i)) return false;
-        for (; digit(i); ++i, ++digits, ++scale) value = value * 10 + std::uint64_t(text[i] - Char('0'));
+        for (; digit(i) && fits; ++i, ++scale) take(text[i]);
     }
-    if (i != size || digits > 18 || scale > maxScale) return false;
+    if (!fits || i != size || scale > maxScale) return false;
     if (negative && value == 0) return false;  // "-0" and "-0.00" print back without the sign
     coefficient = negative ? -std::int64_t(value) : std::int64_t(value);
     return true;

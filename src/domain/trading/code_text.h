@@ -134,6 +134,8 @@ public:
 
     friend bool operator==(OptCode a, OptCode b) { return a.m_number == b.m_number; }
     friend bool operator==(OptCode a, std::nullopt_t) { return !a.has_value(); }
+    friend bool operator==(OptCode a, const QString &b) { return a.has_value() && *a == b; }
+    friend bool operator==(OptCode a, QLatin1StringView b) { return a.has_value() && *a == b; }
     // Absent equals absent only; present ones compare by text.
     friend bool operator==(OptCode a, const OptText &b) {
         return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);

@@ -53,7 +53,9 @@ TEST(Amount, EveryStoredTextReadsBackExactlyWithItsExactValue) {
             EXPECT_EQ(amount.compact(), c.compact) << c.text;
             const std::optional<Decimal> value = amount.value();
             ASSERT_EQ(value.has_value(), c.value != nullptr) << c.text;
-            if (value) EXPECT_EQ(value->toStdString(), c.value) << c.text;
+            if (value) {
+                EXPECT_EQ(value->toStdString(), c.value) << c.text;
+            }
         }
     }
 }
