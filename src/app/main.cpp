@@ -9,13 +9,23 @@
 #include "ui/home/home_page.h"
 #include "ui/widgets/wheel_guard.h"
 
+#include "pennaro_version.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("交易紀錄"));
     QApplication::setOrganizationName(QStringLiteral("Pennaro"));
+    QApplication::setApplicationVersion(QStringLiteral(PENNARO_VERSION));
+    // Lets the desktop match the window to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PENNARO_APP_ID));
+    QIcon icon;
+    const QDir iconSizes(QStringLiteral(":/icon"));
+    for (const QString& file : iconSizes.entryList(QDir::Files)) icon.addFile(iconSizes.filePath(file));
+    QApplication::setWindowIcon(icon);
     pennaro::installChineseTranslations(app);
     pennaro::WheelGuard::install(app);
 

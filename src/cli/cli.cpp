@@ -13,6 +13,8 @@
 #include "domain/csv/import_source.h"
 #include "services/fx_service.h"
 
+#include "pennaro_version.h"
+
 #include <SQLiteCpp/Database.h>
 
 #include <QDateTime>
@@ -34,6 +36,7 @@ namespace {
 
 const char usageText[] =
     "usage: pennaro-cli [--db PATH] COMMAND [OPTIONS]\n"
+    "       pennaro-cli --version\n"
     "commands:\n"
     "  info    print the journal's path, schema version and row counts\n"
     "  import FILE [--account ID] [--asset CODE] [--quote CCY] [--single]\n"
@@ -425,6 +428,10 @@ const std::map<QString, Command> &commands() {
 }  // namespace
 
 int run(const QStringList &arguments) {
+    if (arguments == QStringList{QStringLiteral("--version")}) {
+        printText("pennaro-cli " PENNARO_VERSION "\n");
+        return exitOk;
+    }
     try {
         Options options = parseGlobal(arguments);
         if (options.command == u"preview") return preview(options);

@@ -1,7 +1,9 @@
 #include "data/backup.h"
 
 #include "data/app_database.h"
+#include "data/connection.h"
 #include "data/documents.h"
+#include "data/schema.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
@@ -76,11 +78,14 @@ std::optional<QString> validateBackup(const QString &file) {
     try {
         // Read-only: SQLite creates no journal or side file and changes nothing in the file.
         SQLite::Database db(file.toUtf8().toStdString(), SQLite::OPEN_READONLY);
+        hardenConnection(db);
         try {
             db.execAndGet("SELECT COUNT(*) AS c FROM trades");
         } catch (const SQLite::Exception &error) {
             return isDamage(error) ? message::damaged : message::notJournal;
         }
+        // A trigger or view carried in would run inside the program once the file is its journal.
+        if (!schema::holdsOnlyOwnObjects(db)) return message::foreignObjects;
         SQLite::Statement check(db, "PRAGMA quick_check");
         const bool whole =
             check.executeStep() && check.getColumn(0).getString() == "ok" && !check.executeStep();

@@ -46,6 +46,7 @@ inline const QString notSqlite = QStringLiteral("這不是有效的 SQLite 備�
 inline const QString cannotRead = QStringLiteral("無法讀取這個檔案：");  // followed by the reason
 inline const QString notJournal = QStringLiteral("這個 SQLite 檔不是交易紀錄的備份（找不到交易資料表）");
 inline const QString damaged = QStringLiteral("備份檔已損壞，無法還原");
+inline const QString foreignObjects = QStringLiteral("備份檔含有交易紀錄以外的資料庫物件，無法還原");
 // When the chosen file could not be copied to the pending file; followed by the reason.
 inline const QString cannotStage = QStringLiteral("無法讀取備份檔：");
 }  // namespace message

@@ -1,5 +1,7 @@
 #include "data/db_worker.h"
 
+#include "data/connection.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -91,6 +93,7 @@ std::exception_ptr DbWorker::ensureOpen() {
         auto db = std::make_unique<SQLite::Database>(path.constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
                                                                            SQLite::OPEN_NOMUTEX);
         db->setBusyTimeout(5000);
+        hardenConnection(*db);
         m_openSteps(*db);
         sqlite3_update_hook(db->getHandle(), &onRowChanged<HookRecord>, &m_hook);
         m_db = std::move(db);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -207,6 +208,9 @@ const std::array<BuiltIn, 3> builtInInstruments{{
     {"TMF", "微型臺指期貨（微台）", "10"},
 }};
 
+const std::array<const char *, 3> ownIndexes{"idx_trades_row_hash", "idx_trades_source_ref",
+                                             "idx_trades_opened_at"};
+
 void createIndexes(SQLite::Database &db) {
     db.exec("CREATE INDEX IF NOT EXISTS idx_trades_row_hash ON trades (row_hash)");
     db.exec("CREATE INDEX IF NOT EXISTS idx_trades_source_ref ON trades (source_ref)");
@@ -220,6 +224,32 @@ void setCurrentVersion(SQLite::Database &db) {
 }  // namespace
 
 int userVersion(SQLite::Database &db) { return db.execAndGet("PRAGMA user_version").getInt(); }
+
+bool holdsOnlyOwnObjects(SQLite::Database &db) {
+    const auto among = [](const std::string &name, const auto &names) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    SQLite::Statement objects(db, "SELECT type, name, tbl_name, sql FROM sqlite_master");
+    while (objects.executeStep()) {
+        const std::string type = objects.getColumn(0).getString();
+        const std::string name = objects.getColumn(1).getString();
+        const std::string table = objects.getColumn(2).getString();
+        const std::string sql = objects.getColumn(3).getString();
+        if (type == "table") {
+            // A virtual table may take any name, and its module runs code of its own.
+            const bool isVirtual = sql.rfind("CREATE VIRTUAL TABLE", 0) == 0;
+            if (isVirtual || !(among(name, ownTables) || name == "sqlite_sequence")) return false;
+        } else if (type == "index") {
+            // SQLite's own indexes behind UNIQUE and PRIMARY KEY constraints have no SQL text.
+            const bool automatic = name.rfind("sqlite_autoindex_", 0) == 0 && objects.getColumn(3).isNull();
+            const bool own = among(name, ownIndexes) && table == "trades";
+            if (!(automatic && among(table, ownTables)) && !own) return false;
+        } else {
+            return false;  // views and triggers: the open steps make none
+        }
+    }
+    return true;
+}
 
 bool hasTable(SQLite::Database &db, const char *name) {
     SQLite::Statement q(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name = ?");

@@ -26,5 +26,9 @@ void seedDefaults(SQLite::Database &db);
 void migrateToV7(SQLite::Database &db);
 void backfillExecutions(SQLite::Database &db);
 int userVersion(SQLite::Database &db);
+// True when the file's schema holds only objects that the open steps of some version create (its
+// tables and indexes, and SQLite's own companions of them): no view, trigger, virtual table, or
+// table or index of another name.
+bool holdsOnlyOwnObjects(SQLite::Database &db);
 
 }  // namespace pennaro::schema

@@ -1,6 +1,8 @@
 #include "support/cli_process.h"
 #include "support/temp_home.h"
 
+#include "pennaro_version.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -56,6 +58,15 @@ TEST(CliInfo, FailuresAndUsageErrorsHaveTheirExitCodes) {
         EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
         EXPECT_FALSE(r.err.isEmpty());
     }
+}
+
+TEST(CliVersion, PrintsTheProjectVersionAlone) {
+    const CliResult r = runCli({QStringLiteral("--version")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, QByteArray("pennaro-cli " PENNARO_VERSION "\n"));
+    EXPECT_TRUE(r.err.isEmpty());
+    // Only on its own: beside a command it is an unknown option, as any other.
+    EXPECT_EQ(runCli({QStringLiteral("--version"), QStringLiteral("info")}).exitCode, 2);
 }
 
 }  // namespace

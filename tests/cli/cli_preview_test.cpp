@@ -1,5 +1,6 @@
 // `pennaro-cli preview` on the real-looking exports of the import tests: what the reader made of each
 // file, the guessed mapping and the import screen's line for every data row, with nothing written.
+#include "domain/csv/text_decoding.h"
 #include "support/cli_process.h"
 #include "support/temp_home.h"
 
@@ -98,7 +99,7 @@ TEST(CliPreview, TheSameExportInBig5Utf16AndWithSemicolons) {
     EXPECT_EQ(big5.texts("verdicts"), (QStringList{QStringLiteral("✓ 01/05 00:00  2330  買進 1000 @ 580"),
                                                    QStringLiteral("✓ 01/08 00:00  2330  賣出 1000 @ 590")}));
 
-    const QString text = QStringDecoder("Big5").decode(readFile(fixture("tw_broker_big5.csv")));
+    const QString text = pennaro::decodeText(readFile(fixture("tw_broker_big5.csv"))).text;
     QByteArray utf16("\xFF\xFE", 2);
     utf16 += QStringEncoder(QStringEncoder::Utf16LE).encode(text);
     const Preview wide = preview(QStringList{writeFile(QStringLiteral("券商.csv"), utf16)} + options);

@@ -1,7 +1,10 @@
 #include "data/app_database.h"
 #include "data/db_test_util.h"
 #include "data/schema.h"
+#include "domain/csv/trade_export.h"
 #include "domain/trading/datetime.h"
+#include "domain/trading/trade_service.h"
+#include "support/time_zone.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -86,15 +89,66 @@ TEST_F(AppDatabaseTest, InsertWithOnlyRequiredColumnsTakesTheDefaults) {
     EXPECT_FALSE(t.closedAt.has_value());
     EXPECT_GE(t.createdAt.toSecsSinceEpoch(), before);
     EXPECT_LE(t.createdAt.toSecsSinceEpoch(), after);
-    // The milliseconds are dropped: the same whole second comes back, as local time.
-    EXPECT_EQ(t.openedAt, QDateTime(QDate(2024, 3, 5), QTime(9, 30, 15)));
-    EXPECT_EQ(t.openedAt.timeSpec(), Qt::LocalTime);
+    // The milliseconds are dropped: the same whole second comes back, as the local date and time at
+    // the local offset. The reader may hand it out at a fixed offset rather than as Qt::LocalTime
+    // (cheaper to compare by the thousand); what counts is the wall clock, the instant and the texts.
+    const QDateTime local(QDate(2024, 3, 5), QTime(9, 30, 15), Qt::LocalTime);
+    EXPECT_EQ(t.openedAt, local);
+    EXPECT_EQ(t.openedAt.date(), local.date());
+    EXPECT_EQ(t.openedAt.time(), local.time());
+    EXPECT_EQ(t.openedAt.offsetFromUtc(), local.offsetFromUtc());
+    EXPECT_NE(t.openedAt.timeSpec(), Qt::UTC);
+    EXPECT_EQ(datetime::isoWithMillis(t.openedAt), QStringLiteral("2024-03-05T09:30:15.000"));
+    EXPECT_EQ(datetime::localIso(t.openedAt), QStringLiteral("2024-03-05T09:30:15"));
     EXPECT_EQ(t.symbol, QStringLiteral("2330"));
     EXPECT_EQ(t.fxToUsd, QStringLiteral("0.03125"));
     // Texts are stored as TEXT, so the file reads the same in any SQLite tool.
     EXPECT_EQ(count("SELECT COUNT(*) FROM trades WHERE typeof(symbol) = 'text' AND typeof(price) = 'text' "
                     "AND typeof(row_hash) = 'text' AND typeof(opened_at) = 'integer'"),
               1);
+}
+
+// Zones that share an offset at an instant must read a stored time into the same texts: the row hash
+// of an edited trade, the export and the command line are made from read-back times. One pair has a
+// clock change on the day in one zone only (Berlin on 31 March; Lagos keeps +1).
+TEST(ReadBackTimes, ZonesSharingAnOffsetGiveTheSameTexts) {
+    struct Pair {
+        const char *a;
+        const char *b;
+        qint64 seconds;
+    };
+    const Pair pairs[] = {
+        {"Asia/Taipei", "Asia/Shanghai", 1709602215},      // 2024-03-05 01:30:15 UTC
+        {"UTC", "Europe/London", 1705312800},              // 2024-01-15 10:00 UTC
+        {"Europe/Berlin", "Africa/Lagos", 1711845000},     // 2024-03-31 00:30 UTC, before the change
+        {"America/New_York", "America/Toronto", 1720000000},
+    };
+    const auto textsIn = [](const char *zone, qint64 seconds) {
+        QStringList texts;
+        pennaro::test::inTimeZone(zone, [&] {
+            const QString path = freshDbPath();
+            AppDatabase db(path);
+            TradesCompanion row = sampleTrade(QStringLiteral("2330"), QDateTime::fromSecsSinceEpoch(seconds));
+            row.closedAt = OptDateTime(QDateTime::fromSecsSinceEpoch(seconds + 600));
+            db.insertTrade(row).result();
+            const Trade t = db.getTrades().result().value(0);
+            ActivePositionArgs args;
+            args.symbol = t.symbol;
+            args.quantity = Decimal::fromInt(1000);
+            args.entryPrice = Decimal::fromInt(600);
+            args.openedAt = t.openedAt;
+            texts << datetime::isoWithMillis(t.openedAt) << datetime::localIso(t.openedAt)
+                  << datetime::isoWithMillis(*t.closedAt)
+                  << t.openedAt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))
+                  << tradeExportRow(t).join(u',') << buildActiveIntradayCompanion(args).rowHash.value();
+        });
+        return texts;
+    };
+    for (const Pair &p : pairs) {
+        const QStringList a = textsIn(p.a, p.seconds);
+        EXPECT_EQ(a, textsIn(p.b, p.seconds)) << p.a << " and " << p.b;
+        EXPECT_FALSE(a.first().endsWith(u'Z')) << p.a << ": a local time is written without a zone";
+    }
 }
 
 TEST_F(AppDatabaseTest, InsertLackingRequiredColumnsNamesThemAndWritesNothing) {

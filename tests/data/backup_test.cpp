@@ -8,6 +8,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -179,6 +180,29 @@ TEST(BackupTo, ReplacesAnExistingFileOnlyWithAWholeCopy) {
     EXPECT_EQ(readJournal(target).trades, 1);
 }
 
+// The platform's replace (rename on Linux, MoveFileExW on Windows) over an existing journal, in a
+// folder whose name is not ASCII, as a Chinese user folder is.
+TEST(DurableFile, ReplacesAnExistingFileAndCopiesInANonAsciiFolder) {
+    const QString folder = inFolder(freshDir(), QStringLiteral("交易紀錄 備份"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString journal = inFolder(folder, QStringLiteral("pennaro.sqlite"));
+    const QString incoming = inFolder(folder, QStringLiteral("還原.sqlite"));
+    writeFile(journal, "old journal");
+    writeFile(incoming, "restored journal");
+    durable::replaceFile(incoming, journal);
+    EXPECT_EQ(fileBytes(journal), QByteArray("restored journal"));
+    EXPECT_FALSE(QFileInfo::exists(incoming));
+
+    const QString copy = inFolder(folder, QStringLiteral("副本.sqlite"));
+    writeFile(copy, "an older copy");
+    durable::copyFile(journal, copy);
+    EXPECT_EQ(fileBytes(copy), QByteArray("restored journal"));
+    EXPECT_FALSE(QFileInfo::exists(durable::partialName(copy)));
+    EXPECT_THROW(durable::replaceFile(inFolder(folder, QStringLiteral("gone.sqlite")), journal),
+                 std::exception);
+    EXPECT_EQ(fileBytes(journal), QByteArray("restored journal"));
+}
+
 // ---- validation -----------------------------------------------------------------------------------
 
 TEST(ValidateBackup, RefusesWhatIsNotAWholeJournalAndChangesNothing) {
@@ -259,6 +283,66 @@ TEST(ValidateBackup, RefusesWhatIsNotAWholeJournalAndChangesNothing) {
     EXPECT_EQ(folderNames(folder), namesBefore) << "nothing was created beside the files";
 }
 
+TEST(ValidateBackup, RefusesAnyObjectTheJournalNeverHolds) {
+    const QString folder = freshDir();
+    const QString journal = inFolder(folder, QStringLiteral("journal.sqlite"));
+    makeJournal(journal, 50, QStringLiteral("good"), 16);
+    const QString good = inFolder(folder, QStringLiteral("good.sqlite"));
+    {
+        AppDatabase db(journal);
+        db.backupTo(good).waitForFinished();
+    }
+    struct Case {
+        const char *name;
+        const char *sql;
+    };
+    const Case cases[] = {
+        {"trigger", "CREATE TRIGGER wipe AFTER INSERT ON trades "
+                    "BEGIN DELETE FROM trades WHERE id != new.id; END"},
+        {"view", "CREATE VIEW recent AS SELECT * FROM trades"},
+        {"virtual table", "CREATE VIRTUAL TABLE notes USING fts5(body)"},
+        {"unknown table", "CREATE TABLE notes (body TEXT)"},
+        {"unknown index", "CREATE INDEX idx_trades_symbol ON trades (symbol)"},
+        {"own index name on another table",
+         "DROP INDEX idx_trades_opened_at; CREATE INDEX idx_trades_opened_at ON accounts (name)"},
+        {"trigger on another table", "CREATE TRIGGER t AFTER UPDATE ON accounts BEGIN SELECT 1; END"},
+    };
+    for (const Case &c : cases) {
+        const QString path = inFolder(folder, QString::fromLatin1(c.name).replace(u' ', u'_') + ".sqlite");
+        QFile::copy(good, path);
+        try {
+            SQLite::Database file(path.toStdString(), SQLite::OPEN_READWRITE);
+            file.exec(c.sql);
+        } catch (const SQLite::Exception &) {
+            // A build of SQLite without the module of the virtual table cannot make this case.
+            EXPECT_STREQ(c.name, "virtual table");
+            continue;
+        }
+        const QByteArray before = fileBytes(path);
+        EXPECT_EQ(backup::validateBackup(path), backup::message::foreignObjects) << c.name;
+        EXPECT_EQ(fileBytes(path), before) << c.name;
+    }
+    EXPECT_EQ(backup::validateBackup(good), std::nullopt) << "the journal's own tables and indexes pass";
+    EXPECT_EQ(backup::message::foreignObjects, QStringLiteral("備份檔含有交易紀錄以外的資料庫物件，無法還原"));
+}
+
+TEST(Connection, EveryConnectionIsDefensiveAndTrustsNoSchema) {
+    const QString folder = freshDir();
+    AppDatabase db(inFolder(folder, QStringLiteral("journal.sqlite")));
+    const auto [defensive, trusted] = db.run([](SQLite::Database &c) {
+        int on = -1;
+        sqlite3_db_config(c.getHandle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &on);
+        return std::pair{on, c.execAndGet("PRAGMA trusted_schema").getInt()};
+    }).result();
+    EXPECT_EQ(defensive, 1);
+    EXPECT_EQ(trusted, 0);
+    // Defensive mode refuses to rewrite the schema table even with writable_schema asked for.
+    EXPECT_ANY_THROW(db.run([](SQLite::Database &c) {
+        c.exec("PRAGMA writable_schema = ON");
+        c.exec("UPDATE sqlite_master SET sql = sql WHERE name = 'trades'");
+    }).waitForFinished());
+}
+
 // ---- scheduling a restore and the swap at the next start -----------------------------------------
 
 struct RestoreTest : ::testing::Test {
@@ -284,8 +368,9 @@ TEST_F(RestoreTest, PendingFileIsNamedAfterTheJournal) {
     EXPECT_EQ(files.backups, inFolder(folder, QStringLiteral("backups")));
     EXPECT_EQ(QFileInfo(JournalFiles::of(QStringLiteral("/x/my.journal.db")).pending).fileName(),
               QStringLiteral("my.journal_restore_pending.db"));
+    // A name without an extension; the folder made absolute as the platform does ("C:/x" on Windows).
     EXPECT_EQ(JournalFiles::of(QStringLiteral("/x/journal")).pending,
-              QStringLiteral("/x/journal_restore_pending"));
+              QFileInfo(QStringLiteral("/x/journal_restore_pending")).absoluteFilePath());
 }
 
 TEST_F(RestoreTest, RestartLaterThenANewTradeThenRestartGivesTheBackup) {

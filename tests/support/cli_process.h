@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 namespace pennaro::test {
 
 struct CliResult {
@@ -13,9 +15,10 @@ struct CliResult {
 };
 
 // Runs pennaro-cli with `arguments` and no standard input, and waits for it.
-// The child is started with posix_spawn rather than QProcess: QProcess starts children with vfork
-// semantics on Linux (the child runs in the parent's memory until exec), which ThreadSanitizer cannot
-// follow, and the child's calls corrupt the parent's bookkeeping of the threads that follow.
+// On Linux the child is started with posix_spawn rather than QProcess: QProcess starts children with
+// vfork semantics there (the child runs in the parent's memory until exec), which ThreadSanitizer
+// cannot follow, and the child's calls corrupt the parent's bookkeeping of the threads that follow.
+// On Windows it is started with CreateProcessW (cli_process_win.cpp).
 CliResult runCli(const QStringList &arguments, int timeoutMs = 120000);
 
 // Any program started the same way, for tests that kill it part-way; its output goes nowhere.
@@ -27,13 +30,14 @@ public:
     SpawnedProgram &operator=(const SpawnedProgram &) = delete;
 
     bool started() const { return m_pid > 0; }
-    void kill();  // SIGKILL
-    // Waits for its end; true when it ended by itself (not by a signal) within the time, with its code.
+    void kill();  // at once, as SIGKILL or TerminateProcess does
+    // Waits for its end; true when it ended by itself (not killed) within the time, with its code.
     bool waitForEnd(int timeoutMs = 60000, int *exitCode = nullptr);
 
 private:
-    int m_pid = -1;
+    std::intptr_t m_pid = -1;  // the process id on Linux, the process handle on Windows
     bool m_reaped = false;
+    bool m_killed = false;
 };
 
 }  // namespace pennaro::test

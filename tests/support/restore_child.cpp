@@ -6,7 +6,9 @@
 // is done, 1 when it failed.
 #include "data/backup.h"
 
+#include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +24,7 @@ namespace {
 
 [[noreturn]] void killSelf() {
 #ifdef _WIN32
-    TerminateProcess(GetCurrentProcess(), 9);
+    TerminateProcess(GetCurrentProcess(), 9);  // the code the tests read as killed
 #else
     std::raise(SIGKILL);
 #endif
@@ -33,20 +35,25 @@ namespace {
 }  // namespace
 
 int main(int argc, char **argv) {
-    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    const bool stage = mode == QLatin1String("stage") && argc == 5;
-    if (!stage && !(mode == QLatin1String("swap") && argc == 4)) {
+    // Paths come from QCoreApplication, which reads them as Unicode on Windows too, where argv is
+    // in the ANSI code page and loses the characters of a Chinese user folder.
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const auto count = args.size();
+    const QString mode = count > 1 ? args.at(1) : QString();
+    const bool stage = mode == QLatin1String("stage") && count == 5;
+    if (!stage && !(mode == QLatin1String("swap") && count == 4)) {
         std::fprintf(stderr, "usage: restore_child stage SOURCE JOURNAL KILL_AT | swap JOURNAL KILL_AT\n");
         return 2;
     }
-    const long killAt = std::atol(argv[argc - 1]);
+    const long killAt = args.at(count - 1).toLong();
     long seen = 0;
     const pennaro::durable::StepHook hook = [&](pennaro::durable::Step) {
         if (++seen == killAt) killSelf();
     };
-    const auto files = pennaro::backup::JournalFiles::of(QString::fromLocal8Bit(argv[stage ? 3 : 2]));
+    const auto files = pennaro::backup::JournalFiles::of(args.at(stage ? 3 : 2));
     try {
-        if (stage) pennaro::durable::copyFile(QString::fromLocal8Bit(argv[2]), files.pending, hook);
+        if (stage) pennaro::durable::copyFile(args.at(2), files.pending, hook);
         else if (pennaro::backup::applyPendingRestore(files, hook) ==
                  pennaro::backup::SwapOutcome::rolledBack)
             return 1;

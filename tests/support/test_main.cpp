@@ -1,6 +1,8 @@
 // Shared main of the GoogleTest programs: points HOME (and so the documents folder) at a temporary
 // folder before Qt starts, so no test ever touches the real user's files, and runs a Qt event loop
 // host for the tests that wait on futures and watches.
+#include "support/machine_zone.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 #include <QTemporaryDir>
 
 int main(int argc, char **argv) {
+    pennaro::test::useTheMachineZone();
     QTemporaryDir home;
     if (!home.isValid()) return 3;
     qputenv("HOME", home.path().toUtf8());

@@ -161,6 +161,9 @@ private slots:
         QCOMPARE(storedCapital(QStringLiteral("-12.50")), std::optional<QString>(QStringLiteral("-12.50")));
         QVERIFY(!storedCapital(QStringLiteral("1,000,000")));
         QVERIFY(!storedCapital(QStringLiteral("abc")));
+        // Full-width digits, point and minus are stored in their ASCII forms, readable everywhere.
+        QCOMPARE(storedCapital(QStringLiteral("　１２３４５．６ ")), std::optional<QString>(QStringLiteral("12345.6")));
+        QCOMPARE(storedCapital(QStringLiteral("－５")), std::optional<QString>(QStringLiteral("-5")));
     }
 
     void listsEveryAccountWithItsTypeCapitalAndCurrency()
@@ -259,9 +262,10 @@ private slots:
             QCOMPARE(dialog->focusWidget(), capital);
             QVERIFY(saveScreen(dialog, QStringLiteral("accounts_capital_refused.png")));
             QCOMPARE(await(h.db.getAccounts()).size(), 1);
-            // Typing takes the message away; an exponent is a number and is kept as typed.
+            // Typing takes the message away (its room stays until the next save, so nothing below
+            // moves); an exponent is a number and is kept as typed.
             capital->clear();
-            QVERIFY(!error->isVisible());
+            QVERIFY(error->text().isEmpty());
             typeInto(capital, QStringLiteral("1e6"));
             click(named<QPushButton>(dialog, "saveButton"));
             QVERIFY(!dialog->isVisible());

@@ -362,6 +362,24 @@ private slots:
             Screen::click(screen.child<QToolButton>(QStringLiteral("backButton")));
             QVERIFY(waitUntil([&] { return screen.window.depth() == 1; }));
         }
+        // A changed edit asks about its changes: the stored trade itself is not lost.
+        {
+            Screen screen;
+            await(screen.db.insertTrade(fullRow(AssetClass::stockTw, Shape::buy)));
+            const QString stored = screen.trades().value(0).symbol;
+            screen.open(screen.trades().value(0));
+            screen.type(QStringLiteral("symbol"), QStringLiteral("9999"));
+            QString text;
+            const auto asked = onModal(QStringLiteral("discardDialog"), [&](QDialog* dialog) {
+                text = dialog->findChild<QLabel*>(QStringLiteral("discardText"))->text();
+                Screen::click(dialog->findChild<QPushButton*>(QStringLiteral("discardLeave")));
+            });
+            Screen::click(screen.child<QToolButton>(QStringLiteral("backButton")));
+            QVERIFY(*asked);
+            QCOMPARE(text, QStringLiteral("這筆交易的變更還沒儲存，離開後剛才的修改不會保留。"));
+            QVERIFY(waitUntil([&] { return screen.window.depth() == 1; }));
+            QCOMPARE(screen.trades().value(0).symbol, stored);
+        }
         // Typed and not saved: the back arrow and Esc ask first; keeping on stays, discarding leaves.
         Screen screen;
         screen.open();
@@ -369,6 +387,8 @@ private slots:
         const auto stayed = onModal(QStringLiteral("discardDialog"), [&](QDialog* dialog) {
             QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
                      QStringLiteral("放棄未儲存的變更？"));
+            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("discardText"))->text(),
+                     QStringLiteral("這筆交易還沒儲存，離開後剛才填寫的內容不會保留。"));
             saveDialogScreen(&screen.window, dialog, QStringLiteral("add_trade_discard_dialog.png"));
             Screen::click(dialog->findChild<QPushButton*>(QStringLiteral("discardStay")));
         });

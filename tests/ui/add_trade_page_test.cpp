@@ -473,6 +473,22 @@ private slots:
                                        QStringLiteral("止盈 TP2|距 20.00|RR 4.00")}));
         screen.type(QStringLiteral("stopLoss"), QStringLiteral("100"));
         QCOMPARE(texts().value(1), QStringLiteral("止盈 TP1|距 10.00|"));
+
+        // A quantity that can never be saved hides the rows built on it, and no amount ever carries
+        // two signs; the preview card goes with them.
+        screen.type(QStringLiteral("stopLoss"), QStringLiteral("95"));
+        screen.type(QStringLiteral("exitPrice"), QStringLiteral("110"));
+        for (const QString& quantity : {QStringLiteral("-1000"), QStringLiteral("0"), QStringLiteral("1x")}) {
+            screen.type(QStringLiteral("quantity"), quantity);
+            QVERIFY2(texts().isEmpty(), qPrintable(quantity));
+            QVERIFY2(screen.form->preview->lines().isEmpty(), qPrintable(quantity));
+        }
+        screen.type(QStringLiteral("quantity"), QStringLiteral("１０"));  // full width, as an input method types it
+        QCOMPARE(texts().value(0), QStringLiteral("止損 SL|\u221250.00 TWD|"));
+        QVERIFY(!screen.form->preview->lines().isEmpty());
+        screen.type(QStringLiteral("entryPrice"), QStringLiteral("-100"));
+        QVERIFY(texts().isEmpty());
+        QVERIFY(screen.form->preview->lines().isEmpty());
     }
 
     void takeProfitFieldsAreAddedAndRemovedButNeverFewerThanOne()
@@ -586,7 +602,7 @@ private slots:
         QStringList paths = shots->paths();
         QCOMPARE(paths.size(), 3);
         const QString folder = QDir(documentsDir()).filePath(QStringLiteral("images"));
-        QVERIFY(folder.startsWith(QDir::homePath()));
+        QVERIFY(folder.startsWith(test::throwAwayHome()));
         const QString first = QFileInfo(paths.at(0)).completeBaseName();
         QVERIFY(first.startsWith(QStringLiteral("trade_")));
         const qint64 t = first.mid(6).toLongLong();
@@ -1046,6 +1062,58 @@ private slots:
         screen.type(QStringLiteral("price"), QStringLiteral("600"));
         QVERIFY(!screen.saveOffline());
         QCOMPARE(screen.trades().value(0).accountId, std::int64_t(1));
+    }
+
+    void typingMovesNothingBelowIt()
+    {
+        // The save button and the fields below the previews keep their place while previews fill in,
+        // change their number of lines or empty again, and while a message under a field goes away
+        // because the text was corrected: in one column and in two.
+        for (const QSize size : {QSize(760, 900), QSize(1280, 900)}) {
+            Screen screen;
+            screen.open(std::nullopt, std::nullopt, size);
+            const auto top = [&screen](QWidget* widget) {
+                test::layOut();
+                return widget->mapTo(screen.form, QPoint()).y();
+            };
+            const int save = top(screen.form->save);
+            screen.type(QStringLiteral("quantity"), QStringLiteral("1000"));
+            screen.type(QStringLiteral("price"), QStringLiteral("600"));
+            QCOMPARE(screen.previewLines().size(), 2);
+            QCOMPARE(top(screen.form->save), save);
+            screen.edit(QStringLiteral("price"))->clear();
+            QVERIFY(screen.previewLines().isEmpty());
+            QCOMPARE(top(screen.form->save), save);
+
+            Screen::tick(screen.form->roundTrip);
+            Screen::click(screen.child<QPushButton>(QStringLiteral("status_closed")));
+            const int roundTripSave = top(screen.form->save);
+            const int excursion = top(screen.form->excursionBox);
+            screen.type(QStringLiteral("entryPrice"), QStringLiteral("100"));
+            screen.type(QStringLiteral("stopLoss"), QStringLiteral("95"));
+            QCOMPARE(screen.riskRewardLines().size(), 1);
+            QCOMPARE(top(screen.form->excursionBox), excursion);
+            typeInto(screen.form->takeProfits->field(0)->edit(), QStringLiteral("110"));
+            QCOMPARE(screen.riskRewardLines().size(), 2);
+            screen.type(QStringLiteral("exitPrice"), QStringLiteral("108"));
+            QVERIFY(screen.previewLines().size() >= 3);
+            QCOMPARE(top(screen.form->excursionBox), excursion);
+            QCOMPARE(top(screen.form->save), roundTripSave);
+            saveScreen(&screen.window, QStringLiteral("add_trade_previews_%1.png").arg(size.width()));
+
+            // A failed save marks the quantity; correcting it takes the message, not its room.
+            screen.edit(QStringLiteral("quantity"))->clear();
+            Screen::click(screen.form->save);
+            QCOMPARE(screen.form->quantity->error(), QStringLiteral("請輸入有效數字"));
+            const int marked = top(screen.form->save);
+            const int markedExcursion = top(screen.form->excursionBox);
+            typeInto(screen.edit(QStringLiteral("quantity")), QStringLiteral("10"));
+            QVERIFY(screen.form->quantity->error().isEmpty());
+            QCOMPARE(top(screen.form->save), marked);
+            QCOMPARE(top(screen.form->excursionBox), markedExcursion);
+            screen.edit(QStringLiteral("exitPrice"))->clear();
+            QCOMPARE(top(screen.form->save), marked);
+        }
     }
 
     void theColumnsStackOnANarrowWindow()

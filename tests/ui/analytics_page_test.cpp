@@ -31,7 +31,9 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QGraphicsEffect>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -221,6 +223,12 @@ private slots:
         QCOMPARE(winRate->lossesText(), QStringLiteral(" %1 敗").arg(stats.losses));
         auto* structure = screen.find<PnlStructureCard>();
         QCOMPARE(structure->factorText(), format::fixed(stats.profitFactor, 2));
+        // The profit factor is not the insights' 盈虧比 (average win over average loss).
+        QStringList structureTexts;
+        for (const QLabel* label : structure->findChildren<QLabel*>())
+            structureTexts << label->text();
+        QVERIFY(structureTexts.contains(QStringLiteral("獲利因子")));
+        QVERIFY(!structureTexts.contains(QStringLiteral("盈虧比")));
         QCOMPARE(structure->winBar()->valueText(), money(stats.avgWin));
         QCOMPARE(structure->lossBar()->valueText(), money(stats.avgLoss));
         QCOMPARE(structure->extremesText(),
@@ -452,6 +460,132 @@ private slots:
             QVERIFY(point.symbol == u"AAPL" || point.symbol == u"NVDA");
     }
 
+    void titleBarNamesTheAccountAndCapitalAndEscGoesBack()
+    {
+        Journal journal(test::richJournal(60, QDate::currentDate()));
+        MainWindow window(new QWidget);
+        window.resize(1100, 800);
+        window.show();
+        auto* page = new AnalyticsPage(*journal.db, QStringLiteral("TWD"), QStringLiteral("2"));
+        window.pushPage(page);
+        auto* scope = page->findChild<QLabel*>(QStringLiteral("pageSubtitle"));
+        QTRY_COMPARE(scope->text(), QStringLiteral("美股 · 本金 NT$640,000.00"));
+        QVERIFY(scope->isVisible());
+        QTRY_VERIFY(page->result() && !page->isComputing());
+        auto* busy = page->findChild<QProgressBar*>(QStringLiteral("analyticsBusy"));
+        QVERIFY(busy->isHidden());
+        QWidget* body = page->findChild<OverviewSection*>()->parentWidget();
+        QVERIFY(body->graphicsEffect() == nullptr);
+
+        // A switch of currency: the capital follows at once, the figures of the old currency stay
+        // faded under a running bar until the new ones arrive.
+        page->setCurrency(QStringLiteral("USD"));
+        QCOMPARE(scope->text(), QStringLiteral("美股 · 本金 $20,000.00"));
+        // (A loaded machine may have the new figures before the first look.)
+        if (page->result()->choices.currency == QLatin1String("TWD")) {
+            QVERIFY(!busy->isHidden());
+            QVERIFY(body->graphicsEffect() != nullptr);
+            layOut();
+            saveScreen(&window, QStringLiteral("analytics_currency_switching.png"));
+        }
+        QTRY_VERIFY(page->result()->choices.currency == QLatin1String("USD") && !page->isComputing());
+        QVERIFY(busy->isHidden());
+        QVERIFY(body->graphicsEffect() == nullptr);
+
+        for (const QSize size : {QSize(760, 800), QSize(1280, 800)}) {
+            window.resize(size);
+            layOut();
+            saveScreen(&window, QStringLiteral("analytics_title_%1x800.png").arg(size.width()));
+        }
+
+        // Esc goes back, as the back arrow does.
+        ChipButton* chip =
+            page->findChild<ChoiceChips*>(QStringLiteral("RangeSelector"))->chip(QStringLiteral("all"));
+        chip->setFocus();
+        QTest::keyClick(chip, Qt::Key_Escape);
+        QCOMPARE(window.depth(), 1);
+    }
+
+    void figuresDoNotWaitForTheCapital()
+    {
+        Journal journal({closedTrade(QDateTime::currentDateTime().addDays(-2), "75")});
+        const QList<Trade> trades = journal.trades();
+        MainWindow window(new QWidget);
+        window.resize(1000, 800);
+        window.show();
+        test::WorkerGate gate(*journal.db);  // the accounts and the capital cannot be read meanwhile
+        auto* page = new AnalyticsPage(*journal.db, QStringLiteral("TWD"), QStringLiteral("all"));
+        window.pushPage(page);
+        page->applySnapshot(TradeSnapshot::of(trades));
+        QTRY_VERIFY(page->result() != nullptr);
+        QVERIFY(!page->result()->figures.capital.has_value());
+        QCOMPARE(page->findChild<NetProfitCard*>()->netText(), QStringLiteral("NT$75.00"));
+        QVERIFY(page->findChild<QLabel*>(QStringLiteral("pageSubtitle"))->isHidden());
+        gate.open();
+        QTRY_COMPARE(page->result()->figures.capital, std::optional<Decimal>(dec("1640000")));
+        QTRY_COMPARE(page->findChild<QLabel*>(QStringLiteral("pageSubtitle"))->text(),
+                     QStringLiteral("全部帳戶 · 本金 NT$1,640,000.00"));
+    }
+
+    void groupChipsStayUnderThePointer()
+    {
+        Journal journal(test::richJournal(320, QDate::currentDate()));
+        Screen screen(journal, QStringLiteral("TWD"), QStringLiteral("all"), QSize(1280, 800));
+        auto* scroll = screen.find<QScrollArea>("analyticsScroll");
+        QScrollBar* bar = scroll->verticalScrollBar();
+        const auto chipTop = [&](const char* key) {
+            return screen.groups()->chip(QString::fromLatin1(key))->mapTo(scroll->viewport(), QPoint()).y();
+        };
+        // Scrolled to the end on a long list, then shorter and shorter lists are chosen.
+        QTest::mouseClick(screen.groups()->chip(QStringLiteral("hour")), Qt::LeftButton);
+        layOut();
+        bar->setValue(bar->maximum());
+        layOut();
+        for (const char* key : {"strategy", "direction", "revenge", "mistake", "hour"}) {
+            const int before = chipTop(key);
+            QTest::mouseClick(screen.groups()->chip(QString::fromLatin1(key)), Qt::LeftButton);
+            layOut();
+            QCOMPARE(chipTop(key), before);
+        }
+    }
+
+    void disciplineCardDecidesOnItsOwnWidth()
+    {
+        RDisciplineStats stats;
+        stats.count = 4;
+        stats.avgR = -1;
+        stats.avgWinR = 0;  // no winners
+        stats.avgLossR = -1;
+        stats.plannedCount = 2;
+        stats.avgPlannedRR = 2;
+        DisciplineCard card;
+        card.setStats(stats);
+        card.show();
+        for (const auto& [width, sideBySide] :
+             {std::pair{650, true}, std::pair{641, true}, std::pair{640, false}}) {
+            card.resize(width, 300);
+            layOut();
+            QCOMPARE(card.isSideBySide(), sideBySide);
+        }
+        card.resize(700, 300);
+        layOut();
+        saveScreen(&card, QStringLiteral("analytics_discipline_card.png"));
+        // The remark continues the planned line, in grey.
+        const QString line = card.findChild<QLabel*>(QStringLiteral("plannedLine"))->text();
+        QVERIFY(line.startsWith(QStringLiteral("計畫 RR 2.00 : 1　實際兌現 -1.00R<span")));
+        QVERIFY(line.endsWith(QStringLiteral("　實際兌現遠低於計畫 RR — 可能太早出場或常爆損</span>")));
+        // An average of exactly 0 keeps the sliver every such bar keeps.
+        HBar* win = card.winBar();
+        QCOMPARE(win->share(), 0.005);
+        const QImage image = win->grab().toImage();
+        bool green = false;
+        for (int x = 58; x < 66; ++x) {
+            const QColor pixel = image.pixelColor(x, image.height() / 2);
+            green = green || pixel.green() > pixel.red() + 60;
+        }
+        QVERIFY(green);
+    }
+
     void opensFromTheHomeScreenWithItsCurrencyAndAccount()
     {
         Journal journal;
@@ -512,7 +646,7 @@ private slots:
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
         const QString folder = tradeExportDir(documentsDir());
-        QVERIFY(folder.startsWith(QDir::homePath()));  // the test's own throw-away home
+        QVERIFY(folder.startsWith(test::throwAwayHome()));  // the test's own throw-away home
         const QStringList files = QDir(folder).entryList({QStringLiteral("trades_*.csv")}, QDir::Files);
         QCOMPARE(files.size(), 1);
         const QString path = QDir(folder).filePath(files.first());

@@ -13,6 +13,7 @@
 #include "ui/home/trade_card_list.h"
 #include "ui/home/trade_detail_dialog.h"
 #include "ui/image_viewer/image_viewer.h"
+#include "ui/widgets/local_file.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -680,6 +681,36 @@ private slots:
         });
         clickCard(_long);
         QTRY_VERIFY(*ran);
+    }
+
+    // Images are opened from local disks only: a stored path naming a network share or a URL is never
+    // handed to the file system (on Windows that would connect to the host with the user's
+    // credentials) and shows as a picture that cannot be loaded.
+    void viewerNeverOpensNetworkPaths()
+    {
+        const struct {
+            QString path;
+            bool local;
+        } cases[] = {
+            {_shot, true},
+            {QStringLiteral("\\\\host\\share\\a.png"), false},
+            {QStringLiteral("//host/share/a.png"), false},
+            {QStringLiteral("\\\\?\\UNC\\host\\share\\a.png"), false},
+            {QStringLiteral("http://host/a.png"), false},
+            {QStringLiteral("file:///tmp/a.png"), false},
+            {QStringLiteral("smb://host/share/a.png"), false},
+            {QString(), false},
+        };
+        for (const auto& c : cases)
+            QVERIFY2(isLocalFile(c.path) == c.local, qPrintable(c.path));
+
+        ImageViewer viewer({_shot, QStringLiteral("\\\\host\\share\\a.png")}, 1, _window.get());
+        viewer.setGeometry(_window->geometry());
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QVERIFY(viewer.page(0)->isLoaded());
+        QVERIFY(!viewer.page(1)->isLoaded());
+        QVERIFY(saveScreen(&viewer, QStringLiteral("image_viewer_network_path.png")));
     }
 
     void viewerPagesZoomsAndShowsMissingFiles()

@@ -426,7 +426,11 @@ private slots:
         auto* risk = qobject_cast<RiskPage*>(openFromMenu("risk"));
         QVERIFY(risk != nullptr);
         QTRY_COMPARE(risk->field(RiskPage::Field::capital)->text(), QStringLiteral("5000"));
-        QCOMPARE(risk->figureText(RiskPage::Figure::roundTripFee), QStringLiteral("$40"));
+        // Nothing is sized before the prices are typed; then the money is in the account's dollars.
+        QCOMPARE(risk->figureText(RiskPage::Figure::roundTripFee), QStringLiteral("\u2014"));
+        risk->field(RiskPage::Field::entry)->setText(QStringLiteral("100"));
+        risk->field(RiskPage::Field::stop)->setText(QStringLiteral("95"));
+        QTRY_VERIFY(risk->figureText(RiskPage::Figure::roundTripFee).startsWith(u'$'));
     }
 
     void menuEntriesAndTitleBarButtons()
@@ -667,6 +671,45 @@ private slots:
         const QRect button(add->mapTo(&screen.window, QPoint(0, 0)), add->size());
         QVERIFY2(!card.intersects(button), "the button covers the last card");
         saveScreen(&screen.window, QStringLiteral("home_last_card_above_button.png"));
+    }
+
+    void aLowWindowScrollsInsteadOfCrushingTheCalendar()
+    {
+        Journal journal;
+        journal.fill();
+        for (int i = 0; i < 3; ++i)
+            journal.add(QDate::currentDate(), std::nullopt, Journal::Closed::stillOpen);
+        for (int i = 0; i < 6; ++i)
+            journal.add(QDate::currentDate(), QString::number(100 + i));
+        for (const QSize size : {QSize(760, 800), QSize(1280, 800)}) {
+            Screen screen(journal, size);
+            QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+            auto* panel = screen.page->findChild<DayPanel*>();
+            QTRY_VERIFY(screen.page->findChild<QWidget*>(QStringLiteral("openPositionsPanel"))->isVisible());
+            QTRY_VERIFY(panel->list()->model()->rowCount() >= 6);
+            QTest::qWait(50);
+            // Every day cell tall enough for its number above its total.
+            MonthCalendar* calendar = screen.calendar();
+            for (int day = 1; day <= calendar->grid().days; ++day)
+                QVERIFY(calendar->cellRect(day).height() >= calendar->minimumCellHeight() - 1);
+
+            auto* scroll = screen.page->findChild<QScrollArea*>(QStringLiteral("homeScroll"));
+            QScrollBar* bar = scroll->verticalScrollBar();
+            if (size.width() < 1000)
+                QVERIFY2(bar->maximum() > 0, "a page taller than the window scrolls");
+            saveScreen(&screen.window, QStringLiteral("home_low_%1_top.png").arg(size.width()));
+            bar->setValue(bar->maximum());
+            QTest::qWait(50);
+            // At the end of the page the day's list shows clear of the "新增交易" button.
+            auto* add = screen.page->findChild<FloatingActionButton*>(QStringLiteral("addTradeButton"));
+            QWidget* viewport = panel->list()->viewport();
+            const QRect shown(viewport->mapTo(&screen.window, QPoint()), viewport->size());
+            const QRect button(add->mapTo(&screen.window, QPoint()), add->size());
+            QVERIFY(shown.height() > 80);
+            QVERIFY2(shown.bottom() < button.top(), "the button covers the day's list");
+            QVERIFY(shown.bottom() < screen.window.height());
+            saveScreen(&screen.window, QStringLiteral("home_low_%1_end.png").arg(size.width()));
+        }
     }
 
     void narrowLayoutStacksTheDayPanel()

@@ -227,6 +227,13 @@ private slots:
         // The back button closes the page.
         QTest::mouseClick(child<QToolButton>(page, QStringLiteral("backButton")), Qt::LeftButton);
         QCOMPARE(h.window.depth(), 1);
+
+        // So does Esc.
+        const QPointer<ImportPage> again = h.open();
+        auto* file = child<QPushButton>(again, QStringLiteral("fileButton"));
+        file->setFocus();
+        QTest::keyClick(file, Qt::Key_Escape);
+        QCOMPARE(h.window.depth(), 1);
     }
 
     void loadsABrokerStatementAndGuessesItsMapping()

@@ -115,28 +115,40 @@ private slots:
     void init() { _journal.newJournal(); }
     void cleanup() { _journal.close(); }
 
-    void emptyJournalWithoutCapital()
+    void emptyJournalShowsOnlyHowToBegin()
     {
+        // Nothing to score: no health score, no cost card, only the empty state and how to start.
+        for (const QSize size : {QSize(1100, 800), QSize(560, 800)}) {
+            open(QStringLiteral("TWD"), QStringLiteral("all"), size);
+            QCOMPARE(_page->capitalValue(), Decimal());
+            QVERIFY(!_page->healthCard()->isVisible());
+            QVERIFY(!_page->costCard()->isVisible());
+            QVERIFY(!_page->exitCard()->isVisible());
+            QCOMPARE(titles(), QStringList{QStringLiteral("還沒有資料")});
+            QCOMPARE(_page->insightCards().first()->insight().body,
+                     QStringLiteral("先記錄幾筆已平倉的交易，這裡就會自動出現分析結論。"));
+            QStringList shown;
+            for (const QLabel* label : _page->findChildren<QLabel*>())
+                if (label->isVisible())
+                    shown << label->text();
+            QVERIFY(!shown.contains(QStringLiteral("分析結論")));
+            QVERIFY(!shown.contains(QStringLiteral("目前毛利為負，成本佔比暫不顯示。")));
+            QVERIFY(saveScreen(_journal.window(), QStringLiteral("insights_empty_%1.png").arg(size.width())));
+        }
+        // An open position alone is no closed trade either.
+        addOpenPosition(_journal.db(), QStringLiteral("2330"), at(3, 4, 9));
         open();
-        QCOMPARE(_page->capitalValue(), Decimal());
-        HealthCard* health = _page->healthCard();
-        QCOMPARE(health->totalText(), QStringLiteral("8"));  // 50 ÷ 6
-        QCOMPARE(health->totalColour(), Colors::loss);
-        QCOMPARE(health->componentTexts(),
-                 (QStringList{QStringLiteral("勝率 0"), QStringLiteral("獲利因子 0"), QStringLiteral("盈虧比 0"),
-                              QStringLiteral("回撤控制 50"), QStringLiteral("復原因子 0"),
-                              QStringLiteral("一致性 0")}));
-        CostCard* cost = _page->costCard();
-        QCOMPARE(cost->fees()->value(), QStringLiteral("NT$0"));
-        QCOMPARE(cost->total()->value(), QStringLiteral("NT$0"));
-        QCOMPARE(cost->average()->value(), QStringLiteral("NT$0"));
-        QVERIFY(cost->noRatioText()->isVisible());
-        QCOMPARE(cost->noRatioText()->text(), QStringLiteral("目前毛利為負，成本佔比暫不顯示。"));
-        QVERIFY(!cost->bar()->isVisible());
-        QVERIFY(!_page->exitCard()->isVisible());
+        QVERIFY(!_page->healthCard()->isVisible());
         QCOMPARE(titles(), QStringList{QStringLiteral("還沒有資料")});
-        QCOMPARE(_page->findChild<RadarChart*>()->scores().size(), std::size_t(6));
-        QVERIFY(saveScreen(_journal.window(), QStringLiteral("insights_empty.png")));
+
+        // The first closed trade brings the figures.
+        RoundTrip trip;
+        trip.opened = at(3, 5, 9);
+        addRoundTrip(_journal.db(), trip);
+        settle();
+        QVERIFY(_page->healthCard()->isVisible());
+        QVERIFY(_page->costCard()->isVisible());
+        QVERIFY(!titles().contains(QStringLiteral("還沒有資料")));
     }
 
     void capitalInTheOtherCurrencyCountsAtTheFixedRate()
@@ -144,11 +156,15 @@ private slots:
         // A USD capital of 1,000 shown in TWD counts as 32,000, and the drawdown score is 100.
         setSetting(_journal.db(), keys::capitalAmount, QStringLiteral("1000"));
         setSetting(_journal.db(), keys::capitalCurrency, QStringLiteral("USD"));
+        RoundTrip trip;
+        trip.opened = at(3, 4, 9);
+        addRoundTrip(_journal.db(), trip);
         open();
         QTRY_COMPARE(_page->capitalValue(), Decimal::fromInt(32000));
         settle();
-        QCOMPARE(_page->healthCard()->componentTexts().at(3), QStringLiteral("回撤控制 100"));
-        QCOMPARE(_page->healthCard()->totalText(), QStringLiteral("17"));
+        const InsightsView view = expected(QStringLiteral("TWD"), QStringLiteral("all"));
+        QCOMPARE(_page->healthCard()->totalText(), format::fixed(view.health.total, 0));
+        QCOMPARE(_page->findChild<RadarChart*>()->scores(), view.health.components);
     }
 
     void accountsInDifferentCurrenciesAreConvertedBeforeAdding()
@@ -163,8 +179,15 @@ private slots:
         open(QStringLiteral("USD"));
         // 100,000 TWD at 32 plus 5,000 USD, not 105,000 of anything.
         QTRY_COMPARE(_page->capitalValue(), Decimal::fromInt(8125));
+        // The title bar says whose trades these are and what the capital is.
+        const auto scope = [this] {
+            return _page->findChild<QLabel*>(QStringLiteral("pageSubtitle"))->text();
+        };
+        QTRY_COMPARE(scope(), QStringLiteral("全部帳戶 · 本金 $8,125.00"));
         open(QStringLiteral("TWD"), QStringLiteral("2"));
         QTRY_COMPARE(_page->capitalValue(), Decimal::fromInt(160000));
+        QTRY_COMPARE(scope(), QStringLiteral("美股帳戶 · 本金 NT$160,000.00"));
+        QVERIFY(_page->findChild<QLabel*>(QStringLiteral("pageSubtitle"))->isVisible());
     }
 
     void richJournalShowsWhatTheEngineComputes()
@@ -212,12 +235,21 @@ private slots:
             engineTitles << insight.title;
         QCOMPARE(titles(), engineTitles);
         QVERIFY(titles().contains(QStringLiteral("最花錢的壞習慣：追高")));
+        const QList<InsightCard*> cards = _page->insightCards();
+        QVERIFY(cards.size() >= 2);
+        QCOMPARE(cards.at(1)->y() - cards.at(0)->geometry().bottom() - 1, 16);
         for (const InsightCard* card : _page->insightCards()) {
             const auto* title = card->findChild<QLabel*>(QStringLiteral("insightTitle"));
             QVERIFY(title->styleSheet().contains(cssColor(levelColour(card->insight().level))));
         }
         QVERIFY(saveScreen(_journal.window(), QStringLiteral("insights_rich.png")));
         QVERIFY(saveWholePage(_page, QStringLiteral("insights_rich_whole.png")));
+        for (const QSize size : {QSize(760, 800), QSize(1280, 800)}) {
+            _journal.window()->resize(size);
+            settleLayout();
+            const QString shot = QStringLiteral("insights_rich_%1x800.png").arg(size.width());
+            QVERIFY(saveScreen(_journal.window(), shot));
+        }
 
         // The list is live: a new trade is taken into the figures.
         RoundTrip late;
@@ -280,6 +312,11 @@ private slots:
         QCOMPARE(_journal.window()->depth(), 2);
         QTest::mouseClick(_page->findChild<QToolButton*>(QStringLiteral("backButton")), Qt::LeftButton);
         QCOMPARE(_journal.window()->depth(), 1);
+        // No capital anywhere: the title bar says so.
+        _page = new InsightsPage(_journal.db(), QStringLiteral("TWD"), QStringLiteral("all"));
+        _journal.window()->pushPage(_page);
+        QTRY_COMPARE(_page->findChild<QLabel*>(QStringLiteral("pageSubtitle"))->text(),
+                     QStringLiteral("全部帳戶 · 未設本金"));
     }
 };
 

@@ -543,6 +543,19 @@ private slots:
         QVERIFY(capital([](QDialog* dialog) { typeAndSave(dialog, QStringLiteral("200000")); }));
         QCOMPARE(accountCapital(1), QStringLiteral("200000"));
         QCOMPARE(accountCapital(usd), QStringLiteral("5000"));
+        // Full-width digits and point, as an input method types them, are the same amount.
+        QVERIFY(capital([](QDialog* dialog) { typeAndSave(dialog, QStringLiteral("２５００００．５")); }));
+        QCOMPARE(accountCapital(1), QStringLiteral("250000.5"));
+
+        // A stablecoin account's capital is dollars: a dollar amount is written as it is, no rate asked.
+        AccountsCompanion coins = AccountsCompanion::insert(QStringLiteral("幣安"));
+        coins.currency = QStringLiteral("USDT");
+        const std::int64_t usdt = await(_db->insertAccount(coins));
+        _context.displayCurrency = QStringLiteral("USD");
+        _context.selectedAccount = QString::number(usdt);
+        _context.accountIds = QList<std::int64_t>{usdt};
+        QVERIFY(capital([](QDialog* dialog) { typeAndSave(dialog, QStringLiteral("6000")); }));
+        QCOMPARE(accountCapital(usdt), QStringLiteral("6000"));
     }
 
     void capitalOfAnAccountInTheOtherCurrencyIsConverted()

@@ -7,8 +7,10 @@
 #include "ui/report/report_page.h"
 #include "ui/theme/theme.h"
 
+#include <QLabel>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QtTest>
 
 #include <memory>
@@ -106,12 +108,14 @@ private slots:
                                       + QStringLiteral("）") + sign + money(difference));
         QCOMPARE(weekLines.at(4), QStringLiteral("筆數 4"));
         QCOMPARE(weekLines.at(5), QStringLiteral("勝率 50.0%"));
-        QCOMPARE(weekLines.at(6), QStringLiteral("盈虧比 ") + format::fixed(week.stats.profitFactor, 2));
+        QCOMPARE(weekLines.at(6), QStringLiteral("獲利因子 ") + format::fixed(week.stats.profitFactor, 2));
         QCOMPARE(weekLines.at(7), QStringLiteral("期望值/筆 ") + money(week.stats.expectancy));
         QCOMPARE(weekLines.at(8), QStringLiteral("最大連敗 2"));
         // The first of the two equal best results, by close time.
         QCOMPARE(weekLines.at(9), QStringLiteral("🏆 最佳 2330 ") + money(week.bestValue));
         QCOMPARE(weekLines.at(10), QStringLiteral("💥 最差 2454 ") + money(week.worstValue));
+        QVERIFY(_page->weekCard()->findChild<QLabel*>(QStringLiteral("worstValue"))->styleSheet().contains(
+            cssColor(Colors::loss)));
         QCOMPARE(weekLines.at(11), QStringLiteral("犯的錯： 追單 ×3 凹單 ×1"));
 
         const QStringList monthLines = _page->monthCard()->lines();
@@ -123,8 +127,17 @@ private slots:
         // Equal counts in the order first met: 過度交易 on Sunday 3 March, before this week's 凹單.
         QCOMPARE(monthLines.last(), QStringLiteral("犯的錯： 追單 ×3 過度交易 ×1 凹單 ×1"));
 
+        // The title bar says whose trades these are; the first account holds no capital.
+        QTRY_COMPARE(_page->findChild<QLabel*>(QStringLiteral("pageSubtitle"))->text(),
+                     QStringLiteral("預設帳戶 · 未設本金"));
         QVERIFY(saveScreen(_journal.window(), QStringLiteral("report_rich.png")));
         QVERIFY(saveWholePage(_page, QStringLiteral("report_rich_whole.png")));
+        for (const QSize size : {QSize(760, 800), QSize(1280, 800)}) {
+            _journal.window()->resize(size);
+            settleLayout();
+            const QString shot = QStringLiteral("report_rich_%1x800.png").arg(size.width());
+            QVERIFY(saveScreen(_journal.window(), shot));
+        }
 
         // Live: a new loss this week is taken in at once.
         addRoundTrip(_journal.db(), trip("1101", at(3, 6, 11), "50"));
@@ -152,7 +165,19 @@ private slots:
         QCOMPARE(monthLines.at(3), QStringLiteral("較上月（$0.00）+") + monthLines.at(2));
         QCOMPARE(monthLines.at(9), QStringLiteral("🏆 最佳 AAPL ") + monthLines.at(2));
         QCOMPARE(monthLines.at(10), QStringLiteral("💥 最差 AAPL ") + monthLines.at(2));
+        // The worst trade of the month made money: green, as its sign says.
+        const auto colourOf = [this](const char* name) {
+            return _page->monthCard()->findChild<QLabel*>(QLatin1String(name))->styleSheet();
+        };
+        QVERIFY(colourOf("worstValue").contains(cssColor(Colors::profit)));
+        QVERIFY(colourOf("bestValue").contains(cssColor(Colors::profit)));
         QCOMPARE(monthLines.last(), QStringLiteral("✓ 這段期間沒有標記任何錯誤"));
+        AccountsCompanion capital;
+        capital.initialCapital = QStringLiteral("64000");
+        await(_journal.db().updateAccount(1, capital));
+        open(at(3, 4, 8), QStringLiteral("USD"), QStringLiteral("all"), QSize(720, 800));
+        QTRY_COMPARE(_page->findChild<QLabel*>(QStringLiteral("pageSubtitle"))->text(),
+                     QStringLiteral("全部帳戶 · 本金 $2,000.00"));
         QVERIFY(saveScreen(_journal.window(), QStringLiteral("report_empty_week.png")));
     }
 };

@@ -80,12 +80,20 @@ private slots:
                                   QStringLiteral("0.1425"), QStringLiteral("0.6"), QStringLiteral("20")};
         for (int i = 0; i < 8; ++i)
             QCOMPARE(_page->field(Field(i))->text(), initial.at(i));
-        // No capital, no prices: only the minimum fee, and the stress panel asks for the capital.
+        // No capital, no prices: nothing is sized, each blank field says what it needs, and the stress
+        // panel asks for the capital.
         const QString none = QStringLiteral("—");
-        QCOMPARE(figures(), (QStringList{none, none, none, none, none, QStringLiteral("NT$40")}));
+        QCOMPARE(figures(), (QStringList{none, none, none, none, none, none}));
         QVERIFY(_page->verdictText().isEmpty());
+        QCOMPARE(_page->noteText(Field::capital), QStringLiteral("請輸入帳戶淨值"));
+        QCOMPARE(_page->noteText(Field::entry), QStringLiteral("請輸入進場價"));
+        QCOMPARE(_page->noteText(Field::stop), QStringLiteral("請輸入停損價"));
+        QVERIFY(_page->noteIsProblem(Field::entry));
+        QCOMPARE(_page->noteText(Field::riskPct), QStringLiteral("停損被打到時虧掉本金的幾 %，不是下單金額佔比"));
+        QVERIFY(!_page->noteIsProblem(Field::riskPct));
         QVERIFY(!_page->stressTable()->showsTable());
         QCOMPARE(_page->stressTable()->promptText(), QStringLiteral("請先在上方填入帳戶淨值"));
+        QVERIFY(saveScreen(_journal.window(), QStringLiteral("risk_blank.png")));
     }
 
     void workedExample()
@@ -126,9 +134,13 @@ private slots:
         fillExample();
         type(Field::stop, QStringLiteral("100"));
         settleLayout();
-        QCOMPARE(figures(), (QStringList{QStringLiteral("—"), QStringLiteral("$10,000"), QStringLiteral("—"),
-                                         QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("$40")}));
+        const QString none = QStringLiteral("—");
+        QCOMPARE(figures(), (QStringList{none, none, none, none, none, none}));
         QVERIFY(_page->verdictText().isEmpty());
+        QCOMPARE(_page->noteText(Field::stop), QStringLiteral("進場價與停損價不能相同"));
+        QVERIFY(_page->noteIsProblem(Field::stop));
+        QVERIFY(!_page->noteIsProblem(Field::entry));
+        QVERIFY2(_page->stressTable()->showsTable(), "the capital alone is enough for the stress table");
         QVERIFY(saveScreen(_journal.window(), QStringLiteral("risk_entry_equals_stop.png")));
     }
 
@@ -157,24 +169,62 @@ private slots:
         QCOMPARE(figures(), longFigures);
     }
 
-    void textsThatAreNoFiniteNumberCountAsZero()
+    void unreadableFieldsSizeNothingAndSayWhy()
     {
         open();
         fillExample();
-        for (const QString& text : {QStringLiteral("1,000,000"), QStringLiteral("inf"),
-                                    QStringLiteral("nan"), QStringLiteral("1e999"), QStringLiteral("abc")}) {
-            type(Field::capital, text);
-            QCOMPARE(_page->figureText(Figure::riskBudget), QStringLiteral("—"));
-            QCOMPARE(_page->figureText(Figure::quantity), QStringLiteral("—"));
+        struct Case {
+            Field field;
+            QString text;
+            QString note;
+        };
+        const QString digitsOnly = QStringLiteral("請只填數字，不加逗號");
+        const QList<Case> cases{
+            {Field::capital, QStringLiteral("1,000,000"), QStringLiteral("帳戶淨值") + digitsOnly},
+            {Field::capital, QStringLiteral("inf"), QStringLiteral("帳戶淨值") + digitsOnly},
+            {Field::entry, QString(), QStringLiteral("請輸入進場價")},
+            {Field::entry, QStringLiteral("abc"), QStringLiteral("進場價") + digitsOnly},
+            {Field::stop, QStringLiteral("1e999"), QStringLiteral("停損價") + digitsOnly},
+            {Field::riskPct, QStringLiteral("0"), QStringLiteral("單筆風險需介於 0 與 100 之間")},
+            {Field::riskPct, QStringLiteral("150"), QStringLiteral("單筆風險需介於 0 與 100 之間")},
+        };
+        const QStringList example = figures();
+        for (const Case& c : cases) {
+            const QString before = _page->field(c.field)->text();
+            type(c.field, c.text);
+            for (const QString& figure : figures())
+                QCOMPARE(figure, QStringLiteral("—"));
             QVERIFY(_page->verdictText().isEmpty());
-            QVERIFY(!_page->stressTable()->showsTable());
+            QCOMPARE(_page->noteText(c.field), c.note);
+            QVERIFY(_page->noteIsProblem(c.field));
+            QCOMPARE(_page->stressTable()->showsTable(), c.field != Field::capital);
+            if (c.field == Field::entry && c.text.isEmpty()) {
+                // The notes changed under the fields: let the layout catch up before the picture.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QVERIFY(saveScreen(_journal.window(), QStringLiteral("risk_entry_blank.png")));
+            }
+            type(c.field, before);
+            QCOMPARE(figures(), example);
+            QVERIFY(!_page->noteIsProblem(c.field));
         }
-        type(Field::entry, QStringLiteral("inf"));
-        type(Field::capital, QStringLiteral("1000000"));
-        QCOMPARE(_page->figureText(Figure::riskPerUnit), QStringLiteral("NT$95"));  // entry 0, stop 95
     }
 
-    void capitalComesFromTheAccountsInTheDisplayCurrency()
+    void fullWidthDigitsReadAsTheirAsciiForms()
+    {
+        open();
+        // As a Chinese input method types them: full-width digits, point and minus.
+        _page->field(Field::capital)->setText(QStringLiteral("１００００００"));
+        _page->field(Field::entry)->setText(QStringLiteral("１００．０"));
+        _page->field(Field::stop)->setText(QStringLiteral("９５"));
+        QCOMPARE(figures(), (QStringList{QStringLiteral("NT$5"), QStringLiteral("NT$10,000"),
+                                         QStringLiteral("2000"), QStringLiteral("NT$10,000"),
+                                         QStringLiteral("NT$200,000"), QStringLiteral("NT$342")}));
+        _page->field(Field::entry)->setText(QStringLiteral("１２３"));
+        _page->field(Field::stop)->setText(QStringLiteral("－１２３"));
+        QCOMPARE(_page->figureText(Figure::riskPerUnit), QStringLiteral("NT$246"));
+    }
+
+    void capitalComesFromTheAccountsInTheirOwnCurrency()
     {
         AccountsCompanion main;
         main.initialCapital = QStringLiteral("100000");
@@ -183,14 +233,52 @@ private slots:
         us.currency = QStringLiteral("USD");
         us.initialCapital = QStringLiteral("5000.6");
         await(_journal.db().insertAccount(us));
+        AccountsCompanion coins = AccountsCompanion::insert(QStringLiteral("幣安"));
+        coins.currency = QStringLiteral("USDT");
+        coins.initialCapital = QStringLiteral("6000");
+        await(_journal.db().insertAccount(coins));
         open();
-        // 100,000 TWD and 5,000.6 USD at 32, as a whole number.
-        QTRY_COMPARE(_page->field(Field::capital)->text(), QStringLiteral("260019"));
+        // 100,000 TWD, and 5,000.6 USD and 6,000 USDT at 32, as a whole number in the first
+        // account's TWD.
+        QTRY_COMPARE(_page->field(Field::capital)->text(), QStringLiteral("452019"));
         cleanup();
         init();
+        AccountsCompanion big;
+        big.initialCapital = QStringLiteral("500000");
+        await(_journal.db().updateAccount(1, big));
+        // A TWD account while the home screen shows dollars: the field and the figures stay in TWD, so a
+        // TWD stock is sized from the whole capital.
+        open(QStringLiteral("USD"), QStringLiteral("1"), QSize(1100, 800));
+        QTRY_COMPARE(_page->field(Field::capital)->text(), QStringLiteral("500000"));
+        type(Field::entry, QStringLiteral("100"));
+        type(Field::stop, QStringLiteral("95"));
+        QCOMPARE(_page->figureText(Figure::riskBudget), QStringLiteral("NT$5,000"));
+        QCOMPARE(_page->figureText(Figure::quantity), QStringLiteral("1000"));
+        QCOMPARE(_page->noteText(Field::capital), QStringLiteral("以帳戶幣別 TWD 計"));
+        settleLayout();
+        QVERIFY(saveScreen(_journal.window(), QStringLiteral("risk_twd_account_wide.png")));
+        _journal.window()->resize(560, 800);
+        settleLayout();
+        QVERIFY(saveScreen(_journal.window(), QStringLiteral("risk_twd_account_narrow.png")));
+        cleanup();
+        init();
+        us.initialCapital = QStringLiteral("5000.6");
+        await(_journal.db().insertAccount(us));
+        coins.initialCapital = QStringLiteral("6000");
+        const std::int64_t usdt2 = await(_journal.db().insertAccount(coins));
+        // A USDT account is a dollar capital whatever the display currency.
+        open(QStringLiteral("TWD"), QString::number(usdt2));
+        QTRY_COMPARE(_page->field(Field::capital)->text(), QStringLiteral("6000"));
+        type(Field::entry, QStringLiteral("100"));
+        type(Field::stop, QStringLiteral("95"));
+        QCOMPARE(_page->figureText(Figure::riskBudget), QStringLiteral("$60"));
+        QCOMPARE(_page->noteText(Field::capital), QStringLiteral("以帳戶幣別 USD 計"));
+        cleanup();
+        init();
+        // Without any account capital the stored setting, in its own currency.
         setSetting(_journal.db(), keys::capitalAmount, QStringLiteral("64000"));
         open(QStringLiteral("USD"));
-        QTRY_COMPARE(_page->field(Field::capital)->text(), QStringLiteral("2000"));
+        QTRY_COMPARE(_page->field(Field::capital)->text(), QStringLiteral("64000"));
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "data/app_database.h"
+#include "support/machine_zone.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
@@ -150,11 +151,18 @@ inline QString optText(const std::optional<QString>& text)
     return text ? *text : QStringLiteral("<null>");
 }
 
+// The throw-away home the test mains set up (HOME; on Windows QDir::homePath() does not follow it).
+inline QString throwAwayHome()
+{
+    return QDir::fromNativeSeparators(qEnvironmentVariable("HOME"));
+}
+
 // The main of a screen test whose screen writes into the documents folder (images, exports): HOME,
 // and so that folder, point at a throw-away folder for the run. setUp prepares the application
 // further after its dark theme.
 template <class Test> int runInThrowAwayHome(int argc, char** argv, void (*setUp)(QApplication&) = nullptr)
 {
+    useTheMachineZone();
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toUtf8());
@@ -177,6 +185,7 @@ template <class Test> int runInThrowAwayHome(int argc, char** argv, void (*setUp
 #define PENNARO_SCREEN_TEST_MAIN(TestClass)                                                               \
     int main(int argc, char** argv)                                                                       \
     {                                                                                                     \
+        pennaro::test::useTheMachineZone();                                                               \
         QTemporaryDir home;                                                                               \
         qputenv("HOME", home.path().toUtf8());                                                            \
         qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toUtf8());       \

@@ -186,7 +186,7 @@ private slots:
         h.field("fee.crypto.contract")->setText(QStringLiteral(" 0.055 "));
         h.field("fee.us.wht")->setText(QStringLiteral("30"));
         h.field("fee.fut.tax")->setText(QStringLiteral("2e-3"));
-        h.field("risk.dailyLossLimit")->setText(QStringLiteral("500.50"));
+        h.field("risk.dailyLossLimit")->setText(QStringLiteral("５００．５０"));  // as an input method types it
         QPushButton* save = h.button("saveButton");
         test::WorkerGate gate(*h.db);
         QTest::mouseClick(save, Qt::LeftButton);
@@ -259,10 +259,51 @@ private slots:
         QCOMPARE(h.field("fee.us.sec")->text(), QStringLiteral("0.00278"));
         QCOMPARE(h.field("risk.lossStreak")->text(), QStringLiteral("3"));
         QCOMPARE(snackText(&h.window), QString());
+
+        // Leaving asks first, by the back arrow and by Esc alike; staying keeps the filled form.
+        QString question;
+        const auto stayed = onModal(QStringLiteral("discardDialog"), [&](QDialog* dialog) {
+            question = dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text() + QStringLiteral("|")
+                       + dialog->findChild<QLabel*>(QStringLiteral("discardText"))->text();
+            QVERIFY(test::saveScreen(dialog, QStringLiteral("settings_discard_dialog.png")));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("discardStay")),
+                              Qt::LeftButton);
+        });
         QTest::mouseClick(h.page->findChild<QToolButton*>(QStringLiteral("backButton")), Qt::LeftButton);
+        QVERIFY(*stayed);
+        QCOMPARE(question, QStringLiteral("放棄未儲存的變更？|設定的變更還沒儲存，離開後剛才的修改不會保留。"));
+        QCOMPARE(h.window.depth(), 2);
+        QCOMPARE(h.field("fee.tw.rate")->text(), QStringLiteral("0.1425"));
+
+        // The window gets the keyboard back from the closed dialog (the offscreen platform leaves
+        // that to the test).
+        h.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.window));
+        const auto left = onModal(QStringLiteral("discardDialog"), [](QDialog* dialog) {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("discardLeave")),
+                              Qt::LeftButton);
+        });
+        h.field("risk.lossStreak")->setFocus();
+        QTest::keyClick(h.field("risk.lossStreak"), Qt::Key_Escape);
+        QVERIFY(*left);
         QCOMPARE(h.window.depth(), 1);
         QCOMPARE(h.stored("fee.tw.rate"), QStringLiteral("0.0006"));
         QCOMPARE(h.stored("risk.lossStreak"), std::nullopt);
+    }
+
+    void escLeavesWithoutAskingWhenNothingChanged()
+    {
+        Harness h;
+        h.open();
+        QVERIFY(QTest::qWaitForWindowActive(&h.window));
+        QVERIFY(waitUntil([&] { return h.loaded(); }));
+        // Typed and typed back: the same values as stored, nothing to lose.
+        QLineEdit* limit = h.field("risk.dailyLossLimit");
+        limit->setText(QStringLiteral("25"));
+        limit->setText(QStringLiteral("0"));
+        limit->setFocus();
+        QTest::keyClick(limit, Qt::Key_Escape);
+        QCOMPARE(h.window.depth(), 1);
     }
 
     void accountsCardOpensTheAccountsScreenAndCountsAgain()

@@ -408,6 +408,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 5000);
     }
 
+    void snackBarSizesToItsText()
+    {
+        MainWindow window(makeRootPage());
+        window.resize(1400, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.showSnackBar(QStringLiteral("已儲存"));
+        auto* bar = window.findChild<SnackBar*>();
+        auto* label = bar->findChild<QLabel*>();
+        const int oneLine = bar->height();
+        // Texts of many lengths, the longest past the width a snack bar used to stop at: each on
+        // one line, wide enough for all of its characters.
+        QString text = QStringLiteral("匯入完成：新增 1000 筆交易");
+        for (const QString& more : {QStringLiteral("，略過 12 筆重複"), QStringLiteral("，3 筆無法解析"),
+                                    QStringLiteral("，另有 2 筆缺少帳戶設定，請到帳戶管理補上")}) {
+            text += more;
+            window.showSnackBar(text);
+            QCOMPARE(bar->height(), oneLine);
+            QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(text));
+        }
+        QVERIFY(bar->width() > 600);
+        saveScreen(&window, QStringLiteral("snack_bar_long.png"));
+
+        // A window narrower than the text: as wide as the window allows, on more lines.
+        window.resize(720, 600);
+        QTRY_COMPARE(window.width(), 720);
+        QCOMPARE(bar->width(), 720 - 2 * 24);
+        QVERIFY(bar->height() > oneLine);
+        QCOMPARE(bar->geometry().bottom(), window.height() - 24 - 1);
+        saveScreen(&window, QStringLiteral("snack_bar_wrapped.png"));
+    }
+
     void snackBarFollowsTheWindowSize()
     {
         MainWindow window(makeRootPage());

@@ -2,6 +2,7 @@
 
 #include "domain/analytics/analytics_closed.h"
 #include "domain/analytics/analytics_support.h"
+#include "domain/trading/currency.h"
 
 #include <QDate>
 #include <QTime>
@@ -32,7 +33,8 @@ std::optional<CapitalAmount> capitalOfAccounts(const QList<Account> &accounts,
         return !accountIds || accountIds->contains(account.id);
     };
     const auto first = std::find_if(accounts.begin(), accounts.end(), selected);
-    const QString currency = first != accounts.end() ? first->currency : QStringLiteral("TWD");
+    const QString currency =
+        first != accounts.end() ? capitalCurrencyOf(first->currency) : QStringLiteral("TWD");
     const bool inUsd = currency == u"USD";
     Decimal sum;
     bool needsRate = false;
@@ -40,7 +42,7 @@ std::optional<CapitalAmount> capitalOfAccounts(const QList<Account> &accounts,
         if (!selected(account)) continue;
         const std::optional<Decimal> amount = Decimal::parse(QStringView(account.initialCapital).trimmed());
         if (!amount || amount->isZero()) continue;
-        if ((account.currency == u"USD") == inUsd) {
+        if (isUsDollar(account.currency) == inUsd) {
             sum += *amount;
         } else if (!twdPerUsd || twdPerUsd->sign() <= 0) {
             needsRate = true;
@@ -56,7 +58,8 @@ std::optional<CapitalAmount> capitalOfAccounts(const QList<Account> &accounts,
 CapitalAmount capitalFromSetting(const std::optional<CapitalSetting> &stored) {
     if (!stored) return CapitalAmount{std::nullopt, QStringLiteral("TWD")};
     return CapitalAmount{Decimal::parse(QStringView(stored->amount).trimmed()),
-                         stored->currency.isEmpty() ? QStringLiteral("TWD") : stored->currency};
+                         stored->currency.isEmpty() ? QStringLiteral("TWD")
+                                                    : capitalCurrencyOf(stored->currency)};
 }
 
 Decimal fixedTwdPerUsd() { return Decimal::fromInt(32); }
@@ -65,9 +68,11 @@ std::optional<Decimal> capitalInCurrency(const std::optional<Decimal> &amount, Q
                                          QStringView currency) {
     if (!amount || capitalCurrency == currency) return amount;
     const Decimal rate = fixedTwdPerUsd();
-    if (capitalCurrency == u"USD" && currency == u"TWD") return *amount * rate;
+    const bool fromUsd = isUsDollar(capitalCurrency);
+    const bool toUsd = isUsDollar(currency);
+    if (fromUsd && currency == u"TWD") return *amount * rate;
     // Any decimal divided by 32 terminates; the places only bound a quotient that never occurs.
-    if (capitalCurrency == u"TWD" && currency == u"USD") return amount->divide(rate, 6);
+    if (capitalCurrency == u"TWD" && toUsd) return amount->divide(rate, 6);
     return amount;
 }
 

@@ -44,22 +44,23 @@ std::optional<QList<std::int64_t>> accountIdsOf(QStringView filter);
 // unreadable amounts skipped), where an amount kept on the other side of TWD and USD is converted
 // through `twdPerUsd` instead of being added as if it were the same money (a USD amount is
 // multiplied by it, a TWD amount divided by it, cut after 10 places when the quotient does not
-// end). Currencies other than USD count as TWD, as the stored rates of the display do.
+// end). The dollar stablecoins are US dollars, one for one, and a capital of them is reported as
+// "USD"; other currencies count as TWD, as the stored rates of the display do.
 // Null when the accounts hold no capital above zero, so that the caller falls back to the stored
 // capital setting; an amount of null when a conversion is needed and `twdPerUsd` is null.
 // The one rule of the home screen, the analysis screens and the command line.
 std::optional<CapitalAmount> capitalOfAccounts(const QList<Account> &accounts,
                                                const std::optional<QList<std::int64_t>> &accountIds,
                                                const std::optional<Decimal> &twdPerUsd);
-// The stored capital setting: its amount when it parses, its currency or "TWD".
+// The stored capital setting: its amount when it parses, its currency ("USD" for a stablecoin) or "TWD".
 CapitalAmount capitalFromSetting(const std::optional<CapitalSetting> &stored);
 
 // TWD per US dollar where a screen must state a capital in the other currency without a stored or
 // fetched rate: the analysis screens and the command line.
 Decimal fixedTwdPerUsd();
 
-// A capital shown in the display currency at the fixed rate; null stays null and any pair of
-// currencies other than TWD and USD is left unchanged.
+// A capital shown in the display currency at the fixed rate, a stablecoin counting as the US dollar;
+// null stays null and any pair of currencies other than TWD and dollars is left unchanged.
 std::optional<Decimal> capitalInCurrency(const std::optional<Decimal> &amount, QStringView capitalCurrency,
                                          QStringView currency);
 

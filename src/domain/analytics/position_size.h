@@ -4,6 +4,7 @@
 // round-trip fee costs, and what a run of losses leaves of the capital. Floating point throughout,
 // as the calculator's figures are estimates typed in by hand, not journal money.
 
+#include <QString>
 #include <QStringView>
 
 #include <array>
@@ -33,10 +34,26 @@ struct PositionSize {
     double feeShare = 0;      // round-trip fee ÷ risk budget; 0 without a budget
 };
 
-// A field's text, trimmed, as a floating-point number; an empty or unparsable text, and one that
-// reads as infinite or not a number ("inf", "nan", "1e999"), counts as 0. Thousands separators are
-// not accepted.
+// A field's text, trimmed, as a floating-point number (full-width digits, point and minus read as
+// ASCII); an empty or unparsable text, and one that reads as infinite or not a number ("inf", "nan",
+// "1e999"), counts as 0. Thousands separators are not accepted.
 double riskFieldValue(QStringView text);
+
+// The calculator's fields, in their order on the screen.
+enum class RiskField { capital, riskPercent, entry, stop, pointValue, feeRate, feeDiscount, minFee };
+inline constexpr std::size_t kRiskFieldCount = 8;
+
+// The fields read for sizing. A position is sized only from a readable capital, entry and stop, a
+// risk percent above 0 and at most 100, and an entry apart from the stop; otherwise `problems` says,
+// under the field at fault, what is wrong, and nothing is sized. The fee fields and the value per
+// point count as 0 when blank or unreadable.
+struct RiskInputCheck {
+    PositionInputs inputs;
+    std::array<QString, kRiskFieldCount> problems;  // empty where the field is fine
+    bool capitalReadable = false;                   // the stress table needs only the capital
+    bool valid() const;
+};
+RiskInputCheck checkRiskInputs(const std::array<QString, kRiskFieldCount> &texts);
 
 PositionSize sizePosition(const PositionInputs &inputs);
 

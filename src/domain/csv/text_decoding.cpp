@@ -1,12 +1,10 @@
 #include "domain/csv/text_decoding.h"
 
+#include "domain/csv/code_page_950.h"
+
 #include <QStringDecoder>
 
 #include <optional>
-
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#endif
 
 namespace pennaro {
 
@@ -93,31 +91,15 @@ std::optional<QString> decodeBig5(QByteArrayView bytes) {
         if (decoder.hasError() || !isCleanDecoding(text)) return std::nullopt;
         return text;
     }
-#ifdef Q_OS_WIN
     // Qt builds without ICU know no Big5, but Windows always has code page 950.
-    if (bytes.size() > 0x7FFFFFFF) return std::nullopt;
-    const int size = static_cast<int>(bytes.size());
-    const int units = MultiByteToWideChar(950, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
-    if (units <= 0) return std::nullopt;
-    QString text(units, Qt::Uninitialized);
-    MultiByteToWideChar(950, MB_ERR_INVALID_CHARS, bytes.data(), size,
-                        reinterpret_cast<wchar_t *>(text.data()), units);
-    if (!isCleanDecoding(text)) return std::nullopt;
+    std::optional<QString> text = decodeSystemCodePage950(bytes);
+    if (!text || !isCleanDecoding(*text)) return std::nullopt;
     return text;
-#else
-    return std::nullopt;
-#endif
 }
 
 }  // namespace
 
-bool big5DecodingAvailable() {
-#ifdef Q_OS_WIN
-    return true;
-#else
-    return big5Decoder().isValid();
-#endif
-}
+bool big5DecodingAvailable() { return big5Decoder().isValid() || systemCodePage950Available(); }
 
 DecodedText decodeText(QByteArrayView bytes) {
     if (startsWith(bytes, {0xFF, 0xFE})) return {decodeUtf16(bytes.sliced(2), true), TextEncoding::utf16le};

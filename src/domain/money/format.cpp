@@ -92,6 +92,16 @@ QString money(const Decimal &amount, const QString &displayCurrency, int decimal
     return withSymbol(grouped(amount, decimals), displayCurrency);
 }
 
+QString signedFixed(double x, int decimals) {
+    const QString text = fixed(x, decimals);
+    return text.startsWith(u'-') || std::isnan(x) ? text : QStringLiteral("+") + text;
+}
+
+QString signedMoney(const Decimal &amount, const QString &displayCurrency, int decimals) {
+    const QString text = money(amount, displayCurrency, decimals);
+    return text.startsWith(u'-') ? text : QStringLiteral("+") + text;
+}
+
 QString compact(const Decimal &amount) {
     if (amount.isZero()) return QStringLiteral("0");
     const Decimal a = amount.abs();

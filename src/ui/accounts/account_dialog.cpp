@@ -1,6 +1,7 @@
 #include "ui/accounts/account_dialog.h"
 
 #include "domain/money/decimal.h"
+#include "domain/money/number_input.h"
 #include "ui/add_trade/form_field.h"
 #include "ui/widgets/themed_dialog.h"
 
@@ -58,7 +59,9 @@ const QStringList& accountCurrencyChoices()
 
 std::optional<QString> storedCapital(const QString& typed)
 {
-    const QString text = typed.trimmed();
+    // Kept as typed, with any full-width digits, point or minus in their ASCII forms, so that every
+    // reader of the column can parse it.
+    const QString text = normalizedNumberInput(typed);
     if (text.isEmpty())
         return QStringLiteral("0");
     if (!Decimal::parse(QStringView(text)))

@@ -1,8 +1,11 @@
 #include "ui/add_trade/add_trade_page.h"
 
+#include "domain/trading/datetime.h"
+
 #include "ui/widgets/page_stack.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/theme/theme.h"
+#include "ui/widgets/discard_dialog.h"
 #include "ui/widgets/icon_button.h"
 #include "ui/theme/icons.h"
 #include "data/app_database.h"
@@ -356,8 +359,10 @@ QStringList AddTradePage::_formSnapshot() const
                          flag(s._intraday),
                          flag(s._isEtf),
                          QString::number(s._rating),
-                         s._openedAt.toString(Qt::ISODate),
-                         s._closedAt ? s._closedAt->toString(Qt::ISODate) : QString(),
+                         // The wall-clock text: a stored time read back at a fixed offset and the
+                         // same time picked again as local time are the same choice.
+                         datetime::isoWithMillis(s._openedAt),
+                         s._closedAt ? datetime::isoWithMillis(*s._closedAt) : QString(),
                          s._imagePaths.join(u'\n'),
                          s._strategyTags.join(u'\n'),
                          s._mistakeTags.join(u'\n'),
@@ -376,7 +381,10 @@ void AddTradePage::_leave()
     if (_state->_saving)
         return;
     const QPointer<AddTradePage> guard(this);
-    if (_hasUnsavedChanges() && !confirmDiscard(this))
+    // A stored trade keeps what it had; only a new one is lost as a whole.
+    const QString loss = _editing ? QStringLiteral("這筆交易的變更還沒儲存，離開後剛才的修改不會保留。")
+                                  : QStringLiteral("這筆交易還沒儲存，離開後剛才填寫的內容不會保留。");
+    if (_hasUnsavedChanges() && !confirmDiscard(this, loss))
         return;
     if (!guard)
         return;

@@ -3,6 +3,8 @@
 
 #include "domain/trading/enums.h"
 #include "ui/add_trade/add_trade_page.h"
+
+#include "domain/money/number_input.h"
 #include "ui/add_trade/choice_toggle.h"
 #include "ui/add_trade/entry_preview.h"
 #include "ui/add_trade/form_field.h"
@@ -169,10 +171,31 @@ void AddTradePage::renderPreviews()
     const State& s = *_state;
     TradeFormView* f = _form;
     const bool stockTw = s._assetClass == AssetClass::stockTw;
+    // A field typed but not valid for the save (a quantity not above 0, a negative price, a point
+    // value not above 0) hides every preview row that depends on it, rather than previewing an amount
+    // that can never be saved. A blank field is no value, as before.
+    const auto typed = [](const LabeledField* field) {
+        return !normalizedNumberInput(field->text()).isEmpty();
+    };
+    const auto valid = [&](const LabeledField* field, int minSign) {
+        const std::optional<Decimal> value = tryDec(field->text());
+        return !typed(field) || (value && value->sign() >= minSign);
+    };
     const std::optional<Decimal> quantity = tryDec(f->quantity->text());
+    const bool quantityValid = valid(f->quantity, 1);
+    const bool pointValueValid = s._assetClass != AssetClass::twFutures || valid(f->pointValue, 1);
+    // Room for the most each preview can show in this mode (a round trip's result needs its exit),
+    // so that lines coming and going with the typing move no field and not the save button.
+    const bool closedRoundTrip = s._intraday && s._status == TradeStatus::closed;
+    f->preview->setRoom(!s._intraday ? 2 : closedRoundTrip ? 4 : 0);
+    f->riskReward->setRoom(s._intraday ? 1 + f->takeProfits->count() : 0);
 
     if (!s._intraday) {
         f->riskReward->setRows({});
+        if (!quantityValid || !valid(f->price, 0)) {
+            f->preview->showNothing();
+            return;
+        }
         entry::ExecutionPreviewInput input;
         input.assetClass = s._assetClass;
         input.quantity = quantity;
@@ -194,8 +217,17 @@ void AddTradePage::renderPreviews()
         if (const auto target = tryDec(text))
             targets.push_back(*target);
     }
-    f->riskReward->setRows(entry::riskRewardRows(entryPrice, tryDec(f->stopLoss->text()), quantity, targets,
-                                                 s._quoteCurrency, _pointValue()));
+    const bool entryValid = valid(f->entryPrice, 0);
+    if (entryValid && quantityValid && (pointValueValid || !quantity)) {
+        f->riskReward->setRows(entry::riskRewardRows(entryPrice, tryDec(f->stopLoss->text()), quantity,
+                                                     targets, s._quoteCurrency, _pointValue()));
+    } else {
+        f->riskReward->setRows({});
+    }
+    if (!entryValid || !quantityValid || !pointValueValid || !valid(f->exitPrice, 0)) {
+        f->preview->showNothing();
+        return;
+    }
 
     entry::RoundTripPreviewInput input;
     input.assetClass = s._assetClass;

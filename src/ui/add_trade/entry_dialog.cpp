@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -53,26 +52,6 @@ void EntryDialog::fit() const
     const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(dialog->width())
                                                    : layout->totalSizeHint().height();
     dialog->setFixedHeight(height);
-}
-
-bool confirmDiscard(QWidget* parent)
-{
-    EntryDialog frame(parent, QStringLiteral("放棄未儲存的變更？"), QStringLiteral("discardDialog"), 360);
-    auto* text = new QLabel(QStringLiteral("這筆交易還沒儲存，離開後剛才填寫的內容不會保留。"), frame.dialog);
-    text->setProperty("variant", QStringLiteral("secondary"));
-    text->setWordWrap(true);
-    frame.body->addWidget(text);
-    QPushButton* stay = frame.addButton(QStringLiteral("繼續編輯"), "text", QStringLiteral("discardStay"));
-    QPushButton* leave = frame.addButton(QStringLiteral("放棄變更"), "danger", QStringLiteral("discardLeave"));
-    // Enter keeps the form: losing the typing takes a deliberate click.
-    stay->setDefault(true);
-    QObject::connect(stay, &QPushButton::clicked, frame.dialog, &QDialog::reject);
-    QObject::connect(leave, &QPushButton::clicked, frame.dialog, &QDialog::accept);
-    frame.fit();
-    const QPointer<QDialog> guard(frame.dialog);
-    const int result = frame.dialog->exec();
-    delete guard.data();
-    return result == QDialog::Accepted;
 }
 
 } // namespace pennaro

@@ -25,8 +25,4 @@ struct EntryDialog {
     void fit() const;
 };
 
-// "放棄未儲存的變更？": true only when the user chooses to leave the form without saving; Esc,
-// "繼續編輯" and closing the dialog keep the form.
-bool confirmDiscard(QWidget* parent);
-
 } // namespace pennaro

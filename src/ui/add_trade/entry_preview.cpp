@@ -44,9 +44,12 @@ QList<RiskRewardRow> riskRewardRows(const std::optional<Decimal>& entry, const s
     QList<RiskRewardRow> rows;
     if (!entry || (!stop && targets.empty()))
         return rows;
+    // The row's colour and its own sign say which way the money goes; the amount is a size, so a
+    // negative quantity or point value can never add a second sign to it.
     const auto amountText = [&](const Decimal& distance, const QString& sign) {
         if (quantity) {
-            return sign + format::grouped(distance * *quantity * pointValue, 2) + u' ' + quoteCurrency;
+            const Decimal amount = (distance * *quantity * pointValue).abs();
+            return sign + format::grouped(amount, 2) + u' ' + quoteCurrency;
         }
         return QStringLiteral("距 ") + format::fixed(distance, 2);
     };

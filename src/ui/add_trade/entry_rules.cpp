@@ -1,13 +1,12 @@
 #include "ui/add_trade/entry_rules.h"
 
+#include "domain/money/number_input.h"
+
 namespace pennaro::entry {
 
 std::optional<Decimal> tryDec(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return Decimal::parse(QStringView(trimmed));
+    return parseNumberInput(text);
 }
 
 QString quoteCurrencyFor(AssetClass assetClass)

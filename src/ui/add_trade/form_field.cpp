@@ -42,7 +42,7 @@ LabeledField::LabeledField(const QString& label, const QString& objectName, QWid
 
     connect(_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!_errorText.isEmpty())
-            setError({});
+            clearErrorKeepingRoom();
         emit textChanged(text);
     });
 }
@@ -81,9 +81,10 @@ void LabeledField::setHelper(const QString& text)
 
 void LabeledField::setError(const QString& message)
 {
-    if (message == _errorText)
+    if (message == _errorText && _error->minimumHeight() == 0)
         return;
     _errorText = message;
+    _error->setMinimumHeight(0);
     _error->setText(message);
     _error->setVisible(!message.isEmpty());
     // A field-local sheet: the application sheet has no error look for inputs.
@@ -91,6 +92,16 @@ void LabeledField::setError(const QString& message)
                                            : QStringLiteral("QLineEdit { border: 1px solid %1; }"
                                                             " QLineEdit:focus { border: 2px solid %1; }")
                                                  .arg(cssColor(Colors::loss)));
+}
+
+void LabeledField::clearErrorKeepingRoom()
+{
+    // The message goes as soon as the user corrects the text, but its room stays until the next
+    // check (setError): the fields and the button below do not jump up under the typing.
+    _error->setMinimumHeight(_error->height());
+    _error->clear();
+    _errorText.clear();
+    _edit->setStyleSheet(QString());
 }
 
 CheckRow::CheckRow(const QString& objectName, QWidget* parent)

@@ -26,7 +26,7 @@ public:
     void setPlaceholder(const QString& hint);
     void setHelper(const QString& text);
 
-    // An empty text clears the message.
+    // An empty text clears the message, and the room it took.
     void setError(const QString& message);
     QString error() const { return _errorText; }
 
@@ -34,6 +34,8 @@ signals:
     void textChanged(const QString& text);
 
 private:
+    void clearErrorKeepingRoom();
+
     QLabel* _caption;
     QLineEdit* _edit;
     QLabel* _helper;

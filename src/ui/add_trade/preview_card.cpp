@@ -32,6 +32,25 @@ QLabel* cell(const QString& text, const QColor& colour, bool bold, QWidget* pare
     return label;
 }
 
+// Keeps or frees the room of a widget while it is hidden.
+void retainRoom(QWidget* widget, bool retain)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    if (policy.retainSizeWhenHidden() == retain)
+        return;
+    policy.setRetainSizeWhenHidden(retain);
+    widget->setSizePolicy(policy);
+}
+
+// The height widget's layout asks for with what it holds now.
+int naturalHeight(QWidget* widget)
+{
+    widget->ensurePolished();
+    widget->layout()->invalidate();
+    widget->layout()->activate();
+    return widget->layout()->totalSizeHint().height();
+}
+
 } // namespace
 
 PreviewCard::PreviewCard(QWidget* parent)
@@ -52,6 +71,8 @@ PreviewCard::PreviewCard(QWidget* parent)
     column->setSpacing(10);
     column->addWidget(_title);
     column->addLayout(_grid);
+    // The room kept for lines not shown stays empty at the bottom.
+    column->addStretch(1);
     hide();
 }
 
@@ -84,6 +105,46 @@ void PreviewCard::showNothing()
     hide();
 }
 
+void PreviewCard::setRoom(int lines)
+{
+    if (lines == _room)
+        return;
+    _room = lines;
+    retainRoom(this, lines > 0);
+    if (lines <= 0) {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    // Measured with stand-in lines of the tallest kind (the last one bold, as a result is), then
+    // the lines shown are put back.
+    QList<Line> standIn;
+    for (int i = 0; i < lines; ++i)
+        standIn.append({QStringLiteral("預覽："), QStringLiteral("0"), Colors::textPrimary, i == lines - 1});
+    const QString title = _title->text();
+    if (title.isEmpty())
+        _title->setText(QStringLiteral("預覽"));
+    fill(standIn);
+    const int height = naturalHeight(this);
+    _title->setText(title);
+    fill(_lines);
+    setFixedHeight(height);
+}
+
+void PreviewCard::fill(const QList<Line>& lines)
+{
+    clearGrid(_grid);
+    for (int row = 0; row < lines.size(); ++row) {
+        const Line& line = lines.at(row);
+        const QColor labelColour = line.bold ? Colors::textPrimary : Colors::textSecondary;
+        _grid->addWidget(cell(line.label, labelColour, line.bold, this), row, 0);
+        QLabel* value = cell(line.value, line.colour, line.bold, this, line.bold ? 18 : 14);
+        value->setObjectName(QStringLiteral("previewValue"));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        _grid->addWidget(value, row, 1, Qt::AlignRight);
+    }
+}
+
 void PreviewCard::show(const QString& title, const QList<Line>& lines)
 {
     if (_title->text() != title)
@@ -95,16 +156,7 @@ void PreviewCard::show(const QString& title, const QList<Line>& lines)
         });
     if (!same) {
         _lines = lines;
-        clearGrid(_grid);
-        for (int row = 0; row < lines.size(); ++row) {
-            const Line& line = lines.at(row);
-            const QColor labelColour = line.bold ? Colors::textPrimary : Colors::textSecondary;
-            _grid->addWidget(cell(line.label, labelColour, line.bold, this), row, 0);
-            QLabel* value = cell(line.value, line.colour, line.bold, this, line.bold ? 18 : 14);
-            value->setObjectName(QStringLiteral("previewValue"));
-            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            _grid->addWidget(value, row, 1, Qt::AlignRight);
-        }
+        fill(lines);
     }
     QFrame::show();
 }
@@ -124,7 +176,7 @@ QStringList PreviewCard::lines() const
 
 RiskRewardPreview::RiskRewardPreview(QWidget* parent)
     : QFrame(parent)
-    , _grid(new QGridLayout(this))
+    , _grid(new QGridLayout)
 {
     setObjectName(QStringLiteral("riskReward"));
     setAttribute(Qt::WA_StyledBackground);
@@ -132,7 +184,12 @@ RiskRewardPreview::RiskRewardPreview(QWidget* parent)
         QStringLiteral("#riskReward { background-color: %1; border: 1px solid %2; border-radius: %3px; }")
             .arg(cssColor(Colors::card), cssColor(Colors::hairline))
             .arg(Radius::control));
-    _grid->setContentsMargins(14, 10, 14, 10);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 10, 14, 10);
+    column->addLayout(_grid);
+    // The room kept for rows not shown stays empty at the bottom.
+    column->addStretch(1);
+    _grid->setContentsMargins(0, 0, 0, 0);
     _grid->setHorizontalSpacing(14);
     _grid->setVerticalSpacing(6);
     _grid->setColumnStretch(1, 1);
@@ -149,6 +206,34 @@ void RiskRewardPreview::setRows(const QList<entry::RiskRewardRow>& rows)
         return;
     }
     _rows = rows;
+    fill(rows);
+    setVisible(!rows.isEmpty());
+}
+
+void RiskRewardPreview::setRoom(int rows)
+{
+    if (rows == _room)
+        return;
+    _room = rows;
+    retainRoom(this, rows > 0);
+    if (rows <= 0) {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    // Measured with stand-in rows that carry a ratio badge, the tallest kind, then the rows shown are
+    // put back.
+    QList<entry::RiskRewardRow> standIn;
+    for (int i = 0; i < rows; ++i)
+        standIn.append({i == 0, QStringLiteral("止盈 TP"), QStringLiteral("0"), QStringLiteral("RR 0")});
+    fill(standIn);
+    const int height = naturalHeight(this);
+    fill(_rows);
+    setFixedHeight(height);
+}
+
+void RiskRewardPreview::fill(const QList<entry::RiskRewardRow>& rows)
+{
     clearGrid(_grid);
     for (int i = 0; i < rows.size(); ++i) {
         const entry::RiskRewardRow& row = rows.at(i);
@@ -167,7 +252,6 @@ void RiskRewardPreview::setRows(const QList<entry::RiskRewardRow>& rows)
             _grid->addWidget(badge, i, 2, Qt::AlignRight);
         }
     }
-    setVisible(!rows.isEmpty());
 }
 
 } // namespace pennaro

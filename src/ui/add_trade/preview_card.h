@@ -27,6 +27,10 @@ public:
     void showRoundTrip(const QString& quoteCurrency, AssetClass assetClass,
                        const entry::RoundTripPreview& preview);
     void showNothing();
+    // The room the card keeps, whether or not it has something to show: that of its title and
+    // `lines` lines, so that lines coming and going as the user types move nothing below it. 0
+    // gives no room: the card is away while the form cannot show it at all.
+    void setRoom(int lines);
 
     QString title() const;
     // Each line as shown: its label followed by its value ("手續費：71.25").
@@ -42,8 +46,10 @@ private:
         bool bold = false;
     };
     void show(const QString& title, const QList<Line>& lines);
+    void fill(const QList<Line>& lines);
 
     QLabel* _title;
+    int _room = -1;
     QGridLayout* _grid;
     QList<Line> _lines;
     QColor _netColour;
@@ -59,11 +65,17 @@ public:
 
     // Hides itself for an empty list.
     void setRows(const QList<entry::RiskRewardRow>& rows);
+    // The room kept for `rows` rows, shown or hidden, so that rows coming and going as the user
+    // types move nothing below; 0 gives no room.
+    void setRoom(int rows);
     QList<entry::RiskRewardRow> rows() const { return _rows; }
 
 private:
+    void fill(const QList<entry::RiskRewardRow>& rows);
+
     QGridLayout* _grid;
     QList<entry::RiskRewardRow> _rows;
+    int _room = -1;
 };
 
 } // namespace pennaro

@@ -14,23 +14,28 @@
 #include "ui/analytics/math_card.h"
 #include "ui/analytics/overview_cards.h"
 #include "ui/analytics/small_charts.h"
+#include "ui/insights/display_capital.h"
 #include "ui/report/report_page.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/icon_button.h"
+#include "ui/widgets/page_bar.h"
 #include "ui/widgets/page_stack.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/widgets/themed_dialog.h"
 
 #include <QFileInfo>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace pennaro {
@@ -86,6 +91,17 @@ AnalyticsPage::AnalyticsPage(AppDatabase& db, const QString& currency, const QSt
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(_appBar());
+    // A thin running bar under the app bar while figures are being worked out; it keeps its room
+    // when hidden, so the page below never shifts.
+    _busy = new QProgressBar(this);
+    _busy->setObjectName(QStringLiteral("analyticsBusy"));
+    _busy->setRange(0, 0);
+    _busy->setTextVisible(false);
+    _busy->setFixedHeight(2);
+    QSizePolicy keepRoom = _busy->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    _busy->setSizePolicy(keepRoom);
+    layout->addWidget(_busy);
     _scroll = new QScrollArea(this);
     _scroll->setObjectName(QStringLiteral("analyticsScroll"));
     _scroll->setWidgetResizable(true);
@@ -109,8 +125,8 @@ QWidget* AnalyticsPage::_appBar()
     _back = makeIconButton(Icon::chevronLeft, QStringLiteral("返回"), bar);
     _back->setObjectName(QStringLiteral("backButton"));
     connect(_back, &QToolButton::clicked, this, &AnalyticsPage::_leave);
-    auto* title = new QLabel(QStringLiteral("交易統計分析"), bar);
-    title->setProperty("variant", QStringLiteral("title"));
+    QWidget* title = makePageTitle(QStringLiteral("交易統計分析"), bar, &_scope);
+    closeOnEscape(this, [this] { _leave(); });
 
     auto* segments = new QWidget(bar);
     auto* segmentRow = new QHBoxLayout(segments);
@@ -209,6 +225,8 @@ QWidget* AnalyticsPage::_buildBody()
     _heatmapSection = makeBlock(QStringLiteral("月損益熱力圖"), QStringLiteral("哪幾個月在賺、哪幾個月在虧"), _heatmap, _body);
 
     auto* groupSection = new QWidget(_body);
+    groupSection->setObjectName(QStringLiteral("groupSection"));
+    _groupSection = groupSection;
     auto* groupColumn = new QVBoxLayout(groupSection);
     groupColumn->setContentsMargins(0, 0, 0, 0);
     groupColumn->setSpacing(10);
@@ -219,6 +237,8 @@ QWidget* AnalyticsPage::_buildBody()
     _groups = new GroupChartCard(groupSection);
     groupColumn->addWidget(_groupSelector);
     groupColumn->addWidget(_groups);
+    // Room kept below a shorter list (see _keepGroupRoom) stays empty under the card.
+    groupColumn->addStretch();
 
     sections->addWidget(_overview);
     sections->addWidget(_details);
@@ -242,52 +262,45 @@ void AnalyticsPage::_watchTrades()
     // sound snapshot on screen and says so.
     _db.watchTradeSnapshot(
         this, [this](const TradeSnapshotPtr& snapshot) { applySnapshot(snapshot); },
-        [this](const QString&) { showSnackBar(this, QStringLiteral("資料庫讀取失敗"), kSnackMs); });
+        [this](const QString&) {
+            _readFailed = true;
+            rebuild();
+            showSnackBar(this, QStringLiteral("資料庫讀取失敗"), kSnackMs);
+        });
 }
 
 void AnalyticsPage::applySnapshot(const TradeSnapshotPtr& snapshot)
 {
     if (snapshot && !snapshot->damaged().isEmpty()) {
+        _readFailed = true;
+        rebuild();
         showSnackBar(this, QStringLiteral("資料庫讀取失敗"), kSnackMs);
         return;
     }
+    _readFailed = false;
     _snapshot = snapshot;
     _recompute();
 }
 
 void AnalyticsPage::_loadCapital()
 {
-    const auto apply = [this](const CapitalAmount& capital) {
-        _s._capitalAmount = capital.amount;
-        _s._capitalCurrency = capital.currency;
+    loadAccountScope(_db, this, _accountFilter, [this](const AccountScope& scope) {
+        _accounts = scope.accounts;
+        _s._capitalAmount = scope.capital.amount;
+        _s._capitalCurrency = scope.capital.currency;
         _capitalLoaded = true;
+        rebuild();
         _recompute();
-    };
-    _db.getAccounts()
-        .then(this,
-              [this, apply](const QList<Account>& accounts) {
-                  _db.getCapital()
-                      .then(this,
-                            [this, apply, accounts](const std::optional<ops::Capital>& stored) {
-                                std::optional<CapitalSetting> setting;
-                                if (stored)
-                                    setting = CapitalSetting{stored->amount, stored->currency};
-                                apply(analysisCapital(accounts, _accountFilter, setting));
-                            })
-                      .onFailed(this, [this, apply, accounts] {
-                          apply(analysisCapital(accounts, _accountFilter, std::nullopt));
-                      });
-              })
-        .onFailed(this, [apply] {
-            apply(CapitalAmount{std::nullopt, QStringLiteral("TWD")});
-        });
+    });
 }
 
 // ---- recompute -----------------------------------------------------------------------------------
 
 void AnalyticsPage::_recompute()
 {
-    if (!_snapshot || !_capitalLoaded)
+    // The figures need the trades; the capital only changes the drawdown share and the risk of
+    // ruin, so a capital still on its way does not hold them back (they are computed again with it).
+    if (!_snapshot)
         return;
     // The task keeps the snapshot alive while it reads its rows; a run overtaken by a newer one (a
     // newer snapshot or another choice) is dropped when it ends.
@@ -298,17 +311,59 @@ void AnalyticsPage::_recompute()
     const auto work = [snapshot, choices, capital, now] {
         return computeAnalyticsResult(snapshot->rows(), choices, capital, now);
     };
+    _pending = true;
     _analytics.run(
         work, [this](const AnalyticsResultPtr& result) { _showFigures(result); },
-        [this](const QString& message) { showSnackBar(this, message, kSnackMs); });
+        [this](const QString& message) {
+            _pending = false;
+            rebuild();
+            showSnackBar(this, message, kSnackMs);
+        });
+    _showProgress();
 }
 
 void AnalyticsPage::_showFigures(const AnalyticsResultPtr& result)
 {
+    _pending = false;
     _result = result;
     _hoverIndex->set(std::nullopt);
     rebuild();
     emit resultShown();
+}
+
+void AnalyticsPage::_showProgress()
+{
+    _busy->setVisible(_pending || (!_result && !_readFailed));
+    // Figures of another currency or range than the one chosen stay in sight, faded, until theirs
+    // arrive: the chosen segment never labels numbers that are not its own.
+    const bool stale =
+        _result && (_result->choices.currency != _s._currency || _result->choices.range != _s._range);
+    for (QWidget* shown : {static_cast<QWidget*>(_empty), _body}) {
+        if (stale && shown->graphicsEffect() == nullptr) {
+            auto* fade = new QGraphicsOpacityEffect(shown);
+            fade->setOpacity(0.4);
+            shown->setGraphicsEffect(fade);
+        } else if (!stale && shown->graphicsEffect() != nullptr) {
+            shown->setGraphicsEffect(nullptr);
+        }
+    }
+}
+
+void AnalyticsPage::_keepGroupRoom(bool newFigures)
+{
+    // The group chips sit at the end of the page: a shorter list would shorten the page, and when it
+    // is scrolled to the end the chips would jump down under the pointer that just chose. The section
+    // keeps the tallest height it had for these figures; new figures start afresh.
+    if (newFigures)
+        _groupRoom = 0;
+    QLayout* column = _groupSection->layout();
+    _groupSection->setMinimumHeight(0);
+    column->invalidate();
+    const int width = _groupSection->width();
+    const int natural = column->hasHeightForWidth() && width > 0 ? column->totalHeightForWidth(width)
+                                                                  : column->totalSizeHint().height();
+    _groupRoom = std::max(_groupRoom, natural);
+    _groupSection->setMinimumHeight(_groupRoom);
 }
 
 // ---- controls ------------------------------------------------------------------------------------
@@ -401,7 +456,15 @@ void AnalyticsPage::rebuild()
     _export->setEnabled(!_exporting);
     _rangeSelector->setSelected(_s._range);
     _groupSelector->setSelected(_s._groupBy);
+    // Whose trades and which capital the percentages are of, in the currency chosen now.
+    _scope->setVisible(_capitalLoaded);
+    if (_capitalLoaded) {
+        _scope->setText(accountScopeText(
+            _accounts, _accountFilter,
+            capitalInCurrency(_s._capitalAmount, _s._capitalCurrency, _s._currency), _s._currency));
+    }
 
+    _showProgress();
     const bool empty = _result && _result->figures.analytics.stats.count == 0;
     _empty->setVisible(empty);
     _body->setVisible(_result && !empty);
@@ -430,8 +493,10 @@ void AnalyticsPage::_showResult()
         _heatmap->setMonthly(view.monthly, currency);
         _heatmapSection->setVisible(!view.monthly.empty());
     }
-    if (_result != _shownResult || _s._groupBy != _shownGroup)
+    if (_result != _shownResult || _s._groupBy != _shownGroup) {
         _groups->setGroups(r.figures.groupsOf(_s._groupBy), currency);
+        _keepGroupRoom(_result != _shownResult);
+    }
     _shownResult = _result;
     _shownGroup = _s._groupBy;
 }

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
@@ -84,6 +85,8 @@ private:
     void _loadCapital();
     void _recompute();
     void _showFigures(const AnalyticsResultPtr& result);
+    void _showProgress();
+    void _keepGroupRoom(bool newFigures);
     void _exportCsv();
     void _finishExport();
     void _leave();
@@ -100,7 +103,10 @@ private:
     HoverIndex* _hoverIndex;
 
     TradeSnapshotPtr _snapshot;  // the last delivered trades
+    QList<Account> _accounts;    // for the account's name in the title bar
     bool _capitalLoaded = false;
+    bool _pending = false;     // a recompute whose result is still to come
+    bool _readFailed = false;  // the last delivery of the trades could not be read
     LatestTask<AnalyticsResultPtr> _analytics{this};
     bool _exporting = false;
     AnalyticsResultPtr _result;
@@ -108,10 +114,12 @@ private:
     QString _shownGroup;
 
     QToolButton* _back = nullptr;
+    QLabel* _scope = nullptr;
     QPushButton* _twd = nullptr;
     QPushButton* _usd = nullptr;
     QToolButton* _report = nullptr;
     QToolButton* _export = nullptr;
+    QProgressBar* _busy = nullptr;
     QScrollArea* _scroll = nullptr;
     ChoiceChips* _rangeSelector = nullptr;
     QLabel* _empty = nullptr;
@@ -129,6 +137,8 @@ private:
     HeatmapCard* _heatmap = nullptr;
     ChoiceChips* _groupSelector = nullptr;
     GroupChartCard* _groups = nullptr;
+    QWidget* _groupSection = nullptr;
+    int _groupRoom = 0;  // the tallest the group section has been for the figures shown
 };
 
 } // namespace pennaro

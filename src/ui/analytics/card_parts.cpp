@@ -133,8 +133,12 @@ void HBar::paintEvent(QPaintEvent*)
     painter.setBrush(withAlpha(Colors::onAccent, 0.06));
     painter.drawRoundedRect(track, kTrackHeight / 2.0, kTrackHeight / 2.0);
     const QRectF filled(track.x(), track.y(), track.width() * _share, track.height());
-    painter.setBrush(_colour);
-    painter.drawRoundedRect(filled, std::min(filled.width() / 2, kTrackHeight / 2.0), kTrackHeight / 2.0);
+    // An empty share draws nothing: a rounded end of no width would still leave a smudge.
+    if (filled.width() > 0) {
+        painter.setBrush(_colour);
+        const qreal radius = std::min(filled.width() / 2, kTrackHeight / 2.0);
+        painter.drawRoundedRect(filled, radius, kTrackHeight / 2.0);
+    }
     font.setWeight(QFont::DemiBold);
     painter.setFont(font);
     painter.setPen(_colour);
@@ -238,7 +242,8 @@ void ResponsiveBox::addWidget(QWidget* widget, int stretch)
 
 void ResponsiveBox::resizeEvent(QResizeEvent* event)
 {
-    const bool wide = _inclusive ? width() >= _breakpoint : width() > _breakpoint;
+    const int measured = _measure != nullptr ? _measure->width() : width();
+    const bool wide = _inclusive ? measured >= _breakpoint : measured > _breakpoint;
     if (wide != _sideBySide)
         arrange(wide);
     QWidget::resizeEvent(event);

@@ -122,6 +122,9 @@ public:
 
     void addWidget(QWidget* widget, int stretch = 1);
     bool isSideBySide() const { return _sideBySide; }
+    // Decides on the width of `widget` (an ancestor, such as the card around the box) instead of
+    // its own; the box is resized whenever that widget is.
+    void setMeasuredBy(const QWidget* widget) { _measure = widget; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -134,6 +137,7 @@ private:
     int _sideSpacing;
     int _stackSpacing;
     bool _sideBySide = false;
+    const QWidget* _measure = nullptr;
     QBoxLayout* _layout;
     QList<int> _stretches;
 };

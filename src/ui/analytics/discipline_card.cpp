@@ -42,7 +42,7 @@ void setBadge(QLabel* label, int count)
 
 QString signedR(double r)
 {
-    return (r >= 0 ? QStringLiteral("+") : QString()) + format::fixed(r, 2) + QLatin1Char('R');
+    return format::signedFixed(r, 2) + QLatin1Char('R');
 }
 
 DisciplineCard::DisciplineCard(QWidget* parent)
@@ -56,6 +56,8 @@ DisciplineCard::DisciplineCard(QWidget* parent)
     _empty->setWordWrap(true);
     _figures = new QWidget(this);
     _box = new ResponsiveBox(kSideBySideAbove, false, 24, 16, _figures);
+    // The card's own width decides, not the narrower room inside its margins.
+    _box->setMeasuredBy(this);
     auto* figuresLayout = new QVBoxLayout(_figures);
     figuresLayout->setContentsMargins(0, 0, 0, 0);
     figuresLayout->addWidget(_box);
@@ -67,15 +69,14 @@ DisciplineCard::DisciplineCard(QWidget* parent)
     _title = makeLabel(QString(), Colors::textMuted, 12, false, left);
     _average = makeLabel(QString(), Colors::profit, 28, true, left);
     _planned = makeLabel(QString(), Colors::textSecondary, 12, false, left);
+    _planned->setObjectName(QStringLiteral("plannedLine"));
+    _planned->setTextFormat(Qt::RichText);
     _planned->setWordWrap(true);
-    _remark = makeLabel(QString(), Colors::textMuted, 12, false, left);
-    _remark->setWordWrap(true);
     _winBar = new HBar(QStringLiteral("獲利單"), Colors::profit, left);
     _lossBar = new HBar(QStringLiteral("虧損單"), Colors::loss, left);
     leftColumn->addWidget(_title);
     leftColumn->addWidget(_average);
     leftColumn->addWidget(_planned);
-    leftColumn->addWidget(_remark);
     leftColumn->addSpacing(4);
     leftColumn->addWidget(_winBar);
     leftColumn->addWidget(_lossBar);
@@ -124,17 +125,22 @@ void DisciplineCard::setStats(const RDisciplineStats& r)
     recolour(_average, analytics_fmt::signColour(r.avgR >= 0));
     const bool planned = r.plannedCount > 0;
     _planned->setVisible(planned);
-    _remark->setVisible(planned);
+    _plannedText.clear();
+    _remarkText.clear();
     if (planned) {
-        _planned->setText(QStringLiteral("計畫 RR ") + format::fixed(r.avgPlannedRR, 2) + QStringLiteral(" : 1")
-                          + QStringLiteral("　實際兌現 ") + signedR(r.avgR));
-        _remark->setText(r.avgPlannedRR - r.avgR > 0.5 ? QStringLiteral("　實際兌現遠低於計畫 RR — 可能太早出場或常爆損")
-                                                       : QStringLiteral("　實際兌現接近計畫 RR — 執行到位"));
+        _plannedText = QStringLiteral("計畫 RR ") + format::fixed(r.avgPlannedRR, 2) + QStringLiteral(" : 1")
+                       + QStringLiteral("　實際兌現 ") + signedR(r.avgR);
+        _remarkText = r.avgPlannedRR - r.avgR > 0.5 ? QStringLiteral("　實際兌現遠低於計畫 RR — 可能太早出場或常爆損")
+                                                    : QStringLiteral("　實際兌現接近計畫 RR — 執行到位");
+        // One line, the remark continuing it in grey; it wraps where the column is narrow.
+        const QString remark = QStringLiteral("<span style=\"color: %1;\">%2</span>")
+                                   .arg(cssColor(Colors::textMuted), _remarkText.toHtmlEscaped());
+        _planned->setText(_plannedText.toHtmlEscaped() + remark);
     }
+    // Bars like the P&L structure card's: an average of exactly 0 keeps a sliver, as every such bar does.
     const double larger = std::max(std::abs(r.avgWinR), std::abs(r.avgLossR));
-    _winBar->setValue(larger > 0 ? std::abs(r.avgWinR) / larger : 0,
-                      QStringLiteral("+") + format::fixed(r.avgWinR, 2) + QLatin1Char('R'));
-    _lossBar->setValue(larger > 0 ? std::abs(r.avgLossR) / larger : 0,
+    _winBar->setValue(hBarShare(std::abs(r.avgWinR), larger), signedR(r.avgWinR));
+    _lossBar->setValue(hBarShare(std::abs(r.avgLossR), larger),
                        format::fixed(r.avgLossR, 2) + QLatin1Char('R'));
     setBadge(_stopCount, r.stopViolations);
     setBadge(_earlyCount, r.earlyExits);
@@ -166,12 +172,12 @@ QString DisciplineCard::averageText() const
 
 QString DisciplineCard::plannedText() const
 {
-    return _planned->isHidden() ? QString() : _planned->text();
+    return _planned->isHidden() ? QString() : _plannedText;
 }
 
 QString DisciplineCard::remarkText() const
 {
-    return _remark->isHidden() ? QString() : _remark->text();
+    return _planned->isHidden() ? QString() : _remarkText;
 }
 
 QString DisciplineCard::stopBadgeText() const

@@ -45,8 +45,9 @@ private:
     ResponsiveBox* _box;
     QLabel* _title;
     QLabel* _average;
-    QLabel* _planned;
-    QLabel* _remark;
+    QLabel* _planned;  // the planned RR line, its remark following in grey
+    QString _plannedText;
+    QString _remarkText;
     HBar* _winBar;
     HBar* _lossBar;
     QLabel* _stopCount;

@@ -141,7 +141,7 @@ PnlStructureCard::PnlStructureCard(QWidget* parent)
     _factor = makeLabel(QString(), Colors::textPrimary, 22, true, this);
     auto* head = new QHBoxLayout;
     head->setSpacing(10);
-    head->addWidget(makeLabel(QStringLiteral("盈虧比"), Colors::textMuted, 12, false, this), 0,
+    head->addWidget(makeLabel(QStringLiteral("獲利因子"), Colors::textMuted, 12, false, this), 0,
                     Qt::AlignBaseline);
     head->addWidget(_factor, 0, Qt::AlignBaseline);
     head->addStretch();

@@ -61,7 +61,7 @@ private:
     QLabel* _losses;
 };
 
-// "盈虧比": the profit factor, average win against average loss as bars, and the extremes.
+// "獲利因子": the profit factor, average win against average loss as bars, and the extremes.
 class PnlStructureCard final : public QFrame
 {
     Q_OBJECT

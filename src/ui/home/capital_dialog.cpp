@@ -6,6 +6,8 @@
 #include "domain/trading/settings_keys.h"
 #include "services/fx_service.h"
 #include "domain/money/format.h"
+#include "domain/money/number_input.h"
+#include "domain/trading/currency.h"
 #include "ui/home/panel_support.h"
 #include "ui/widgets/dialog_text.h"
 
@@ -50,7 +52,7 @@ std::optional<QString> askCapital(QWidget* parent, const HomeContext& context)
     QLabel* problem = acceptOnlyValid(frame.dialog, save, field, [](const QString& text) {
         if (text.isEmpty())
             return QString();
-        const std::optional<Decimal> amount = Decimal::parse(QStringView(text));
+        const std::optional<Decimal> amount = parseNumberInput(text);
         if (!amount)
             return QStringLiteral("金額格式看不懂，請只填數字");
         return amount->sign() < 0 ? QStringLiteral("本金不可為負數") : QString();
@@ -80,8 +82,10 @@ void writeAccountCapital(QWidget* parent, const HomeContext& context, std::int64
 }
 
 void saveCapital(QWidget* parent, const HomeContext& context, const std::optional<Account>& single,
-                 const QString& text, const std::function<void()>& onSaved)
+                 const QString& typed, const std::function<void()>& onSaved)
 {
+    // Stored as typed, with any full-width digits, point or minus in their ASCII forms.
+    const QString text = normalizedNumberInput(typed);
     const QString& ccy = context.displayCurrency;
     if (!single) {
         AppDatabase* db = context.db;
@@ -95,7 +99,8 @@ void saveCapital(QWidget* parent, const HomeContext& context, const std::optiona
         reportFailure(saved, parent, parent, QStringLiteral("本金儲存失敗"));
         return;
     }
-    if (single->currency == ccy) {
+    // A stablecoin account's capital is kept in dollars as well, so a dollar amount needs no rate.
+    if (capitalCurrencyOf(single->currency) == ccy) {
         writeAccountCapital(parent, context, single->id, text, onSaved);
         return;
     }

@@ -15,6 +15,11 @@
 #include <QVBoxLayout>
 
 namespace pennaro {
+namespace {
+
+constexpr int kMinimumHeight = 260;
+
+} // namespace
 
 std::vector<const Trade*> dayPanelTrades(const HomeContext& context, TradeRange filtered)
 {
@@ -83,6 +88,9 @@ DayPanel::DayPanel(QWidget* parent)
     column->addLayout(header);
     column->addWidget(divider);
     column->addWidget(_stack, 1);
+    // Under a crowded home page the panel still shows its header and a whole card clear of the
+    // floating "新增交易" button; the page scrolls rather than go lower.
+    setMinimumHeight(kMinimumHeight);
 }
 
 void DayPanel::setData(const HomeContext& context, TradeRange filtered, std::shared_ptr<const void> owner)

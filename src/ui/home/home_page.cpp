@@ -10,7 +10,9 @@
 #include "ui/home/home_values.h"
 #include "ui/home/month_picker_dialog.h"
 
+#include <QFrame>
 #include <QKeySequence>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -46,7 +48,15 @@ HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent)
     _stack = new QStackedWidget(this);
     _body = _buildBody();
     _errorView = _dbErrorView();
-    _stack->addWidget(_body);
+    // A window too low for every part scrolls the page instead of squeezing the calendar.
+    _bodyScroll = new QScrollArea(_stack);
+    _bodyScroll->setObjectName(QStringLiteral("homeScroll"));
+    _bodyScroll->setFrameShape(QFrame::NoFrame);
+    _bodyScroll->setWidgetResizable(true);
+    _bodyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _bodyScroll->viewport()->setAutoFillBackground(false);
+    _bodyScroll->setWidget(_body);
+    _stack->addWidget(_bodyScroll);
     _stack->addWidget(_errorView);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -18,6 +18,7 @@
 class QBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 
 namespace pennaro {
@@ -164,6 +165,7 @@ private:
 
     QStackedWidget* _stack = nullptr;
     QWidget* _body = nullptr;
+    QScrollArea* _bodyScroll = nullptr;
     QWidget* _errorView = nullptr;
     QLabel* _errorText = nullptr;
     QPushButton* _errorSettings = nullptr;

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -44,6 +45,7 @@ QWidget* HomePage::_buildBody()
 {
     auto* body = new QWidget(this);
     body->setObjectName(QStringLiteral("homeBody"));
+    body->setAutoFillBackground(false);
     _titleBar = new HomeTitleBar(body);
     connect(_titleBar, &HomeTitleBar::accountChosen, this, &HomePage::_chooseAccount);
     connect(_titleBar, &HomeTitleBar::menuChosen, this, &HomePage::_chooseMenu);
@@ -166,7 +168,7 @@ void HomePage::rebuild()
         _stack->setCurrentWidget(_errorView);
         return;
     }
-    _stack->setCurrentWidget(_body);
+    _stack->setCurrentWidget(_bodyScroll);
     _topBar();
     _statsRow();
     _monthNav();

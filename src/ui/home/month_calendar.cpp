@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace pennaro {
 namespace {
@@ -68,7 +69,10 @@ void MonthCalendar::setMonth(QDate visibleMonth, const DayTotals& totals, QDate 
                              std::optional<QDate> selectedDay)
 {
     _month = QDate(visibleMonth.year(), visibleMonth.month(), 1);
+    const int rows = _grid.rows;
     _grid = MonthGrid::of(_month);
+    if (_grid.rows != rows)
+        updateGeometry();  // the minimum height follows the number of weeks
     _totals = totals;
     _today = today;
     _selected = selectedDay;
@@ -88,9 +92,19 @@ QString MonthCalendar::totalText(int day) const
     return total ? format::compact(*total) : QString();
 }
 
+int MonthCalendar::minimumCellHeight() const
+{
+    // The day number above the day's total, each on its own line inside the cell's inner margin, so
+    // that a short window never draws the total over the number.
+    const qreal number = QFontMetricsF(pixelFont(font(), 12, true)).height();
+    const qreal total = QFontMetricsF(pixelFont(font(), 13, true)).height();
+    return std::max(44, int(std::ceil(2 * 6 + number + total + 2)));
+}
+
 QSize MonthCalendar::minimumSizeHint() const
 {
-    return {7 * 28, kHeaderHeight + 6 * 24};
+    const int rows = std::max(1, _grid.rows);
+    return {7 * 28, kHeaderHeight + rows * (minimumCellHeight() + int(kGap)) - int(kGap)};
 }
 
 QSize MonthCalendar::sizeHint() const

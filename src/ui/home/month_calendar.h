@@ -38,6 +38,8 @@ public:
     // Where a day's cell sits; an empty rect for a day outside the month.
     QRect cellRect(int day) const;
 
+    // The lowest a day cell may be: its number and its total one above the other.
+    int minimumCellHeight() const;
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 

@@ -9,6 +9,7 @@
 #include "domain/trading/trade_service.h"
 #include "ui/home/open_position_rows.h"
 #include "domain/money/format.h"
+#include "domain/money/number_input.h"
 #include "ui/home/panel_support.h"
 #include "ui/home/trade_detail_dialog.h"
 #include "ui/widgets/dialog_text.h"
@@ -32,7 +33,7 @@ constexpr std::size_t kVisibleRows = 4;
 
 std::optional<Decimal> parseTrimmed(const QString& text)
 {
-    return Decimal::parse(QStringView(text.trimmed()));
+    return parseNumberInput(text);
 }
 
 QString directionWord(const Trade& trade)
@@ -44,7 +45,7 @@ QString directionWord(const Trade& trade)
 // dialog's own answer (nothing for a fill, "出場價無效" for a close).
 QString refuseNegativePrice(const QString& text)
 {
-    const std::optional<Decimal> price = Decimal::parse(QStringView(text));
+    const std::optional<Decimal> price = parseNumberInput(text);
     return price && price->sign() < 0 ? QStringLiteral("價格不可為負數") : QString();
 }
 
@@ -266,7 +267,7 @@ void OpenPositionsPanel::fillOrder(const Trade& trade)
     const std::optional<QString> text = execForText(frame.dialog, field, EmptyText::isAnswer);
     if (!text || !self || !context.db)
         return;
-    const std::optional<Decimal> price = Decimal::parse(QStringView(*text));
+    const std::optional<Decimal> price = parseNumberInput(*text);
     if (!price)
         return; // an unreadable price fills nothing, silently
     reportFailure(
@@ -330,7 +331,7 @@ void OpenPositionsPanel::closeAtPrice(const Trade& trade, const std::optional<De
     const std::optional<QString> text = execForText(frame.dialog, field, EmptyText::isAnswer);
     if (!text || !self)
         return;
-    const std::optional<Decimal> price = Decimal::parse(QStringView(*text));
+    const std::optional<Decimal> price = parseNumberInput(*text);
     if (!price) {
         showSnackBar(this, QStringLiteral("出場價無效"), 4000);
         return;

@@ -49,7 +49,7 @@ StatCardContent returnCardContent(const Decimal& monthTotal, const std::optional
         return content;
     }
     const double r = monthTotal.toDouble() / capital->toDouble() * 100;
-    content.value = (r >= 0 ? QStringLiteral("+") : QString()) + format::fixed(r, 2) + QLatin1Char('%');
+    content.value = format::signedFixed(r, 2) + QLatin1Char('%');
     content.valueColor = figureColour(r >= 0);
     content.hint = QStringLiteral("本金 ") + format::money(*capital, displayCurrency);
     return content;

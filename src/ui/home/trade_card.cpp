@@ -127,7 +127,7 @@ TradeCardContent TradeCardContent::of(const Trade& t, const QString& displayCurr
     using Kind = Meta::Kind;
     if (const std::optional<double> r = tradeR(t)) {
         c.meta.append({Kind::chip,
-                       (*r >= 0 ? QStringLiteral("+") : QString()) + format::fixed(*r, 1) + QLatin1Char('R'),
+                       format::signedFixed(*r, 1) + QLatin1Char('R'),
                        *r >= 0 ? Colors::profit : Colors::loss, 0});
     }
     if (t.rating)

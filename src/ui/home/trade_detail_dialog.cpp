@@ -196,7 +196,7 @@ QWidget* TradeDetailDialog::buildRows()
         addRow(QStringLiteral("已實現損益"), *t.realizedPnl + QLatin1Char(' ') + ccy);
         if (const std::optional<double> r = tradeR(t)) {
             addRow(QStringLiteral("R 倍數"),
-                   (*r >= 0 ? QStringLiteral("+") : QString()) + format::fixed(*r, 2) + QLatin1Char('R'),
+                   format::signedFixed(*r, 2) + QLatin1Char('R'),
                    *r >= 0 ? Colors::profit : Colors::loss);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "ui/theme/theme.h"
 #include "ui/theme/icons.h"
+#include "ui/widgets/local_file.h"
 
 #include <QApplication>
 #include <QImageReader>
@@ -53,11 +54,13 @@ ImagePage::ImagePage(const QString& path, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("ImagePage"));
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (!image.isNull())
-        _image = QPixmap::fromImage(image);
+    if (isLocalFile(path)) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            _image = QPixmap::fromImage(image);
+    }
     setCursor(isLoaded() ? Qt::OpenHandCursor : Qt::ArrowCursor);
 }
 

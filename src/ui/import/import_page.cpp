@@ -4,6 +4,7 @@
 #include "ui/widgets/snack_bar.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/icon_button.h"
+#include "ui/widgets/page_bar.h"
 #include "ui/widgets/page_frame.h"
 #include "ui/widgets/scroll_column.h"
 #include "ui/theme/icons.h"
@@ -235,6 +236,7 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
     layout->addWidget(body.scroll, 1);
 
     connect(_back, &QToolButton::clicked, this, &ImportPage::leave);
+    closeOnEscape(this, [this] { leave(); });
     connect(_fileButton, &QPushButton::clicked, this, &ImportPage::pickFile);
     connect(_importButton, &QPushButton::clicked, this, &ImportPage::doImport);
     connect(_assetClass, &QComboBox::currentIndexChanged, this, [this](int index) {

@@ -24,6 +24,7 @@ InsightsPage::InsightsPage(AppDatabase& db, QString currency, QString accountFil
     setObjectName(QStringLiteral("InsightsPage"));
     const PageFrame frame = makePageFrame(this, QStringLiteral("洞察報告"));
     QWidget* column = frame.column;
+    _scope = frame.subtitle;
     _errorText = makeLabel(QString(), Colors::loss, 13, false, column);
     _errorText->setObjectName(QStringLiteral("insightsError"));
     _errorText->setWordWrap(true);
@@ -34,13 +35,14 @@ InsightsPage::InsightsPage(AppDatabase& db, QString currency, QString accountFil
     _findings = new QWidget(column);
     _findingsLayout = new QVBoxLayout(_findings);
     _findingsLayout->setContentsMargins(0, 0, 0, 0);
-    _findingsLayout->setSpacing(10);
+    _findingsLayout->setSpacing(16);
 
     frame.columnLayout->addWidget(_errorText);
     frame.columnLayout->addWidget(_health);
     frame.columnLayout->addWidget(_cost);
     frame.columnLayout->addWidget(_exit);
-    frame.columnLayout->addWidget(sectionTitle(QStringLiteral("分析結論"), column));
+    _findingsTitle = sectionTitle(QStringLiteral("分析結論"), column);
+    frame.columnLayout->addWidget(_findingsTitle);
     frame.columnLayout->addWidget(_findings);
     frame.columnLayout->addStretch();
 
@@ -74,8 +76,12 @@ void InsightsPage::_watchTrades()
 
 void InsightsPage::_loadCapital()
 {
-    loadDisplayCapital(_db, this, _account, _currency, [this](const Decimal& capital) {
-        _s._capitalValue = capital;
+    loadAccountScope(_db, this, _account, [this](const AccountScope& scope) {
+        _s._capitalValue =
+            capitalInCurrency(scope.capital.amount, scope.capital.currency, _currency).value_or(Decimal());
+        // Whose trades and which capital the score's drawdown share is of.
+        _scope->setText(accountScopeText(scope.accounts, _account, _s._capitalValue, _currency));
+        _scope->show();
         _recompute();
     });
 }
@@ -115,9 +121,17 @@ void InsightsPage::rebuild()
     if (!_s._view)
         return;
     const InsightsView& view = *_s._view;
-    _health->setScore(view.health);
-    _cost->setCosts(view.costs, _currency);
-    _exit->setVisible(view.exits.count > 0);
+    // Without a closed trade there is nothing to score or cost: the findings list alone says so and
+    // how to begin.
+    const bool any = view.stats.count > 0;
+    _health->setVisible(any);
+    _cost->setVisible(any);
+    _findingsTitle->setVisible(any);
+    if (any) {
+        _health->setScore(view.health);
+        _cost->setCosts(view.costs, _currency);
+    }
+    _exit->setVisible(any && view.exits.count > 0);
     if (view.exits.count > 0)
         _exit->setExits(view.exits, _currency);
     _insightList();

@@ -68,9 +68,11 @@ private:
     HealthCard* _health;
     CostCard* _cost;
     ExitCard* _exit;
+    QWidget* _findingsTitle;
     QWidget* _findings;
     QVBoxLayout* _findingsLayout;
     QLabel* _errorText;
+    QLabel* _scope;
 };
 
 } // namespace pennaro

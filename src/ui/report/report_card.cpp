@@ -75,7 +75,7 @@ ReportCard::ReportCard(const QString& title, const QString& previousLabel, QWidg
     statsFlow->setContentsMargins(0, 4, 0, 4);
     _count = _stat(QStringLiteral("筆數"));
     _winRate = _stat(QStringLiteral("勝率"));
-    _profitFactor = _stat(QStringLiteral("盈虧比"));
+    _profitFactor = _stat(QStringLiteral("獲利因子"));
     _expectancy = _stat(QStringLiteral("期望值/筆"));
     _lossStreak = _stat(QStringLiteral("最大連敗"));
     content->addWidget(_stats);
@@ -87,6 +87,8 @@ ReportCard::ReportCard(const QString& title, const QString& previousLabel, QWidg
 
     _best = _tradeLine(QStringLiteral("🏆 最佳"));
     _worst = _tradeLine(QStringLiteral("💥 最差"));
+    _best.value->setObjectName(QStringLiteral("bestValue"));
+    _worst.value->setObjectName(QStringLiteral("worstValue"));
     content->addWidget(_best.row);
     content->addWidget(_worst.row);
 
@@ -157,7 +159,7 @@ void ReportCard::_figures(const PeriodSummary& period, const PeriodSummary& prev
     _trendIcon->setPixmap(makeIcon(up ? Icon::trendUp : Icon::trendDown, trend, 18).pixmap(18, 18));
     _comparison->setText(QStringLiteral("較") + _previousLabel + QStringLiteral("（")
                          + money(previous.stats.netPnl, currency) + QStringLiteral("）")
-                         + (up ? QStringLiteral("+") : QString()) + money(difference, currency));
+                         + format::signedMoney(difference, currency));
     restyleLabel(_comparison, trend, 13, false);
 
     _count.value->setText(QString::number(stats.count));
@@ -172,17 +174,18 @@ void ReportCard::_figures(const PeriodSummary& period, const PeriodSummary& prev
 
 void ReportCard::_tradeLines(const PeriodSummary& period, const QString& currency)
 {
+    // Coloured by the result's own sign: a period's worst trade may still have made money.
     const auto show = [&currency](const TradeLine& line, const std::optional<Trade>& trade,
-                                  const Decimal& value, const QColor& colour) {
+                                  const Decimal& value) {
         line.row->setVisible(bool(trade));
         if (!trade)
             return;
         line.symbol->setText(trade->symbol);
         line.value->setText(money(value, currency));
-        restyleLabel(line.value, colour, 14, true);
+        restyleLabel(line.value, resultColour(value), 14, true);
     };
-    show(_best, period.best, period.bestValue, Colors::profit);
-    show(_worst, period.worst, period.worstValue, Colors::loss);
+    show(_best, period.best, period.bestValue);
+    show(_worst, period.worst, period.worstValue);
 }
 
 void ReportCard::_mistakes(const PeriodSummary& period)

@@ -1,6 +1,7 @@
 #include "ui/report/report_page.h"
 
 #include "data/app_database.h"
+#include "ui/insights/display_capital.h"
 #include "ui/report/report_card.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/page_frame.h"
@@ -38,6 +39,7 @@ ReportPage::ReportPage(AppDatabase& db, QString currency, QString accountFilter,
     _shown = Shown{computePeriodReport(TradeRange(), _account, _currency, now), now};
     rebuild();
     _watchTrades();
+    _loadScope(frame.subtitle);
 }
 
 ReportPage::~ReportPage() = default;
@@ -46,6 +48,20 @@ void ReportPage::setClock(std::function<QDateTime()> clock)
 {
     _clock = std::move(clock);
     _recompute();
+}
+
+void ReportPage::_loadScope(QLabel* line)
+{
+    // The report's figures use no capital; the line still says whose trades and capital these are,
+    // as on the analytics screen that opened it.
+    const QString currency =
+        _currency == QLatin1String("USD") ? QStringLiteral("USD") : QStringLiteral("TWD");
+    loadAccountScope(_db, this, _account, [this, line, currency](const AccountScope& scope) {
+        const std::optional<Decimal> capital =
+            capitalInCurrency(scope.capital.amount, scope.capital.currency, currency);
+        line->setText(accountScopeText(scope.accounts, _account, capital, currency));
+        line->show();
+    });
 }
 
 void ReportPage::_watchTrades()

@@ -48,6 +48,7 @@ private:
     };
 
     void _watchTrades();
+    void _loadScope(QLabel* line);
     void _recompute();
     void rebuild();
 

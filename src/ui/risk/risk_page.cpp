@@ -76,6 +76,7 @@ RiskPage::RiskPage(AppDatabase& db, QString displayCurrency, QString selectedAcc
     , _db(db)
     , _displayCurrency(std::move(displayCurrency))
     , _selectedAccount(std::move(selectedAccount))
+    , _currency(_displayCurrency == QLatin1String("USD") ? QStringLiteral("USD") : QStringLiteral("TWD"))
 {
     setObjectName(QStringLiteral("RiskPage"));
     const PageFrame frame = makePageFrame(this, QStringLiteral("風控中心"));
@@ -101,10 +102,15 @@ RiskPage::RiskPage(AppDatabase& db, QString displayCurrency, QString selectedAcc
         edit->setAccessibleName(spec.label);
         cellLayout->addWidget(label);
         cellLayout->addWidget(edit);
-        if (!spec.hint.isEmpty())
-            cellLayout->addWidget(makeLabel(spec.hint, Colors::textMuted, 11, false, cell));
+        // One line under every field, its hint or what is wrong with it: kept even when empty, so
+        // that a message coming and going while typing moves nothing below it.
+        QLabel* note = makeLabel(spec.hint, Colors::textMuted, 11, false, cell);
+        note->setObjectName(QString::fromLatin1(spec.name) + QStringLiteral("Note"));
+        note->setFixedHeight(note->fontMetrics().height() + 2);
+        cellLayout->addWidget(note);
         fields->addWidget(cell, int(i / 2), int(i % 2), Qt::AlignTop);
         _fields[i] = edit;
+        _notes[i] = note;
         connect(edit, &QLineEdit::textChanged, this, &RiskPage::rebuild);
     }
     fields->setColumnStretch(0, 1);
@@ -169,48 +175,58 @@ RiskPage::~RiskPage() = default;
 
 void RiskPage::_loadCapital()
 {
-    loadDisplayCapital(_db, this, _selectedAccount, _displayCurrency, [this](const Decimal& capital) {
-        if (capital.sign() > 0)
-            field(Field::capital)->setText(capital.rounded(0).toString());
+    // The capital in its own currency: a TWD account sizes TWD prices even while the home screen
+    // shows dollars.
+    loadOwnCapital(_db, this, _selectedAccount, [this](const CapitalAmount& capital) {
+        if (!capital.amount || capital.amount->sign() <= 0)
+            return;
+        _currency = capital.currency;
+        _capitalCurrencyKnown = true;
+        field(Field::capital)->setText(capital.amount->rounded(0).toString());
+        rebuild();
     });
-}
-
-double RiskPage::_num(Field which) const
-{
-    return riskFieldValue(field(which)->text());
 }
 
 QString RiskPage::_money(double amount) const
 {
-    return format::money(amount, _displayCurrency, 0);
+    return format::money(amount, _currency, 0);
 }
 
 void RiskPage::rebuild()
 {
-    PositionInputs in;
-    in.capital = _num(Field::capital);
-    in.riskPercent = _num(Field::riskPct);
-    in.entry = _num(Field::entry);
-    in.stop = _num(Field::stop);
-    in.pointValue = _num(Field::pointValue);
-    in.feeRatePercent = _num(Field::feeRate);
-    in.feeDiscount = _num(Field::feeDiscount);
-    in.minFee = _num(Field::minFee);
+    std::array<QString, kRiskFieldCount> texts;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        texts[i] = _fields[i]->text();
+    const RiskInputCheck check = checkRiskInputs(texts);
+    const PositionInputs& in = check.inputs;
     const PositionSize size = sizePosition(in);
 
-    const auto money = [this](double amount) { return amount > 0 ? _money(amount) : kNoFigure; };
-    const std::array<QString, 6> texts{
+    for (std::size_t i = 0; i < _notes.size(); ++i) {
+        const QString& problem = check.problems[i];
+        QString hint = fieldSpecs()[i].hint;
+        if (i == std::size_t(Field::capital) && _capitalCurrencyKnown)
+            hint = QStringLiteral("以帳戶幣別 ") + _currency + QStringLiteral(" 計");
+        _notes[i]->setText(problem.isEmpty() ? hint : problem);
+        restyleLabel(_notes[i], problem.isEmpty() ? Colors::textMuted : Colors::loss, 11, false);
+        _fields[i]->setProperty("invalid", !problem.isEmpty());
+    }
+
+    const bool valid = check.valid();
+    const auto money = [this, valid](double amount) {
+        return valid && amount > 0 ? _money(amount) : kNoFigure;
+    };
+    const std::array<QString, 6> figureTexts{
         money(size.riskPerUnit),
         money(size.riskBudget),
-        size.quantity >= 1 ? format::fixed(size.quantity, 0) : kNoFigure,
+        valid && size.quantity >= 1 ? format::fixed(size.quantity, 0) : kNoFigure,
         money(size.actualRisk),
         money(size.entryTotal),
         money(size.roundTripFee),
     };
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        _figures[i]->setText(texts[i]);
+    for (std::size_t i = 0; i < figureTexts.size(); ++i)
+        _figures[i]->setText(figureTexts[i]);
 
-    const bool verdict = size.riskBudget > 0 && size.quantity > 0;
+    const bool verdict = valid && size.riskBudget > 0 && size.quantity > 0;
     _verdict->setVisible(verdict);
     if (verdict) {
         _verdictWarning = size.feeShare > kMaxFeeShare;
@@ -229,12 +245,23 @@ void RiskPage::rebuild()
                                                " border: 1px solid %2; border-radius: 10px; }")
                                     .arg(tint, border));
     }
-    _stress->setCapital(in.capital);
+    // The stress table needs the capital alone.
+    _stress->setCapital(check.capitalReadable ? in.capital : 0);
 }
 
 QString RiskPage::figureText(Figure which) const
 {
     return _figures[std::size_t(which)]->text();
+}
+
+QString RiskPage::noteText(Field which) const
+{
+    return _notes[std::size_t(which)]->text();
+}
+
+bool RiskPage::noteIsProblem(Field which) const
+{
+    return _fields[std::size_t(which)]->property("invalid").toBool();
 }
 
 QString RiskPage::verdictText() const

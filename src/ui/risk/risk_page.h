@@ -24,8 +24,9 @@ class RiskPage final : public QWidget
     Q_OBJECT
 
 public:
-    // displayCurrency: "USD" shows "$", anything else "NT$"; selectedAccount: "all" or an account id
-    // in decimal, whose capital fills the capital field once loaded.
+    // selectedAccount: "all" or an account id in decimal, whose capital fills the capital field once
+    // loaded, in the account's own currency, which the money figures then use; until then, and when
+    // no capital is kept, they use displayCurrency ("USD" shows "$", anything else "NT$").
     RiskPage(AppDatabase& db, QString displayCurrency, QString selectedAccount, QWidget* parent = nullptr);
     ~RiskPage() override;
 
@@ -36,6 +37,9 @@ public:
     // The six figures, in their order on the screen.
     enum class Figure { riskPerUnit, riskBudget, quantity, actualRisk, entryTotal, roundTripFee };
     QString figureText(Figure which) const;
+    // The line under a field: its hint, or what is wrong with it; and whether it is a problem.
+    QString noteText(Field which) const;
+    bool noteIsProblem(Field which) const;
     // The fee verdict's text, or an empty text while none is shown; and whether it is the warning.
     QString verdictText() const;
     bool verdictIsWarning() const { return _verdictWarning; }
@@ -43,15 +47,17 @@ public:
 
 private:
     void _loadCapital();
-    double _num(Field which) const;
     void rebuild();
     QString _money(double amount) const;
 
     AppDatabase& _db;
     const QString _displayCurrency;
     const QString _selectedAccount;
+    QString _currency;  // of the money figures: the capital's once loaded ("USD" for dollars)
+    bool _capitalCurrencyKnown = false;
 
     std::array<QLineEdit*, 8> _fields{};
+    std::array<QLabel*, 8> _notes{};
     std::array<QLabel*, 6> _figures{};
     QFrame* _verdict;
     QLabel* _verdictIcon;

@@ -1,6 +1,7 @@
 #include "ui/settings/settings_fields.h"
 
 #include "domain/money/decimal.h"
+#include "domain/money/number_input.h"
 #include "domain/trading/settings_keys.h"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ QString rateToPct(const QString& text)
 
 std::optional<QString> pctToRate(const QString& text)
 {
-    const std::optional<Decimal> value = Decimal::parse(text.trimmed());
+    const std::optional<Decimal> value = parseNumberInput(text);
     if (!value)
         return std::nullopt;
     return value->divide(Decimal::fromInt(100), kRatePlaces).toString();
@@ -91,7 +92,7 @@ std::optional<QString> pctToRate(const QString& text)
 
 std::optional<QString> decimalText(const QString& text)
 {
-    const std::optional<Decimal> value = Decimal::parse(text.trimmed());
+    const std::optional<Decimal> value = parseNumberInput(text);
     if (!value)
         return std::nullopt;
     return value->toString();

@@ -6,7 +6,9 @@
 #include "ui/settings/settings_fields.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/theme.h"
+#include "ui/widgets/discard_dialog.h"
 #include "ui/widgets/icon_button.h"
+#include "ui/widgets/page_bar.h"
 #include "ui/widgets/page_stack.h"
 #include "ui/widgets/pointing_cursor.h"
 #include "ui/widgets/scroll_column.h"
@@ -17,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -183,6 +186,7 @@ QWidget* SettingsPage::_buildAppBar()
     barLayout->addWidget(variantLabel(QStringLiteral("手續費 / 稅率設定"), "title", appBar), 1);
     barLayout->addWidget(_resetButton);
     connect(_back, &QToolButton::clicked, this, &SettingsPage::_leave);
+    closeOnEscape(this, [this] { _leave(); });
     connect(_resetButton, &QPushButton::clicked, this, &SettingsPage::_resetDefaults);
     return appBar;
 }
@@ -311,6 +315,7 @@ void SettingsPage::_applyLoaded(const QMap<QString, QString>& values)
         edit->setText(field.percent ? rateToPct(text) : text);
         _ctrls.insert(field.key, edit);
     }
+    _s._storedTexts = _fieldTexts();
     _s._loaded = true;
     render();
 }
@@ -350,6 +355,7 @@ void SettingsPage::_save()
         .then(this,
               [this] {
                   _s._saving = false;
+                  _s._storedTexts = _fieldTexts();
                   render();
                   showSnackBar(this, QStringLiteral("已儲存，之後新增的交易會用新費率計算"), kSnackMs);
                   _leave();
@@ -394,8 +400,29 @@ void SettingsPage::_openAccounts()
 
 void SettingsPage::_leave()
 {
+    // Edits under way are stored by the save; those left behind would be lost without a word.
+    if (!_s._saving && _hasUnsavedChanges()) {
+        const QPointer<SettingsPage> guard(this);
+        const bool discard =
+            confirmDiscard(this, QStringLiteral("設定的變更還沒儲存，離開後剛才的修改不會保留。"));
+        if (!guard || !discard)
+            return;
+    }
     if (!PageStack::closePage(this))
         emit closeRequested();
+}
+
+QMap<QString, QString> SettingsPage::_fieldTexts() const
+{
+    QMap<QString, QString> texts;
+    for (auto it = _ctrls.cbegin(); it != _ctrls.cend(); ++it)
+        texts.insert(it.key(), it.value()->text().trimmed());
+    return texts;
+}
+
+bool SettingsPage::_hasUnsavedChanges() const
+{
+    return _s._loaded && _fieldTexts() != _s._storedTexts;
 }
 
 // ---- drawing -----------------------------------------------------------------------------------

@@ -53,6 +53,7 @@ private:
         std::optional<QString> _loadError;
         int _accountCount = 0;
         bool _backupRunning = false;
+        QMap<QString, QString> _storedTexts;  // each field's text as loaded or last saved
     };
 
     void _load();
@@ -67,7 +68,10 @@ private:
     void _restoreBackup();
     void _confirmAndSchedule(const QString& path);
     void _setBackupRunning(bool running);
+    // Asks before dropping edits that were not saved; closes the page unless the user stays.
     void _leave();
+    bool _hasUnsavedChanges() const;
+    QMap<QString, QString> _fieldTexts() const;
     void render();
 
     QWidget* _buildAppBar();

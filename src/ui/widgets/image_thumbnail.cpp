@@ -2,6 +2,7 @@
 
 #include "ui/theme/theme.h"
 #include "ui/theme/icons.h"
+#include "ui/widgets/local_file.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -22,6 +23,8 @@ ImageThumbnail::ImageThumbnail(const QString& path, int side, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setToolTip(QFileInfo(path).fileName());
 
+    if (!isLocalFile(path))
+        return;
     // Decoded at thumbnail size, so a folder of full-screen captures stays cheap to show.
     QImageReader reader(path);
     reader.setAutoTransform(true);

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
 class QFrame;
+class QLabel;
 class QHBoxLayout;
 class QToolButton;
 class QWidget;
@@ -15,8 +18,17 @@ struct PageBar {
     QFrame* bar = nullptr;
     QToolButton* back = nullptr;
     QHBoxLayout* actions = nullptr;
+    // A small grey line under the title, hidden while it is empty.
+    QLabel* subtitle = nullptr;
 };
 PageBar makePageBar(QWidget* page, const QString& title);
+
+// The title of an app bar with the grey line under it (hidden while empty), for pages that build
+// their own bar.
+QWidget* makePageTitle(const QString& title, QWidget* parent, QLabel** subtitle);
+
+// Esc anywhere on page runs leave, except while a dialog is about to take the key.
+void closeOnEscape(QWidget* page, std::function<void()> leave);
 
 // Closes page through the page stack that holds it; does nothing outside one.
 void closePage(QWidget* page);

@@ -20,6 +20,7 @@ PageFrame makePageFrame(QWidget* page, const QString& title, int maxWidth, int m
     PageFrame frame;
     frame.appBar = bar.bar;
     frame.back = bar.back;
+    frame.subtitle = bar.subtitle;
     frame.scroll = body.scroll;
     frame.column = body.column;
     frame.columnLayout = new QVBoxLayout(frame.column);

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QFrame;
+class QLabel;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -17,6 +18,7 @@ namespace pennaro {
 struct PageFrame {
     QFrame* appBar = nullptr;
     QToolButton* back = nullptr;
+    QLabel* subtitle = nullptr;  // the grey line under the title, hidden while empty
     QScrollArea* scroll = nullptr;
     QWidget* column = nullptr;
     QVBoxLayout* columnLayout = nullptr;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kSnackMargin = 24;
 constexpr int kSnackMinWidth = 280;
-constexpr int kSnackMaxWidth = 600;
+constexpr int kSnackPadding = 16;
 
 // The window whose snack bar serves anchor: a dialog defers to the window that owns it, up to the
 // application window.
@@ -45,7 +45,7 @@ SnackBar::SnackBar(QWidget* host)
     _label->setWordWrap(true);
     _label->setTextFormat(Qt::PlainText);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setContentsMargins(kSnackPadding, 12, kSnackPadding, 12);
     layout->addWidget(_label);
 
     auto* shadow = new QGraphicsDropShadowEffect(this);
@@ -84,9 +84,17 @@ bool SnackBar::eventFilter(QObject* watched, QEvent* event)
 void SnackBar::place()
 {
     const QWidget* host = parentWidget();
+    // The label's own font comes from the style sheet, which applies only once it is polished.
+    ensurePolished();
+    _label->ensurePolished();
+    int textWidth = 0;
+    for (const QString& line : _label->text().split(u'\n'))
+        textWidth = std::max(textWidth, _label->fontMetrics().horizontalAdvance(line));
+    // The frame's border and a pixel of rounding in the label's own line breaking: without them the
+    // last character of a text that just fits wraps onto a line of its own.
+    const int wanted = textWidth + 2 * kSnackPadding + 2 * frameWidth() + 4;
     const int available = std::max(host->width() - 2 * kSnackMargin, 120);
-    const int textWidth = _label->fontMetrics().horizontalAdvance(_label->text()) + 32 + 2;
-    const int width = std::min({std::max(textWidth, kSnackMinWidth), kSnackMaxWidth, available});
+    const int width = std::min(std::max(wanted, kSnackMinWidth), available);
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
     setGeometry((host->width() - width) / 2, host->height() - kSnackMargin - height, width, height);
 }

@@ -628,16 +628,38 @@ TEST(AnalyticsInputs, CapitalOfTheSelectedAccounts) {
     EXPECT_FALSE(capitalOfAccounts(accounts, ids({3, 4}), rate).has_value()) << "nothing readable";
     EXPECT_FALSE(capitalOfAccounts(accounts, ids({9}), rate).has_value());
     EXPECT_FALSE(capitalOfAccounts({account(1, "TWD", "-50")}, std::nullopt, rate).has_value());
+    // The dollar stablecoins are dollars, one for one, wherever they stand.
+    EXPECT_EQ(capitalOfAccounts({account(1, "USD", "20000"), account(2, "USDT", "6000")}, std::nullopt,
+                                std::nullopt),
+              (CapitalAmount{dec("26000"), QStringLiteral("USD")}));
+    EXPECT_EQ(capitalOfAccounts({account(2, "usdc", "6000"), account(1, "TWD", "32000")}, std::nullopt,
+                                dec("32")),
+              (CapitalAmount{dec("7000"), QStringLiteral("USD")}))
+        << "a stablecoin account first states the capital in dollars";
+    EXPECT_EQ(capitalOfAccounts({account(1, "TWD", "100000"), account(2, "DAI", "1000"),
+                                 account(3, "TUSD", "500"), account(4, "BUSD", "250")},
+                                std::nullopt, dec("32")),
+              (CapitalAmount{dec("156000"), QStringLiteral("TWD")}));
+    EXPECT_EQ(capitalOfAccounts({account(1, "TWD", "100000"), account(2, "USDT", "1000")}, std::nullopt,
+                                std::nullopt),
+              (CapitalAmount{std::nullopt, QStringLiteral("TWD")}))
+        << "a stablecoin beside TWD needs the dollar's rate";
 
     // The analysis screens: the accounts' own at 32, else the setting.
     EXPECT_EQ(analysisCapital(accounts, u"all", CapitalSetting{QStringLiteral("1"), QStringLiteral("TWD")}),
               (CapitalAmount{dec("260000"), QStringLiteral("TWD")}));
     EXPECT_EQ(analysisCapital(accounts, u"4", CapitalSetting{QStringLiteral("7"), QStringLiteral("USD")}),
               (CapitalAmount{dec("7"), QStringLiteral("USD")}));
+    EXPECT_EQ(analysisCapital({account(1, "TWD", "0"), account(5, "USDT", "6000")}, u"5", std::nullopt),
+              (CapitalAmount{dec("6000"), QStringLiteral("USD")}));
+    EXPECT_EQ(analysisCapital({account(1, "USD", "20000"), account(5, "USDT", "6000")}, u"all", std::nullopt),
+              (CapitalAmount{dec("26000"), QStringLiteral("USD")}));
 
     EXPECT_EQ(capitalFromSetting(std::nullopt), (CapitalAmount{std::nullopt, QStringLiteral("TWD")}));
     EXPECT_EQ(capitalFromSetting(CapitalSetting{QStringLiteral("lots"), QStringLiteral("USD")}),
               (CapitalAmount{std::nullopt, QStringLiteral("USD")}));
+    EXPECT_EQ(capitalFromSetting(CapitalSetting{QStringLiteral("9"), QStringLiteral("USDT")}),
+              (CapitalAmount{dec("9"), QStringLiteral("USD")}));
     EXPECT_EQ(capitalFromSetting(CapitalSetting{QStringLiteral("500000"), QString()}),
               (CapitalAmount{dec("500000"), QStringLiteral("TWD")}));
 }
@@ -651,8 +673,9 @@ TEST(AnalyticsInputs, CapitalInTheDisplayCurrencyAtThirtyTwo) {
     };
     const std::vector<Case> cases = {
         {dec("10"), u"USD", u"TWD", dec("320")},      {dec("100"), u"TWD", u"USD", dec("3.125")},
-        {dec("100"), u"TWD", u"TWD", dec("100")},     {dec("100"), u"USDT", u"TWD", dec("100")},
-        {std::nullopt, u"USD", u"TWD", std::nullopt},
+        {dec("100"), u"TWD", u"TWD", dec("100")},     {dec("100"), u"USDT", u"TWD", dec("3200")},
+        {dec("100"), u"USDC", u"USD", dec("100")},    {dec("100"), u"TWD", u"USDT", dec("3.125")},
+        {dec("100"), u"EUR", u"TWD", dec("100")},     {std::nullopt, u"USD", u"TWD", std::nullopt},
     };
     for (const Case &c : cases) EXPECT_EQ(capitalInCurrency(c.amount, c.from, c.to), c.want);
 }

@@ -1,6 +1,7 @@
 #include "domain/csv/csv_reader.h"
 #include "domain/csv/csv_mapping.h"
 #include "domain/csv/import_source.h"
+#include "domain/csv/code_page_950.h"
 #include "domain/csv/text_decoding.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,16 @@ TEST(DecodeText, Big5BrokerExport) {
     const DecodedText decoded = decodeText(kBig5Header + "\r\n");
     EXPECT_EQ(decoded.encoding, TextEncoding::big5);
     EXPECT_EQ(decoded.text, kBig5HeaderText + "\r\n");
+}
+
+// Windows: Qt there is built without ICU and knows no Big5; code page 950 of the system decodes it.
+TEST(DecodeText, Big5ThroughTheSystemCodePage) {
+    if (!systemCodePage950Available()) GTEST_SKIP() << "only Windows offers code page 950 here";
+    EXPECT_EQ(decodeSystemCodePage950(kBig5Header), kBig5HeaderText);
+    EXPECT_EQ(decodeSystemCodePage950(QByteArray()), QString());
+    // Cut in the middle of a character: not code page 950 text.
+    EXPECT_EQ(decodeSystemCodePage950(kBig5Header.left(7)), std::nullopt);
+    EXPECT_TRUE(big5DecodingAvailable());
 }
 
 TEST(DecodeText, ByteOrderMarksAndUtf8) {

@@ -64,4 +64,34 @@ TEST(Format, FixedRoundsHalfAwayAndShowsInfinity) {
     EXPECT_EQ(format::grouped(-1234567.0, 0), QStringLiteral("-1,234,567"));
 }
 
+// Every path that writes a sign of its own, fed negative values: one sign, never two.
+TEST(Format, NegativeInputsCarryOneSign) {
+    EXPECT_EQ(format::signedFixed(1.25, 2), QStringLiteral("+1.25"));
+    EXPECT_EQ(format::signedFixed(-1.25, 2), QStringLiteral("-1.25"));
+    EXPECT_EQ(format::signedFixed(0.0, 2), QStringLiteral("+0.00"));
+    EXPECT_EQ(format::signedFixed(-0.0, 1), QStringLiteral("+0.0"));
+    EXPECT_EQ(format::signedFixed(-0.004, 2), QStringLiteral("+0.00")) << "a rounded zero is not a loss";
+    EXPECT_EQ(format::signedFixed(-std::numeric_limits<double>::infinity(), 2), QStringLiteral("-∞"));
+    EXPECT_EQ(format::signedFixed(std::numeric_limits<double>::infinity(), 2), QStringLiteral("+∞"));
+    EXPECT_EQ(format::signedFixed(std::numeric_limits<double>::quiet_NaN(), 2), QStringLiteral("-"));
+    EXPECT_EQ(format::signedMoney(dec("1234.5"), QStringLiteral("TWD")), QStringLiteral("+NT$1,234.50"));
+    EXPECT_EQ(format::signedMoney(dec("-1234.5"), QStringLiteral("TWD")), QStringLiteral("-NT$1,234.50"));
+    EXPECT_EQ(format::signedMoney(dec("-12"), QStringLiteral("USD"), 0), QStringLiteral("-$12"));
+    EXPECT_EQ(format::signedMoney(dec("-0.004"), QStringLiteral("USD")), QStringLiteral("+$0.00"));
+    EXPECT_EQ(format::money(-1234.5, QStringLiteral("USD")), QStringLiteral("-$1,234.50"));
+    EXPECT_EQ(format::grouped(dec("-1234567.891"), 2), QStringLiteral("-1,234,567.89"));
+
+    const auto signs = [](const QString &text) {
+        return text.count(u'-') + text.count(u'+') + text.count(QChar(0x2212));
+    };
+    for (const char *input : {"-0.001", "-1", "-999.995", "-1234567.891", "-1e20", "-0.5"}) {
+        const Decimal value = dec(input);
+        EXPECT_LE(signs(format::compact(value)), 1) << input;
+        EXPECT_LE(signs(format::money(value, QStringLiteral("TWD"))), 1) << input;
+        EXPECT_LE(signs(format::money(value.toDouble(), QStringLiteral("USD"), 0)), 1) << input;
+        EXPECT_EQ(signs(format::signedMoney(value, QStringLiteral("TWD"))), 1) << input;
+        EXPECT_EQ(signs(format::signedFixed(value.toDouble(), 2)), 1) << input;
+    }
+}
+
 }  // namespace

@@ -115,7 +115,7 @@ SpawnedProgram::~SpawnedProgram() {
 }
 
 void SpawnedProgram::kill() {
-    if (started() && !m_reaped) ::kill(m_pid, SIGKILL);
+    if (started() && !m_reaped) ::kill(pid_t(m_pid), SIGKILL);
 }
 
 bool SpawnedProgram::waitForEnd(int timeoutMs, int *exitCode) {
@@ -123,11 +123,11 @@ bool SpawnedProgram::waitForEnd(int timeoutMs, int *exitCode) {
     const QDeadlineTimer deadline(timeoutMs);
     int status = 0;
     bool timedOut = false;
-    while (waitpid(m_pid, &status, WNOHANG) == 0) {
+    while (waitpid(pid_t(m_pid), &status, WNOHANG) == 0) {
         if (deadline.hasExpired()) {
             timedOut = true;
-            ::kill(m_pid, SIGKILL);
-            waitpid(m_pid, &status, 0);
+            ::kill(pid_t(m_pid), SIGKILL);
+            waitpid(pid_t(m_pid), &status, 0);
             break;
         }
         usleep(2000);
