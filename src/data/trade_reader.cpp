@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pennaro {
@@ -237,37 +238,28 @@ private:
     const Slot *m_last = nullptr;
 };
 
-// Code texts of one column met before, by their bytes: a column holds a handful of codes, so a
-// short list finds each without the lock of the process's code table.
+// Code texts of one column met before (codes, symbols, tags), by their bytes: a column holds a
+// handful of codes or a few thousand symbols, found here without the lock of the process's table.
 class CodeCache {
 public:
     std::uint32_t get(const char *bytes, int length) {
-        if (m_last < m_entries.size() && matches(m_entries[m_last], bytes, length)) return m_entries[m_last].number;
-        for (std::size_t i = 0; i < m_entries.size(); ++i) {
-            if (matches(m_entries[i], bytes, length)) {
-                m_last = i;
-                return m_entries[i].number;
-            }
-        }
-        const std::uint32_t number = code_texts::internUtf8(bytes, length);
-        if (m_entries.size() < maxEntries) {
-            m_entries.push_back(Entry{std::string(bytes, std::size_t(length)), number});
-            m_last = m_entries.size() - 1;
-        }
-        return number;
+        const std::string_view key(bytes, std::size_t(length));
+        if (m_last != m_numbers.end() && m_last->first == key) return m_last->second;
+        auto found = m_numbers.find(key);
+        if (found == m_numbers.end())
+            found = m_numbers.emplace(std::string(key), code_texts::internUtf8(bytes, length)).first;
+        m_last = found;
+        return found->second;
     }
 
 private:
-    static constexpr std::size_t maxEntries = 64;
-    struct Entry {
-        std::string bytes;
-        std::uint32_t number;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
-    static bool matches(const Entry &entry, const char *bytes, int length) {
-        return entry.bytes.size() == std::size_t(length) && std::memcmp(entry.bytes.data(), bytes, entry.bytes.size()) == 0;
-    }
-    std::vector<Entry> m_entries;
-    std::size_t m_last = 0;
+    using Numbers = std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>>;
+    Numbers m_numbers;
+    Numbers::const_iterator m_last = m_numbers.end();
 };
 
 // A SELECT of whole rows of `trades` and where its columns are.
@@ -362,6 +354,18 @@ struct TradeReader::State {
             const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(s, p[c]));
             return CodeText::fromNumber(codes[c].get(bytes, sqlite3_column_bytes(s, p[c])));
         };
+        const auto bytesOf = [&](Column c) {
+            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(s, p[c]));  // text first, then its length
+            return std::string_view(bytes, std::size_t(sqlite3_column_bytes(s, p[c])));
+        };
+        const auto amount = [&](Column c) {
+            required(c);
+            return Amount::fromUtf8(bytesOf(c));
+        };
+        const auto optAmount = [&](Column c) -> OptAmount {
+            if (isNull(c)) return std::nullopt;
+            return OptAmount::fromUtf8(bytesOf(c));
+        };
         const auto integer = [&](Column c) {
             required(c);
             return std::int64_t(sqlite3_column_int64(s, p[c]));
@@ -370,43 +374,43 @@ struct TradeReader::State {
         Trade t;
         t.id = integer(cId);
         t.assetClass = code(cAssetClass);
-        t.symbol = text(cSymbol);
+        t.symbol = code(cSymbol);
         t.kind = code(cKind);
         t.side = optCode(cSide);
         t.tradeFlag = code(cTradeFlag);
-        t.quantity = text(cQuantity);
-        t.price = text(cPrice);
+        t.quantity = amount(cQuantity);
+        t.price = amount(cPrice);
         t.quoteCurrency = code(cQuoteCurrency);
-        t.grossAmount = text(cGrossAmount);
-        t.fee = text(cFee);
+        t.grossAmount = amount(cGrossAmount);
+        t.fee = amount(cFee);
         t.feeCurrency = code(cFeeCurrency);
-        t.tax = text(cTax);
+        t.tax = amount(cTax);
         openedAt = integer(cOpenedAt);
         t.openedAt = clock.at(openedAt);
-        t.fxToTwd = text(cFxToTwd);
-        t.fxToUsd = text(cFxToUsd);
+        t.fxToTwd = amount(cFxToTwd);
+        t.fxToUsd = amount(cFxToUsd);
         t.source = code(cSource);
         t.sourceRef = optText(cSourceRef, false);
         required(cRowHash);
         t.rowHash = RowHash::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, p[cRowHash])),
                                       sqlite3_column_bytes(s, p[cRowHash]));
         t.direction = optCode(cDirection);
-        t.exitPrice = optText(cExitPrice);
-        t.leverage = optText(cLeverage);
-        t.realizedPnl = optText(cRealizedPnl);
+        t.exitPrice = optAmount(cExitPrice);
+        t.leverage = optAmount(cLeverage);
+        t.realizedPnl = optAmount(cRealizedPnl);
         t.takeProfit = optText(cTakeProfit);
-        t.stopLoss = optText(cStopLoss);
+        t.stopLoss = optAmount(cStopLoss);
         if (!isNull(cRating)) t.rating = sqlite3_column_int64(s, p[cRating]);
         t.imagePath = optText(cImagePath, false);
-        t.strategyTag = optText(cStrategyTag);
-        t.mistakeTags = optText(cMistakeTags);
+        t.strategyTag = optCode(cStrategyTag);
+        t.mistakeTags = optCode(cMistakeTags);
         t.status = code(cStatus);
         t.extras = optText(cExtras);
         t.note = optText(cNote, false);
         t.createdAt = clock.at(integer(cCreatedAt));
         t.accountId = integer(cAccountId);
-        t.mfePrice = optText(cMfePrice);
-        t.maePrice = optText(cMaePrice);
+        t.mfePrice = optAmount(cMfePrice);
+        t.maePrice = optAmount(cMaePrice);
         if (!isNull(cClosedAt)) t.closedAt = clock.at(sqlite3_column_int64(s, p[cClosedAt]));
         return t;
     }

@@ -131,6 +131,7 @@ public:
     operator std::optional<QString>() const {  // NOLINT
         return has_value() ? std::optional<QString>(**this) : std::nullopt;
     }
+    operator OptText() const { return has_value() ? OptText(**this) : OptText(); }  // NOLINT
 
     friend bool operator==(OptCode a, OptCode b) { return a.m_number == b.m_number; }
     friend bool operator==(OptCode a, std::nullopt_t) { return !a.has_value(); }

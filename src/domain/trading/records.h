@@ -3,6 +3,7 @@
 // Row records and companions of the journal's tables. They are plain values with no knowledge of
 // SQL, so domain code (trade construction, analytics) builds and reads them without the data layer.
 
+#include "domain/money/amount.h"
 #include "domain/trading/code_text.h"
 #include "domain/trading/opt_text.h"
 #include "domain/trading/row_hash.h"
@@ -79,45 +80,46 @@ struct Account {
     bool operator==(const Account &) const = default;
 };
 
-// One row of `trades`. Codes are held as numbers of their texts and the row hash as its bytes, so
-// a million records fit in memory; each still reads back exactly the text that was stored.
+// One row of `trades`. Codes, symbols and tags are held as numbers of their texts, amounts as packed
+// coefficients and the row hash as its bytes, so a million records fit in memory; each still reads
+// back exactly the text that was stored.
 struct Trade {
     std::int64_t id = 0;
     CodeText assetClass;
-    QString symbol;
+    CodeText symbol;
     CodeText kind;
     OptCode side;
     CodeText tradeFlag;
-    QString quantity;
-    QString price;
+    Amount quantity;
+    Amount price;
     CodeText quoteCurrency;
-    QString grossAmount;
-    QString fee;
+    Amount grossAmount;
+    Amount fee;
     CodeText feeCurrency;
-    QString tax;
+    Amount tax;
     QDateTime openedAt;
-    QString fxToTwd;
-    QString fxToUsd;
+    Amount fxToTwd;
+    Amount fxToUsd;
     CodeText source;
     OptText sourceRef;
     RowHash rowHash;
     OptCode direction;
-    OptText exitPrice;
-    OptText leverage;
-    OptText realizedPnl;
+    OptAmount exitPrice;
+    OptAmount leverage;
+    OptAmount realizedPnl;
     OptText takeProfit;
-    OptText stopLoss;
+    OptAmount stopLoss;
     OptInt rating;
     OptText imagePath;
-    OptText strategyTag;
-    OptText mistakeTags;
+    OptCode strategyTag;
+    OptCode mistakeTags;
     CodeText status;
     OptText extras;
     OptText note;
     QDateTime createdAt;
     std::int64_t accountId = 1;
-    OptText mfePrice;
-    OptText maePrice;
+    OptAmount mfePrice;
+    OptAmount maePrice;
     OptDateTime closedAt;
     bool operator==(const Trade &) const = default;
 };

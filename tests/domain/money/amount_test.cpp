@@ -28,10 +28,12 @@ TEST(Amount, EveryStoredTextReadsBackExactlyWithItsExactValue) {
         {"-0.001", true, "-0.001"},
         {"0.000000000000000001", true, "0.000000000000000001"},
         {"-12345678901234567", true, "-12345678901234567"},
-        {"288230376151711743", true, "288230376151711743"},  // 2^58 - 1: the largest compact coefficient
-        {"288230376151711744", false, "288230376151711744"},
+        {"144115188075855871", true, "144115188075855871"},  // 2^57 - 1: the largest compact coefficient
+        {"-144115188075855871", true, "-144115188075855871"},
+        {"144115188075855872", false, "144115188075855872"},
         {"123456789012345678901234567890.5", false, "123456789012345678901234567890.5"},
-        {"0.0000000000000000001", false, "0.0000000000000000001"},  // 19 places
+        {"0.000000000000000000000000000001", true, "0.000000000000000000000000000001"},  // 30 places
+        {"0.0000000000000000000000000000001", false, "0.0000000000000000000000000000001"},
         {"-0", false, "0"},
         {"-0.00", false, "0"},
         {"007", false, "7"},
@@ -51,7 +53,7 @@ TEST(Amount, EveryStoredTextReadsBackExactlyWithItsExactValue) {
         for (const Amount &amount : {Amount(text), Amount::fromUtf8(std::string_view(utf8.constData(), utf8.size()))}) {
             EXPECT_EQ(str(amount.toString()), c.text);
             EXPECT_EQ(amount.compact(), c.compact) << c.text;
-            const std::optional<Decimal> value = amount.value();
+            const std::optional<Decimal> value = amount.decimal();
             ASSERT_EQ(value.has_value(), c.value != nullptr) << c.text;
             if (value) {
                 EXPECT_EQ(value->toStdString(), c.value) << c.text;
@@ -66,6 +68,28 @@ TEST(Amount, EqualMeansTheSameStoredText) {
     EXPECT_NE(Amount(QStringLiteral("-0")), Amount(QStringLiteral("0")));
     EXPECT_EQ(Amount(QStringLiteral("1e3")), Amount(QStringLiteral("1e3")));
     EXPECT_EQ(Amount(), Amount(QStringLiteral("0")));
+}
+
+TEST(Amount, ANullableAmountKeepsAbsentApartFromEveryText) {
+    const OptAmount absent;
+    const OptAmount empty(QString(""));
+    const OptAmount price(QStringLiteral("12.50"));
+    EXPECT_FALSE(absent.has_value());
+    EXPECT_TRUE(empty.has_value());
+    EXPECT_NE(absent, empty);
+    EXPECT_EQ(absent, OptText());
+    EXPECT_EQ(empty, OptText(QString("")));
+    EXPECT_EQ(price, OptText(QStringLiteral("12.50")));
+    EXPECT_NE(price, OptText(QStringLiteral("12.5")));
+    EXPECT_EQ(price->toString(), QStringLiteral("12.50"));
+    EXPECT_EQ(price.value_or(QStringLiteral("-")), QStringLiteral("12.50"));
+    EXPECT_EQ(absent.value_or(QStringLiteral("-")), QStringLiteral("-"));
+    EXPECT_EQ(price.decimal(), Decimal::parse(std::string_view("12.5")));
+    EXPECT_FALSE(absent.decimal());
+    EXPECT_FALSE(OptText(absent).has_value());
+    EXPECT_EQ(*OptText(price), QStringLiteral("12.50"));
+    EXPECT_EQ(sizeof(Amount), 8u);
+    EXPECT_EQ(sizeof(OptAmount), 8u);
 }
 
 TEST(Amount, CopiesOfAKeptTextOutliveTheOriginalOnAnyThread) {
