@@ -278,6 +278,78 @@ TEST_F(TradeSnapshotWatchTest, UnknownCodesAndOddHashesReadBackAndWriteBackAsSto
     EXPECT_EQ(*settled()->find(id), read);
 }
 
+TEST_F(TradeSnapshotWatchTest, OddAmountTextsAndRareTextsReadBackAndWriteBackAsStored) {
+    const std::int64_t id = db->insertTrade(trade(QStringLiteral("7203"), QDateTime(QDate(2024, 3, 5), QTime(9, 0))))
+                                .result();
+    const char *columns = "quote(quantity) || quote(price) || quote(gross_amount) || quote(fee) || quote(tax) || "
+                          "quote(fx_to_twd) || quote(fx_to_usd) || quote(exit_price) || quote(leverage) || "
+                          "quote(realized_pnl) || quote(stop_loss) || quote(mfe_price) || quote(mae_price) || "
+                          "quote(note) || quote(source_ref) || quote(extras) || quote(symbol) || quote(strategy_tag)";
+    const auto stored = [&] {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READONLY);
+        return raw.execAndGet(std::string("SELECT ") + columns + " FROM trades").getString();
+    };
+    {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE trades SET quantity = '+5', price = '1e3', gross_amount = '12.50', fee = '007', "
+                 "tax = '-0', fx_to_twd = '31.123456789012345678901234567890', fx_to_usd = '144115188075855872', "
+                 "exit_price = '', leverage = ' 10', realized_pnl = '-0.000', stop_loss = 'abc', "
+                 "mfe_price = '0.50', mae_price = NULL, note = '', source_ref = '單號 42', extras = NULL, "
+                 "symbol = ' 2330 ', strategy_tag = ''");
+    }
+    db->run([](SQLite::Database &) {}).waitForFinished();
+    const std::string before = stored();
+    const Trade read = *settled()->find(id);
+    EXPECT_EQ(read.quantity.toString(), QStringLiteral("+5"));
+    EXPECT_EQ(read.price.decimal(), Decimal::parse(std::string_view("1000")));
+    EXPECT_EQ(read.grossAmount.toString(), QStringLiteral("12.50"));
+    EXPECT_TRUE(read.exitPrice.has_value());
+    EXPECT_EQ(read.exitPrice->toString(), QString());
+    EXPECT_FALSE(read.stopLoss.decimal().has_value());
+    EXPECT_FALSE(read.maePrice.has_value());
+    EXPECT_TRUE(read.note.has_value());
+    EXPECT_TRUE(read.note->isEmpty());
+    EXPECT_EQ(*read.sourceRef, QStringLiteral("單號 42"));
+
+    TradesCompanion back;
+    back.quantity = read.quantity;
+    back.price = read.price;
+    back.grossAmount = read.grossAmount;
+    back.fee = read.fee;
+    back.tax = read.tax;
+    back.fxToTwd = read.fxToTwd;
+    back.fxToUsd = read.fxToUsd;
+    back.exitPrice = OptText(read.exitPrice);
+    back.leverage = OptText(read.leverage);
+    back.realizedPnl = OptText(read.realizedPnl);
+    back.stopLoss = OptText(read.stopLoss);
+    back.mfePrice = OptText(read.mfePrice);
+    back.maePrice = OptText(read.maePrice);
+    back.note = read.note;
+    back.sourceRef = read.sourceRef;
+    back.extras = read.extras;
+    back.symbol = read.symbol;
+    back.strategyTag = OptText(read.strategyTag);
+    db->updateTrade(id, back).waitForFinished();
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(*settled()->find(id), read);
+}
+
+// A month view's own read, while the whole journal is still being read, shows each change at once.
+TEST_F(TradeSnapshotWatchTest, TheMonthsOwnReadIsReadAgainAfterEveryChange) {
+    const QDateTime opened(QDate(2024, 3, 5), QTime(9, 0));
+    const std::int64_t id = db->insertTrade(trade(QStringLiteral("2330"), opened)).result();
+    TradeSnapshotPtr month;
+    db->watchTradesOfMonth(&context, QDate(2024, 3, 1), QDate(2024, 3, 5),
+                           [&](const TradeSnapshotPtr &snapshot) { month = snapshot; });
+    ASSERT_TRUE(waitUntil([&] { return month && month->find(id); }));
+    EXPECT_EQ(month->find(id)->rating, std::nullopt);
+    TradesCompanion rating;
+    rating.rating = OptInt(5);
+    db->updateTrade(id, rating);
+    EXPECT_TRUE(waitUntil([&] { return month->find(id) && month->find(id)->rating == OptInt(5); }));
+}
+
 // Closing the journal finishes the statements still queued; each of them is a change that the
 // snapshot, already loaded, takes in as the worker runs it, while the database is being destroyed.
 TEST_F(TradeSnapshotWatchTest, ChangesStillQueuedWhenTheDatabaseCloses) {
