@@ -159,6 +159,14 @@ QFuture<TradeSnapshotPtr> AppDatabase::tradesOfMonth(QDate month, QDate today) {
     return run([month, today](SQLite::Database &db) { return ops::tradesOfMonth(db, month, today); });
 }
 
+Watch *AppDatabase::watchTradesOfMonth(QObject *context, QDate month, QDate today,
+                                       std::function<void(const TradeSnapshotPtr &)> onSnapshot,
+                                       std::function<void(const QString &)> onError) {
+    return watchValue<TradeSnapshotPtr>(
+        table::trades, [month, today](SQLite::Database &db) { return ops::tradesOfMonth(db, month, today); },
+        context, std::move(onSnapshot), std::move(onError));
+}
+
 Watch *AppDatabase::watchTrades(QObject *context, std::function<void(const QList<Trade> &)> onList,
                                 std::function<void(const QString &)> onError) {
     const auto query = [snapshots = m_snapshots](SQLite::Database &db) {

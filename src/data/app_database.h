@@ -75,6 +75,12 @@ public:
     // At start, before the first snapshot: what a month view needs (see ops::tradesOfMonth), read
     // in a fraction of the time the whole table takes. Generation 0; the watch's snapshot replaces it.
     QFuture<TradeSnapshotPtr> tradesOfMonth(QDate month, QDate today);
+    // The same, read again after every change of the trades table, for a month view while the whole
+    // journal is still being read: a change the user makes meanwhile shows at once instead of after
+    // that read. End it (delete the Watch) once the whole snapshot has come.
+    Watch *watchTradesOfMonth(QObject *context, QDate month, QDate today,
+                              std::function<void(const TradeSnapshotPtr &)> onSnapshot,
+                              std::function<void(const QString &)> onError = {});
 
     // Watches: `onList` gets the full list at once and after every change of the table.
     // watchTrades copies every record for every delivery: new code watches the snapshot instead.

@@ -5,16 +5,14 @@
 
 #include <sqlite3.h>
 
-#include <QSet>
 #include <QString>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pennaro {
@@ -54,187 +52,45 @@ Positions positionsOf(sqlite3_stmt *statement) {
     return positions;
 }
 
-// The texts of rows read together, in shared buffers: each text is a QString over its own part of a
-// buffer (a Qt string may begin anywhere inside its allocation), holding a reference to it, so a row
-// costs no allocation per text and a buffer goes with the last text that uses it. A text changed
-// later is copied out first, as any shared QString is; each part ends in a terminating zero, as
-// Qt keeps it. Texts other than ASCII (notes, tags) are rare and made as usual.
-class TextBuffers {
+// The last text of one column, handed out again while neighbouring rows repeat it (one target
+// list, one set of extras for a run of rows): a copy costs a reference count, not an allocation.
+class LastText {
 public:
-    TextBuffers() = default;
-    TextBuffers(const TextBuffers &) = delete;
-    TextBuffers &operator=(const TextBuffers &) = delete;
-    ~TextBuffers() { release(); }
-
-    QString make(const char *bytes, int length) {
-        if (length == 0) return QString::fromUtf8(bytes, length);
-        for (int i = 0; i < length; ++i)
-            if (std::uint8_t(bytes[i]) >= 0x80) return QString::fromUtf8(bytes, length);
-        const qsizetype needed = qsizetype(length) + 1;
-        if (!m_header || m_used + needed > m_capacity) next(needed);
-        char16_t *const at = m_data + m_used;
-        for (int i = 0; i < length; ++i) at[i] = char16_t(std::uint8_t(bytes[i]));
-        at[length] = u'\0';
-        m_used += needed;
-        m_header->ref();
-        return QString(QString::DataPointer(m_header, at, length));
+    OptText get(const char *bytes, int length) {
+        if (m_text && m_bytes.size() == std::size_t(length) && std::memcmp(m_bytes.data(), bytes, m_bytes.size()) == 0)
+            return m_text;
+        m_bytes.assign(bytes, std::size_t(length));
+        m_text = OptText::fromUtf8(bytes, length);
+        return m_text;
     }
 
 private:
-    using Data = QTypedArrayData<char16_t>;
-
-    // A new buffer; they grow from small (a single edited row) to a few pages (a whole journal).
-    void next(qsizetype needed) {
-        release();
-        m_size = std::min<qsizetype>(m_size * 2, 8192);
-        auto [header, data] = Data::allocate(std::max(m_size, needed));
-        m_header = header;
-        m_data = data;
-        m_capacity = std::max(m_size, needed);
-        m_used = 0;
-    }
-
-    // Gives up this reader's own reference; the texts made from the buffer keep it alive.
-    void release() {
-        if (m_header && !m_header->deref()) Data::deallocate(m_header);
-        m_header = nullptr;
-    }
-
-    Data *m_header = nullptr;
-    char16_t *m_data = nullptr;
-    qsizetype m_capacity = 0;
-    qsizetype m_used = 0;
-    qsizetype m_size = 128;
-};
-
-// Texts that recur in every journal (codes, currencies, symbols, rates, round amounts), kept for the
-// life of the process. A copy of a counted QString costs an atomic increment, and its end an atomic
-// decrement, and a hundred thousand rows copy millions of them; a text over storage that is never
-// freed (QString::fromRawData) is copied without either. Bounded: past its budget a text is made
-// as usual. Shared by every reader of the process, so it is locked.
-class LastingTexts {
-public:
-    static LastingTexts &instance() {
-        static LastingTexts *const texts = new LastingTexts;  // never destroyed: its texts must outlive every copy
-        return *texts;
-    }
-
-    // The lasting copy of `text`, or `text` itself once the budget is spent.
-    QString get(const QString &text) {
-        const std::lock_guard lock(m_mutex);
-        const auto found = m_texts.find(text);
-        if (found != m_texts.end()) return *found;
-        if (m_texts.size() >= maxCount || m_units + std::size_t(text.size()) > maxUnits) return text;
-        m_storage.emplace_back(reinterpret_cast<const char16_t *>(text.constData()), std::size_t(text.size()));
-        m_units += std::size_t(text.size());
-        const QString lasting = QString::fromRawData(reinterpret_cast<const QChar *>(m_storage.back().data()),
-                                                     text.size());
-        m_texts.insert(lasting);
-        return lasting;
-    }
-
-private:
-    static constexpr std::size_t maxCount = 200000;
-    static constexpr std::size_t maxUnits = std::size_t(4) << 20;  // UTF-16 units: 8 MB at most
-    std::mutex m_mutex;
-    QSet<QString> m_texts;
-    std::deque<std::u16string> m_storage;  // a deque never moves what it holds
-    std::size_t m_units = 0;
-};
-
-// Texts met before in one column, handed out again as copies that share one buffer. Rows repeat
-// most of their texts (codes, currencies, symbols, rates, fees, quantities), and every shared one
-// saves an allocation when reading and its memory for as long as the snapshot lives. A column whose
-// texts turn out to be mostly new (prices, results) stops being looked up after a trial.
-class TextPool {
-public:
-    QString get(const char *bytes, int length, TextBuffers &buffers) {
-        if (m_given == trial && m_hits * 4 < trial) m_off = true;
-        if (m_off || length > maxLength || m_count >= maxCount) return buffers.make(bytes, length);
-        ++m_given;
-        // Neighbouring rows often hold the same text (a status, a source, one import's rate).
-        if (m_last && m_last->length == std::uint32_t(length) &&
-            std::memcmp(m_bytes.data() + m_last->offset, bytes, std::size_t(length)) == 0) {
-            ++m_hits;
-            return m_last->value;
-        }
-        if ((m_count + 1) * 2 > m_slots.size()) grow();
-        const std::uint64_t hash = hashOf(bytes, length);
-        std::size_t i = hash & (m_slots.size() - 1);
-        while (m_slots[i].used) {
-            const Slot &slot = m_slots[i];
-            if (slot.hash == hash && slot.length == std::uint32_t(length) &&
-                std::memcmp(m_bytes.data() + slot.offset, bytes, std::size_t(length)) == 0) {
-                ++m_hits;
-                // A text seen twice is likely to recur: it is made lasting (a text seen once stays
-                // an ordinary one, so that a column of unique amounts fills no lasting storage).
-                if (!slot.lasting) {
-                    m_slots[i].value = LastingTexts::instance().get(slot.value);
-                    m_slots[i].lasting = true;
-                }
-                m_last = &m_slots[i];
-                return slot.value;
-            }
-            i = (i + 1) & (m_slots.size() - 1);
-        }
-        Slot &slot = m_slots[i];
-        slot = Slot{hash, std::uint32_t(m_bytes.size()), std::uint32_t(length), true, false,
-                    buffers.make(bytes, length)};
-        m_bytes.append(bytes, std::size_t(length));
-        ++m_count;
-        m_last = nullptr;  // only lasting texts are handed out twice in a row
-        return slot.value;
-    }
-
-private:
-    static constexpr int maxLength = 96;
-    static constexpr std::size_t maxCount = std::size_t(1) << 16;
-    static constexpr std::size_t trial = 2048;
-    struct Slot {
-        std::uint64_t hash = 0;
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0;
-        bool used = false;
-        bool lasting = false;
-        QString value;
-    };
-
-    // Eight bytes at a time: a byte-wise hash was most of the pool's time over a whole journal.
-    static std::uint64_t hashOf(const char *bytes, int length) {
-        constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
-        std::uint64_t hash = std::uint64_t(length) * multiplier;
-        int i = 0;
-        for (; i + 8 <= length; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            hash = (hash ^ word) * multiplier;
-            hash ^= hash >> 32;
-        }
-        std::uint64_t tail = 0;
-        std::memcpy(&tail, bytes + i, std::size_t(length - i));
-        hash = (hash ^ tail) * multiplier;
-        return hash ^ (hash >> 29);
-    }
-
-    void grow() {
-        m_last = nullptr;
-        std::vector<Slot> old = std::move(m_slots);
-        m_slots = std::vector<Slot>(old.empty() ? 16 : old.size() * 4);
-        for (Slot &slot : old) {
-            if (!slot.used) continue;
-            std::size_t i = slot.hash & (m_slots.size() - 1);
-            while (m_slots[i].used) i = (i + 1) & (m_slots.size() - 1);
-            m_slots[i] = std::move(slot);
-        }
-    }
-
-    std::vector<Slot> m_slots;
     std::string m_bytes;
-    std::size_t m_count = 0;
-    std::size_t m_given = 0;
-    std::size_t m_hits = 0;
-    bool m_off = false;
-    const Slot *m_last = nullptr;
+    OptText m_text;
+};
+
+// Code texts of one column met before (codes, symbols, tags), by their bytes: a column holds a
+// handful of codes or a few thousand symbols, found here without the lock of the process's table.
+class CodeCache {
+public:
+    std::uint32_t get(const char *bytes, int length) {
+        const std::string_view key(bytes, std::size_t(length));
+        if (m_last != m_numbers.end() && m_last->first == key) return m_last->second;
+        auto found = m_numbers.find(key);
+        if (found == m_numbers.end())
+            found = m_numbers.emplace(std::string(key), code_texts::internUtf8(bytes, length)).first;
+        m_last = found;
+        return found->second;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using Numbers = std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>>;
+    Numbers m_numbers;
+    Numbers::const_iterator m_last = m_numbers.end();
 };
 
 // A SELECT of whole rows of `trades` and where its columns are.
@@ -268,8 +124,8 @@ private:
 
 struct TradeReader::State {
     sqlite3 *db;
-    TextBuffers buffers;
-    std::array<TextPool, columnCount> pools;
+    std::array<LastText, columnCount> lastTexts;
+    std::array<CodeCache, columnCount> codes;
     datetime::EpochClock clock;
 
     explicit State(sqlite3 *handle) : db(handle) {}
@@ -303,20 +159,35 @@ struct TradeReader::State {
         const auto required = [&](Column c) {
             if (isNull(c)) throw sql::DataError(std::string("NULL in the NOT NULL column ") + columnNames[c]);
         };
-        // Texts that repeat are shared through the pool; texts of one row (its hash, its
-        // reference, its note, its image paths) are made fresh.
-        const auto textOf = [&](Column c, bool shared) {
-            const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(s, p[c]));
-            const int length = sqlite3_column_bytes(s, p[c]);
-            return shared ? pools[c].get(bytes, length, buffers) : buffers.make(bytes, length);
-        };
-        const auto text = [&](Column c, bool shared = true) {
-            required(c);
-            return textOf(c, shared);
-        };
+        // Texts that neighbouring rows repeat are shared; texts of one row (its reference, its note,
+        // its image paths) are made fresh.
         const auto optText = [&](Column c, bool shared = true) -> OptText {
             if (isNull(c)) return std::nullopt;
-            return textOf(c, shared);
+            const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(s, p[c]));
+            const int length = sqlite3_column_bytes(s, p[c]);
+            return shared ? lastTexts[c].get(bytes, length) : OptText::fromUtf8(bytes, length);
+        };
+        const auto code = [&](Column c) {
+            required(c);
+            const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(s, p[c]));
+            return CodeText::fromNumber(codes[c].get(bytes, sqlite3_column_bytes(s, p[c])));
+        };
+        const auto optCode = [&](Column c) -> OptCode {
+            if (isNull(c)) return std::nullopt;
+            const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(s, p[c]));
+            return CodeText::fromNumber(codes[c].get(bytes, sqlite3_column_bytes(s, p[c])));
+        };
+        const auto bytesOf = [&](Column c) {
+            const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(s, p[c]));  // text first, then its length
+            return std::string_view(bytes, std::size_t(sqlite3_column_bytes(s, p[c])));
+        };
+        const auto amount = [&](Column c) {
+            required(c);
+            return Amount::fromUtf8(bytesOf(c));
+        };
+        const auto optAmount = [&](Column c) -> OptAmount {
+            if (isNull(c)) return std::nullopt;
+            return OptAmount::fromUtf8(bytesOf(c));
         };
         const auto integer = [&](Column c) {
             required(c);
@@ -325,42 +196,44 @@ struct TradeReader::State {
 
         Trade t;
         t.id = integer(cId);
-        t.assetClass = text(cAssetClass);
-        t.symbol = text(cSymbol);
-        t.kind = text(cKind);
-        t.side = optText(cSide);
-        t.tradeFlag = text(cTradeFlag);
-        t.quantity = text(cQuantity);
-        t.price = text(cPrice);
-        t.quoteCurrency = text(cQuoteCurrency);
-        t.grossAmount = text(cGrossAmount);
-        t.fee = text(cFee);
-        t.feeCurrency = text(cFeeCurrency);
-        t.tax = text(cTax);
+        t.assetClass = code(cAssetClass);
+        t.symbol = code(cSymbol);
+        t.kind = code(cKind);
+        t.side = optCode(cSide);
+        t.tradeFlag = code(cTradeFlag);
+        t.quantity = amount(cQuantity);
+        t.price = amount(cPrice);
+        t.quoteCurrency = code(cQuoteCurrency);
+        t.grossAmount = amount(cGrossAmount);
+        t.fee = amount(cFee);
+        t.feeCurrency = code(cFeeCurrency);
+        t.tax = amount(cTax);
         openedAt = integer(cOpenedAt);
         t.openedAt = clock.at(openedAt);
-        t.fxToTwd = text(cFxToTwd);
-        t.fxToUsd = text(cFxToUsd);
-        t.source = text(cSource);
+        t.fxToTwd = amount(cFxToTwd);
+        t.fxToUsd = amount(cFxToUsd);
+        t.source = code(cSource);
         t.sourceRef = optText(cSourceRef, false);
-        t.rowHash = text(cRowHash, false);
-        t.direction = optText(cDirection);
-        t.exitPrice = optText(cExitPrice);
-        t.leverage = optText(cLeverage);
-        t.realizedPnl = optText(cRealizedPnl);
+        required(cRowHash);
+        t.rowHash = RowHash::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, p[cRowHash])),
+                                      sqlite3_column_bytes(s, p[cRowHash]));
+        t.direction = optCode(cDirection);
+        t.exitPrice = optAmount(cExitPrice);
+        t.leverage = optAmount(cLeverage);
+        t.realizedPnl = optAmount(cRealizedPnl);
         t.takeProfit = optText(cTakeProfit);
-        t.stopLoss = optText(cStopLoss);
+        t.stopLoss = optAmount(cStopLoss);
         if (!isNull(cRating)) t.rating = sqlite3_column_int64(s, p[cRating]);
         t.imagePath = optText(cImagePath, false);
-        t.strategyTag = optText(cStrategyTag);
-        t.mistakeTags = optText(cMistakeTags);
-        t.status = text(cStatus);
+        t.strategyTag = optCode(cStrategyTag);
+        t.mistakeTags = optCode(cMistakeTags);
+        t.status = code(cStatus);
         t.extras = optText(cExtras);
         t.note = optText(cNote, false);
         t.createdAt = clock.at(integer(cCreatedAt));
         t.accountId = integer(cAccountId);
-        t.mfePrice = optText(cMfePrice);
-        t.maePrice = optText(cMaePrice);
+        t.mfePrice = optAmount(cMfePrice);
+        t.maePrice = optAmount(cMaePrice);
         if (!isNull(cClosedAt)) t.closedAt = clock.at(sqlite3_column_int64(s, p[cClosedAt]));
         return t;
     }

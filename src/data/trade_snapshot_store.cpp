@@ -14,7 +14,7 @@ namespace pennaro {
 namespace {
 
 // Rows read per step of a load: a few tens of milliseconds of the worker's time.
-constexpr int rowsPerStep = 10000;
+constexpr int rowsPerStep = 4000;
 
 }  // namespace
 

@@ -215,7 +215,7 @@ TEST_F(TradeSnapshotWatchTest, EmptyTextsAndNullsStayApart) {
     EXPECT_TRUE(stored.note->isEmpty());
     EXPECT_TRUE(stored.strategyTag.has_value());
     EXPECT_FALSE(stored.direction.has_value());
-    EXPECT_NE(stored.note, stored.direction);
+    EXPECT_NE(std::optional<QString>(stored.note), std::optional<QString>(stored.direction));
     EXPECT_EQ(stored.note, OptText(QString()));
     EXPECT_EQ(std::optional<QString>(stored.note), std::optional<QString>(QString()));
     EXPECT_EQ(std::optional<QString>(stored.direction), std::nullopt);
@@ -228,6 +228,126 @@ TEST_F(TradeSnapshotWatchTest, EmptyTextsAndNullsStayApart) {
     EXPECT_FALSE(swapped.note.has_value());
     ASSERT_TRUE(swapped.direction.has_value());
     EXPECT_TRUE(swapped.direction->isEmpty());
+}
+
+// Codes and hashes are held in a compact form in memory; texts this program does not write must
+// still come back exactly, and go back unchanged when the record is written again.
+TEST_F(TradeSnapshotWatchTest, UnknownCodesAndOddHashesReadBackAndWriteBackAsStored) {
+    const std::int64_t id = db->insertTrade(trade(QStringLiteral("7203"), QDateTime(QDate(2024, 3, 5), QTime(9, 0))))
+                                .result();
+    const char *columns = "quote(asset_class) || quote(kind) || quote(side) || quote(trade_flag) || "
+                          "quote(quote_currency) || quote(fee_currency) || quote(source) || quote(row_hash) || "
+                          "quote(direction) || quote(status)";
+    const auto stored = [&] {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READONLY);
+        return raw.execAndGet(std::string("SELECT ") + columns + " FROM trades").getString();
+    };
+    {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE trades SET asset_class = 'stock_jp', kind = 'Trade', side = '', trade_flag = ' normal', "
+                 "quote_currency = 'JPY', fee_currency = '日圓', source = 'broker-x', "
+                 "row_hash = 'ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789', "
+                 "direction = NULL, status = 'Closed'");
+    }
+    db->run([](SQLite::Database &) {}).waitForFinished();  // another connection's write: read in full
+    const std::string before = stored();
+    const Trade read = *settled()->find(id);
+    EXPECT_EQ(read.assetClass.text(), QStringLiteral("stock_jp"));
+    EXPECT_EQ(read.kind.text(), QStringLiteral("Trade"));
+    ASSERT_TRUE(read.side.has_value());
+    EXPECT_TRUE(read.side->isEmpty());
+    EXPECT_FALSE(read.direction.has_value());
+    EXPECT_EQ(read.tradeFlag.text(), QStringLiteral(" normal"));
+    EXPECT_EQ(read.feeCurrency.text(), QStringLiteral("日圓"));
+    EXPECT_FALSE(read.status.is(KnownCode::closed));
+    EXPECT_EQ(read.rowHash.toString(), QStringLiteral("ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789"));
+
+    TradesCompanion back;
+    back.assetClass = read.assetClass;
+    back.kind = read.kind;
+    back.side = read.side;
+    back.tradeFlag = read.tradeFlag;
+    back.quoteCurrency = read.quoteCurrency;
+    back.feeCurrency = read.feeCurrency;
+    back.source = read.source;
+    back.rowHash = read.rowHash;
+    back.direction = read.direction;
+    back.status = read.status;
+    db->updateTrade(id, back).waitForFinished();
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(*settled()->find(id), read);
+}
+
+TEST_F(TradeSnapshotWatchTest, OddAmountTextsAndRareTextsReadBackAndWriteBackAsStored) {
+    const std::int64_t id = db->insertTrade(trade(QStringLiteral("7203"), QDateTime(QDate(2024, 3, 5), QTime(9, 0))))
+                                .result();
+    const char *columns = "quote(quantity) || quote(price) || quote(gross_amount) || quote(fee) || quote(tax) || "
+                          "quote(fx_to_twd) || quote(fx_to_usd) || quote(exit_price) || quote(leverage) || "
+                          "quote(realized_pnl) || quote(stop_loss) || quote(mfe_price) || quote(mae_price) || "
+                          "quote(note) || quote(source_ref) || quote(extras) || quote(symbol) || quote(strategy_tag)";
+    const auto stored = [&] {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READONLY);
+        return raw.execAndGet(std::string("SELECT ") + columns + " FROM trades").getString();
+    };
+    {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE trades SET quantity = '+5', price = '1e3', gross_amount = '12.50', fee = '007', "
+                 "tax = '-0', fx_to_twd = '31.123456789012345678901234567890', fx_to_usd = '144115188075855872', "
+                 "exit_price = '', leverage = ' 10', realized_pnl = '-0.000', stop_loss = 'abc', "
+                 "mfe_price = '0.50', mae_price = NULL, note = '', source_ref = '單號 42', extras = NULL, "
+                 "symbol = ' 2330 ', strategy_tag = ''");
+    }
+    db->run([](SQLite::Database &) {}).waitForFinished();
+    const std::string before = stored();
+    const Trade read = *settled()->find(id);
+    EXPECT_EQ(read.quantity.toString(), QStringLiteral("+5"));
+    EXPECT_EQ(read.price.decimal(), Decimal::parse(std::string_view("1000")));
+    EXPECT_EQ(read.grossAmount.toString(), QStringLiteral("12.50"));
+    EXPECT_TRUE(read.exitPrice.has_value());
+    EXPECT_EQ(read.exitPrice->toString(), QString());
+    EXPECT_FALSE(read.stopLoss.decimal().has_value());
+    EXPECT_FALSE(read.maePrice.has_value());
+    EXPECT_TRUE(read.note.has_value());
+    EXPECT_TRUE(read.note->isEmpty());
+    EXPECT_EQ(*read.sourceRef, QStringLiteral("單號 42"));
+
+    TradesCompanion back;
+    back.quantity = read.quantity;
+    back.price = read.price;
+    back.grossAmount = read.grossAmount;
+    back.fee = read.fee;
+    back.tax = read.tax;
+    back.fxToTwd = read.fxToTwd;
+    back.fxToUsd = read.fxToUsd;
+    back.exitPrice = OptText(read.exitPrice);
+    back.leverage = OptText(read.leverage);
+    back.realizedPnl = OptText(read.realizedPnl);
+    back.stopLoss = OptText(read.stopLoss);
+    back.mfePrice = OptText(read.mfePrice);
+    back.maePrice = OptText(read.maePrice);
+    back.note = read.note;
+    back.sourceRef = read.sourceRef;
+    back.extras = read.extras;
+    back.symbol = read.symbol;
+    back.strategyTag = OptText(read.strategyTag);
+    db->updateTrade(id, back).waitForFinished();
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(*settled()->find(id), read);
+}
+
+// A month view's own read, while the whole journal is still being read, shows each change at once.
+TEST_F(TradeSnapshotWatchTest, TheMonthsOwnReadIsReadAgainAfterEveryChange) {
+    const QDateTime opened(QDate(2024, 3, 5), QTime(9, 0));
+    const std::int64_t id = db->insertTrade(trade(QStringLiteral("2330"), opened)).result();
+    TradeSnapshotPtr month;
+    db->watchTradesOfMonth(&context, QDate(2024, 3, 1), QDate(2024, 3, 5),
+                           [&](const TradeSnapshotPtr &snapshot) { month = snapshot; });
+    ASSERT_TRUE(waitUntil([&] { return month && month->find(id); }));
+    EXPECT_EQ(month->find(id)->rating, std::nullopt);
+    TradesCompanion rating;
+    rating.rating = OptInt(5);
+    db->updateTrade(id, rating);
+    EXPECT_TRUE(waitUntil([&] { return month->find(id) && month->find(id)->rating == OptInt(5); }));
 }
 
 // Closing the journal finishes the statements still queued; each of them is a change that the

@@ -257,13 +257,13 @@ private slots:
         QCOMPARE(opt(t.side), QStringLiteral("buy"));
         QCOMPARE(t.price, entry);
         QCOMPARE(opt(t.exitPrice), exit);
-        QTEST(t.grossAmount, "gross");
-        QTEST(t.fee, "fee");
-        QTEST(t.tax, "tax");
+        QTEST(t.grossAmount.toString(), "gross");
+        QTEST(t.fee.toString(), "fee");
+        QTEST(t.tax.toString(), "tax");
         QCOMPARE(opt(t.realizedPnl), realized);
-        QTEST(t.tradeFlag, "flag");
-        QTEST(t.fxToTwd, "fxToTwd");
-        QTEST(t.fxToUsd, "fxToUsd");
+        QTEST(t.tradeFlag.text(), "flag");
+        QTEST(t.fxToTwd.toString(), "fxToTwd");
+        QTEST(t.fxToUsd.toString(), "fxToUsd");
         QCOMPARE(t.status, QStringLiteral("closed"));
         QVERIFY(!t.closedAt.has_value());
         QCOMPARE(opt(t.note), twd ? QStringLiteral("<null>") : QStringLiteral("（備援匯率）"));
@@ -313,7 +313,7 @@ private slots:
         QCOMPARE(t.status, TradeStatusX::code(static_cast<TradeStatus>(status)));
         QCOMPARE(opt(t.direction), QStringLiteral("short"));
         QCOMPARE(opt(t.side), QStringLiteral("sell"));
-        QTEST(t.grossAmount, "gross");
+        QTEST(t.grossAmount.toString(), "gross");
         QCOMPARE(t.fee, QStringLiteral("0"));
         QCOMPARE(t.tax, QStringLiteral("0"));
         QCOMPARE(opt(t.realizedPnl), QStringLiteral("<null>"));

@@ -109,30 +109,31 @@ private:
 
 // One group per tag of `column`, sorted by net result; trades without a tag go to `untagged`, or
 // nowhere when it is null.
-std::vector<GroupStat> tagGroups(const ClosedSet &closed, const OptText Trade::*column, ListDecoder decoder,
+std::vector<GroupStat> tagGroups(const ClosedSet &closed, const OptCode Trade::*column, ListDecoder decoder,
                                  const QString *untagged, bool descending) {
     return withNumbers(closed, [&](const auto numbers) {
         GroupSet<decltype(numbers)> groups;
         // Journals reuse a handful of tag lists, so each distinct stored text is decoded once per call.
-        QHash<QString, std::vector<int>> groupsOfText;
+        std::unordered_map<std::uint32_t, std::vector<int>> groupsOfText;
         std::vector<QStringView> tags;
         QStringList scratch;
         for (std::size_t i = 0; i < closed.size(); ++i) {
-            const OptText &text = closed.trade(i).*column;
+            const OptCode &text = closed.trade(i).*column;
             if (!text) {
                 if (untagged) groups.add(groups.indexOf(*untagged), numbers.value(i));
                 continue;
             }
-            auto found = groupsOfText.constFind(*text);
-            if (found == groupsOfText.cend()) {
-                listViews(text, decoder, tags, scratch);
+            auto found = groupsOfText.find(text.code().number());
+            if (found == groupsOfText.end()) {
+                const OptText stored(*text);  // the views below point into it
+                listViews(stored, decoder, tags, scratch);
                 std::vector<int> indices;
                 indices.reserve(tags.size());
                 for (const QStringView tag : tags) indices.push_back(groups.indexOf(tag.toString()));
                 if (indices.empty() && untagged) indices.push_back(groups.indexOf(*untagged));
-                found = groupsOfText.insert(*text, std::move(indices));
+                found = groupsOfText.emplace(text.code().number(), std::move(indices)).first;
             }
-            for (const int index : *found) groups.add(index, numbers.value(i));
+            for (const int index : found->second) groups.add(index, numbers.value(i));
         }
         return groups.sorted(numbers, descending);
     });

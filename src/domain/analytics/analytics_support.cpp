@@ -90,8 +90,8 @@ Decimal requireRate(const Trade &trade, bool usd) {
 }
 
 Decimal requireRealized(const Trade &trade) {
-    return requireDecimal(trade.realizedPnl ? QStringView(*trade.realizedPnl) : QStringView(),
-                          QStringLiteral("realized_pnl"));
+    return trade.realizedPnl ? requireDecimal(*trade.realizedPnl, QStringLiteral("realized_pnl"))
+                             : requireDecimal(QStringView(), QStringLiteral("realized_pnl"));
 }
 
 Decimal multiplierOf(const std::optional<Decimal> &quantity, const std::optional<Decimal> &price,
@@ -213,6 +213,26 @@ bool plainProduct(QStringView a, QStringView b, Units &coefficient, int &scale) 
     int rightScale = 0;
     if (!plainDecimal(a, left, leftScale) || !plainDecimal(b, right, rightScale)) return false;
     coefficient = static_cast<Units>(left) * right;  // both below 10^18, so the product fits
+    scale = leftScale + rightScale;
+    return true;
+}
+
+namespace {
+
+bool plainAmount(const Amount &amount, std::int64_t &coefficient, int &scale) {
+    if (amount.parts(coefficient, scale)) return scale <= kMaxUnitScale;  // below 2^57: within 18 digits
+    return plainDecimal(QStringView(amount.toString()), coefficient, scale);
+}
+
+}  // namespace
+
+bool plainProduct(const Amount &a, const Amount &b, Units &coefficient, int &scale) {
+    std::int64_t left = 0;
+    std::int64_t right = 0;
+    int leftScale = 0;
+    int rightScale = 0;
+    if (!plainAmount(a, left, leftScale) || !plainAmount(b, right, rightScale)) return false;
+    coefficient = static_cast<Units>(left) * right;
     scale = leftScale + rightScale;
     return true;
 }

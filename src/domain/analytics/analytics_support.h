@@ -42,9 +42,11 @@ inline std::optional<Decimal> lenient(const QString &text) { return Decimal::par
 inline std::optional<Decimal> lenient(const OptText &text) {
     return text ? Decimal::parse(QStringView(*text)) : std::nullopt;
 }
+inline std::optional<Decimal> lenient(const Amount &amount) { return amount.decimal(); }
+inline std::optional<Decimal> lenient(const OptAmount &amount) { return amount.decimal(); }
 
 inline bool isUsd(QStringView currency) { return currency == u"USD"; }
-inline const QString &rateText(const Trade &trade, bool usd) { return usd ? trade.fxToUsd : trade.fxToTwd; }
+inline const Amount &rateText(const Trade &trade, bool usd) { return usd ? trade.fxToUsd : trade.fxToTwd; }
 
 // The stored rate into the display currency; throws DecimalFormatError when it is not a decimal.
 Decimal requireRate(const Trade &trade, bool usd);
@@ -122,6 +124,7 @@ private:
 bool plainDecimal(QStringView text, std::int64_t &coefficient, int &scale);
 // The exact product of two plain decimal texts; false as for plainDecimal.
 bool plainProduct(QStringView a, QStringView b, Units &coefficient, int &scale);
+bool plainProduct(const Amount &a, const Amount &b, Units &coefficient, int &scale);
 // coefficient × 10^(target − scale), false when it does not fit.
 bool rescale(Units coefficient, int scale, int target, Units &out);
 // The value of `units` at `scale` as a Decimal.

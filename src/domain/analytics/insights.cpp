@@ -115,7 +115,7 @@ std::optional<CostStats> wideCostStats(const ClosedSet &closed) {
     int scale = 0;
     for (std::size_t i = 0; i < closed.size(); ++i) {
         const Trade &trade = closed.trade(i);
-        const QString &rate = rateText(trade, closed.usd());
+        const Amount &rate = rateText(trade, closed.usd());
         Row row{};
         if (!plainProduct(trade.fee, rate, row.fee, row.feeScale) ||
             !plainProduct(trade.tax, rate, row.tax, row.taxScale) ||

@@ -37,7 +37,7 @@ QStringList tradeExportRow(const Trade &trade) {
         valueTwd.clear();
         valueUsd.clear();
     }
-    const QString direction = trade.direction ? *trade.direction : orEmpty(trade.side);
+    const QString direction = trade.direction ? *trade.direction : trade.side.value_or(QString());
     return {datetime::isoWithMillis(trade.openedAt.toLocalTime()),
             AssetClassX::label(AssetClassX::fromCode(trade.assetClass)),
             spreadsheetSafe(trade.symbol),

@@ -50,6 +50,8 @@ public:
     ~Decimal() = default;
 
     static Decimal fromInt(std::int64_t value);
+    // coefficient × 10^-scale, for values already held as the two (scale 0 to 30).
+    static Decimal fromScaled(std::int64_t coefficient, int scale) { return fromParts(coefficient, scale); }
 
     // Strict parse: optional sign, digits, optional fraction, optional exponent (e/E with an
     // optional sign). No surrounding blanks, no grouping. Anything else is an empty optional.

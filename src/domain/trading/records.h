@@ -3,7 +3,10 @@
 // Row records and companions of the journal's tables. They are plain values with no knowledge of
 // SQL, so domain code (trade construction, analytics) builds and reads them without the data layer.
 
+#include "domain/money/amount.h"
+#include "domain/trading/code_text.h"
 #include "domain/trading/opt_text.h"
+#include "domain/trading/row_hash.h"
 
 #include <QDateTime>
 #include <QString>
@@ -77,44 +80,48 @@ struct Account {
     bool operator==(const Account &) const = default;
 };
 
+// One row of `trades`. Codes, symbols and tags are held as numbers of their texts, amounts as packed
+// coefficients and the row hash as its bytes, so a million records fit in memory; each still reads
+// back exactly the text that was stored.
 struct Trade {
     std::int64_t id = 0;
-    QString assetClass;
-    QString symbol;
-    QString kind;
-    OptText side;
-    QString tradeFlag;
-    QString quantity;
-    QString price;
-    QString quoteCurrency;
-    QString grossAmount;
-    QString fee;
-    QString feeCurrency;
-    QString tax;
+    std::int64_t accountId = 1;
+    Amount quantity;
+    Amount price;
+    Amount grossAmount;
+    Amount fee;
+    Amount tax;
+    Amount fxToTwd;
+    Amount fxToUsd;
+    OptAmount exitPrice;
+    OptAmount leverage;
+    OptAmount realizedPnl;
+    OptAmount stopLoss;
+    OptAmount mfePrice;
+    OptAmount maePrice;
     QDateTime openedAt;
-    QString fxToTwd;
-    QString fxToUsd;
-    QString source;
-    OptText sourceRef;
-    QString rowHash;
-    OptText direction;
-    OptText exitPrice;
-    OptText leverage;
-    OptText realizedPnl;
-    OptText takeProfit;
-    OptText stopLoss;
+    QDateTime createdAt;
+    OptDateTime closedAt;
     OptInt rating;
+    OptText sourceRef;
+    OptText takeProfit;
     OptText imagePath;
-    OptText strategyTag;
-    OptText mistakeTags;
-    QString status;
     OptText extras;
     OptText note;
-    QDateTime createdAt;
-    std::int64_t accountId = 1;
-    OptText mfePrice;
-    OptText maePrice;
-    OptDateTime closedAt;
+    RowHash rowHash;
+    // Codes last, side by side: four bytes each.
+    CodeText assetClass;
+    CodeText symbol;
+    CodeText kind;
+    OptCode side;
+    CodeText tradeFlag;
+    CodeText quoteCurrency;
+    CodeText feeCurrency;
+    CodeText source;
+    OptCode direction;
+    OptCode strategyTag;
+    OptCode mistakeTags;
+    CodeText status;
     bool operator==(const Trade &) const = default;
 };
 

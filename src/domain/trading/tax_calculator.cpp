@@ -13,6 +13,12 @@ Decimal requireDecimal(QStringView text, const QString &what) {
     return *parsed;
 }
 
+Decimal requireDecimal(const Amount &amount, const QString &what) {
+    std::optional<Decimal> parsed = amount.decimal();
+    if (!parsed) throw DecimalFormatError(what, amount.toString());
+    return std::move(*parsed);
+}
+
 const std::array<FeeSetting, 14> &TaxCalculator::settings() {
     static const std::array<FeeSetting, 14> table{{
         {"fee.tw.rate", "0.001425", "券商手續費率"},

@@ -3,6 +3,7 @@
 // Broker fees and transaction taxes by asset class, from the fourteen "fee." settings.
 // Nothing is rounded: a Taiwan stock fee of 71.25 stays 71.25.
 
+#include "domain/money/amount.h"
 #include "domain/money/decimal.h"
 #include "domain/trading/enums.h"
 
@@ -29,6 +30,8 @@ private:
 
 // Parses `text` as a decimal or throws DecimalFormatError naming `what`.
 Decimal requireDecimal(QStringView text, const QString &what);
+Decimal requireDecimal(const Amount &amount, const QString &what);
+inline Decimal requireDecimal(const QString &text, const QString &what) { return requireDecimal(QStringView(text), what); }
 
 struct FeeTax {
     Decimal fee;

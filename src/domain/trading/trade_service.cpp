@@ -295,9 +295,9 @@ TradesCompanion buildCloseCompanion(const Decimal &exitPrice, const Trade &trade
 }
 
 Decimal contractMultiplier(const Trade &trade) {
-    const std::optional<Decimal> quantity = Decimal::parse(trade.quantity);
-    const std::optional<Decimal> price = Decimal::parse(trade.price);
-    const std::optional<Decimal> gross = Decimal::parse(trade.grossAmount);
+    const std::optional<Decimal> quantity = trade.quantity.decimal();
+    const std::optional<Decimal> price = trade.price.decimal();
+    const std::optional<Decimal> gross = trade.grossAmount.decimal();
     if (!quantity || !price || !gross) return one();
     const Decimal notional = *quantity * *price;
     if (notional.isZero() || gross->sign() <= 0) return one();

@@ -72,13 +72,17 @@ HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent)
     connect(find, &QShortcut::activated, this, &HomePage::_openSearch);
 
     rebuild();
-    // The month in view first, then everything: a large journal shows its month at once.
-    _db.tradesOfMonth(_s._visibleMonth, today).then(this, [this](const TradeSnapshotPtr& month) {
-        if (!_snapshot)
-            applySnapshot(month);
-    });
+    // The month in view first, then everything: a large journal shows its month at once, and
+    // changes made to it while the rest is still being read.
+    _watchMonth();
     _db.watchTradeSnapshot(
-        this, [this](const TradeSnapshotPtr& snapshot) { applySnapshot(snapshot); },
+        this,
+        [this](const TradeSnapshotPtr& snapshot) {
+            if (_monthWatch)
+                _monthWatch->deleteLater();
+            _monthWatch = nullptr;
+            applySnapshot(snapshot);
+        },
         [this](const QString& message) { _onTradesError(message); });
     _loadDisplayCurrency([this] { _loadAccounts([this] { _loadCapital(); }); });
     _loadRisk();
@@ -443,7 +447,21 @@ void HomePage::_setVisibleMonth(QDate firstDay)
 {
     _s._visibleMonth = QDate(firstDay.year(), firstDay.month(), 1);
     _s._selectedDay.reset();
+    if (_monthWatch)
+        _watchMonth();
     rebuild();
+}
+
+void HomePage::_watchMonth()
+{
+    if (_monthWatch)
+        _monthWatch->deleteLater();
+    _monthWatch = _db.watchTradesOfMonth(this, _s._visibleMonth, QDate::currentDate(),
+                                         [this](const TradeSnapshotPtr& month) {
+                                             // Only until the whole journal has come.
+                                             if (!_snapshot || _snapshot->generation() == 0)
+                                                 applySnapshot(month);
+                                         });
 }
 
 void HomePage::_selectDay(QDate day)

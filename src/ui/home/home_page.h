@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -24,6 +25,7 @@ class QStackedWidget;
 namespace pennaro {
 
 class AppDatabase;
+class Watch;
 class DayPanel;
 class FloatingActionButton;
 class FxService;
@@ -154,6 +156,9 @@ private:
 
     // The last snapshot the trades watch delivered and what was computed from it.
     TradeSnapshotPtr _snapshot;
+    // The month in view, read on its own until the whole journal has been read.
+    QPointer<Watch> _monthWatch;
+    void _watchMonth();
     MonthFigures _figures;
     bool _figuresStale = true;
     QDate _figuresMonth;

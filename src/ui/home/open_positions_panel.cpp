@@ -78,7 +78,7 @@ QLineEdit* addDecimalField(const DialogFrame& frame, const QString& caption, con
 
 TradesCompanion fillCompanion(const Trade& trade, const Decimal& price, const QDateTime& now)
 {
-    const Decimal quantity = Decimal::parse(QStringView(trade.quantity)).value_or(Decimal());
+    const Decimal quantity = trade.quantity.decimal().value_or(Decimal());
     TradesCompanion row;
     row.price = price.toString();
     // The contract multiplier lives only in the gross amount; a fill must keep it, or a futures

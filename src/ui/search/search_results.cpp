@@ -106,7 +106,7 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole:
         return trade(row).symbol + QLatin1Char(' ') + assetLabel(row);
     case symbolRole:
-        return trade(row).symbol;
+        return trade(row).symbol.text();
     case secondLineRole:
         return secondLine(row);
     case trailingRole:

@@ -94,7 +94,7 @@ public:
         return *this;
     }
     Row &direction(const OptText &code) {
-        m_trade.direction = code;
+        m_trade.direction = std::optional<QString>(code);
         return *this;
     }
     // Entry price and quantity; the gross amount follows with the multiplier (1 unless given).

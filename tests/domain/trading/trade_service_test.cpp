@@ -499,10 +499,10 @@ TEST(KeepImportedIdentity, AnEditedImportKeepsItsIdentityAndAManualRowTakesTheNe
         const TradesCompanion edit = keepImportedIdentity(rebuilt, original);
 
         const Trade &expected = c.keeps ? original : stored(rebuilt);
-        EXPECT_EQ(str(edit.source), str(expected.source));
+        EXPECT_EQ(str(edit.source), str(expected.source.text()));
         EXPECT_EQ(str(edit.sourceRef), expected.sourceRef ? str(*expected.sourceRef) : "<null>");
-        EXPECT_EQ(str(edit.rowHash), str(expected.rowHash));
-        EXPECT_NE(edit.rowHash.value(), c.keeps ? rebuilt.rowHash.value() : original.rowHash);
+        EXPECT_EQ(str(edit.rowHash), str(expected.rowHash.toString()));
+        EXPECT_NE(edit.rowHash.value(), c.keeps ? rebuilt.rowHash.value() : original.rowHash.toString());
         EXPECT_EQ(str(edit.quantity), "2");  // the edit itself is kept either way
     }
 }
