@@ -5,6 +5,7 @@
 
 #include <SQLiteCpp/Transaction.h>
 
+#include <QPromise>
 #include <QStringEncoder>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -16,6 +17,7 @@
 #endif
 
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,15 +26,14 @@ namespace pennaro {
 
 namespace {
 
-// Rows are written in transactions of this many. A failing insert is undone by SQLite on its own
-// (a statement is atomic) while the transaction goes on, so the counts and the stored rows are those
-// of storing the rows one by one. Every transaction journals the index pages it touches, and the
-// row-hash index is touched all over, so fewer, larger transactions write much less; this size keeps
-// one transaction (the time other statements wait behind it) to a few tenths of a second.
-constexpr int rowsPerTransaction = 25000;
-// Rows are built in batches of this many, so that writing starts soon after the run does.
+// The whole run is one transaction, so that a cancelled, failed or killed run leaves the journal as
+// it was. A failing insert is undone by SQLite on its own (a statement is atomic) while the transaction
+// goes on, so the counts and the stored rows are those of storing the rows one by one.
+// Rows are built in batches of this many, so that writing starts soon after the run does; the run
+// looks for a cancel and reports its progress between batches.
 constexpr int rowsPerBatch = 2500;
-static_assert(rowsPerTransaction % rowsPerBatch == 0);
+// Batches built ahead of the one being written.
+constexpr int batchesAhead = 8;
 constexpr int importCacheKiB = 64 * 1024;
 
 // One batch of rows, built and laid out for binding off the database thread: each value ready
@@ -76,13 +77,35 @@ struct RunInput {
 struct Run {
     std::shared_ptr<const RunInput> input;
     std::int64_t accountId = 0;  // none chosen yet
-    std::optional<int> cacheSize;  // the connection's page cache setting before the run
     ImportCounts counts;
-    std::exception_ptr failure;
-    std::vector<QFuture<BuiltBatch>> built;  // per batch; after the first transaction's, set on the database thread
 };
 
-// Building rows needs no database, so it runs on a thread of its own, up to one transaction ahead of
+// Puts the connection's page cache setting back when the run ends, however it ends.
+class CacheSetting {
+public:
+    CacheSetting(SQLite::Database &db, int kib) : m_db(db) {
+        // A run that finds the cache already raised leaves the setting as it is, so the connection
+        // always ends up with its own setting again.
+        const int before = db.execAndGet("PRAGMA cache_size").getInt();
+        if (before == -kib) return;
+        m_before = before;
+        db.exec("PRAGMA cache_size = -" + std::to_string(kib));
+    }
+    ~CacheSetting() {
+        try {
+            if (m_before) m_db.exec("PRAGMA cache_size = " + std::to_string(*m_before));
+        } catch (...) {
+        }
+    }
+    CacheSetting(const CacheSetting &) = delete;
+    CacheSetting &operator=(const CacheSetting &) = delete;
+
+private:
+    SQLite::Database &m_db;
+    std::optional<int> m_before;
+};
+
+// Building rows needs no database, so it runs on a thread of its own, a few batches ahead of
 // the database thread, which is left with the look-ups and the inserts. One thread: the database thread
 // is the slower side, and two runs at once simply take turns.
 QThreadPool &builders() {
@@ -260,7 +283,7 @@ public:
             }
         } catch (...) {
             if (sqlite3_get_autocommit(m_db) != 0)
-                throw;  // SQLite gave up the whole transaction: earlier rows are gone, so the counts would lie
+                throw;  // SQLite gave up the whole transaction: the run has stored nothing
             ++run.counts.unparsable;
         }
     }
@@ -300,69 +323,60 @@ private:
 
 QFuture<ImportCounts> runImport(AppDatabase &db, QList<QStringList> rows, ImportSettings settings, FxPair fx,
                                 std::optional<std::int64_t> preferredAccount, QObject *progressContext,
-                                std::function<void(int done, int total)> onProgress) {
+                                std::function<void(int done, int total)> onProgress,
+                                std::shared_ptr<const ImportCancel> cancel) {
     auto run = std::make_shared<Run>();
     run->input =
         std::make_shared<const RunInput>(RunInput{std::move(rows), std::move(settings), std::move(fx)});
     const int total = int(run->input->rows.size());
     const int batches = (total + rowsPerBatch - 1) / rowsPerBatch;
-    run->built.resize(std::size_t(batches));
-    // Starts building the batches of the transaction that begins at row `from`.
-    const auto buildFrom = [run, total](int from) {
-        for (int start = from; start < std::min(total, from + rowsPerTransaction); start += rowsPerBatch) {
-            const int end = std::min(total, start + rowsPerBatch);
-            run->built[std::size_t(start / rowsPerBatch)] = startBuilding(run->input, start, end);
-        }
-    };
 
-    // Every step is a job on the database worker, queued now and run in order, with other screens'
-    // statements free to run between them.
-    db.run([run, preferredAccount](SQLite::Database &c) {
-        try {
-            // The duplicate look-ups and the index inserts land on pages all over the indexes; with
-            // the default cache of 2 MB a long run spends its time writing pages out and reading
-            // them back. A larger cache for the run's length keeps them in memory.
-            // A run that finds the cache already raised (another run is going on) leaves the
-            // setting to that run, so the connection always ends up with its own setting again.
-            const int cacheSize = c.execAndGet("PRAGMA cache_size").getInt();
-            if (cacheSize != -importCacheKiB) {
-                run->cacheSize = cacheSize;
-                c.exec("PRAGMA cache_size = -" + std::to_string(importCacheKiB));
-            }
-            const QList<Account> accounts = ops::getAccounts(c);
-            if (accounts.isEmpty()) throw NoAccountError();
-            run->accountId = accounts.first().id;
-            if (preferredAccount)
-                for (const Account &a : accounts)
-                    if (a.id == *preferredAccount) run->accountId = a.id;
-        } catch (...) {
-            run->failure = std::current_exception();
+    // One promise per batch, finished on the database thread once the batch is written; the caller's
+    // continuations run on the context's thread and are dropped with the context. A run that ends
+    // early leaves the rest unfinished, and their continuations never run.
+    auto progress = std::make_shared<std::vector<QPromise<void>>>();
+    if (progressContext && onProgress) {
+        progress->resize(std::size_t(batches));
+        for (int batch = 0; batch < batches; ++batch) {
+            QPromise<void> &promise = (*progress)[std::size_t(batch)];
+            promise.start();
+            const int done = std::min(total, (batch + 1) * rowsPerBatch);
+            promise.future().then(progressContext, [onProgress, done, total] { onProgress(done, total); });
         }
-    });
-    buildFrom(0);
-    for (int start = 0; start < total; start += rowsPerTransaction) {
-        const int end = std::min(total, start + rowsPerTransaction);
-        QFuture<void> written = db.run([run, start, end, total, buildFrom](SQLite::Database &c) {
-            if (run->failure) return;
-            if (end < total) buildFrom(end);  // the next transaction's rows build while these are written
-            try {
-                SQLite::Transaction transaction(c);
-                for (int batch = start / rowsPerBatch; batch * rowsPerBatch < end; ++batch) {
-                    const BuiltBatch built = run->built[std::size_t(batch)].takeResult();
-                    RowWriter writer(c, built);
-                    for (const BuiltBatch::Row &row : built.rows) writer.write(*run, row);
-                }
-                transaction.commit();
-            } catch (...) {
-                run->failure = std::current_exception();
-            }
-        });
-        if (progressContext && onProgress)
-            written.then(progressContext, [onProgress, end, total] { onProgress(end, total); });
     }
-    return db.run([run](SQLite::Database &c) {
-        if (run->cacheSize) c.exec("PRAGMA cache_size = " + std::to_string(*run->cacheSize));
-        if (run->failure) std::rethrow_exception(run->failure);
+
+    return db.run([run, preferredAccount, progress, cancel, total, batches](SQLite::Database &c) {
+        // The duplicate look-ups and the index inserts land on pages all over the indexes; with
+        // the default cache of 2 MB a long run spends its time writing pages out and reading
+        // them back. A larger cache for the run's length keeps them in memory.
+        const CacheSetting cache(c, importCacheKiB);
+        const QList<Account> accounts = ops::getAccounts(c);
+        if (accounts.isEmpty()) throw NoAccountError();
+        run->accountId = accounts.first().id;
+        if (preferredAccount)
+            for (const Account &a : accounts)
+                if (a.id == *preferredAccount) run->accountId = a.id;
+
+        // The next batches build on the builders' thread while this one is written.
+        std::deque<QFuture<BuiltBatch>> ahead;
+        int nextToBuild = 0;
+        SQLite::Transaction transaction(c);
+        for (int batch = 0; batch < batches; ++batch) {
+            while (nextToBuild < batches && int(ahead.size()) < batchesAhead) {
+                const int start = nextToBuild * rowsPerBatch;
+                ahead.push_back(startBuilding(run->input, start, std::min(total, start + rowsPerBatch)));
+                ++nextToBuild;
+            }
+            if (cancel && cancel->cancelled()) throw ImportCancelled();  // the transaction rolls back
+            const BuiltBatch built = ahead.front().takeResult();
+            ahead.pop_front();
+            RowWriter writer(c, built);
+            for (const BuiltBatch::Row &row : built.rows) writer.write(*run, row);
+            if (!progress->empty()) (*progress)[std::size_t(batch)].finish();
+        }
+        // A cancel that came while the last batch was written still stores nothing.
+        if (cancel && cancel->cancelled()) throw ImportCancelled();
+        transaction.commit();
         return run->counts;
     });
 }

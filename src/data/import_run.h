@@ -11,8 +11,10 @@
 #include <QObject>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -33,11 +35,30 @@ public:
 
 inline const QString noAccountMessage = QStringLiteral("請先到「帳戶」建立一個帳戶再匯入");
 
+// The run was stopped before its end; nothing of it was stored.
+class ImportCancelled : public std::runtime_error {
+public:
+    ImportCancelled() : std::runtime_error("the import was cancelled") {}
+};
+
+// Stops a run from any thread: the run gives up at its next batch of rows and stores nothing.
+class ImportCancel {
+public:
+    void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
+    bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> m_cancelled{false};
+};
+
 // Rows go to `preferredAccount` when it exists, else to the first account. The run belongs to the
 // database, not to the caller: it goes on when the caller goes away. `onProgress(done, total)` is
 // called on `progressContext`'s thread while that object lives.
+// The run is one transaction: it stores every row it counts as imported, or, when it is cancelled,
+// fails or the process ends before it is done, nothing at all. Other statements wait until it ends.
 QFuture<ImportCounts> runImport(AppDatabase &db, QList<QStringList> rows, ImportSettings settings, FxPair fx,
                                 std::optional<std::int64_t> preferredAccount, QObject *progressContext = nullptr,
-                                std::function<void(int done, int total)> onProgress = {});
+                                std::function<void(int done, int total)> onProgress = {},
+                                std::shared_ptr<const ImportCancel> cancel = {});
 
 }  // namespace pennaro

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <sqlite3.h>
+
 #include <memory>
 
 using namespace pennaro;
@@ -65,9 +67,9 @@ TEST_F(ImportRunTest, AMissingAccountFallsBackToTheFirst) {
     EXPECT_EQ(db->getTrades().result().at(0).accountId, 1);
 }
 
-// A long file crosses several write batches and transactions: a refused insert in a later
-// transaction, a duplicate of a row from the first one and an unparsable row give the counts and the
-// stored rows of writing the rows one by one, in file order.
+// A long file crosses many write batches: a refused insert in a late batch, a duplicate of a row from
+// the first one and an unparsable row give the counts and the stored rows of writing the rows one by
+// one, in file order.
 TEST_F(ImportRunTest, ALongRunCountsAndStoresLikeOneRowAtATime) {
     db->run([](SQLite::Database &c) {
           c.exec("CREATE TRIGGER refuse BEFORE INSERT ON trades WHEN NEW.symbol = 'BAD' "
@@ -142,6 +144,59 @@ TEST_F(ImportRunTest, TwoRunsAtOnceEachStoreTheirOwnRows) {
     };
     EXPECT_EQ(symbols(*db), symbolsOf(first));
     EXPECT_EQ(symbols(other), symbolsOf(second));
+}
+
+// What a journal holds, to the row: its trades and the next id the table would hand out.
+std::pair<QStringList, std::int64_t> journalState(AppDatabase &db) {
+    return db.run([](SQLite::Database &c) {
+                 QStringList trades;
+                 SQLite::Statement q(c, "SELECT id, symbol FROM trades ORDER BY id");
+                 while (q.executeStep())
+                     trades << QString::number(q.getColumn(0).getInt64()) + QLatin1Char(' ') +
+                                   QString::fromStdString(q.getColumn(1).getString());
+                 SQLite::Statement seq(c, "SELECT seq FROM sqlite_sequence WHERE name = 'trades'");
+                 return std::pair{trades, seq.executeStep() ? seq.getColumn(0).getInt64() : std::int64_t(0)};
+             })
+        .result();
+}
+
+// A cancel leaves the journal exactly as it was, whether it comes before the first row or in the middle
+// of the run (from a trigger, so that it falls at a known row, with thousands of rows already written),
+// and the snapshot the screens see holds none of the run's rows.
+TEST_F(ImportRunTest, ACancelledRunStoresNothing) {
+    EXPECT_EQ(import({row(QStringLiteral("2024-01-05 10:00"), QStringLiteral("KEEP"))}), (ImportCounts{1, 0, 0}));
+    const auto before = journalState(*db);
+    QList<QStringList> rows;
+    for (int i = 0; i < 12000; ++i) rows << row(QStringLiteral("2024-01-06 10:00"), QString::number(i));
+
+    for (const bool midway : {false, true}) {
+        auto cancel = std::make_shared<ImportCancel>();
+        if (midway) {
+            db->run([cancel](SQLite::Database &c) {
+                  c.createFunction("cancel_import", 0, false, cancel.get(),
+                                   [](sqlite3_context *context, int, sqlite3_value **) {
+                                       static_cast<ImportCancel *>(sqlite3_user_data(context))->cancel();
+                                       sqlite3_result_null(context);
+                                   });
+                  c.exec("CREATE TEMP TRIGGER cancel_at AFTER INSERT ON main.trades WHEN NEW.symbol = '6000' "
+                         "BEGIN SELECT cancel_import(); END");
+              }).waitForFinished();
+        } else {
+            cancel->cancel();
+        }
+        int reported = 0;
+        QObject context;
+        QFuture<ImportCounts> run = runImport(*db, rows, settings(), importing::fallbackFx(QStringLiteral("USDT")),
+                                              std::nullopt, &context, [&](int done, int) { reported = done; }, cancel);
+        EXPECT_THROW(run.waitForFinished(), ImportCancelled) << midway;
+        EXPECT_EQ(journalState(*db), before) << midway;
+        QCoreApplication::processEvents();
+        EXPECT_LE(reported, midway ? 7500 : 0);
+        const TradeSnapshotPtr snapshot = db->tradeSnapshot().result();
+        EXPECT_EQ(snapshot->size(), 1u) << midway;
+    }
+    // The same rows, not cancelled, are all new.
+    EXPECT_EQ(import(rows.mid(0, 10)), (ImportCounts{10, 0, 0}));
 }
 
 TEST_F(ImportRunTest, NoAccountMeansNothingIsImported) {

@@ -600,6 +600,48 @@ private slots:
         QVERIFY(!bar->isVisible());
     }
 
+    void aCancelledRunStoresNothing()
+    {
+        Harness h;
+        const QPointer<ImportPage> page = h.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        page->loadFile(h.write(QStringLiteral("binance_futures_trades.csv"), longStatement(4500)));
+
+        test::WorkerGate gate(h.db);
+        auto* button = child<QPushButton>(page, QStringLiteral("importButton"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto* cancel = child<QPushButton>(page, QStringLiteral("cancelImportButton"));
+        QVERIFY(cancel->isVisible());
+        QCOMPARE(cancel->text(), QStringLiteral("取消匯入"));
+        QVERIFY(cancel->isEnabled());
+        settle();
+        page->findChild<QScrollArea*>()->ensureWidgetVisible(cancel, 50, 60);
+        settle();
+        saveScreen(h.window.grab(), QStringLiteral("import_cancel_offered.png"));
+
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(cancel->text(), QStringLiteral("取消中…"));
+        QVERIFY(!cancel->isEnabled());
+        QCOMPARE(button->text(), QStringLiteral("匯入中…"));
+        settle();
+        saveScreen(h.window.grab(), QStringLiteral("import_cancelling.png"));
+        gate.open();
+
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(h.window), QStringLiteral("已取消匯入，沒有儲存任何交易"), 60000);
+        QVERIFY(summaryDialog(page) == nullptr);
+        QVERIFY(!cancel->isVisible());
+        QCOMPARE(button->text(), QStringLiteral("開始匯入"));
+        QVERIFY(button->isEnabled());
+        QCOMPARE(h.db.getTrades().result().size(), 0);
+        QCOMPARE(h.window.depth(), 2); // the page stays, ready for another try
+
+        // The same file imported again is all new.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 120000);
+        QCOMPARE(summaryOf(summaryDialog(page)),
+                 QStringLiteral("成功匯入：4500 筆\n重複略過：0 筆\n無法解析：0 筆"));
+    }
+
     void leavingThePageDoesNotStopTheRun()
     {
         Harness h;
