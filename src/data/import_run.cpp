@@ -75,7 +75,6 @@ struct RunInput {
 };
 
 struct Run {
-    std::shared_ptr<const RunInput> input;
     std::int64_t accountId = 0;  // none chosen yet
     ImportCounts counts;
 };
@@ -266,8 +265,11 @@ class RowWriter {
 public:
     RowWriter(SQLite::Database &db, const BuiltBatch &batch)
         : m_db(db.getHandle()), m_batch(batch),
-          m_byRef(m_db, "SELECT 1 FROM trades WHERE source_ref = ? LIMIT 1"),
-          m_byHash(m_db, "SELECT 1 FROM trades WHERE row_hash = ? LIMIT 1"), m_inserts(batch.shapes.size()) {}
+          // Both look-ups in one statement: one step per row instead of two. A row without an order
+          // number looks for a NULL one, which matches nothing.
+          m_stored(m_db, "SELECT 1 FROM trades WHERE source_ref = ?1 "
+                         "UNION ALL SELECT 1 FROM trades WHERE row_hash = ?2 LIMIT 1"),
+          m_inserts(batch.shapes.size()) {}
 
     void write(Run &run, const BuiltBatch::Row &row) {
         if (row.shape < 0) {
@@ -275,7 +277,7 @@ public:
             return;
         }
         try {
-            if ((row.refCell >= 0 && exists(m_byRef, row.refCell)) || exists(m_byHash, row.hashCell)) {
+            if (stored(row)) {
                 ++run.counts.duplicates;
             } else {
                 insert(run, row);
@@ -289,10 +291,16 @@ public:
     }
 
 private:
-    bool exists(RawStatement &query, int cellIndex) {
-        const BuiltBatch::Cell &cell = m_batch.cells[std::size_t(cellIndex)];
-        query.bindText(1, m_batch.textOf(cell), cell.length);
-        return query.step();
+    bool stored(const BuiltBatch::Row &row) {
+        if (row.refCell >= 0) {
+            const BuiltBatch::Cell &ref = m_batch.cells[std::size_t(row.refCell)];
+            m_stored.bindText(1, m_batch.textOf(ref), ref.length);
+        } else {
+            m_stored.bindNull(1);
+        }
+        const BuiltBatch::Cell &hash = m_batch.cells[std::size_t(row.hashCell)];
+        m_stored.bindText(2, m_batch.textOf(hash), hash.length);
+        return m_stored.step();
     }
 
     // The same insert as a single trade's; rows built alike share one prepared statement.
@@ -315,20 +323,126 @@ private:
 
     sqlite3 *m_db;
     const BuiltBatch &m_batch;
-    RawStatement m_byRef, m_byHash;
+    RawStatement m_stored;
     std::vector<std::unique_ptr<RawStatement>> m_inserts;
 };
 
+// Where a run's batches come from, on the database thread: each is started building when it is taken.
+class BatchSource {
+public:
+    virtual ~BatchSource() = default;
+    // The next batch, building; none at the end. Without `wait`, none also when the rows of the next
+    // one are not there yet.
+    virtual std::optional<QFuture<BuiltBatch>> next(bool wait) = 0;
+};
+
+// The batches of rows all read before the run.
+class ListSource final : public BatchSource {
+public:
+    explicit ListSource(std::shared_ptr<const RunInput> input) : m_input(std::move(input)) {}
+    std::optional<QFuture<BuiltBatch>> next(bool) override {
+        const int total = int(m_input->rows.size());
+        if (m_next >= total) return std::nullopt;
+        const int start = m_next;
+        m_next = std::min(total, start + rowsPerBatch);
+        return startBuilding(m_input, start, m_next);
+    }
+
+private:
+    std::shared_ptr<const RunInput> m_input;
+    int m_next = 0;
+};
+
+// The batches handed over by a reader while the run goes on.
+class FeedSource final : public BatchSource {
+public:
+    FeedSource(std::shared_ptr<ImportFeed> feed, std::shared_ptr<const RunInput> config)
+        : m_feed(std::move(feed)), m_config(std::move(config)) {}
+    std::optional<QFuture<BuiltBatch>> next(bool wait) override {
+        std::optional<QList<QStringList>> rows = m_feed->take(wait);
+        if (!rows) return std::nullopt;
+        const int count = int(rows->size());
+        auto input = std::make_shared<const RunInput>(RunInput{std::move(*rows), m_config->settings, m_config->fx});
+        return startBuilding(std::move(input), 0, count);
+    }
+
+private:
+    std::shared_ptr<ImportFeed> m_feed;
+    std::shared_ptr<const RunInput> m_config;  // its settings and rates; no rows
+};
+
+// The run on the database thread, in one transaction: the account chosen, then every batch written in
+// order, the next few building meanwhile. `written(batch)` follows each batch.
+ImportCounts writeRun(SQLite::Database &c, BatchSource &source, std::optional<std::int64_t> preferredAccount,
+                      const ImportCancel *cancel, const std::function<void(int batch)> &written) {
+    // The duplicate look-ups and the index inserts land on pages all over the indexes; with the
+    // default cache of 2 MB a long run spends its time writing pages out and reading them back. A
+    // larger cache for the run's length keeps them in memory.
+    const CacheSetting cache(c, importCacheKiB);
+    const QList<Account> accounts = ops::getAccounts(c);
+    if (accounts.isEmpty()) throw NoAccountError();
+    Run run;
+    run.accountId = accounts.first().id;
+    if (preferredAccount)
+        for (const Account &a : accounts)
+            if (a.id == *preferredAccount) run.accountId = a.id;
+
+    std::deque<QFuture<BuiltBatch>> ahead;
+    SQLite::Transaction transaction(c);
+    for (int batch = 0;; ++batch) {
+        while (int(ahead.size()) < batchesAhead) {
+            std::optional<QFuture<BuiltBatch>> next = source.next(ahead.empty());
+            if (!next) break;
+            ahead.push_back(std::move(*next));
+        }
+        if (ahead.empty()) break;  // waited for the next batch, and there is none
+        if (cancel && cancel->cancelled()) throw ImportCancelled();  // the transaction rolls back
+        const BuiltBatch built = ahead.front().takeResult();
+        ahead.pop_front();
+        RowWriter writer(c, built);
+        for (const BuiltBatch::Row &row : built.rows) writer.write(run, row);
+        if (written) written(batch);
+    }
+    // A cancel that came while the last batch was written still stores nothing.
+    if (cancel && cancel->cancelled()) throw ImportCancelled();
+    transaction.commit();
+    return run.counts;
+}
+
 }  // namespace
+
+void ImportFeed::add(QList<QStringList> rows) {
+    if (rows.isEmpty()) return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_chunks.push_back(std::move(rows));
+    }
+    m_changed.notify_one();
+}
+
+void ImportFeed::finish() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+    }
+    m_changed.notify_one();
+}
+
+std::optional<QList<QStringList>> ImportFeed::take(bool wait) {
+    std::unique_lock lock(m_mutex);
+    if (wait) m_changed.wait(lock, [this] { return m_finished || !m_chunks.empty(); });
+    if (m_chunks.empty()) return std::nullopt;
+    QList<QStringList> rows = std::move(m_chunks.front());
+    m_chunks.pop_front();
+    return rows;
+}
 
 QFuture<ImportCounts> runImport(AppDatabase &db, QList<QStringList> rows, ImportSettings settings, FxPair fx,
                                 std::optional<std::int64_t> preferredAccount, QObject *progressContext,
                                 std::function<void(int done, int total)> onProgress,
                                 std::shared_ptr<const ImportCancel> cancel) {
-    auto run = std::make_shared<Run>();
-    run->input =
-        std::make_shared<const RunInput>(RunInput{std::move(rows), std::move(settings), std::move(fx)});
-    const int total = int(run->input->rows.size());
+    auto input = std::make_shared<const RunInput>(RunInput{std::move(rows), std::move(settings), std::move(fx)});
+    const int total = int(input->rows.size());
     const int batches = (total + rowsPerBatch - 1) / rowsPerBatch;
 
     // One promise per batch, finished on the database thread once the batch is written; the caller's
@@ -345,39 +459,20 @@ QFuture<ImportCounts> runImport(AppDatabase &db, QList<QStringList> rows, Import
         }
     }
 
-    return db.run([run, preferredAccount, progress, cancel, total, batches](SQLite::Database &c) {
-        // The duplicate look-ups and the index inserts land on pages all over the indexes; with
-        // the default cache of 2 MB a long run spends its time writing pages out and reading
-        // them back. A larger cache for the run's length keeps them in memory.
-        const CacheSetting cache(c, importCacheKiB);
-        const QList<Account> accounts = ops::getAccounts(c);
-        if (accounts.isEmpty()) throw NoAccountError();
-        run->accountId = accounts.first().id;
-        if (preferredAccount)
-            for (const Account &a : accounts)
-                if (a.id == *preferredAccount) run->accountId = a.id;
-
-        // The next batches build on the builders' thread while this one is written.
-        std::deque<QFuture<BuiltBatch>> ahead;
-        int nextToBuild = 0;
-        SQLite::Transaction transaction(c);
-        for (int batch = 0; batch < batches; ++batch) {
-            while (nextToBuild < batches && int(ahead.size()) < batchesAhead) {
-                const int start = nextToBuild * rowsPerBatch;
-                ahead.push_back(startBuilding(run->input, start, std::min(total, start + rowsPerBatch)));
-                ++nextToBuild;
-            }
-            if (cancel && cancel->cancelled()) throw ImportCancelled();  // the transaction rolls back
-            const BuiltBatch built = ahead.front().takeResult();
-            ahead.pop_front();
-            RowWriter writer(c, built);
-            for (const BuiltBatch::Row &row : built.rows) writer.write(*run, row);
+    return db.run([input, preferredAccount, progress, cancel](SQLite::Database &c) {
+        ListSource source(input);
+        return writeRun(c, source, preferredAccount, cancel.get(), [&progress](int batch) {
             if (!progress->empty()) (*progress)[std::size_t(batch)].finish();
-        }
-        // A cancel that came while the last batch was written still stores nothing.
-        if (cancel && cancel->cancelled()) throw ImportCancelled();
-        transaction.commit();
-        return run->counts;
+        });
+    });
+}
+
+QFuture<ImportCounts> runImport(AppDatabase &db, std::shared_ptr<ImportFeed> feed, ImportSettings settings,
+                                FxPair fx, std::optional<std::int64_t> preferredAccount) {
+    auto config = std::make_shared<const RunInput>(RunInput{{}, std::move(settings), std::move(fx)});
+    return db.run([feed = std::move(feed), config, preferredAccount](SQLite::Database &c) {
+        FeedSource source(feed, config);
+        return writeRun(c, source, preferredAccount, nullptr, {});
     });
 }
 

@@ -12,9 +12,12 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -60,5 +63,27 @@ QFuture<ImportCounts> runImport(AppDatabase &db, QList<QStringList> rows, Import
                                 std::optional<std::int64_t> preferredAccount, QObject *progressContext = nullptr,
                                 std::function<void(int done, int total)> onProgress = {},
                                 std::shared_ptr<const ImportCancel> cancel = {});
+
+// The data rows of a file handed to a run while the file is still being read, so that the first rows
+// are written while the last are read. The reader adds the rows in file order, in parts of any size,
+// and must call finish() in the end, whatever happens: the run waits for it.
+class ImportFeed {
+public:
+    void add(QList<QStringList> rows);
+    void finish();
+
+    // The run's side: the next part; none at the end, or, without `wait`, when no part is there yet.
+    std::optional<QList<QStringList>> take(bool wait);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QList<QStringList>> m_chunks;
+    bool m_finished = false;
+};
+
+// The same run over the rows of a feed, without progress reports or cancel (the command line's).
+QFuture<ImportCounts> runImport(AppDatabase &db, std::shared_ptr<ImportFeed> feed, ImportSettings settings,
+                                FxPair fx, std::optional<std::int64_t> preferredAccount);
 
 }  // namespace pennaro

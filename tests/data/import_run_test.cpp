@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <thread>
 
 using namespace pennaro;
 
@@ -197,6 +198,33 @@ TEST_F(ImportRunTest, ACancelledRunStoresNothing) {
     }
     // The same rows, not cancelled, are all new.
     EXPECT_EQ(import(rows.mid(0, 10)), (ImportCounts{10, 0, 0}));
+}
+
+// Rows handed over in parts while the run goes on, from another thread, give the counts and the stored
+// rows of handing them all at once.
+TEST_F(ImportRunTest, AFeedStoresWhatTheWholeListStores) {
+    QList<QStringList> rows;
+    for (int i = 0; i < 6000; ++i)
+        rows << row(QStringLiteral("2024-01-05 10:00"), QString::number(i % 5500));  // the last 500 again
+    rows << row(QStringLiteral("not a date"), QStringLiteral("X"));
+    auto feed = std::make_shared<ImportFeed>();
+    QFuture<ImportCounts> run =
+        runImport(*db, feed, settings(), importing::fallbackFx(QStringLiteral("USDT")), std::nullopt);
+    std::thread reader([feed, rows] {
+        for (qsizetype start = 0; start < rows.size(); start += 1700) feed->add(rows.mid(start, 1700));
+        feed->finish();
+    });
+    EXPECT_EQ(run.result(), (ImportCounts{5500, 500, 1}));
+    reader.join();
+    const auto journal = journalState(*db);
+    ASSERT_EQ(journal.first.size(), 5500);
+    EXPECT_TRUE(journal.first.last().endsWith(QStringLiteral(" 5499")));
+
+    // A feed finished without rows is an empty run.
+    auto empty = std::make_shared<ImportFeed>();
+    empty->finish();
+    EXPECT_EQ(runImport(*db, empty, settings(), importing::fallbackFx(QStringLiteral("USDT")), std::nullopt).result(),
+              (ImportCounts{}));
 }
 
 TEST_F(ImportRunTest, NoAccountMeansNothingIsImported) {
