@@ -118,13 +118,16 @@ QThreadPool &builders() {
 
 class BatchBuilder {
 public:
-    explicit BatchBuilder(BuiltBatch &batch) : m_batch(batch) {}
+    BatchBuilder(BuiltBatch &batch, int rows) : m_batch(batch), m_rows(std::size_t(rows)) {}
 
     void add(std::optional<TradesCompanion> companion) {
         BuiltBatch::Row row;
         if (companion) {
             companion->accountId = 0;  // a placeholder: the run's account is bound on the database thread
             const SqlColumns columns = companion->toColumns();
+            // Rows of one file are much alike: the first one tells how much room the batch needs, so
+            // that its buffers are not copied over and over as they grow.
+            if (m_batch.cells.empty()) m_batch.cells.reserve(m_rows * columns.size());
             row.shape = shapeOf(columns);
             const BuiltBatch::Shape &shape = m_batch.shapes[std::size_t(row.shape)];
             row.firstCell = int(m_batch.cells.size());
@@ -139,6 +142,8 @@ public:
                 }
                 m_batch.cells.push_back(cell);
             }
+            if (m_batch.texts.capacity() < m_rows * 8)
+                m_batch.texts.reserve(m_rows * (m_batch.texts.size() + 8) * 5 / 4);
             if (shape.account >= 0) m_batch.cells[std::size_t(row.firstCell + shape.account)].kind = BuiltBatch::Cell::account;
             if (shape.hash >= 0) row.hashCell = row.firstCell + shape.hash;
             if (shape.ref >= 0) {
@@ -187,6 +192,7 @@ private:
     }
 
     BuiltBatch &m_batch;
+    std::size_t m_rows;  // in the batch
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
     int m_last = -1;
 };
@@ -210,7 +216,7 @@ QFuture<BuiltBatch> startBuilding(std::shared_ptr<const RunInput> input, int sta
         datetime::LocalClock clock;
         BuiltBatch batch;
         batch.rows.reserve(std::size_t(end - start));
-        BatchBuilder builder(batch);
+        BatchBuilder builder(batch, end - start);
         for (int i = start; i < end; ++i) {
             std::optional<TradesCompanion> companion;
             try {
