@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <QPromise>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -420,10 +421,21 @@ ImportCounts writeRun(SQLite::Database &c, BatchSource &source, std::optional<st
 void ImportFeed::add(QList<QStringList> rows) {
     if (rows.isEmpty()) return;
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_closed || m_chunks.size() < partsAhead; });
+        if (m_closed) return;
         m_chunks.push_back(std::move(rows));
     }
-    m_changed.notify_one();
+    m_changed.notify_all();
+}
+
+void ImportFeed::close() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_chunks.clear();
+    }
+    m_changed.notify_all();
 }
 
 void ImportFeed::finish() {
@@ -431,7 +443,7 @@ void ImportFeed::finish() {
         std::lock_guard lock(m_mutex);
         m_finished = true;
     }
-    m_changed.notify_one();
+    m_changed.notify_all();
 }
 
 std::optional<QList<QStringList>> ImportFeed::take(bool wait) {
@@ -440,6 +452,8 @@ std::optional<QList<QStringList>> ImportFeed::take(bool wait) {
     if (m_chunks.empty()) return std::nullopt;
     QList<QStringList> rows = std::move(m_chunks.front());
     m_chunks.pop_front();
+    lock.unlock();
+    m_changed.notify_all();  // room for the reader
     return rows;
 }
 
@@ -477,6 +491,8 @@ QFuture<ImportCounts> runImport(AppDatabase &db, std::shared_ptr<ImportFeed> fee
                                 FxPair fx, std::optional<std::int64_t> preferredAccount) {
     auto config = std::make_shared<const RunInput>(RunInput{{}, std::move(settings), std::move(fx)});
     return db.run([feed = std::move(feed), config, preferredAccount](SQLite::Database &c) {
+        // However the run ends, a reader waiting for room goes on.
+        const auto closed = qScopeGuard([&feed] { feed->close(); });
         FeedSource source(feed, config);
         return writeRun(c, source, preferredAccount, nullptr, {});
     });

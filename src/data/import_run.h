@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -69,17 +70,24 @@ QFuture<ImportCounts> runImport(AppDatabase &db, QList<QStringList> rows, Import
 // and must call finish() in the end, whatever happens: the run waits for it.
 class ImportFeed {
 public:
+    // Waits while `partsAhead` parts wait for the run, so that a reader faster than the run holds only
+    // those in memory; returns at once when the run has ended.
     void add(QList<QStringList> rows);
     void finish();
 
     // The run's side: the next part; none at the end, or, without `wait`, when no part is there yet.
     std::optional<QList<QStringList>> take(bool wait);
+    // The run's side: it has ended and takes no more parts.
+    void close();
+
+    static constexpr std::size_t partsAhead = 16;
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<QList<QStringList>> m_chunks;
     bool m_finished = false;
+    bool m_closed = false;
 };
 
 // The same run over the rows of a feed, without progress reports or cancel (the command line's).

@@ -231,6 +231,17 @@ TEST_F(ImportRunTest, NoAccountMeansNothingIsImported) {
     db->run([](SQLite::Database &c) { c.exec("DELETE FROM accounts"); }).waitForFinished();
     EXPECT_THROW(import({row(QStringLiteral("2024-01-05"), QStringLiteral("BTC"))}), NoAccountError);
     EXPECT_TRUE(db->getTrades().result().isEmpty());
+    // A reader handing over more parts than wait for a run is not kept waiting by a run that ended.
+    auto feed = std::make_shared<ImportFeed>();
+    QFuture<ImportCounts> run =
+        runImport(*db, feed, settings(), importing::fallbackFx(QStringLiteral("USDT")), std::nullopt);
+    std::thread reader([feed] {
+        for (std::size_t part = 0; part < 3 * ImportFeed::partsAhead; ++part)
+            feed->add({row(QStringLiteral("2024-01-05"), QString::number(part))});
+        feed->finish();
+    });
+    EXPECT_THROW(run.waitForFinished(), NoAccountError);
+    reader.join();
 }
 
 TEST_F(ImportRunTest, TheRunGoesOnWhenItsCallerIsGone) {
