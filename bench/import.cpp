@@ -1,5 +1,6 @@
 // Importing a round-trip CSV of 9 columns (order id, time, symbol, side, quantity, entry, exit,
-// closed P&L, fee) into an empty journal, then the same file again (every row a duplicate), against
+// closed P&L, fee) into an empty journal as the command line does (reading the file while the run
+// writes), then the same file again (every row a duplicate), against
 // two floors: the sqlite3 shell's .import of the same file into a plain table, and the run's own
 // statements (the duplicate look-up and the insert, in one transaction) over values built beforehand,
 // on the journal's schema with its indexes.
@@ -93,16 +94,39 @@ ImportSource readGuessed(ImportSettings &settings, int rows) {
 }
 
 // The journal is opened (and, the first time, created) before the clock starts: making a new file
-// is not part of importing into it.
-ImportCounts importOnce(std::chrono::steady_clock::time_point &start, double &reading, int rows) {
+// is not part of importing into it. The rest is what `pennaro-cli import` does: the first rows read
+// for the guess, then the run writing while the rest of the file is read.
+ImportCounts importOnce(std::chrono::steady_clock::time_point &start, int rows) {
     AppDatabase db(journalPath());
     db.getAccounts().waitForFinished();
     start = std::chrono::steady_clock::now();
+    QFile file(csvPath(rows));
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    ImportSourceReader reader(bytes, 20);
     ImportSettings settings;
-    const ImportSource source = readGuessed(settings, rows);
-    reading = since(start);
-    return runImport(db, source.rows, settings, importing::fallbackFx(settings.quoteCurrency), std::nullopt)
-        .result();
+    applyGuess(settings, guessFor(reader.head()));
+    auto feed = std::make_shared<ImportFeed>();
+    const QFuture<ImportCounts> run =
+        runImport(db, feed, int(bytes.count('\n')), settings, importing::fallbackFx(settings.quoteCurrency),
+                  std::nullopt);
+    feed->add(reader.head().rows);
+    for (QList<QStringList> part = reader.nextRows(2500); !part.isEmpty(); part = reader.nextRows(2500))
+        feed->add(std::move(part));
+    feed->finish();
+    return run.result();
+}
+
+// Reading and parsing the whole file alone, as the import screen does when a file is picked.
+void BM_ReadFile(benchmark::State &state) {
+    const int rows = int(state.range(0));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        ImportSettings settings;
+        const ImportSource source = readGuessed(settings, rows);
+        secondsOf("reading", rows).push_back(since(start));
+        if (source.rows.size() != rows) state.SkipWithError("not every row was read");
+    }
 }
 
 void BM_SqliteShellImport(benchmark::State &state) {
@@ -126,10 +150,8 @@ void BM_FirstImport(benchmark::State &state) {
     for (auto _ : state) {
         QFile::remove(journalPath());
         std::chrono::steady_clock::time_point start;
-        double reading = 0;
-        const ImportCounts counts = importOnce(start, reading, rows);
+        const ImportCounts counts = importOnce(start, rows);
         secondsOf("first", rows).push_back(since(start));
-        secondsOf("reading", rows).push_back(reading);
         if (counts.imported != rows) state.SkipWithError("not every row was imported");
     }
 }
@@ -138,8 +160,7 @@ void BM_SecondImport(benchmark::State &state) {
     const int rows = int(state.range(0));
     for (auto _ : state) {
         std::chrono::steady_clock::time_point start;
-        double reading = 0;
-        const ImportCounts counts = importOnce(start, reading, rows);
+        const ImportCounts counts = importOnce(start, rows);
         secondsOf("second", rows).push_back(since(start));
         if (counts.duplicates != rows) state.SkipWithError("not every row was a duplicate");
     }
@@ -259,6 +280,7 @@ BENCHMARK(BM_SameStatementsFloor)
     ->UseRealTime();
 BENCHMARK(BM_FirstImport)->Apply(sizes)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SecondImport)->Apply(sizes)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFile)->Apply(sizes)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildRows)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -277,8 +299,8 @@ int main(int argc, char **argv) {
         const double floor = median(secondsOf("floor", rows)), first = median(secondsOf("first", rows)),
                      second = median(secondsOf("second", rows));
         std::printf("\n%d rows, medians of %d runs: sqlite3 .import %.2f s, first import %.2f s (%.2fx the "
-                    "plain-table floor), second import %.2f s (%.2fx the first); reading and parsing the file "
-                    "%.2f s of the first\n",
+                    "plain-table floor), second import %.2f s (%.2fx the first); reading and parsing the whole "
+                    "file alone %.2f s\n",
                     rows, repeats, floor, first, first / floor, second, second / first,
                     median(secondsOf("reading", rows)));
         if (!secondsOf("statements", rows).empty()) {
@@ -287,9 +309,8 @@ int main(int argc, char **argv) {
                         statements, first / statements);
         }
         // The process's first import also pays for growing the heap, as a fresh command-line run does.
-        std::printf("the process's first import alone: %.2f s (%.2fx the floor), %.2f s of it reading and parsing\n",
-                    secondsOf("first", rows).front(), secondsOf("first", rows).front() / floor,
-                    secondsOf("reading", rows).front());
+        std::printf("the process's first import alone: %.2f s (%.2fx the floor)\n", secondsOf("first", rows).front(),
+                    secondsOf("first", rows).front() / floor);
     }
     return 0;
 }

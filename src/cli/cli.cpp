@@ -28,6 +28,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <map>
 
@@ -217,7 +218,9 @@ int importFile(AppDatabase &db, const Options &options) {
     const FxPair pair = rates ? FxPair{rates->toTwd, rates->toUsd} : importing::fallbackFx(settings.quoteCurrency);
 
     auto feed = std::make_shared<ImportFeed>();
-    const QFuture<ImportCounts> run = runImport(db, feed, settings, pair, request.account);
+    // The file's lines: the rows it holds, give or take its header and quoted line breaks.
+    const int expectedRows = int(std::min<qsizetype>(bytes.count('\n'), std::numeric_limits<int>::max()));
+    const QFuture<ImportCounts> run = runImport(db, feed, expectedRows, settings, pair, request.account);
     {
         // The run waits for the end of the rows, whatever ends the reading.
         const auto finish = qScopeGuard([&feed] { feed->finish(); });

@@ -19,6 +19,8 @@
 
 #include <cstring>
 #include <deque>
+#include <string_view>
+#include <unordered_set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +249,7 @@ public:
     }
     void bindInteger(int index, std::int64_t value) { check(sqlite3_bind_int64(m_statement, index, value)); }
     void bindNull(int index) { check(sqlite3_bind_null(m_statement, index)); }
+    sqlite3_stmt *handle() { return m_statement; }
     // Steps once and resets, ready for the next binding; true when a row came back.
     bool step() {
         const int rc = sqlite3_step(m_statement);
@@ -267,16 +270,79 @@ private:
     sqlite3_stmt *m_statement = nullptr;
 };
 
+// A string set that looks up by string_view, without a string made for each look-up.
+struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+using KeySet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
+
+// The order numbers and row hashes of the stored trades, kept in memory by a run that writes without
+// the indexes on them: the same answers as the look-ups on those indexes (the same bytes compared).
+struct StoredKeys {
+    KeySet refs, hashes;
+
+    void read(sqlite3 *db) {
+        RawStatement all(db, "SELECT source_ref, row_hash FROM trades");
+        sqlite3_stmt *q = all.handle();
+        int rc;
+        while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+            for (int column = 0; column < 2; ++column) {
+                // Only a text can equal the text a look-up binds.
+                if (sqlite3_column_type(q, column) != SQLITE_TEXT) continue;
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
+                (column == 0 ? refs : hashes).emplace(text, std::size_t(sqlite3_column_bytes(q, column)));
+            }
+        }
+        if (rc != SQLITE_DONE) throw SQLite::Exception(db, rc);
+    }
+};
+
+// The plain indexes of the trades table, dropped for a run that adds many rows and made again at its
+// end, in the run's transaction: building an index from all its rows at once costs a fraction of
+// inserting the rows one by one at random places of it. Unique indexes stay, as they refuse rows.
+class DroppedIndexes {
+public:
+    explicit DroppedIndexes(sqlite3 *db) : m_db(db) {
+        RawStatement list(db, "SELECT i.name, m.sql FROM pragma_index_list('trades') AS i "
+                              "JOIN sqlite_master AS m ON m.type = 'index' AND m.name = i.name "
+                              "WHERE i.\"unique\" = 0 AND m.sql IS NOT NULL");
+        sqlite3_stmt *q = list.handle();
+        int rc;
+        while ((rc = sqlite3_step(q)) == SQLITE_ROW)
+            m_indexes.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)),
+                                   reinterpret_cast<const char *>(sqlite3_column_text(q, 1)));
+        if (rc != SQLITE_DONE) throw SQLite::Exception(db, rc);
+        for (const auto &[name, sql] : m_indexes) exec("DROP INDEX \"" + name + "\"");
+    }
+
+    void makeAgain() {
+        for (const auto &[name, sql] : m_indexes) exec(sql);
+    }
+
+private:
+    void exec(const std::string &sql) {
+        const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) throw SQLite::Exception(m_db, rc);
+    }
+
+    sqlite3 *m_db;
+    std::vector<std::pair<std::string, std::string>> m_indexes;  // name, CREATE INDEX text
+};
+
 // The look-ups and inserts of one batch of rows.
 class RowWriter {
 public:
-    RowWriter(SQLite::Database &db, const BuiltBatch &batch)
-        : m_db(db.getHandle()), m_batch(batch),
-          // Both look-ups in one statement: one step per row instead of two. A row without an order
-          // number looks for a NULL one, which matches nothing.
-          m_stored(m_db, "SELECT 1 FROM trades WHERE source_ref = ?1 "
-                         "UNION ALL SELECT 1 FROM trades WHERE row_hash = ?2 LIMIT 1"),
-          m_inserts(batch.shapes.size()) {}
+    // With `keys`, the look-ups ask them instead of the table, and every row stored is added to them.
+    RowWriter(SQLite::Database &db, const BuiltBatch &batch, StoredKeys *keys)
+        : m_db(db.getHandle()), m_batch(batch), m_keys(keys), m_inserts(batch.shapes.size()) {
+        // Both look-ups in one statement: one step per row instead of two. A row without an order
+        // number looks for a NULL one, which matches nothing.
+        if (!keys)
+            m_stored = std::make_unique<RawStatement>(
+                m_db, "SELECT 1 FROM trades WHERE source_ref = ?1 "
+                      "UNION ALL SELECT 1 FROM trades WHERE row_hash = ?2 LIMIT 1");
+    }
 
     void write(Run &run, const BuiltBatch::Row &row) {
         if (row.shape < 0) {
@@ -289,6 +355,10 @@ public:
             } else {
                 insert(run, row);
                 ++run.counts.imported;
+                if (m_keys) {
+                    if (row.refCell >= 0) m_keys->refs.emplace(text(row.refCell));
+                    m_keys->hashes.emplace(text(row.hashCell));
+                }
             }
         } catch (...) {
             if (sqlite3_get_autocommit(m_db) != 0)
@@ -298,16 +368,24 @@ public:
     }
 
 private:
+    std::string_view text(int cellIndex) const {
+        const BuiltBatch::Cell &cell = m_batch.cells[std::size_t(cellIndex)];
+        return {m_batch.textOf(cell), std::size_t(cell.length)};
+    }
+
     bool stored(const BuiltBatch::Row &row) {
+        if (m_keys)
+            return (row.refCell >= 0 && m_keys->refs.contains(text(row.refCell))) ||
+                   m_keys->hashes.contains(text(row.hashCell));
         if (row.refCell >= 0) {
             const BuiltBatch::Cell &ref = m_batch.cells[std::size_t(row.refCell)];
-            m_stored.bindText(1, m_batch.textOf(ref), ref.length);
+            m_stored->bindText(1, m_batch.textOf(ref), ref.length);
         } else {
-            m_stored.bindNull(1);
+            m_stored->bindNull(1);
         }
         const BuiltBatch::Cell &hash = m_batch.cells[std::size_t(row.hashCell)];
-        m_stored.bindText(2, m_batch.textOf(hash), hash.length);
-        return m_stored.step();
+        m_stored->bindText(2, m_batch.textOf(hash), hash.length);
+        return m_stored->step();
     }
 
     // The same insert as a single trade's; rows built alike share one prepared statement.
@@ -330,7 +408,8 @@ private:
 
     sqlite3 *m_db;
     const BuiltBatch &m_batch;
-    RawStatement m_stored;
+    StoredKeys *m_keys;
+    std::unique_ptr<RawStatement> m_stored;
     std::vector<std::unique_ptr<RawStatement>> m_inserts;
 };
 
@@ -380,8 +459,13 @@ private:
 
 // The run on the database thread, in one transaction: the account chosen, then every batch written in
 // order, the next few building meanwhile. `written(batch)` follows each batch.
-ImportCounts writeRun(SQLite::Database &c, BatchSource &source, std::optional<std::int64_t> preferredAccount,
-                      const ImportCancel *cancel, const std::function<void(int batch)> &written) {
+// A run of at least this many rows, and of at least half as many as the journal holds, writes without
+// the plain indexes (DroppedIndexes).
+constexpr int bulkRows = 20000;
+
+ImportCounts writeRun(SQLite::Database &c, BatchSource &source, int expectedRows,
+                      std::optional<std::int64_t> preferredAccount, const ImportCancel *cancel,
+                      const std::function<void(int batch)> &written) {
     // The duplicate look-ups and the index inserts land on pages all over the indexes; with the
     // default cache of 2 MB a long run spends its time writing pages out and reading them back. A
     // larger cache for the run's length keeps them in memory.
@@ -396,6 +480,14 @@ ImportCounts writeRun(SQLite::Database &c, BatchSource &source, std::optional<st
 
     std::deque<QFuture<BuiltBatch>> ahead;
     SQLite::Transaction transaction(c);
+    std::unique_ptr<StoredKeys> keys;
+    std::optional<DroppedIndexes> dropped;
+    if (expectedRows >= bulkRows &&
+        std::int64_t(expectedRows) * 2 >= c.execAndGet("SELECT COUNT(*) FROM trades").getInt64()) {
+        keys = std::make_unique<StoredKeys>();
+        keys->read(c.getHandle());
+        dropped.emplace(c.getHandle());
+    }
     for (int batch = 0;; ++batch) {
         while (int(ahead.size()) < batchesAhead) {
             std::optional<QFuture<BuiltBatch>> next = source.next(ahead.empty());
@@ -406,12 +498,14 @@ ImportCounts writeRun(SQLite::Database &c, BatchSource &source, std::optional<st
         if (cancel && cancel->cancelled()) throw ImportCancelled();  // the transaction rolls back
         const BuiltBatch built = ahead.front().takeResult();
         ahead.pop_front();
-        RowWriter writer(c, built);
+        RowWriter writer(c, built, keys.get());
         for (const BuiltBatch::Row &row : built.rows) writer.write(run, row);
         if (written) written(batch);
     }
     // A cancel that came while the last batch was written still stores nothing.
     if (cancel && cancel->cancelled()) throw ImportCancelled();
+    keys.reset();
+    if (dropped) dropped->makeAgain();
     transaction.commit();
     return run.counts;
 }
@@ -481,20 +575,21 @@ QFuture<ImportCounts> runImport(AppDatabase &db, QList<QStringList> rows, Import
 
     return db.run([input, preferredAccount, progress, cancel](SQLite::Database &c) {
         ListSource source(input);
-        return writeRun(c, source, preferredAccount, cancel.get(), [&progress](int batch) {
+        const auto written = [&progress](int batch) {
             if (!progress->empty()) (*progress)[std::size_t(batch)].finish();
-        });
+        };
+        return writeRun(c, source, int(input->rows.size()), preferredAccount, cancel.get(), written);
     });
 }
 
-QFuture<ImportCounts> runImport(AppDatabase &db, std::shared_ptr<ImportFeed> feed, ImportSettings settings,
-                                FxPair fx, std::optional<std::int64_t> preferredAccount) {
+QFuture<ImportCounts> runImport(AppDatabase &db, std::shared_ptr<ImportFeed> feed, int expectedRows,
+                                ImportSettings settings, FxPair fx, std::optional<std::int64_t> preferredAccount) {
     auto config = std::make_shared<const RunInput>(RunInput{{}, std::move(settings), std::move(fx)});
-    return db.run([feed = std::move(feed), config, preferredAccount](SQLite::Database &c) {
+    return db.run([feed = std::move(feed), expectedRows, config, preferredAccount](SQLite::Database &c) {
         // However the run ends, a reader waiting for room goes on.
         const auto closed = qScopeGuard([&feed] { feed->close(); });
         FeedSource source(feed, config);
-        return writeRun(c, source, preferredAccount, nullptr, {});
+        return writeRun(c, source, expectedRows, preferredAccount, nullptr, {});
     });
 }
 

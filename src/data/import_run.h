@@ -91,7 +91,9 @@ private:
 };
 
 // The same run over the rows of a feed, without progress reports or cancel (the command line's).
-QFuture<ImportCounts> runImport(AppDatabase &db, std::shared_ptr<ImportFeed> feed, ImportSettings settings,
-                                FxPair fx, std::optional<std::int64_t> preferredAccount);
+// `expectedRows`, about how many rows the feed will bring, chooses how the run writes; any guess gives
+// the same result.
+QFuture<ImportCounts> runImport(AppDatabase &db, std::shared_ptr<ImportFeed> feed, int expectedRows,
+                                ImportSettings settings, FxPair fx, std::optional<std::int64_t> preferredAccount);
 
 }  // namespace pennaro
