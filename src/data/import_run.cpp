@@ -298,15 +298,19 @@ struct StoredKeys {
     }
 };
 
-// The plain indexes of the trades table, dropped for a run that adds many rows and made again at its
-// end, in the run's transaction: building an index from all its rows at once costs a fraction of
-// inserting the rows one by one at random places of it. Unique indexes stay, as they refuse rows.
+// The plain indexes of the trades table that the look-ups for duplicates use, dropped for a run that
+// adds many rows (which then looks the keys up in memory) and made again at its end, in the run's
+// transaction: building an index from all its rows at once costs a fraction of inserting the rows one
+// by one at random places of it, as the keys of these (hashes, order numbers) fall. The other indexes
+// stay: their keys (times) mostly come in order. Unique indexes stay, as they refuse rows.
 class DroppedIndexes {
 public:
     explicit DroppedIndexes(sqlite3 *db) : m_db(db) {
         RawStatement list(db, "SELECT i.name, m.sql FROM pragma_index_list('trades') AS i "
                               "JOIN sqlite_master AS m ON m.type = 'index' AND m.name = i.name "
-                              "WHERE i.\"unique\" = 0 AND m.sql IS NOT NULL");
+                              "WHERE i.\"unique\" = 0 AND m.sql IS NOT NULL AND "
+                              "(SELECT name FROM pragma_index_info(i.name) WHERE seqno = 0) "
+                              "IN ('row_hash', 'source_ref')");
         sqlite3_stmt *q = list.handle();
         int rc;
         while ((rc = sqlite3_step(q)) == SQLITE_ROW)
@@ -317,7 +321,10 @@ public:
     }
 
     void makeAgain() {
+        // Sorting the keys of an index can use a second thread, idle by now.
+        exec("PRAGMA threads = 2");
         for (const auto &[name, sql] : m_indexes) exec(sql);
+        exec("PRAGMA threads = 0");
     }
 
 private:
@@ -482,9 +489,12 @@ ImportCounts writeRun(SQLite::Database &c, BatchSource &source, int expectedRows
     SQLite::Transaction transaction(c);
     std::unique_ptr<StoredKeys> keys;
     std::optional<DroppedIndexes> dropped;
-    if (expectedRows >= bulkRows &&
-        std::int64_t(expectedRows) * 2 >= c.execAndGet("SELECT COUNT(*) FROM trades").getInt64()) {
+    const std::int64_t storedRows = c.execAndGet("SELECT COUNT(*) FROM trades").getInt64();
+    if (expectedRows >= bulkRows && std::int64_t(expectedRows) * 2 >= storedRows) {
         keys = std::make_unique<StoredKeys>();
+        // Room for every key from the start: a set that grows rehashes every key it holds.
+        keys->refs.reserve(std::size_t(storedRows + expectedRows));
+        keys->hashes.reserve(std::size_t(storedRows + expectedRows));
         keys->read(c.getHandle());
         dropped.emplace(c.getHandle());
     }
@@ -504,8 +514,11 @@ ImportCounts writeRun(SQLite::Database &c, BatchSource &source, int expectedRows
     }
     // A cancel that came while the last batch was written still stores nothing.
     if (cancel && cancel->cancelled()) throw ImportCancelled();
-    keys.reset();
-    if (dropped) dropped->makeAgain();
+    if (dropped) {
+        // Freeing a few million keys takes a while: the idle building thread does it meanwhile.
+        QtConcurrent::run(&builders(), [gone = std::shared_ptr<StoredKeys>(std::move(keys))] {});
+        dropped->makeAgain();
+    }
     transaction.commit();
     return run.counts;
 }
