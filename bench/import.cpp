@@ -1,13 +1,13 @@
 // Importing a round-trip CSV of 9 columns (order id, time, symbol, side, quantity, entry, exit,
 // closed P&L, fee) into an empty journal as the command line does (reading the file while the run
 // writes), then the same file again (every row a duplicate), against
-// two floors: the sqlite3 shell's .import of the same file into a plain table, and the run's own
-// statements (the duplicate look-up and the insert, in one transaction) over values built beforehand,
-// on the journal's schema with its indexes.
-// Goals: first import at most 7x the plain-table floor and 1.3x the same-statements floor; the
-// second import no slower than the first.
-// Sizes: 100,000 rows; with PENNARO_BENCH_MILLION set, 1,000,000 rows too (the same-statements floor,
-// which holds every row's values in memory, only at the smaller size).
+// the sqlite3 shell's .import of the same file into a plain table. For reference also the statements a
+// run makes row by row (the duplicate look-up on the indexes and the insert, in one transaction) over
+// values built beforehand, on the journal's schema with its indexes: a large run into a small journal
+// writes without the look-ups' indexes instead and can be faster than this.
+// Goals: first import at most 7x the plain-table floor; the second import no slower than the first.
+// Sizes: 100,000 rows; with PENNARO_BENCH_MILLION set, 1,000,000 rows too (the row-by-row statements,
+// which hold every row's values in memory, only at the smaller size).
 // Run: build/bench/bench_import   (prints the medians and the ratios at the end)
 #include "data/app_database.h"
 #include "data/import_run.h"
@@ -305,7 +305,8 @@ int main(int argc, char **argv) {
                     median(secondsOf("reading", rows)));
         if (!secondsOf("statements", rows).empty()) {
             const double statements = median(secondsOf("statements", rows));
-            std::printf("the same statements on the journal's schema %.2f s: the first import is %.2fx them\n",
+            std::printf("row by row, the look-up and insert statements on the journal's schema %.2f s: the first "
+                        "import is %.2fx them\n",
                         statements, first / statements);
         }
         // The process's first import also pays for growing the heap, as a fresh command-line run does.

@@ -8,21 +8,21 @@
 #include <QPromise>
 #include <QScopeGuard>
 #include <QStringEncoder>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
 
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
-
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <deque>
 #include <string_view>
 #include <unordered_set>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pennaro {
@@ -107,18 +107,6 @@ private:
     std::optional<int> m_before;
 };
 
-// Building rows needs no database, so it runs on a thread of its own, a few batches ahead of
-// the database thread, which is left with the look-ups and the inserts. One thread: the database thread
-// is the slower side, and two runs at once simply take turns.
-QThreadPool &builders() {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;  // lives as long as the program: a run may outlast any owner
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
-}
-
 class BatchBuilder {
 public:
     BatchBuilder(BuiltBatch &batch, int rows) : m_batch(batch), m_rows(std::size_t(rows)) {}
@@ -200,38 +188,155 @@ private:
     int m_last = -1;
 };
 
-// ThreadSanitizer cannot see the ordering that QThreadPool's queue (inside an uninstrumented Qt) gives
-// between queuing a batch and building it; these tell it, so that only races between builders remain.
-#if defined(__SANITIZE_THREAD__)
-void handedOver(const void *input) { __tsan_release(const_cast<void *>(input)); }
-void takenOver(const void *input) { __tsan_acquire(const_cast<void *>(input)); }
-#else
-void handedOver(const void *) {}
-void takenOver(const void *) {}
-#endif
+// A batch of rows to build: built by the building thread, or by the database thread itself when it
+// needs the batch before that thread got to it. It reads its rows only as const input.
+class BuildTask {
+public:
+    BuildTask(std::shared_ptr<const RunInput> input, int start, int end)
+        : m_input(std::move(input)), m_start(start), m_end(end) {}
 
-// A batch's builder may run on the pool's thread or, when the database thread waits for a batch not yet
-// started, on the database thread itself: two builders can run at once, so they read only the const input.
-QFuture<BuiltBatch> startBuilding(std::shared_ptr<const RunInput> input, int start, int end) {
-    handedOver(input.get());
-    return QtConcurrent::run(&builders(), [input = std::move(input), start, end] {
-        takenOver(input.get());
+    void run() {
+        std::optional<BuiltBatch> batch;
+        std::exception_ptr error;
+        try {
+            batch = build();
+        } catch (...) {
+            error = std::current_exception();  // out of memory, say: the run fails
+        }
+        std::lock_guard lock(m_mutex);
+        m_batch = std::move(batch);
+        m_error = error;
+        m_done = true;
+        // Under the lock: the waiter may destroy the task as soon as it wakes.
+        m_finished.notify_all();
+    }
+
+    // Waits for the end of run(); its batch, or what it threw.
+    BuiltBatch take() {
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [this] { return m_done; });
+        if (m_error) std::rethrow_exception(m_error);
+        return std::move(*m_batch);
+    }
+    void waitForEnd() {
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [this] { return m_done; });
+    }
+
+private:
+    BuiltBatch build() const {
         datetime::LocalClock clock;
         BuiltBatch batch;
-        batch.rows.reserve(std::size_t(end - start));
-        BatchBuilder builder(batch, end - start);
-        for (int i = start; i < end; ++i) {
+        batch.rows.reserve(std::size_t(m_end - m_start));
+        BatchBuilder builder(batch, m_end - m_start);
+        for (int i = m_start; i < m_end; ++i) {
             std::optional<TradesCompanion> companion;
             try {
-                companion = importing::build(input->rows.at(i), input->settings, input->fx, &clock);
+                companion = importing::build(m_input->rows.at(i), m_input->settings, m_input->fx, &clock);
             } catch (...) {
                 companion.reset();
             }
             builder.add(std::move(companion));
         }
         return batch;
-    });
-}
+    }
+
+    const std::shared_ptr<const RunInput> m_input;
+    const int m_start, m_end;
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
+    bool m_done = false;
+    std::optional<BuiltBatch> m_batch;
+    std::exception_ptr m_error;
+};
+
+// Building rows needs no database, so it runs on a thread of its own, a few batches ahead of the
+// database thread, which is left with the look-ups and the inserts. One thread: the database thread
+// is the slower side, and two runs at once simply take turns. Its queue is this class's own, under a
+// mutex that ThreadSanitizer sees (a QThreadPool keeps its queue under Qt's locks, which it does not).
+class BuildingThread {
+public:
+    static BuildingThread &instance() {
+        static BuildingThread thread;  // stopped at exit, once every run has ended with its database
+        return thread;
+    }
+
+    void start(BuildTask *task) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(task);
+        }
+        m_wake.notify_one();
+    }
+    // Takes the task back when it has not started; the caller then runs it or drops it.
+    bool tryTake(BuildTask *task) {
+        std::lock_guard lock(m_mutex);
+        const auto at = std::find(m_queue.begin(), m_queue.end(), task);
+        if (at == m_queue.end()) return false;
+        m_queue.erase(at);
+        return true;
+    }
+
+private:
+    BuildingThread() : m_thread([this] { loop(); }) {}
+    ~BuildingThread() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    void loop() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (!m_queue.empty()) {
+                BuildTask *task = m_queue.front();
+                m_queue.pop_front();
+                lock.unlock();
+                task->run();
+                lock.lock();
+                continue;
+            }
+            if (m_stopping) return;
+            m_wake.wait(lock);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<BuildTask *> m_queue;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+// One batch being built, from queuing to taking its rows.
+class Building {
+public:
+    Building(std::shared_ptr<const RunInput> input, int start, int end)
+        : m_task(std::make_unique<BuildTask>(std::move(input), start, end)) {
+        BuildingThread::instance().start(m_task.get());
+    }
+    ~Building() {
+        // The building thread's queue holds the task until it has run: take it back, or wait for its end.
+        if (m_task && !BuildingThread::instance().tryTake(m_task.get())) m_task->waitForEnd();
+    }
+    Building(Building &&) = default;
+    Building &operator=(Building &&) = delete;
+    Building(const Building &) = delete;
+    Building &operator=(const Building &) = delete;
+
+    BuiltBatch take() {
+        if (BuildingThread::instance().tryTake(m_task.get())) m_task->run();  // not started: built here
+        BuiltBatch batch = m_task->take();
+        m_task.reset();
+        return batch;
+    }
+
+private:
+    std::unique_ptr<BuildTask> m_task;
+};
 
 // A statement prepared once for a batch of rows, bound and stepped through SQLite's own calls.
 class RawStatement {
@@ -426,19 +531,19 @@ public:
     virtual ~BatchSource() = default;
     // The next batch, building; none at the end. Without `wait`, none also when the rows of the next
     // one are not there yet.
-    virtual std::optional<QFuture<BuiltBatch>> next(bool wait) = 0;
+    virtual std::optional<Building> next(bool wait) = 0;
 };
 
 // The batches of rows all read before the run.
 class ListSource final : public BatchSource {
 public:
     explicit ListSource(std::shared_ptr<const RunInput> input) : m_input(std::move(input)) {}
-    std::optional<QFuture<BuiltBatch>> next(bool) override {
+    std::optional<Building> next(bool) override {
         const int total = int(m_input->rows.size());
         if (m_next >= total) return std::nullopt;
         const int start = m_next;
         m_next = std::min(total, start + rowsPerBatch);
-        return startBuilding(m_input, start, m_next);
+        return Building(m_input, start, m_next);
     }
 
 private:
@@ -451,12 +556,12 @@ class FeedSource final : public BatchSource {
 public:
     FeedSource(std::shared_ptr<ImportFeed> feed, std::shared_ptr<const RunInput> config)
         : m_feed(std::move(feed)), m_config(std::move(config)) {}
-    std::optional<QFuture<BuiltBatch>> next(bool wait) override {
+    std::optional<Building> next(bool wait) override {
         std::optional<QList<QStringList>> rows = m_feed->take(wait);
         if (!rows) return std::nullopt;
         const int count = int(rows->size());
         auto input = std::make_shared<const RunInput>(RunInput{std::move(*rows), m_config->settings, m_config->fx});
-        return startBuilding(std::move(input), 0, count);
+        return Building(std::move(input), 0, count);
     }
 
 private:
@@ -485,7 +590,7 @@ ImportCounts writeRun(SQLite::Database &c, BatchSource &source, int expectedRows
         for (const Account &a : accounts)
             if (a.id == *preferredAccount) run.accountId = a.id;
 
-    std::deque<QFuture<BuiltBatch>> ahead;
+    std::deque<Building> ahead;
     SQLite::Transaction transaction(c);
     std::unique_ptr<StoredKeys> keys;
     std::optional<DroppedIndexes> dropped;
@@ -500,13 +605,13 @@ ImportCounts writeRun(SQLite::Database &c, BatchSource &source, int expectedRows
     }
     for (int batch = 0;; ++batch) {
         while (int(ahead.size()) < batchesAhead) {
-            std::optional<QFuture<BuiltBatch>> next = source.next(ahead.empty());
+            std::optional<Building> next = source.next(ahead.empty());
             if (!next) break;
             ahead.push_back(std::move(*next));
         }
         if (ahead.empty()) break;  // waited for the next batch, and there is none
         if (cancel && cancel->cancelled()) throw ImportCancelled();  // the transaction rolls back
-        const BuiltBatch built = ahead.front().takeResult();
+        const BuiltBatch built = ahead.front().take();
         ahead.pop_front();
         RowWriter writer(c, built, keys.get());
         for (const BuiltBatch::Row &row : built.rows) writer.write(run, row);
@@ -514,9 +619,13 @@ ImportCounts writeRun(SQLite::Database &c, BatchSource &source, int expectedRows
     }
     // A cancel that came while the last batch was written still stores nothing.
     if (cancel && cancel->cancelled()) throw ImportCancelled();
+    std::thread freeing;
+    const auto joined = qScopeGuard([&freeing] {
+        if (freeing.joinable()) freeing.join();
+    });
     if (dropped) {
-        // Freeing a few million keys takes a while: the idle building thread does it meanwhile.
-        QtConcurrent::run(&builders(), [gone = std::shared_ptr<StoredKeys>(std::move(keys))] {});
+        // Freeing a few million keys takes a while: another thread does it while the indexes are made.
+        freeing = std::thread([gone = std::move(keys)] {});
         dropped->makeAgain();
     }
     transaction.commit();
