@@ -206,6 +206,32 @@ TEST(BackupTo, StatementsIssuedAfterABackupDoNotWaitForIt) {
     EXPECT_GE(copied.trades, 1);
 }
 
+// A backup leaves out the pages that the journal no longer uses, as VACUUM INTO did.
+TEST(BackupTo, TheCopyHoldsNoFreePages) {
+    const QString folder = freshDir();
+    AppDatabase db(inFolder(folder, QStringLiteral("pennaro.sqlite")));
+    db.run([](SQLite::Database &c) {
+          SQLite::Transaction transaction(c);
+          for (int i = 0; i < 3000; ++i) {
+              TradesCompanion trade = sampleTrade(QString::number(i));
+              trade.note = OptText(QString(300, QLatin1Char('n')));
+              ops::insertTrade(c, trade);
+          }
+          transaction.commit();
+          c.exec("DELETE FROM trades WHERE id > 10");
+      }).waitForFinished();
+    const auto freePages = [](const QString &path) {
+        SQLite::Database file(path.toStdString(), SQLite::OPEN_READONLY);
+        return file.execAndGet("PRAGMA freelist_count").getInt64();
+    };
+    ASSERT_GT(freePages(inFolder(folder, QStringLiteral("pennaro.sqlite"))), 0);
+    const QString target = inFolder(folder, QStringLiteral("export.sqlite"));
+    db.backupTo(target).waitForFinished();
+    EXPECT_EQ(freePages(target), 0);
+    EXPECT_EQ(readJournal(target).trades, 10);
+    EXPECT_TRUE(readJournal(target).whole);
+}
+
 // Writes on the worker while a large journal is copied a few pages at a time: the copy is always one
 // whole committed state of the journal, never a mix of pages from before and after a write.
 TEST(BackupTo, WritesDuringTheCopyLeaveAWholeCopy) {
