@@ -1,10 +1,14 @@
-// Importing a 100k-row round-trip CSV into an empty journal, then the same file again (every row a
-// duplicate), against two floors: the sqlite3 shell's .import of the same file into a plain table,
-// and the run's own statements (the two duplicate look-ups and the insert, in transactions of the
-// run's size) over values built beforehand, on the journal's schema with its indexes.
-// Goals: first import at most 7x the plain-table floor and 1.3x the same-statements floor; the
-// second import no slower than the first.
-// Run: build/bench_import   (prints the medians and the ratios at the end)
+// Importing a round-trip CSV of 9 columns (order id, time, symbol, side, quantity, entry, exit,
+// closed P&L, fee) into an empty journal as the command line does (reading the file while the run
+// writes), then the same file again (every row a duplicate), against
+// the sqlite3 shell's .import of the same file into a plain table. For reference also the statements a
+// run makes row by row (the duplicate look-up on the indexes and the insert, in one transaction) over
+// values built beforehand, on the journal's schema with its indexes: a large run into a small journal
+// writes without the look-ups' indexes instead and can be faster than this.
+// Goals: first import at most 7x the plain-table floor; the second import no slower than the first.
+// Sizes: 100,000 rows; with PENNARO_BENCH_MILLION set, 1,000,000 rows too (the row-by-row statements,
+// which hold every row's values in memory, only at the smaller size).
+// Run: build/bench/bench_import   (prints the medians and the ratios at the end)
 #include "data/app_database.h"
 #include "data/import_run.h"
 #include "data/sql.h"
@@ -33,13 +37,19 @@ using namespace pennaro;
 
 namespace {
 
-// PENNARO_BENCH_ROWS overrides the size, for profiling runs.
+// PENNARO_BENCH_ROWS overrides the smaller size, for profiling runs.
 const int rowCount = qEnvironmentVariableIsSet("PENNARO_BENCH_ROWS") ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS") : 100000;
+constexpr int millionRows = 1000000;
+const bool withMillion = qEnvironmentVariableIsSet("PENNARO_BENCH_MILLION");
 QTemporaryDir *workDir = nullptr;
 // Each timed step runs this many times (PENNARO_BENCH_REPEATS overrides it); the summary takes the
 // medians, since single wall-clock times on a shared machine wander with the disk.
 const int repeats = qEnvironmentVariableIsSet("PENNARO_BENCH_REPEATS") ? qEnvironmentVariableIntValue("PENNARO_BENCH_REPEATS") : 3;
+// Per figure and size: "floor/100000".
 std::map<std::string, std::vector<double>> seconds;
+std::vector<double> &secondsOf(const char *figure, int rows) {
+    return seconds[std::string(figure) + "/" + std::to_string(rows)];
+}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -51,11 +61,11 @@ double since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-QString csvPath() { return workDir->filePath(QStringLiteral("trades.csv")); }
+QString csvPath(int rows) { return workDir->filePath(QStringLiteral("trades%1.csv").arg(rows)); }
 QString journalPath() { return workDir->filePath(QStringLiteral("journal.sqlite")); }
 
-void writeCsv() {
-    QFile file(csvPath());
+void writeCsv(int rowCount) {
+    QFile file(csvPath(rowCount));
     file.open(QIODevice::WriteOnly);
     QByteArray text = "Order ID,Time,Symbol,Side,Qty,Entry Price,Exit Price,Closed P&L,Fee\n";
     const char *symbols[] = {"BTCUSDT", "ETHUSDT", "SOLUSDT", "XRPUSDT", "DOGEUSDT"};
@@ -75,8 +85,8 @@ void writeCsv() {
 }
 
 // The file read and its guessed mapping applied to `settings`, as an import does before its run.
-ImportSource readGuessed(ImportSettings &settings) {
-    QFile file(csvPath());
+ImportSource readGuessed(ImportSettings &settings, int rows) {
+    QFile file(csvPath(rows));
     file.open(QIODevice::ReadOnly);
     ImportSource source = importSourceFromBytes(file.readAll());
     applyGuess(settings, guessFor(source));
@@ -84,52 +94,75 @@ ImportSource readGuessed(ImportSettings &settings) {
 }
 
 // The journal is opened (and, the first time, created) before the clock starts: making a new file
-// is not part of importing into it.
-ImportCounts importOnce(std::chrono::steady_clock::time_point &start, double &reading) {
+// is not part of importing into it. The rest is what `pennaro-cli import` does: the first rows read
+// for the guess, then the run writing while the rest of the file is read.
+ImportCounts importOnce(std::chrono::steady_clock::time_point &start, int rows) {
     AppDatabase db(journalPath());
     db.getAccounts().waitForFinished();
     start = std::chrono::steady_clock::now();
+    QFile file(csvPath(rows));
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    ImportSourceReader reader(bytes, 20);
     ImportSettings settings;
-    const ImportSource source = readGuessed(settings);
-    reading = since(start);
-    return runImport(db, source.rows, settings, importing::fallbackFx(settings.quoteCurrency), std::nullopt)
-        .result();
+    applyGuess(settings, guessFor(reader.head()));
+    auto feed = std::make_shared<ImportFeed>();
+    const QFuture<ImportCounts> run =
+        runImport(db, feed, int(bytes.count('\n')), settings, importing::fallbackFx(settings.quoteCurrency),
+                  std::nullopt);
+    feed->add(reader.head().rows);
+    for (QList<QStringList> part = reader.nextRows(2500); !part.isEmpty(); part = reader.nextRows(2500))
+        feed->add(std::move(part));
+    feed->finish();
+    return run.result();
+}
+
+// Reading and parsing the whole file alone, as the import screen does when a file is picked.
+void BM_ReadFile(benchmark::State &state) {
+    const int rows = int(state.range(0));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        ImportSettings settings;
+        const ImportSource source = readGuessed(settings, rows);
+        secondsOf("reading", rows).push_back(since(start));
+        if (source.rows.size() != rows) state.SkipWithError("not every row was read");
+    }
 }
 
 void BM_SqliteShellImport(benchmark::State &state) {
+    const int rows = int(state.range(0));
     const QString floorDb = workDir->filePath(QStringLiteral("floor.sqlite"));
     for (auto _ : state) {
         QFile::remove(floorDb);
         const auto start = std::chrono::steady_clock::now();
         QProcess shell;
         shell.start(QStringLiteral("sqlite3"), {floorDb});
-        shell.write(QStringLiteral(".mode csv\n.import %1 trades\n").arg(csvPath()).toUtf8());
+        shell.write(QStringLiteral(".mode csv\n.import %1 trades\n").arg(csvPath(rows)).toUtf8());
         shell.closeWriteChannel();
         shell.waitForFinished(-1);
-        seconds["floor"].push_back(since(start));
+        secondsOf("floor", rows).push_back(since(start));
         if (shell.exitCode() != 0) state.SkipWithError("sqlite3 shell failed");
     }
 }
 
 void BM_FirstImport(benchmark::State &state) {
+    const int rows = int(state.range(0));
     for (auto _ : state) {
         QFile::remove(journalPath());
         std::chrono::steady_clock::time_point start;
-        double reading = 0;
-        const ImportCounts counts = importOnce(start, reading);
-        seconds["first"].push_back(since(start));
-        seconds["reading"].push_back(reading);
-        if (counts.imported != rowCount) state.SkipWithError("not every row was imported");
+        const ImportCounts counts = importOnce(start, rows);
+        secondsOf("first", rows).push_back(since(start));
+        if (counts.imported != rows) state.SkipWithError("not every row was imported");
     }
 }
 
 void BM_SecondImport(benchmark::State &state) {
+    const int rows = int(state.range(0));
     for (auto _ : state) {
         std::chrono::steady_clock::time_point start;
-        double reading = 0;
-        const ImportCounts counts = importOnce(start, reading);
-        seconds["second"].push_back(since(start));
-        if (counts.duplicates != rowCount) state.SkipWithError("not every row was a duplicate");
+        const ImportCounts counts = importOnce(start, rows);
+        secondsOf("second", rows).push_back(since(start));
+        if (counts.duplicates != rows) state.SkipWithError("not every row was a duplicate");
     }
 }
 
@@ -139,26 +172,27 @@ struct PreparedRow {
     std::string ref, hash;
 };
 
-bool found(SQLite::Statement &query, const std::string &key) {
-    query.bindNoCopy(1, key);
+bool found(SQLite::Statement &query, const std::string &hash) {
+    query.bindNoCopy(2, hash);
     const bool hit = query.executeStep();
     query.reset();
     return hit;
 }
 
-// The run's statements and nothing else: per row the look-up by order id, the look-up by row hash and
-// the insert, each prepared once, in transactions of the run's 25000 rows. Returns the rows inserted.
+// The run's statements and nothing else: per row the look-up by order id and row hash and the insert,
+// each prepared once, in one transaction, as a run writes. Returns the rows inserted.
 int writeRows(SQLite::Database &c, const std::vector<PreparedRow> &rows, const std::string &insertText) {
     c.exec("PRAGMA cache_size = -65536");  // the cache a run sets for itself
-    SQLite::Statement byRef(c, "SELECT 1 FROM trades WHERE source_ref = ? LIMIT 1");
-    SQLite::Statement byHash(c, "SELECT 1 FROM trades WHERE row_hash = ? LIMIT 1");
+    SQLite::Statement stored(c, "SELECT 1 FROM trades WHERE source_ref = ?1 "
+                                "UNION ALL SELECT 1 FROM trades WHERE row_hash = ?2 LIMIT 1");
     SQLite::Statement insert(c, insertText);
     int count = 0;
-    for (std::size_t first = 0; first < rows.size(); first += 25000) {
+    {
         SQLite::Transaction transaction(c);
-        for (std::size_t i = first; i < std::min(rows.size(), first + 25000); ++i) {
-            const PreparedRow &row = rows[i];
-            if ((!row.ref.empty() && found(byRef, row.ref)) || found(byHash, row.hash)) continue;
+        for (const PreparedRow &row : rows) {
+            if (row.ref.empty()) stored.bind(1);
+            else stored.bindNoCopy(1, row.ref);
+            if (found(stored, row.hash)) continue;
             for (std::size_t v = 0; v < row.values.size(); ++v) {
                 const int index = int(v) + 1;
                 const auto &value = row.values[v];
@@ -179,7 +213,7 @@ int writeRows(SQLite::Database &c, const std::vector<PreparedRow> &rows, const s
 // journal with its indexes.
 void BM_SameStatementsFloor(benchmark::State &state) {
     ImportSettings settings;
-    const ImportSource source = readGuessed(settings);
+    const ImportSource source = readGuessed(settings, rowCount);
     const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
     datetime::LocalClock clock;
     std::string insertText;
@@ -209,7 +243,7 @@ void BM_SameStatementsFloor(benchmark::State &state) {
         const auto start = std::chrono::steady_clock::now();
         const int inserted =
             db.run([&](SQLite::Database &c) { return writeRows(c, rows, insertText); }).result();
-        seconds["statements"].push_back(since(start));
+        secondsOf("statements", rowCount).push_back(since(start));
         if (inserted != rowCount) state.SkipWithError("not every row was inserted");
     }
 }
@@ -217,7 +251,7 @@ void BM_SameStatementsFloor(benchmark::State &state) {
 // The pure part of the run alone: every row checked and built into its trade row.
 void BM_BuildRows(benchmark::State &state) {
     ImportSettings settings;
-    const ImportSource source = readGuessed(settings);
+    const ImportSource source = readGuessed(settings, rowCount);
     const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
     for (auto _ : state) {
         datetime::LocalClock clock;
@@ -227,14 +261,26 @@ void BM_BuildRows(benchmark::State &state) {
     }
 }
 
-BENCHMARK(BM_SqliteShellImport)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The sizes each of the whole-file benchmarks runs at.
+void sizes(benchmark::internal::Benchmark *b) {
+    b->Arg(rowCount);
+    if (withMillion) b->Arg(millionRows);
+}
+
+BENCHMARK(BM_SqliteShellImport)
+    ->Apply(sizes)
+    ->Iterations(1)
+    ->Repetitions(repeats)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_SameStatementsFloor)
     ->Iterations(1)
     ->Repetitions(repeats)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_FirstImport)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SecondImport)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstImport)->Apply(sizes)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SecondImport)->Apply(sizes)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFile)->Apply(sizes)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildRows)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -243,22 +289,29 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     workDir = &dir;
-    writeCsv();
+    writeCsv(rowCount);
+    if (withMillion) writeCsv(millionRows);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (seconds.size() == 5) {
-        const double floor = median(seconds["floor"]), first = median(seconds["first"]),
-                     second = median(seconds["second"]), statements = median(seconds["statements"]);
-        std::printf("\n%d rows, medians of %d runs: sqlite3 .import %.2f s, the same statements on the "
-                    "journal's schema %.2f s, first import %.2f s (%.2fx the plain-table floor, %.2fx the "
-                    "same statements), second import %.2f s (%.2fx the first); reading and parsing the file "
-                    "%.2f s of the first\n",
-                    rowCount, repeats, floor, statements, first, first / floor, first / statements, second,
-                    second / first, median(seconds["reading"]));
+    for (const int rows : {rowCount, millionRows}) {
+        if (secondsOf("first", rows).empty() || secondsOf("floor", rows).empty()) continue;
+        const double floor = median(secondsOf("floor", rows)), first = median(secondsOf("first", rows)),
+                     second = median(secondsOf("second", rows));
+        std::printf("\n%d rows, medians of %d runs: sqlite3 .import %.2f s, first import %.2f s (%.2fx the "
+                    "plain-table floor), second import %.2f s (%.2fx the first); reading and parsing the whole "
+                    "file alone %.2f s\n",
+                    rows, repeats, floor, first, first / floor, second, second / first,
+                    median(secondsOf("reading", rows)));
+        if (!secondsOf("statements", rows).empty()) {
+            const double statements = median(secondsOf("statements", rows));
+            std::printf("row by row, the look-up and insert statements on the journal's schema %.2f s: the first "
+                        "import is %.2fx them\n",
+                        statements, first / statements);
+        }
         // The process's first import also pays for growing the heap, as a fresh command-line run does.
-        std::printf("the process's first import alone: %.2f s (%.2fx the floor), %.2f s of it reading and parsing\n",
-                    seconds["first"].front(), seconds["first"].front() / floor, seconds["reading"].front());
+        std::printf("the process's first import alone: %.2f s (%.2fx the floor)\n", secondsOf("first", rows).front(),
+                    secondsOf("first", rows).front() / floor);
     }
     return 0;
 }

@@ -25,8 +25,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <map>
 
@@ -189,11 +191,22 @@ QJsonObject mappingJson(const ImportSettings &settings, const QStringList &heade
     return mapping;
 }
 
+// Rows handed to the run in parts of this many while the rest of the file is read.
+constexpr int importFeedRows = 2500;
+
 int importFile(AppDatabase &db, const Options &options) {
     ImportRequest request = parseImportRequest(options.commandArgs, "import", true);
     ImportSettings &settings = request.settings;
-    const ImportSource source = readImportSource(request.file);
-    const CsvMappingResult guess = guessFor(source);
+    QFile input(request.file);
+    const QByteArray bytes = input.open(QIODevice::ReadOnly) ? input.readAll() : QByteArray();
+    if (!input.isOpen() || input.error() != QFileDevice::NoError)
+        throw std::runtime_error("cannot read " + request.file.toStdString() + ": " +
+                                 input.errorString().toStdString());
+    // The guess needs the first rows only: the run starts on them while the rest of the file is read.
+    ImportSourceReader reader(bytes, 20);
+    const ImportSource &head = reader.head();
+    if (head.notText) throw std::runtime_error(request.file.toStdString() + " is not a CSV text file");
+    const CsvMappingResult guess = guessFor(head);
     applyGuess(settings, guess);
 
     settings.taxCalc = TaxCalculator::fromMap(db.getFeeSettings().result());
@@ -204,12 +217,24 @@ int importFile(AppDatabase &db, const Options &options) {
     const auto rates = await(fx.ratesFor(settings.quoteCurrency));
     const FxPair pair = rates ? FxPair{rates->toTwd, rates->toUsd} : importing::fallbackFx(settings.quoteCurrency);
 
-    const ImportCounts counts = runImport(db, source.rows, settings, pair, request.account).result();
+    auto feed = std::make_shared<ImportFeed>();
+    // The file's lines: the rows it holds, give or take its header and quoted line breaks.
+    const int expectedRows = int(std::min<qsizetype>(bytes.count('\n'), std::numeric_limits<int>::max()));
+    const QFuture<ImportCounts> run = runImport(db, feed, expectedRows, settings, pair, request.account);
+    {
+        // The run waits for the end of the rows, whatever ends the reading.
+        const auto finish = qScopeGuard([&feed] { feed->finish(); });
+        feed->add(head.rows);
+        for (QList<QStringList> rows = reader.nextRows(importFeedRows); !rows.isEmpty();
+             rows = reader.nextRows(importFeedRows))
+            feed->add(std::move(rows));
+    }
+    const ImportCounts counts = run.result();
     QJsonObject out;
     out.insert(QStringLiteral("imported"), counts.imported);
     out.insert(QStringLiteral("duplicates"), counts.duplicates);
     out.insert(QStringLiteral("unparsable"), counts.unparsable);
-    out.insert(QStringLiteral("mapping"), mappingJson(settings, source.headers));
+    out.insert(QStringLiteral("mapping"), mappingJson(settings, head.headers));
     out.insert(QStringLiteral("notices"), QJsonArray::fromStringList(guess.notices));
     printJson(out);
     return exitOk;

@@ -32,7 +32,8 @@ AppDatabase::AppDatabase(QString path, QObject *parent)
     : AppDatabase(DbWorker::PathResolver([path] { return path; }), parent) {}
 
 AppDatabase::AppDatabase(DbWorker::PathResolver resolvePath, QObject *parent)
-    : QObject(parent), m_snapshots(std::make_shared<TradeSnapshotStore>()) {
+    : QObject(parent), m_snapshots(std::make_shared<TradeSnapshotStore>()),
+      m_copier(std::make_unique<JournalCopier>()) {
     const auto onTask = [this, snapshots = m_snapshots](SQLite::Database *db, const TaskChanges &changes) {
         unsigned tables = changes.tables;
         if (snapshots->noteTask(db, changes)) tables |= table::trades;
@@ -66,6 +67,7 @@ AppDatabase::~AppDatabase() {
     // Finishes the queued statements before the watches go. m_worker is already null while they run,
     // so the change listener learns what waits behind a task from the worker, never through m_worker.
     m_worker.reset();
+    m_copier.reset();
 }
 
 int AppDatabase::schemaVersion() { return schema::schemaVersion; }
@@ -264,8 +266,23 @@ QFuture<QMap<QString, QString>> AppDatabase::getFeeSettings() { return run(&ops:
 
 QFuture<QList<Instrument>> AppDatabase::getInstruments() { return run(&ops::getInstruments); }
 
+namespace {
+
+QString journalPath(SQLite::Database &db) { return QString::fromStdString(db.getFilename()); }
+
+}  // namespace
+
+// Asking the worker for the file's path first opens the journal (and brings it up to date) and orders
+// the copy after every statement issued before it.
 QFuture<void> AppDatabase::backupTo(QString path) {
-    return run([p = std::move(path)](SQLite::Database &db) { ops::backupTo(db, p); });
+    const QFuture<QString> journal = run(&journalPath);
+    return m_copier->run([journal, p = std::move(path)] { ops::copyJournal(journal.result(), p); });
+}
+
+QFuture<void> AppDatabase::copyWhenQuiet(std::function<void(const QString &journal)> copy,
+                                         std::chrono::milliseconds quiet) {
+    const QFuture<QString> journal = runWhenQuiet(&journalPath, quiet);
+    return m_copier->run([journal, copy = std::move(copy)] { copy(journal.result()); });
 }
 
 QString errorText(const std::exception_ptr &error) {

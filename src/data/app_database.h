@@ -4,6 +4,7 @@
 // the database worker, and watches re-deliver their lists after changes to their tables.
 
 #include "data/db_worker.h"
+#include "data/journal_copier.h"
 #include "data/operations.h"
 #include "domain/trading/records.h"
 #include "domain/trading/trade_snapshot.h"
@@ -116,7 +117,12 @@ public:
     QFuture<QMap<QString, QString>> getFeeSettings();
 
     QFuture<QList<Instrument>> getInstruments();
+    // A copy of the journal at path (ops::copyJournal), taken once the statements issued before it are
+    // done, on the copying thread: the statements issued after it do not wait for it.
     QFuture<void> backupTo(QString path);
+    // `copy` on the copying thread with the journal's path, once the worker has had nothing else to do
+    // for `quiet` (the daily backup).
+    QFuture<void> copyWhenQuiet(std::function<void(const QString &journal)> copy, std::chrono::milliseconds quiet);
 
     // Runs any sequence of statements on the worker, in order with every other operation; for the
     // data layer's own multi-statement jobs (the import, the CLI's counts).
@@ -148,6 +154,8 @@ private:
     QList<QPointer<Watch>> m_watches;
     // The snapshot watches and their deliveries, for a snapshot patched as soon as a change commits.
     std::vector<std::pair<QPointer<Watch>, std::function<void(const TradeSnapshotPtr &)>>> m_snapshotWatches;
+    // Declared before the worker, so that it is stopped after it: a copy waits for the worker's answer.
+    std::unique_ptr<JournalCopier> m_copier;
     std::unique_ptr<DbWorker> m_worker;
 };
 

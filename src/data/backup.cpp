@@ -101,12 +101,16 @@ QString autoBackupName(QDate day) {
 }
 
 void autoBackup(SQLite::Database &db, const QString &backupsFolder, QDate today) {
+    autoBackup(QString::fromStdString(db.getFilename()), backupsFolder, today);
+}
+
+void autoBackup(const QString &journal, const QString &backupsFolder, QDate today) {
     if (!QDir().mkpath(backupsFolder))
         throw std::runtime_error("cannot create the folder " + backupsFolder.toStdString());
     const QDir folder(backupsFolder);
     removeLeftovers(folder, autoPrefix);
     const QString target = folder.filePath(autoBackupName(today));
-    if (!exists(target)) ops::backupTo(db, target);
+    if (!exists(target)) ops::copyJournal(journal, target);
     pruneAutoBackups(backupsFolder);
 }
 
@@ -120,10 +124,10 @@ void pruneAutoBackups(const QString &backupsFolder) {
 }
 
 void startAutoBackup(AppDatabase &db, const QString &backupsFolder, QDate today) {
-    db.runWhenQuiet(
-        [backupsFolder, today](SQLite::Database &c) {
+    db.copyWhenQuiet(
+        [backupsFolder, today](const QString &journal) {
             try {
-                autoBackup(c, backupsFolder, today);
+                autoBackup(journal, backupsFolder, today);
             } catch (...) {
                 // A missed daily backup must never stop the program; the next start tries again.
             }

@@ -59,11 +59,13 @@ std::optional<QString> validateBackup(const QString &file);
 QString autoBackupName(QDate day);
 inline constexpr int autoBackupsKept = 7;
 // The day's backup when there is none yet, then the retention. Throws on the first failure.
+void autoBackup(const QString &journal, const QString &backupsFolder, QDate today);
 void autoBackup(SQLite::Database &db, const QString &backupsFolder, QDate today);
 // Deletes the auto_ files of the folder beyond the seven that sort last by path (newest first).
 void pruneAutoBackups(const QString &backupsFolder);
-// Queues the day's backup on the database worker behind whatever the screens are reading, to run
-// once the worker has had nothing else to do for a moment. Never fails: errors end it silently.
+// Queues the day's backup behind whatever the screens are reading, to start once the database worker
+// has had nothing else to do for a moment; the copy itself runs on the copying thread, so the screens'
+// statements never wait for it. Never fails: errors end it silently.
 void startAutoBackup(AppDatabase &db, const QString &backupsFolder, QDate today);
 
 // backups/before_restore_yyyyMMdd_HHmmss.sqlite, with "_2", "_3", … when that name is taken. The

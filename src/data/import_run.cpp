@@ -5,34 +5,38 @@
 
 #include <SQLiteCpp/Transaction.h>
 
+#include <QPromise>
+#include <QScopeGuard>
 #include <QStringEncoder>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
 
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
-
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <deque>
+#include <string_view>
+#include <unordered_set>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace pennaro {
 
 namespace {
 
-// Rows are written in transactions of this many. A failing insert is undone by SQLite on its own
-// (a statement is atomic) while the transaction goes on, so the counts and the stored rows are those
-// of storing the rows one by one. Every transaction journals the index pages it touches, and the
-// row-hash index is touched all over, so fewer, larger transactions write much less; this size keeps
-// one transaction (the time other statements wait behind it) to a few tenths of a second.
-constexpr int rowsPerTransaction = 25000;
-// Rows are built in batches of this many, so that writing starts soon after the run does.
+// The whole run is one transaction, so that a cancelled, failed or killed run leaves the journal as
+// it was. A failing insert is undone by SQLite on its own (a statement is atomic) while the transaction
+// goes on, so the counts and the stored rows are those of storing the rows one by one.
+// Rows are built in batches of this many, so that writing starts soon after the run does; the run
+// looks for a cancel and reports its progress between batches.
 constexpr int rowsPerBatch = 2500;
-static_assert(rowsPerTransaction % rowsPerBatch == 0);
+// Batches built ahead of the one being written.
+constexpr int batchesAhead = 8;
 constexpr int importCacheKiB = 64 * 1024;
 
 // One batch of rows, built and laid out for binding off the database thread: each value ready
@@ -74,35 +78,47 @@ struct RunInput {
 };
 
 struct Run {
-    std::shared_ptr<const RunInput> input;
     std::int64_t accountId = 0;  // none chosen yet
-    std::optional<int> cacheSize;  // the connection's page cache setting before the run
     ImportCounts counts;
-    std::exception_ptr failure;
-    std::vector<QFuture<BuiltBatch>> built;  // per batch; after the first transaction's, set on the database thread
 };
 
-// Building rows needs no database, so it runs on a thread of its own, up to one transaction ahead of
-// the database thread, which is left with the look-ups and the inserts. One thread: the database thread
-// is the slower side, and two runs at once simply take turns.
-QThreadPool &builders() {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;  // lives as long as the program: a run may outlast any owner
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
-}
+// Puts the connection's page cache setting back when the run ends, however it ends.
+class CacheSetting {
+public:
+    CacheSetting(SQLite::Database &db, int kib) : m_db(db) {
+        // A run that finds the cache already raised leaves the setting as it is, so the connection
+        // always ends up with its own setting again.
+        const int before = db.execAndGet("PRAGMA cache_size").getInt();
+        if (before == -kib) return;
+        m_before = before;
+        db.exec("PRAGMA cache_size = -" + std::to_string(kib));
+    }
+    ~CacheSetting() {
+        try {
+            if (m_before) m_db.exec("PRAGMA cache_size = " + std::to_string(*m_before));
+        } catch (...) {
+        }
+    }
+    CacheSetting(const CacheSetting &) = delete;
+    CacheSetting &operator=(const CacheSetting &) = delete;
+
+private:
+    SQLite::Database &m_db;
+    std::optional<int> m_before;
+};
 
 class BatchBuilder {
 public:
-    explicit BatchBuilder(BuiltBatch &batch) : m_batch(batch) {}
+    BatchBuilder(BuiltBatch &batch, int rows) : m_batch(batch), m_rows(std::size_t(rows)) {}
 
     void add(std::optional<TradesCompanion> companion) {
         BuiltBatch::Row row;
         if (companion) {
             companion->accountId = 0;  // a placeholder: the run's account is bound on the database thread
             const SqlColumns columns = companion->toColumns();
+            // Rows of one file are much alike: the first one tells how much room the batch needs, so
+            // that its buffers are not copied over and over as they grow.
+            if (m_batch.cells.empty()) m_batch.cells.reserve(m_rows * columns.size());
             row.shape = shapeOf(columns);
             const BuiltBatch::Shape &shape = m_batch.shapes[std::size_t(row.shape)];
             row.firstCell = int(m_batch.cells.size());
@@ -117,6 +133,8 @@ public:
                 }
                 m_batch.cells.push_back(cell);
             }
+            if (m_batch.texts.capacity() < m_rows * 8)
+                m_batch.texts.reserve(m_rows * (m_batch.texts.size() + 8) * 5 / 4);
             if (shape.account >= 0) m_batch.cells[std::size_t(row.firstCell + shape.account)].kind = BuiltBatch::Cell::account;
             if (shape.hash >= 0) row.hashCell = row.firstCell + shape.hash;
             if (shape.ref >= 0) {
@@ -165,42 +183,160 @@ private:
     }
 
     BuiltBatch &m_batch;
+    std::size_t m_rows;  // in the batch
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
     int m_last = -1;
 };
 
-// ThreadSanitizer cannot see the ordering that QThreadPool's queue (inside an uninstrumented Qt) gives
-// between queuing a batch and building it; these tell it, so that only races between builders remain.
-#if defined(__SANITIZE_THREAD__)
-void handedOver(const void *input) { __tsan_release(const_cast<void *>(input)); }
-void takenOver(const void *input) { __tsan_acquire(const_cast<void *>(input)); }
-#else
-void handedOver(const void *) {}
-void takenOver(const void *) {}
-#endif
+// A batch of rows to build: built by the building thread, or by the database thread itself when it
+// needs the batch before that thread got to it. It reads its rows only as const input.
+class BuildTask {
+public:
+    BuildTask(std::shared_ptr<const RunInput> input, int start, int end)
+        : m_input(std::move(input)), m_start(start), m_end(end) {}
 
-// A batch's builder may run on the pool's thread or, when the database thread waits for a batch not yet
-// started, on the database thread itself: two builders can run at once, so they read only the const input.
-QFuture<BuiltBatch> startBuilding(std::shared_ptr<const RunInput> input, int start, int end) {
-    handedOver(input.get());
-    return QtConcurrent::run(&builders(), [input = std::move(input), start, end] {
-        takenOver(input.get());
+    void run() {
+        std::optional<BuiltBatch> batch;
+        std::exception_ptr error;
+        try {
+            batch = build();
+        } catch (...) {
+            error = std::current_exception();  // out of memory, say: the run fails
+        }
+        std::lock_guard lock(m_mutex);
+        m_batch = std::move(batch);
+        m_error = error;
+        m_done = true;
+        // Under the lock: the waiter may destroy the task as soon as it wakes.
+        m_finished.notify_all();
+    }
+
+    // Waits for the end of run(); its batch, or what it threw.
+    BuiltBatch take() {
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [this] { return m_done; });
+        if (m_error) std::rethrow_exception(m_error);
+        return std::move(*m_batch);
+    }
+    void waitForEnd() {
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [this] { return m_done; });
+    }
+
+private:
+    BuiltBatch build() const {
         datetime::LocalClock clock;
         BuiltBatch batch;
-        batch.rows.reserve(std::size_t(end - start));
-        BatchBuilder builder(batch);
-        for (int i = start; i < end; ++i) {
+        batch.rows.reserve(std::size_t(m_end - m_start));
+        BatchBuilder builder(batch, m_end - m_start);
+        for (int i = m_start; i < m_end; ++i) {
             std::optional<TradesCompanion> companion;
             try {
-                companion = importing::build(input->rows.at(i), input->settings, input->fx, &clock);
+                companion = importing::build(m_input->rows.at(i), m_input->settings, m_input->fx, &clock);
             } catch (...) {
                 companion.reset();
             }
             builder.add(std::move(companion));
         }
         return batch;
-    });
-}
+    }
+
+    const std::shared_ptr<const RunInput> m_input;
+    const int m_start, m_end;
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
+    bool m_done = false;
+    std::optional<BuiltBatch> m_batch;
+    std::exception_ptr m_error;
+};
+
+// Building rows needs no database, so it runs on a thread of its own, a few batches ahead of the
+// database thread, which is left with the look-ups and the inserts. One thread: the database thread
+// is the slower side, and two runs at once simply take turns. Its queue is this class's own, under a
+// mutex that ThreadSanitizer sees (a QThreadPool keeps its queue under Qt's locks, which it does not).
+class BuildingThread {
+public:
+    static BuildingThread &instance() {
+        static BuildingThread thread;  // stopped at exit, once every run has ended with its database
+        return thread;
+    }
+
+    void start(BuildTask *task) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(task);
+        }
+        m_wake.notify_one();
+    }
+    // Takes the task back when it has not started; the caller then runs it or drops it.
+    bool tryTake(BuildTask *task) {
+        std::lock_guard lock(m_mutex);
+        const auto at = std::find(m_queue.begin(), m_queue.end(), task);
+        if (at == m_queue.end()) return false;
+        m_queue.erase(at);
+        return true;
+    }
+
+private:
+    BuildingThread() : m_thread([this] { loop(); }) {}
+    ~BuildingThread() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+    void loop() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (!m_queue.empty()) {
+                BuildTask *task = m_queue.front();
+                m_queue.pop_front();
+                lock.unlock();
+                task->run();
+                lock.lock();
+                continue;
+            }
+            if (m_stopping) return;
+            m_wake.wait(lock);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<BuildTask *> m_queue;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+// One batch being built, from queuing to taking its rows.
+class Building {
+public:
+    Building(std::shared_ptr<const RunInput> input, int start, int end)
+        : m_task(std::make_unique<BuildTask>(std::move(input), start, end)) {
+        BuildingThread::instance().start(m_task.get());
+    }
+    ~Building() {
+        // The building thread's queue holds the task until it has run: take it back, or wait for its end.
+        if (m_task && !BuildingThread::instance().tryTake(m_task.get())) m_task->waitForEnd();
+    }
+    Building(Building &&) = default;
+    Building &operator=(Building &&) = delete;
+    Building(const Building &) = delete;
+    Building &operator=(const Building &) = delete;
+
+    BuiltBatch take() {
+        if (BuildingThread::instance().tryTake(m_task.get())) m_task->run();  // not started: built here
+        BuiltBatch batch = m_task->take();
+        m_task.reset();
+        return batch;
+    }
+
+private:
+    std::unique_ptr<BuildTask> m_task;
+};
 
 // A statement prepared once for a batch of rows, bound and stepped through SQLite's own calls.
 class RawStatement {
@@ -218,6 +354,7 @@ public:
     }
     void bindInteger(int index, std::int64_t value) { check(sqlite3_bind_int64(m_statement, index, value)); }
     void bindNull(int index) { check(sqlite3_bind_null(m_statement, index)); }
+    sqlite3_stmt *handle() { return m_statement; }
     // Steps once and resets, ready for the next binding; true when a row came back.
     bool step() {
         const int rc = sqlite3_step(m_statement);
@@ -238,13 +375,86 @@ private:
     sqlite3_stmt *m_statement = nullptr;
 };
 
+// A string set that looks up by string_view, without a string made for each look-up.
+struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+using KeySet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
+
+// The order numbers and row hashes of the stored trades, kept in memory by a run that writes without
+// the indexes on them: the same answers as the look-ups on those indexes (the same bytes compared).
+struct StoredKeys {
+    KeySet refs, hashes;
+
+    void read(sqlite3 *db) {
+        RawStatement all(db, "SELECT source_ref, row_hash FROM trades");
+        sqlite3_stmt *q = all.handle();
+        int rc;
+        while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+            for (int column = 0; column < 2; ++column) {
+                // Only a text can equal the text a look-up binds.
+                if (sqlite3_column_type(q, column) != SQLITE_TEXT) continue;
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
+                (column == 0 ? refs : hashes).emplace(text, std::size_t(sqlite3_column_bytes(q, column)));
+            }
+        }
+        if (rc != SQLITE_DONE) throw SQLite::Exception(db, rc);
+    }
+};
+
+// The plain indexes of the trades table that the look-ups for duplicates use, dropped for a run that
+// adds many rows (which then looks the keys up in memory) and made again at its end, in the run's
+// transaction: building an index from all its rows at once costs a fraction of inserting the rows one
+// by one at random places of it, as the keys of these (hashes, order numbers) fall. The other indexes
+// stay: their keys (times) mostly come in order. Unique indexes stay, as they refuse rows.
+class DroppedIndexes {
+public:
+    explicit DroppedIndexes(sqlite3 *db) : m_db(db) {
+        RawStatement list(db, "SELECT i.name, m.sql FROM pragma_index_list('trades') AS i "
+                              "JOIN sqlite_master AS m ON m.type = 'index' AND m.name = i.name "
+                              "WHERE i.\"unique\" = 0 AND m.sql IS NOT NULL AND "
+                              "(SELECT name FROM pragma_index_info(i.name) WHERE seqno = 0) "
+                              "IN ('row_hash', 'source_ref')");
+        sqlite3_stmt *q = list.handle();
+        int rc;
+        while ((rc = sqlite3_step(q)) == SQLITE_ROW)
+            m_indexes.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)),
+                                   reinterpret_cast<const char *>(sqlite3_column_text(q, 1)));
+        if (rc != SQLITE_DONE) throw SQLite::Exception(db, rc);
+        for (const auto &[name, sql] : m_indexes) exec("DROP INDEX \"" + name + "\"");
+    }
+
+    void makeAgain() {
+        // Sorting the keys of an index can use a second thread, idle by now.
+        exec("PRAGMA threads = 2");
+        for (const auto &[name, sql] : m_indexes) exec(sql);
+        exec("PRAGMA threads = 0");
+    }
+
+private:
+    void exec(const std::string &sql) {
+        const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) throw SQLite::Exception(m_db, rc);
+    }
+
+    sqlite3 *m_db;
+    std::vector<std::pair<std::string, std::string>> m_indexes;  // name, CREATE INDEX text
+};
+
 // The look-ups and inserts of one batch of rows.
 class RowWriter {
 public:
-    RowWriter(SQLite::Database &db, const BuiltBatch &batch)
-        : m_db(db.getHandle()), m_batch(batch),
-          m_byRef(m_db, "SELECT 1 FROM trades WHERE source_ref = ? LIMIT 1"),
-          m_byHash(m_db, "SELECT 1 FROM trades WHERE row_hash = ? LIMIT 1"), m_inserts(batch.shapes.size()) {}
+    // With `keys`, the look-ups ask them instead of the table, and every row stored is added to them.
+    RowWriter(SQLite::Database &db, const BuiltBatch &batch, StoredKeys *keys)
+        : m_db(db.getHandle()), m_batch(batch), m_keys(keys), m_inserts(batch.shapes.size()) {
+        // Both look-ups in one statement: one step per row instead of two. A row without an order
+        // number looks for a NULL one, which matches nothing.
+        if (!keys)
+            m_stored = std::make_unique<RawStatement>(
+                m_db, "SELECT 1 FROM trades WHERE source_ref = ?1 "
+                      "UNION ALL SELECT 1 FROM trades WHERE row_hash = ?2 LIMIT 1");
+    }
 
     void write(Run &run, const BuiltBatch::Row &row) {
         if (row.shape < 0) {
@@ -252,24 +462,42 @@ public:
             return;
         }
         try {
-            if ((row.refCell >= 0 && exists(m_byRef, row.refCell)) || exists(m_byHash, row.hashCell)) {
+            if (stored(row)) {
                 ++run.counts.duplicates;
             } else {
                 insert(run, row);
                 ++run.counts.imported;
+                if (m_keys) {
+                    if (row.refCell >= 0) m_keys->refs.emplace(text(row.refCell));
+                    m_keys->hashes.emplace(text(row.hashCell));
+                }
             }
         } catch (...) {
             if (sqlite3_get_autocommit(m_db) != 0)
-                throw;  // SQLite gave up the whole transaction: earlier rows are gone, so the counts would lie
+                throw;  // SQLite gave up the whole transaction: the run has stored nothing
             ++run.counts.unparsable;
         }
     }
 
 private:
-    bool exists(RawStatement &query, int cellIndex) {
+    std::string_view text(int cellIndex) const {
         const BuiltBatch::Cell &cell = m_batch.cells[std::size_t(cellIndex)];
-        query.bindText(1, m_batch.textOf(cell), cell.length);
-        return query.step();
+        return {m_batch.textOf(cell), std::size_t(cell.length)};
+    }
+
+    bool stored(const BuiltBatch::Row &row) {
+        if (m_keys)
+            return (row.refCell >= 0 && m_keys->refs.contains(text(row.refCell))) ||
+                   m_keys->hashes.contains(text(row.hashCell));
+        if (row.refCell >= 0) {
+            const BuiltBatch::Cell &ref = m_batch.cells[std::size_t(row.refCell)];
+            m_stored->bindText(1, m_batch.textOf(ref), ref.length);
+        } else {
+            m_stored->bindNull(1);
+        }
+        const BuiltBatch::Cell &hash = m_batch.cells[std::size_t(row.hashCell)];
+        m_stored->bindText(2, m_batch.textOf(hash), hash.length);
+        return m_stored->step();
     }
 
     // The same insert as a single trade's; rows built alike share one prepared statement.
@@ -292,78 +520,198 @@ private:
 
     sqlite3 *m_db;
     const BuiltBatch &m_batch;
-    RawStatement m_byRef, m_byHash;
+    StoredKeys *m_keys;
+    std::unique_ptr<RawStatement> m_stored;
     std::vector<std::unique_ptr<RawStatement>> m_inserts;
 };
 
+// Where a run's batches come from, on the database thread: each is started building when it is taken.
+class BatchSource {
+public:
+    virtual ~BatchSource() = default;
+    // The next batch, building; none at the end. Without `wait`, none also when the rows of the next
+    // one are not there yet.
+    virtual std::optional<Building> next(bool wait) = 0;
+};
+
+// The batches of rows all read before the run.
+class ListSource final : public BatchSource {
+public:
+    explicit ListSource(std::shared_ptr<const RunInput> input) : m_input(std::move(input)) {}
+    std::optional<Building> next(bool) override {
+        const int total = int(m_input->rows.size());
+        if (m_next >= total) return std::nullopt;
+        const int start = m_next;
+        m_next = std::min(total, start + rowsPerBatch);
+        return Building(m_input, start, m_next);
+    }
+
+private:
+    std::shared_ptr<const RunInput> m_input;
+    int m_next = 0;
+};
+
+// The batches handed over by a reader while the run goes on.
+class FeedSource final : public BatchSource {
+public:
+    FeedSource(std::shared_ptr<ImportFeed> feed, std::shared_ptr<const RunInput> config)
+        : m_feed(std::move(feed)), m_config(std::move(config)) {}
+    std::optional<Building> next(bool wait) override {
+        std::optional<QList<QStringList>> rows = m_feed->take(wait);
+        if (!rows) return std::nullopt;
+        const int count = int(rows->size());
+        auto input = std::make_shared<const RunInput>(RunInput{std::move(*rows), m_config->settings, m_config->fx});
+        return Building(std::move(input), 0, count);
+    }
+
+private:
+    std::shared_ptr<ImportFeed> m_feed;
+    std::shared_ptr<const RunInput> m_config;  // its settings and rates; no rows
+};
+
+// The run on the database thread, in one transaction: the account chosen, then every batch written in
+// order, the next few building meanwhile. `written(batch)` follows each batch.
+// A run of at least this many rows, and of at least half as many as the journal holds, writes without
+// the plain indexes (DroppedIndexes).
+constexpr int bulkRows = 20000;
+
+ImportCounts writeRun(SQLite::Database &c, BatchSource &source, int expectedRows,
+                      std::optional<std::int64_t> preferredAccount, const ImportCancel *cancel,
+                      const std::function<void(int batch)> &written) {
+    // The duplicate look-ups and the index inserts land on pages all over the indexes; with the
+    // default cache of 2 MB a long run spends its time writing pages out and reading them back. A
+    // larger cache for the run's length keeps them in memory.
+    const CacheSetting cache(c, importCacheKiB);
+    const QList<Account> accounts = ops::getAccounts(c);
+    if (accounts.isEmpty()) throw NoAccountError();
+    Run run;
+    run.accountId = accounts.first().id;
+    if (preferredAccount)
+        for (const Account &a : accounts)
+            if (a.id == *preferredAccount) run.accountId = a.id;
+
+    std::deque<Building> ahead;
+    SQLite::Transaction transaction(c);
+    std::unique_ptr<StoredKeys> keys;
+    std::optional<DroppedIndexes> dropped;
+    const std::int64_t storedRows = c.execAndGet("SELECT COUNT(*) FROM trades").getInt64();
+    if (expectedRows >= bulkRows && std::int64_t(expectedRows) * 2 >= storedRows) {
+        keys = std::make_unique<StoredKeys>();
+        // Room for every key from the start: a set that grows rehashes every key it holds.
+        keys->refs.reserve(std::size_t(storedRows + expectedRows));
+        keys->hashes.reserve(std::size_t(storedRows + expectedRows));
+        keys->read(c.getHandle());
+        dropped.emplace(c.getHandle());
+    }
+    for (int batch = 0;; ++batch) {
+        while (int(ahead.size()) < batchesAhead) {
+            std::optional<Building> next = source.next(ahead.empty());
+            if (!next) break;
+            ahead.push_back(std::move(*next));
+        }
+        if (ahead.empty()) break;  // waited for the next batch, and there is none
+        if (cancel && cancel->cancelled()) throw ImportCancelled();  // the transaction rolls back
+        const BuiltBatch built = ahead.front().take();
+        ahead.pop_front();
+        RowWriter writer(c, built, keys.get());
+        for (const BuiltBatch::Row &row : built.rows) writer.write(run, row);
+        if (written) written(batch);
+    }
+    // A cancel that came while the last batch was written still stores nothing.
+    if (cancel && cancel->cancelled()) throw ImportCancelled();
+    std::thread freeing;
+    const auto joined = qScopeGuard([&freeing] {
+        if (freeing.joinable()) freeing.join();
+    });
+    if (dropped) {
+        // Freeing a few million keys takes a while: another thread does it while the indexes are made.
+        freeing = std::thread([gone = std::move(keys)] {});
+        dropped->makeAgain();
+    }
+    transaction.commit();
+    return run.counts;
+}
+
 }  // namespace
+
+void ImportFeed::add(QList<QStringList> rows) {
+    if (rows.isEmpty()) return;
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_closed || m_chunks.size() < partsAhead; });
+        if (m_closed) return;
+        m_chunks.push_back(std::move(rows));
+    }
+    m_changed.notify_all();
+}
+
+void ImportFeed::close() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_chunks.clear();
+    }
+    m_changed.notify_all();
+}
+
+void ImportFeed::finish() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+    }
+    m_changed.notify_all();
+}
+
+std::optional<QList<QStringList>> ImportFeed::take(bool wait) {
+    std::unique_lock lock(m_mutex);
+    if (wait) m_changed.wait(lock, [this] { return m_finished || !m_chunks.empty(); });
+    if (m_chunks.empty()) return std::nullopt;
+    QList<QStringList> rows = std::move(m_chunks.front());
+    m_chunks.pop_front();
+    lock.unlock();
+    m_changed.notify_all();  // room for the reader
+    return rows;
+}
 
 QFuture<ImportCounts> runImport(AppDatabase &db, QList<QStringList> rows, ImportSettings settings, FxPair fx,
                                 std::optional<std::int64_t> preferredAccount, QObject *progressContext,
-                                std::function<void(int done, int total)> onProgress) {
-    auto run = std::make_shared<Run>();
-    run->input =
-        std::make_shared<const RunInput>(RunInput{std::move(rows), std::move(settings), std::move(fx)});
-    const int total = int(run->input->rows.size());
+                                std::function<void(int done, int total)> onProgress,
+                                std::shared_ptr<const ImportCancel> cancel) {
+    auto input = std::make_shared<const RunInput>(RunInput{std::move(rows), std::move(settings), std::move(fx)});
+    const int total = int(input->rows.size());
     const int batches = (total + rowsPerBatch - 1) / rowsPerBatch;
-    run->built.resize(std::size_t(batches));
-    // Starts building the batches of the transaction that begins at row `from`.
-    const auto buildFrom = [run, total](int from) {
-        for (int start = from; start < std::min(total, from + rowsPerTransaction); start += rowsPerBatch) {
-            const int end = std::min(total, start + rowsPerBatch);
-            run->built[std::size_t(start / rowsPerBatch)] = startBuilding(run->input, start, end);
-        }
-    };
 
-    // Every step is a job on the database worker, queued now and run in order, with other screens'
-    // statements free to run between them.
-    db.run([run, preferredAccount](SQLite::Database &c) {
-        try {
-            // The duplicate look-ups and the index inserts land on pages all over the indexes; with
-            // the default cache of 2 MB a long run spends its time writing pages out and reading
-            // them back. A larger cache for the run's length keeps them in memory.
-            // A run that finds the cache already raised (another run is going on) leaves the
-            // setting to that run, so the connection always ends up with its own setting again.
-            const int cacheSize = c.execAndGet("PRAGMA cache_size").getInt();
-            if (cacheSize != -importCacheKiB) {
-                run->cacheSize = cacheSize;
-                c.exec("PRAGMA cache_size = -" + std::to_string(importCacheKiB));
-            }
-            const QList<Account> accounts = ops::getAccounts(c);
-            if (accounts.isEmpty()) throw NoAccountError();
-            run->accountId = accounts.first().id;
-            if (preferredAccount)
-                for (const Account &a : accounts)
-                    if (a.id == *preferredAccount) run->accountId = a.id;
-        } catch (...) {
-            run->failure = std::current_exception();
+    // One promise per batch, finished on the database thread once the batch is written; the caller's
+    // continuations run on the context's thread and are dropped with the context. A run that ends
+    // early leaves the rest unfinished, and their continuations never run.
+    auto progress = std::make_shared<std::vector<QPromise<void>>>();
+    if (progressContext && onProgress) {
+        progress->resize(std::size_t(batches));
+        for (int batch = 0; batch < batches; ++batch) {
+            QPromise<void> &promise = (*progress)[std::size_t(batch)];
+            promise.start();
+            const int done = std::min(total, (batch + 1) * rowsPerBatch);
+            promise.future().then(progressContext, [onProgress, done, total] { onProgress(done, total); });
         }
-    });
-    buildFrom(0);
-    for (int start = 0; start < total; start += rowsPerTransaction) {
-        const int end = std::min(total, start + rowsPerTransaction);
-        QFuture<void> written = db.run([run, start, end, total, buildFrom](SQLite::Database &c) {
-            if (run->failure) return;
-            if (end < total) buildFrom(end);  // the next transaction's rows build while these are written
-            try {
-                SQLite::Transaction transaction(c);
-                for (int batch = start / rowsPerBatch; batch * rowsPerBatch < end; ++batch) {
-                    const BuiltBatch built = run->built[std::size_t(batch)].takeResult();
-                    RowWriter writer(c, built);
-                    for (const BuiltBatch::Row &row : built.rows) writer.write(*run, row);
-                }
-                transaction.commit();
-            } catch (...) {
-                run->failure = std::current_exception();
-            }
-        });
-        if (progressContext && onProgress)
-            written.then(progressContext, [onProgress, end, total] { onProgress(end, total); });
     }
-    return db.run([run](SQLite::Database &c) {
-        if (run->cacheSize) c.exec("PRAGMA cache_size = " + std::to_string(*run->cacheSize));
-        if (run->failure) std::rethrow_exception(run->failure);
-        return run->counts;
+
+    return db.run([input, preferredAccount, progress, cancel](SQLite::Database &c) {
+        ListSource source(input);
+        const auto written = [&progress](int batch) {
+            if (!progress->empty()) (*progress)[std::size_t(batch)].finish();
+        };
+        return writeRun(c, source, int(input->rows.size()), preferredAccount, cancel.get(), written);
+    });
+}
+
+QFuture<ImportCounts> runImport(AppDatabase &db, std::shared_ptr<ImportFeed> feed, int expectedRows,
+                                ImportSettings settings, FxPair fx, std::optional<std::int64_t> preferredAccount) {
+    auto config = std::make_shared<const RunInput>(RunInput{{}, std::move(settings), std::move(fx)});
+    return db.run([feed = std::move(feed), expectedRows, config, preferredAccount](SQLite::Database &c) {
+        // However the run ends, a reader waiting for room goes on.
+        const auto closed = qScopeGuard([&feed] { feed->close(); });
+        FeedSource source(feed, config);
+        return writeRun(c, source, expectedRows, preferredAccount, nullptr, {});
     });
 }
 

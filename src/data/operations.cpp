@@ -8,11 +8,16 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <sqlite3.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
+
+#include <chrono>
+#include <thread>
 
 namespace pennaro::ops {
 
@@ -271,11 +276,19 @@ QList<Execution> getExecutions(SQLite::Database &db) {
     return list;
 }
 
-void backupTo(SQLite::Database &db, const QString &path) {
+namespace {
+
+// Pages copied in one step: a few megabytes, read in a few milliseconds. The source is locked only
+// during a step, so a write of the worker waits at most that long.
+constexpr int pagesPerCopyStep = 1024;
+
+}  // namespace
+
+void copyJournal(const QString &journal, const QString &path) {
     // A copy renamed over the open journal would take its name while every later change went to the
     // file it replaced, and be lost at the next start.
-    const QString journal = QFileInfo(QString::fromStdString(db.getFilename())).canonicalFilePath();
-    if (!journal.isEmpty() && QFileInfo(path).canonicalFilePath() == journal)
+    const QString canonicalJournal = QFileInfo(journal).canonicalFilePath();
+    if (!canonicalJournal.isEmpty() && QFileInfo(path).canonicalFilePath() == canonicalJournal)
         throw std::runtime_error("a backup cannot replace the journal it is taken from: " +
                                  path.toStdString());
     const QString partial = durable::partialName(path);
@@ -289,9 +302,28 @@ void backupTo(SQLite::Database &db, const QString &path) {
     if (!removePartial())
         throw std::runtime_error("cannot replace the existing file " + partial.toStdString());
     try {
-        SQLite::Statement q(db, "VACUUM INTO ?");
-        sql::bind(q, 1, partial);
-        q.exec();
+        {
+            // Connections of the copy's own, never the worker's: the journal is read a step at a time,
+            // and SQLite starts the copy over when another connection changed it between two steps, so
+            // the copy is always one committed state of the journal.
+            SQLite::Database source(journal.toUtf8().constData(), SQLite::OPEN_READWRITE);
+            source.setBusyTimeout(5000);
+            SQLite::Database copy(partial.toUtf8().constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            sqlite3_backup *backup = sqlite3_backup_init(copy.getHandle(), "main", source.getHandle(), "main");
+            if (!backup) throw SQLite::Exception(copy.getHandle(), sqlite3_errcode(copy.getHandle()));
+            int rc = SQLITE_OK;
+            do {
+                rc = sqlite3_backup_step(backup, pagesPerCopyStep);
+                // A long write of the worker (an import) holds the journal: try again after it.
+                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+            const int finished = sqlite3_backup_finish(backup);
+            if (rc != SQLITE_DONE) throw SQLite::Exception(copy.getHandle(), rc);
+            if (finished != SQLITE_OK) throw SQLite::Exception(copy.getHandle(), finished);
+            // The copy is page for page; pages the journal no longer uses are left out of a backup.
+            if (copy.execAndGet("PRAGMA freelist_count").getInt64() > 0) copy.exec("VACUUM");
+        }
         durable::syncFile(partial);
         durable::replaceFile(partial, path);
     } catch (...) {
@@ -299,6 +331,10 @@ void backupTo(SQLite::Database &db, const QString &path) {
         throw;
     }
     durable::syncFolder(QFileInfo(path).absolutePath());
+}
+
+void backupTo(SQLite::Database &db, const QString &path) {
+    copyJournal(QString::fromStdString(db.getFilename()), path);
 }
 
 }  // namespace pennaro::ops

@@ -61,8 +61,12 @@ QMap<QString, QString> getFeeSettings(SQLite::Database &db);
 
 QList<Instrument> getInstruments(SQLite::Database &db);
 QList<Execution> getExecutions(SQLite::Database &db);
-// A complete, compacted copy of the journal at path. It is written beside path and renamed over it
-// once complete, so path never holds a partial copy and an existing file is replaced only by a whole one.
+// A complete, compacted copy of the journal file at `journal` at path, read on connections of its own
+// (the caller's connection must not be inside a transaction). It is written beside path and renamed
+// over it once complete, so path never holds a partial copy and an existing file is replaced only by a
+// whole one.
+void copyJournal(const QString &journal, const QString &path);
+// copyJournal of the file `db` has open.
 void backupTo(SQLite::Database &db, const QString &path);
 
 }  // namespace pennaro::ops

@@ -7,10 +7,13 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +134,49 @@ TEST_F(CliImport, BadArgumentsAndFiles) {
     const CliRun binary = import({archive});
     EXPECT_EQ(binary.exitCode, 1);
     EXPECT_TRUE(binary.err.contains("not a CSV text file")) << binary.err.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// An import killed part-way (Ctrl-C, a crash, the power) stores nothing: the run is one transaction,
+// and the next open of the journal rolls back what the killed run had written. Killed at several
+// moments after its first write; each time the journal holds exactly what it held before.
+TEST_F(CliImport, AKilledImportStoresNothing) {
+    ASSERT_EQ(import({fixture("mt5_positions.csv"), QStringLiteral("--asset"), QStringLiteral("forex")}).exitCode, 0);
+    const QStringList before = stored(db, "id, symbol, row_hash");
+    const QString csv = QDir(pennaro::test::freshDir()).filePath(QStringLiteral("long.csv"));
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray text = "Order ID,Time,Symbol,Side,Qty,Entry Price,Exit Price,Closed P&L,Fee\n";
+        for (int i = 0; i < 60000; ++i)
+            text += "K" + QByteArray::number(i) + ",2023-05-0" + QByteArray::number(1 + i % 9) +
+                    " 10:00:00,BTCUSDT,Buy,0." + QByteArray::number(1 + i % 9) + ",1000,1001,0.5,0.1\n";
+        file.write(text);
+    }
+    const QString journal = db + QStringLiteral("-journal");
+    int killedMidway = 0;
+    for (const int delayMs : {0, 40, 300}) {
+        pennaro::test::SpawnedProgram program(QStringLiteral(PENNARO_CLI_PATH),
+                                              {QStringLiteral("--db"), db, QStringLiteral("import"), csv});
+        ASSERT_TRUE(program.started());
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(journal) && waited.elapsed() < 60000) QThread::usleep(200);
+        QThread::msleep(delayMs);
+        program.kill();
+        if (!program.waitForEnd()) ++killedMidway;
+        // The next open takes back whatever the killed run had written into the file.
+        EXPECT_EQ(cli({QStringLiteral("--db"), db, QStringLiteral("info")}).exitCode, 0);
+        EXPECT_EQ(stored(db, "id, symbol, row_hash"), before) << delayMs;
+    }
+    EXPECT_GT(killedMidway, 0);
+    // Once let run, the same file is stored whole.
+    const CliRun whole = import({csv});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+    EXPECT_EQ(whole.json.value(QStringLiteral("imported")).toInt(), 60000);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
 #include <QDir>
@@ -178,6 +179,88 @@ TEST(BackupTo, ReplacesAnExistingFileOnlyWithAWholeCopy) {
         inFolder(inFolder(folder, QStringLiteral("export.sqlite")), QStringLiteral("x.sqlite"));
     EXPECT_THROW(db.backupTo(intoFile).waitForFinished(), std::exception);
     EXPECT_EQ(readJournal(target).trades, 1);
+}
+
+// A copy runs beside the worker, not on it: the statements issued after a backup are answered while the
+// copy still waits its turn on the copying thread, and it then copies every change made before it.
+TEST(BackupTo, StatementsIssuedAfterABackupDoNotWaitForIt) {
+    const QString folder = freshDir();
+    AppDatabase db(inFolder(folder, QStringLiteral("pennaro.sqlite")));
+    db.insertTrade(sampleTrade()).waitForFinished();
+    std::mutex gate;
+    std::unique_lock held(gate);
+    // Holds the copying thread until the gate opens.
+    QFuture<void> holding = db.copyWhenQuiet([&gate](const QString &) { std::lock_guard pass(gate); },
+                                             std::chrono::milliseconds(0));
+    const QString target = inFolder(folder, QStringLiteral("export.sqlite"));
+    QFuture<void> copy = db.backupTo(target);
+    db.insertTrade(sampleTrade(QStringLiteral("LATER"))).waitForFinished();
+    EXPECT_EQ(db.getTrades().result().size(), 2);
+    EXPECT_FALSE(copy.isFinished());
+    held.unlock();
+    copy.waitForFinished();
+    holding.waitForFinished();
+    // The copy was asked for before the second trade; it may hold it, it must be whole either way.
+    const JournalState copied = readJournal(target);
+    EXPECT_TRUE(copied.whole);
+    EXPECT_GE(copied.trades, 1);
+}
+
+// A backup leaves out the pages that the journal no longer uses, as VACUUM INTO did.
+TEST(BackupTo, TheCopyHoldsNoFreePages) {
+    const QString folder = freshDir();
+    AppDatabase db(inFolder(folder, QStringLiteral("pennaro.sqlite")));
+    db.run([](SQLite::Database &c) {
+          SQLite::Transaction transaction(c);
+          for (int i = 0; i < 3000; ++i) {
+              TradesCompanion trade = sampleTrade(QString::number(i));
+              trade.note = OptText(QString(300, QLatin1Char('n')));
+              ops::insertTrade(c, trade);
+          }
+          transaction.commit();
+          c.exec("DELETE FROM trades WHERE id > 10");
+      }).waitForFinished();
+    const auto freePages = [](const QString &path) {
+        SQLite::Database file(path.toStdString(), SQLite::OPEN_READONLY);
+        return file.execAndGet("PRAGMA freelist_count").getInt64();
+    };
+    ASSERT_GT(freePages(inFolder(folder, QStringLiteral("pennaro.sqlite"))), 0);
+    const QString target = inFolder(folder, QStringLiteral("export.sqlite"));
+    db.backupTo(target).waitForFinished();
+    EXPECT_EQ(freePages(target), 0);
+    EXPECT_EQ(readJournal(target).trades, 10);
+    EXPECT_TRUE(readJournal(target).whole);
+}
+
+// Writes on the worker while a large journal is copied a few pages at a time: the copy is always one
+// whole committed state of the journal, never a mix of pages from before and after a write.
+TEST(BackupTo, WritesDuringTheCopyLeaveAWholeCopy) {
+    const QString folder = freshDir();
+    const QString journal = inFolder(folder, QStringLiteral("pennaro.sqlite"));
+    AppDatabase db(journal);
+    db.run([](SQLite::Database &c) {
+          SQLite::Transaction transaction(c);
+          for (int i = 0; i < 20000; ++i) {
+              TradesCompanion trade = sampleTrade(QString::number(i));
+              trade.note = OptText(QString(200, QLatin1Char('n')));
+              ops::insertTrade(c, trade);
+          }
+          transaction.commit();
+      }).waitForFinished();
+    for (int round = 0; round < 3; ++round) {
+        const QString target = inFolder(folder, QStringLiteral("copy%1.sqlite").arg(round));
+        QFuture<void> copy = db.backupTo(target);
+        int written = 0;
+        while (!copy.isFinished() && written < 20) {
+            db.insertTrade(sampleTrade(QStringLiteral("W"))).waitForFinished();
+            ++written;
+        }
+        copy.waitForFinished();
+        const JournalState copied = readJournal(target);
+        EXPECT_TRUE(copied.whole) << round;
+        EXPECT_GE(copied.trades, 20000) << round;
+        EXPECT_LE(copied.trades, readJournal(journal).trades) << round;
+    }
 }
 
 // The platform's replace (rename on Linux, MoveFileExW on Windows) over an existing journal, in a

@@ -5,7 +5,10 @@
 
 #include <QSet>
 
+#include <sqlite3.h>
+
 #include <memory>
+#include <thread>
 
 using namespace pennaro;
 
@@ -31,6 +34,35 @@ protected:
     }
     std::unique_ptr<AppDatabase> db;
 };
+
+// What a journal holds, to the row: its trades, the next id the table would hand out, and its schema
+// (a large run writes without the indexes and makes them again).
+struct JournalState {
+    QStringList trades;
+    std::int64_t sequence = 0;
+    QStringList schema;
+    bool operator==(const JournalState &) const = default;
+};
+
+JournalState journalState(AppDatabase &db) {
+    return db.run([](SQLite::Database &c) {
+                 JournalState state;
+                 SQLite::Statement q(c, "SELECT id, symbol, account_id FROM trades ORDER BY id");
+                 while (q.executeStep())
+                     state.trades << QString::number(q.getColumn(0).getInt64()) + QLatin1Char(' ') +
+                                         QString::fromStdString(q.getColumn(1).getString()) + QLatin1Char(' ') +
+                                         QString::number(q.getColumn(2).getInt64());
+                 SQLite::Statement seq(c, "SELECT seq FROM sqlite_sequence WHERE name = 'trades'");
+                 if (seq.executeStep()) state.sequence = seq.getColumn(0).getInt64();
+                 SQLite::Statement schema(c, "SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
+                 while (schema.executeStep())
+                     state.schema << QString::fromStdString(schema.getColumn(0).getString() + ' ' +
+                                                            schema.getColumn(1).getString() + ' ' +
+                                                            schema.getColumn(2).getString());
+                 return state;
+             })
+        .result();
+}
 
 TEST_F(ImportRunTest, ImportsCountsAndSkipsDuplicatesOnTheSecondRun) {
     const QList<QStringList> rows{row(QStringLiteral("2024-01-05 10:00"), QStringLiteral("BTC")),
@@ -65,9 +97,9 @@ TEST_F(ImportRunTest, AMissingAccountFallsBackToTheFirst) {
     EXPECT_EQ(db->getTrades().result().at(0).accountId, 1);
 }
 
-// A long file crosses several write batches and transactions: a refused insert in a later
-// transaction, a duplicate of a row from the first one and an unparsable row give the counts and the
-// stored rows of writing the rows one by one, in file order.
+// A long file crosses many write batches: a refused insert in a late batch, a duplicate of a row from
+// the first one and an unparsable row give the counts and the stored rows of writing the rows one by
+// one, in file order.
 TEST_F(ImportRunTest, ALongRunCountsAndStoresLikeOneRowAtATime) {
     db->run([](SQLite::Database &c) {
           c.exec("CREATE TRIGGER refuse BEFORE INSERT ON trades WHEN NEW.symbol = 'BAD' "
@@ -88,6 +120,7 @@ TEST_F(ImportRunTest, ALongRunCountsAndStoresLikeOneRowAtATime) {
             stored << QString::number(i);
         }
     }
+    const QStringList schemaBefore = journalState(*db).schema;
     int lastDone = 0;
     QObject context;
     const ImportCounts counts =
@@ -106,6 +139,7 @@ TEST_F(ImportRunTest, ALongRunCountsAndStoresLikeOneRowAtATime) {
                                       return out;
                                   }).result();
     EXPECT_EQ(symbols, stored);
+    EXPECT_EQ(journalState(*db).schema, schemaBefore);  // its indexes made again
     ASSERT_TRUE(pennaro::test::waitUntil([&] { return lastDone == total; }));
     // The run's larger page cache is the connection's own setting again afterwards.
     EXPECT_EQ(db->run([](SQLite::Database &c) { return c.execAndGet("PRAGMA cache_size").getInt(); }).result(), -2000);
@@ -144,10 +178,117 @@ TEST_F(ImportRunTest, TwoRunsAtOnceEachStoreTheirOwnRows) {
     EXPECT_EQ(symbols(other), symbolsOf(second));
 }
 
+// A cancel leaves the journal exactly as it was, whether it comes before the first row or in the middle
+// of the run (from a trigger, so that it falls at a known row, with thousands of rows already written),
+// and the snapshot the screens see holds none of the run's rows.
+TEST_F(ImportRunTest, ACancelledRunStoresNothing) {
+    EXPECT_EQ(import({row(QStringLiteral("2024-01-05 10:00"), QStringLiteral("KEEP"))}), (ImportCounts{1, 0, 0}));
+    const auto before = journalState(*db);
+    QList<QStringList> rows;
+    // Enough rows for a run that writes without the indexes: a cancel puts them back too.
+    for (int i = 0; i < 24000; ++i) rows << row(QStringLiteral("2024-01-06 10:00"), QString::number(i));
+
+    for (const bool midway : {false, true}) {
+        auto cancel = std::make_shared<ImportCancel>();
+        if (midway) {
+            db->run([cancel](SQLite::Database &c) {
+                  c.createFunction("cancel_import", 0, false, cancel.get(),
+                                   [](sqlite3_context *context, int, sqlite3_value **) {
+                                       static_cast<ImportCancel *>(sqlite3_user_data(context))->cancel();
+                                       sqlite3_result_null(context);
+                                   });
+                  c.exec("CREATE TEMP TRIGGER cancel_at AFTER INSERT ON main.trades WHEN NEW.symbol = '6000' "
+                         "BEGIN SELECT cancel_import(); END");
+              }).waitForFinished();
+        } else {
+            cancel->cancel();
+        }
+        int reported = 0;
+        QObject context;
+        QFuture<ImportCounts> run = runImport(*db, rows, settings(), importing::fallbackFx(QStringLiteral("USDT")),
+                                              std::nullopt, &context, [&](int done, int) { reported = done; }, cancel);
+        EXPECT_THROW(run.waitForFinished(), ImportCancelled) << midway;
+        EXPECT_EQ(journalState(*db), before) << midway;
+        QCoreApplication::processEvents();
+        EXPECT_LE(reported, midway ? 7500 : 0);
+        const TradeSnapshotPtr snapshot = db->tradeSnapshot().result();
+        EXPECT_EQ(snapshot->size(), 1u) << midway;
+    }
+    // The same rows, not cancelled, are all new.
+    EXPECT_EQ(import(rows.mid(0, 10)), (ImportCounts{10, 0, 0}));
+}
+
+// Rows handed over in parts while the run goes on, from another thread, give the counts and the stored
+// rows of handing them all at once; and a run that expects many rows, which writes without the indexes
+// and looks for duplicates in memory, finds the same duplicates (stored before in any account, by order
+// id or row hash, or earlier in the file) and leaves the same journal, indexes included.
+TEST_F(ImportRunTest, AFeedStoresWhatTheWholeListStoresWithOrWithoutIndexes) {
+    ImportSettings s = settings();
+    s.mapping.insert(QStringLiteral("orderId"), 6);
+    const auto withId = [](QStringList cells, const QString &id) { return cells << id; };
+    QList<QStringList> rows;
+    for (int i = 0; i < 6000; ++i)  // the last 500 symbols again; every other row with an order id
+        rows << withId(row(QStringLiteral("2024-01-05 10:00"), QString::number(i % 5500)),
+                       i % 2 ? QStringLiteral("A-%1").arg(i) : QString());
+    rows << row(QStringLiteral("not a date"), QStringLiteral("X"));
+    rows << withId(row(QStringLiteral("2024-02-01 10:00"), QStringLiteral("NEW")), QStringLiteral("A-1"));
+    const auto storedBefore = [&](AppDatabase &journal) {
+        const auto other = journal.insertAccount(AccountsCompanion::insert(QStringLiteral("B"))).result();
+        // One row stored by its row hash, one by its order id, in another account.
+        EXPECT_EQ(runImport(journal, {rows[2], withId(row(QStringLiteral("2024-03-01 10:00"), QStringLiteral("OLD")),
+                                                         QStringLiteral("A-3"))},
+                            s, importing::fallbackFx(QStringLiteral("USDT")), other)
+                      .result(),
+                  (ImportCounts{2, 0, 0}));
+    };
+    const auto feedRun = [&](AppDatabase &journal, int expectedRows) {
+        auto feed = std::make_shared<ImportFeed>();
+        QFuture<ImportCounts> run =
+            runImport(journal, feed, expectedRows, s, importing::fallbackFx(QStringLiteral("USDT")), std::nullopt);
+        std::thread reader([feed, rows] {
+            for (qsizetype start = 0; start < rows.size(); start += 1700) feed->add(rows.mid(start, 1700));
+            feed->finish();
+        });
+        const ImportCounts counts = run.result();
+        reader.join();
+        return counts;
+    };
+    storedBefore(*db);
+    // Again: the 250 repeated rows without an order id (those with one differ by it), the two stored
+    // before, and A-1.
+    const ImportCounts expected{5748, 253, 1};
+    EXPECT_EQ(runImport(*db, rows, s, importing::fallbackFx(QStringLiteral("USDT")), std::nullopt).result(),
+              expected);
+    const JournalState listed = journalState(*db);
+    for (const int expectedRows : {0, 100000}) {
+        AppDatabase journal(pennaro::test::freshDbPath());
+        storedBefore(journal);
+        EXPECT_EQ(feedRun(journal, expectedRows), expected) << expectedRows;
+        EXPECT_EQ(journalState(journal), listed) << expectedRows;
+    }
+
+    // A feed finished without rows is an empty run.
+    auto empty = std::make_shared<ImportFeed>();
+    empty->finish();
+    EXPECT_EQ(runImport(*db, empty, 0, settings(), importing::fallbackFx(QStringLiteral("USDT")), std::nullopt).result(),
+              (ImportCounts{}));
+}
+
 TEST_F(ImportRunTest, NoAccountMeansNothingIsImported) {
     db->run([](SQLite::Database &c) { c.exec("DELETE FROM accounts"); }).waitForFinished();
     EXPECT_THROW(import({row(QStringLiteral("2024-01-05"), QStringLiteral("BTC"))}), NoAccountError);
     EXPECT_TRUE(db->getTrades().result().isEmpty());
+    // A reader handing over more parts than wait for a run is not kept waiting by a run that ended.
+    auto feed = std::make_shared<ImportFeed>();
+    QFuture<ImportCounts> run =
+        runImport(*db, feed, 0, settings(), importing::fallbackFx(QStringLiteral("USDT")), std::nullopt);
+    std::thread reader([feed] {
+        for (std::size_t part = 0; part < 3 * ImportFeed::partsAhead; ++part)
+            feed->add({row(QStringLiteral("2024-01-05"), QString::number(part))});
+        feed->finish();
+    });
+    EXPECT_THROW(run.waitForFinished(), NoAccountError);
+    reader.join();
 }
 
 TEST_F(ImportRunTest, TheRunGoesOnWhenItsCallerIsGone) {

@@ -563,8 +563,8 @@ private slots:
         Harness h;
         const QPointer<ImportPage> page = h.open();
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
-        page->loadFile(h.write(QStringLiteral("binance_futures_trades.csv"), longStatement(4500)));
-        QCOMPARE(child<QLabel>(page, QStringLiteral("rowCount"))->text(), QStringLiteral("共 4500 列資料"));
+        page->loadFile(h.write(QStringLiteral("binance_futures_trades.csv"), longStatement(20000)));
+        QCOMPARE(child<QLabel>(page, QStringLiteral("rowCount"))->text(), QStringLiteral("共 20000 列資料"));
 
         // The worker waits on a gate, so the run cannot end before the screen has been looked at.
         test::WorkerGate gate(h.db);
@@ -576,8 +576,8 @@ private slots:
         QCOMPARE(button->text(), QStringLiteral("匯入中…"));
         QVERIFY(!button->isEnabled());
         QVERIFY(bar->isVisible());
-        QCOMPARE(bar->maximum(), 4500);
-        QCOMPARE(text->text(), QStringLiteral("已處理 0 / 4500 列"));
+        QCOMPARE(bar->maximum(), 20000);
+        QCOMPARE(text->text(), QStringLiteral("已處理 0 / 20000 列"));
         settle();
         page->findChild<QScrollArea*>()->ensureWidgetVisible(text, 50, 60);
         settle();
@@ -588,7 +588,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0 || summaryDialog(page) != nullptr, 120000);
         if (summaryDialog(page) == nullptr) {
             QVERIFY(text->text().startsWith(QStringLiteral("已處理 ")));
-            QVERIFY(text->text().endsWith(QStringLiteral(" / 4500 列")));
+            QVERIFY(text->text().endsWith(QStringLiteral(" / 20000 列")));
             settle();
             if (summaryDialog(page) == nullptr)
                 saveScreen(h.window.grab(), QStringLiteral("import_progress.png"));
@@ -596,8 +596,50 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 120000);
         QCOMPARE(summaryOf(summaryDialog(page)),
-                 QStringLiteral("成功匯入：4500 筆\n重複略過：0 筆\n無法解析：0 筆"));
+                 QStringLiteral("成功匯入：20000 筆\n重複略過：0 筆\n無法解析：0 筆"));
         QVERIFY(!bar->isVisible());
+    }
+
+    void aCancelledRunStoresNothing()
+    {
+        Harness h;
+        const QPointer<ImportPage> page = h.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        page->loadFile(h.write(QStringLiteral("binance_futures_trades.csv"), longStatement(4500)));
+
+        test::WorkerGate gate(h.db);
+        auto* button = child<QPushButton>(page, QStringLiteral("importButton"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto* cancel = child<QPushButton>(page, QStringLiteral("cancelImportButton"));
+        QVERIFY(cancel->isVisible());
+        QCOMPARE(cancel->text(), QStringLiteral("取消匯入"));
+        QVERIFY(cancel->isEnabled());
+        settle();
+        page->findChild<QScrollArea*>()->ensureWidgetVisible(cancel, 50, 60);
+        settle();
+        saveScreen(h.window.grab(), QStringLiteral("import_cancel_offered.png"));
+
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(cancel->text(), QStringLiteral("取消中…"));
+        QVERIFY(!cancel->isEnabled());
+        QCOMPARE(button->text(), QStringLiteral("匯入中…"));
+        settle();
+        saveScreen(h.window.grab(), QStringLiteral("import_cancelling.png"));
+        gate.open();
+
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(h.window), QStringLiteral("已取消匯入，沒有儲存任何交易"), 60000);
+        QVERIFY(summaryDialog(page) == nullptr);
+        QVERIFY(!cancel->isVisible());
+        QCOMPARE(button->text(), QStringLiteral("開始匯入"));
+        QVERIFY(button->isEnabled());
+        QCOMPARE(h.db.getTrades().result().size(), 0);
+        QCOMPARE(h.window.depth(), 2); // the page stays, ready for another try
+
+        // The same file imported again is all new.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 120000);
+        QCOMPARE(summaryOf(summaryDialog(page)),
+                 QStringLiteral("成功匯入：4500 筆\n重複略過：0 筆\n無法解析：0 筆"));
     }
 
     void leavingThePageDoesNotStopTheRun()

@@ -14,10 +14,12 @@ constexpr int kDetectionLines = 10;
 
 bool isLineEnd(QChar c) { return c == u'\r' || c == u'\n'; }
 
+}  // namespace
+
 // Reads one record at a time; every cell is built from slices of the text, so each character is looked
 // at a constant number of times however long a cell grows. Without `keepText` a cell only records
 // whether it is empty, which is all that separator detection needs.
-class Records {
+class CsvRowReader::Records {
 public:
     Records(QStringView text, QChar separator, bool keepText = true)
         : m_text(text), m_sep(separator), m_keepText(keepText) {}
@@ -82,6 +84,10 @@ private:
     qsizetype m_pos = 0;
 };
 
+namespace {
+
+using Records = CsvRowReader::Records;
+
 bool allEmpty(const QStringList &cells) {
     return std::all_of(cells.begin(), cells.end(), [](const QString &cell) { return cell.isEmpty(); });
 }
@@ -130,21 +136,33 @@ QChar detectSeparator(QStringView text) {
 
 }  // namespace
 
-CsvTable readCsv(QStringView text) {
+CsvRowReader::CsvRowReader(QStringView text) {
     if (text.startsWith(QChar(0xFEFF))) text = text.sliced(1);
-    CsvTable table;
     if (const auto line = separatorLine(text)) {
-        table.separator = line->first;
+        m_separator = line->first;
         text = line->second;
     } else {
-        table.separator = detectSeparator(text);
+        m_separator = detectSeparator(text);
     }
-    Records records(text, table.separator);
+    m_records = std::make_unique<Records>(text, m_separator);
+}
+
+CsvRowReader::~CsvRowReader() = default;
+
+bool CsvRowReader::next(QStringList &cells) {
+    while (m_records->next(cells)) {
+        if (!allEmpty(cells)) return true;
+    }
+    return false;
+}
+
+CsvTable readCsv(QStringView text) {
+    CsvRowReader reader(text);
+    CsvTable table;
+    table.separator = reader.separator();
     QStringList cells;
-    qsizetype width = 0;
-    while (records.next(cells)) {
-        if (allEmpty(cells)) continue;
-        width = cells.size();
+    while (reader.next(cells)) {
+        const qsizetype width = cells.size();
         table.rows.append(std::move(cells));
         cells.reserve(width);  // the next record most likely has as many cells
     }

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <memory>
+
 namespace pennaro {
 
 struct CsvTable {
@@ -20,5 +22,25 @@ struct CsvTable {
 // Linear in the size of the text and never fails: an unterminated quote makes the rest of the text,
 // line ends included, the last cell. A leading U+FEFF is skipped.
 CsvTable readCsv(QStringView text);
+
+// The rows of readCsv one at a time, for a long text whose first rows are wanted before the last are
+// read. The text must outlive the reader.
+class CsvRowReader {
+public:
+    explicit CsvRowReader(QStringView text);
+    ~CsvRowReader();
+    CsvRowReader(const CsvRowReader &) = delete;
+    CsvRowReader &operator=(const CsvRowReader &) = delete;
+
+    QChar separator() const { return m_separator; }
+    // The next row that has a non-empty cell; false at the end of the text.
+    bool next(QStringList &cells);
+
+    class Records;  // the reader of raw records, the separator's detection uses it too
+
+private:
+    QChar m_separator = u',';
+    std::unique_ptr<Records> m_records;
+};
 
 }  // namespace pennaro

@@ -4,6 +4,7 @@
 #include "domain/csv/text_decoding.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace pennaro {
 
@@ -20,28 +21,51 @@ bool looksLikeBinary(const QString &text) {
     return odd * 20 > n;
 }
 
-ImportSource importSourceFromBytes(QByteArrayView bytes) {
-    const DecodedText decoded = decodeText(bytes);
-    ImportSource source;
-    source.encoding = decoded.encoding;
-    if (looksLikeBinary(decoded.text)) {
-        source.notText = true;
-        return source;
-    }
-    CsvTable table = readCsv(decoded.text);
-    source.separator = table.separator;
-    if (table.rows.isEmpty()) return source;
-    source.empty = false;
-    for (const QString &header : table.rows.first()) source.headers << header.trimmed();
-    const auto blank = [](const QString &cell) {
+namespace {
+
+bool blankRow(const QStringList &row) {
+    return std::all_of(row.cbegin(), row.cend(), [](const QString &cell) {
         return std::all_of(cell.begin(), cell.end(), [](QChar c) { return c.isSpace(); });
-    };
-    source.rows.reserve(table.rows.size() - 1);
-    for (qsizetype i = 1; i < table.rows.size(); ++i) {
-        QStringList &row = table.rows[i];
-        if (!std::all_of(row.cbegin(), row.cend(), blank)) source.rows.append(std::move(row));
+    });
+}
+
+}  // namespace
+
+ImportSourceReader::ImportSourceReader(QByteArrayView bytes, int headRows) {
+    DecodedText decoded = decodeText(bytes);
+    m_head.encoding = decoded.encoding;
+    if (looksLikeBinary(decoded.text)) {
+        m_head.notText = true;
+        return;
     }
-    return source;
+    m_text = std::move(decoded.text);
+    m_rows = std::make_unique<CsvRowReader>(m_text);
+    m_head.separator = m_rows->separator();
+    QStringList header;
+    if (!m_rows->next(header)) return;
+    m_head.empty = false;
+    for (const QString &cell : header) m_head.headers << cell.trimmed();
+    m_head.rows = nextRows(headRows);
+}
+
+ImportSourceReader::~ImportSourceReader() = default;
+
+QList<QStringList> ImportSourceReader::nextRows(int count) {
+    QList<QStringList> rows;
+    if (!m_rows) return rows;
+    QStringList cells;
+    while (rows.size() < count && m_rows->next(cells)) {
+        if (blankRow(cells)) continue;
+        const qsizetype width = cells.size();
+        rows.append(std::move(cells));
+        cells.reserve(width);  // the next row most likely has as many cells
+    }
+    return rows;
+}
+
+ImportSource importSourceFromBytes(QByteArrayView bytes) {
+    ImportSourceReader reader(bytes, std::numeric_limits<int>::max());
+    return reader.head();
 }
 
 CsvMappingResult guessFor(const ImportSource &source) {

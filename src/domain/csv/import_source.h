@@ -4,12 +4,15 @@
 // mapping cut down to the fields of the chosen mode.
 
 #include "domain/csv/csv_mapping.h"
+#include "domain/csv/csv_reader.h"
 #include "domain/csv/import_rows.h"
 #include "domain/csv/text_decoding.h"
 
 #include <QByteArrayView>
 #include <QList>
 #include <QStringList>
+
+#include <memory>
 
 namespace pennaro {
 
@@ -25,6 +28,26 @@ struct ImportSource {
 // Decodes the bytes (UTF-16 with a byte-order mark, Big5 exports, else UTF-8) and reads the CSV.
 // Bytes that are no text at all give no rows and notText, rather than a mapping of garbage headers.
 ImportSource importSourceFromBytes(QByteArrayView bytes);
+
+// importSourceFromBytes a part at a time, for importing a long file while it is still being read:
+// head() holds the headers and only the first `headRows` data rows, and nextRows() the data rows after
+// them, in order, until it gives none.
+class ImportSourceReader {
+public:
+    ImportSourceReader(QByteArrayView bytes, int headRows);
+    ~ImportSourceReader();
+    ImportSourceReader(const ImportSourceReader &) = delete;
+    ImportSourceReader &operator=(const ImportSourceReader &) = delete;
+
+    const ImportSource &head() const { return m_head; }
+    // Up to `count` further data rows; none at the end of the file.
+    QList<QStringList> nextRows(int count);
+
+private:
+    QString m_text;
+    std::unique_ptr<CsvRowReader> m_rows;
+    ImportSource m_head;
+};
 
 // Whether decoded text is really binary data: it holds a NUL character, or more than one in twenty
 // of its first characters are control characters. Undecodable bytes do not count: an export in an

@@ -91,6 +91,8 @@ struct ImportPage::State
     bool importing = false;
     int done = 0;
     int total = 0;
+    std::shared_ptr<ImportCancel> cancel; // of the run going on
+    bool cancelling = false;              // the user asked the run to stop; it has not ended yet
 };
 
 ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_t> accountId, QWidget* parent)
@@ -195,11 +197,19 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
     _progressBar->setFixedHeight(12);
     _progressText = makeLabel(QString(), "muted", _progress);
     _progressText->setObjectName(QStringLiteral("importProgressText"));
+    _cancelButton = new QPushButton(QStringLiteral("取消匯入"), _progress);
+    _cancelButton->setObjectName(QStringLiteral("cancelImportButton"));
+    _cancelButton->setProperty("variant", QStringLiteral("outlined"));
+    _cancelButton->setMinimumHeight(40);
+    _cancelButton->setMinimumWidth(140);
+    _cancelButton->setCursor(Qt::PointingHandCursor);
     auto* progressLayout = new QVBoxLayout(_progress);
     progressLayout->setContentsMargins(0, 0, 0, 0);
     progressLayout->setSpacing(6);
     progressLayout->addWidget(_progressBar);
     progressLayout->addWidget(_progressText, 0, Qt::AlignHCenter);
+    progressLayout->addSpacing(4);
+    progressLayout->addWidget(_cancelButton, 0, Qt::AlignHCenter);
 
     auto* loadedLayout = new QVBoxLayout(_loaded);
     loadedLayout->setContentsMargins(0, 0, 0, 0);
@@ -239,6 +249,7 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
     closeOnEscape(this, [this] { leave(); });
     connect(_fileButton, &QPushButton::clicked, this, &ImportPage::pickFile);
     connect(_importButton, &QPushButton::clicked, this, &ImportPage::doImport);
+    connect(_cancelButton, &QPushButton::clicked, this, &ImportPage::cancelImport);
     connect(_assetClass, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0 || index >= int(AssetClassX::values.size()))
             return;
@@ -345,6 +356,8 @@ void ImportPage::doImport()
     if (s.rows.isEmpty() || s.importing)
         return;
     s.importing = true;
+    s.cancelling = false;
+    s.cancel = std::make_shared<ImportCancel>();
     s.done = 0;
     s.total = int(s.rows.size());
     render();
@@ -353,7 +366,8 @@ void ImportPage::doImport()
     // once the page is gone nothing reports back.
     const ImportSettings settings = currentSettings();
     const auto start = [self = QPointer<ImportPage>(this), db = &_db, rows = s.rows, settings,
-                        accountId = _accountId](const std::optional<FxSnapshot>& rates) {
+                        accountId = _accountId, cancel = std::shared_ptr<const ImportCancel>(s.cancel)](
+                           const std::optional<FxSnapshot>& rates) {
         const FxPair fx =
             rates ? FxPair{rates->toTwd, rates->toUsd} : importing::fallbackFx(settings.quoteCurrency);
         ImportPage* const page = self.data();
@@ -361,7 +375,7 @@ void ImportPage::doImport()
             if (self)
                 self->showProgress(done, total);
         };
-        const QFuture<ImportCounts> run = runImport(*db, rows, settings, fx, accountId, page, progress);
+        const QFuture<ImportCounts> run = runImport(*db, rows, settings, fx, accountId, page, progress, cancel);
         if (page)
             page->followRun(run);
     };
@@ -378,6 +392,11 @@ void ImportPage::followRun(const QFuture<ImportCounts>& run)
                   endRun();
                   showSummary(counts);
               })
+        .onFailed(this,
+                  [this](const ImportCancelled&) {
+                      endRun();
+                      showSnackBar(this, QStringLiteral("已取消匯入，沒有儲存任何交易"), kSnackMs);
+                  })
         .onFailed(this,
                   [this](const NoAccountError&) {
                       endRun();
@@ -407,9 +426,21 @@ void ImportPage::showProgress(int done, int total)
     render();
 }
 
+void ImportPage::cancelImport()
+{
+    State& s = *_state;
+    if (!s.importing || !s.cancel || s.cancelling)
+        return;
+    s.cancel->cancel();
+    s.cancelling = true;
+    render();
+}
+
 void ImportPage::endRun()
 {
     _state->importing = false;
+    _state->cancelling = false;
+    _state->cancel.reset();
     render();
 }
 
@@ -496,6 +527,8 @@ void ImportPage::render()
         _progressBar->setRange(0, s.total);
         _progressBar->setValue(s.done);
         _progressText->setText(QStringLiteral("已處理 %1 / %2 列").arg(s.done).arg(s.total));
+        _cancelButton->setText(s.cancelling ? QStringLiteral("取消中…") : QStringLiteral("取消匯入"));
+        _cancelButton->setEnabled(!s.cancelling);
     }
 }
 

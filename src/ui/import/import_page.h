@@ -54,6 +54,7 @@ private:
     void guessMapping();
     void doImport();
     void followRun(const QFuture<ImportCounts>& run);
+    void cancelImport();
     void showProgress(int done, int total);
     void endRun();
     void showSummary(const ImportCounts& counts);
@@ -84,6 +85,7 @@ private:
     QWidget* _progress;
     QProgressBar* _progressBar;
     QLabel* _progressText;
+    QPushButton* _cancelButton;
 };
 
 } // namespace pennaro

@@ -254,5 +254,38 @@ TEST(CsvImportInput, BinaryFilesAreNoText) {
     EXPECT_FALSE(looksLikeBinary(QString()));
 }
 
+// Read a part at a time, a file gives the rows of reading it whole, in the same order: blank and
+// empty lines dropped, quoted line ends kept inside their cell, whatever the size of the parts.
+TEST(CsvImportInput, ReadAPartAtATimeGivesTheRowsOfAWholeRead) {
+    QByteArray text = "\xEF\xBB\xBFsep=;\n Date ;Symbol;Note\n";
+    for (int i = 0; i < 40; ++i) {
+        text += "2024-01-" + QByteArray::number(1 + i % 28) + ";S" + QByteArray::number(i) + ";";
+        text += i % 7 == 0 ? "\"two\nlines\"\r\n" : "plain\n";
+        if (i % 5 == 0) text += " ; ;\n\n";  // blank rows
+    }
+    const ImportSource whole = importSourceFromBytes(text);
+    ASSERT_EQ(whole.rows.size(), 40);
+    for (const int part : {1, 3, 40, 100}) {
+        ImportSourceReader reader(text, 20);
+        EXPECT_EQ(reader.head().headers, whole.headers);
+        EXPECT_EQ(reader.head().separator, u';');
+        EXPECT_FALSE(reader.head().empty);
+        QList<QStringList> rows = reader.head().rows;
+        EXPECT_EQ(rows.size(), 20);
+        for (QList<QStringList> more = reader.nextRows(part); !more.isEmpty(); more = reader.nextRows(part)) {
+            EXPECT_LE(more.size(), part);
+            rows += more;
+        }
+        EXPECT_EQ(rows, whole.rows) << part;
+    }
+    // A file of a header only, and no file at all.
+    ImportSourceReader headerOnly(QByteArray("a,b\n"), 20);
+    EXPECT_FALSE(headerOnly.head().empty);
+    EXPECT_TRUE(headerOnly.nextRows(10).isEmpty());
+    ImportSourceReader nothing(QByteArray("\n\n"), 20);
+    EXPECT_TRUE(nothing.head().empty);
+    EXPECT_TRUE(nothing.nextRows(10).isEmpty());
+}
+
 }  // namespace
 }  // namespace pennaro
