@@ -165,7 +165,8 @@ Watch *AppDatabase::watchTradesOfMonth(QObject *context, QDate month, QDate toda
                                        std::function<void(const TradeSnapshotPtr &)> onSnapshot,
                                        std::function<void(const QString &)> onError) {
     return watchValue<TradeSnapshotPtr>(
-        table::trades, [month, today](SQLite::Database &db) { return ops::tradesOfMonth(db, month, today); },
+        table::trades,
+        [month, today, snapshots = m_snapshots](SQLite::Database &db) { return snapshots->month(db, month, today); },
         context, std::move(onSnapshot), std::move(onError));
 }
 

@@ -1,5 +1,6 @@
 #include "data/trade_snapshot_store.h"
 
+#include "data/operations.h"
 #include "data/trade_reader.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -34,6 +35,10 @@ TradeSnapshotStore::TradeSnapshotStore() = default;
 TradeSnapshotStore::~TradeSnapshotStore() = default;
 
 bool TradeSnapshotStore::noteTask(SQLite::Database *db, const TaskChanges &changes) {
+    if (m_month) {
+        if (changes.untracked) m_month.reset();
+        else m_month->pending.insert(m_month->pending.end(), changes.tradeIds.begin(), changes.tradeIds.end());
+    }
     if (!m_snapshot && !m_loading) return false;  // nothing read yet: the first ask reads everything
     if (changes.untracked) {
         m_reload = true;
@@ -48,6 +53,26 @@ bool TradeSnapshotStore::noteTask(SQLite::Database *db, const TaskChanges &chang
 }
 
 TradeSnapshotPtr TradeSnapshotStore::step(SQLite::Database &db) { return advance(db, false); }
+
+TradeSnapshotPtr TradeSnapshotStore::month(SQLite::Database &db, QDate month, QDate today) {
+    sqlite3 *const connection = db.getHandle();
+    const std::int64_t dataVersion = db.execAndGet("PRAGMA data_version").getInt64();
+    if (!m_month || m_month->month != month || m_month->today != today || m_month->connection != connection ||
+        m_month->dataVersion != dataVersion) {
+        m_month = Month{month, today, connection, dataVersion, ops::tradesOfMonth(db, month, today), {}};
+        return m_month->snapshot;
+    }
+    std::vector<std::int64_t> &pending = m_month->pending;
+    // Rows of an open transaction could still be rolled back: they wait for its end.
+    if (!pending.empty() && sqlite3_get_autocommit(connection) != 0) {
+        std::sort(pending.begin(), pending.end());
+        pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
+        // A touched row outside the month stays in: the month view picks its own rows.
+        m_month->snapshot = m_month->snapshot->patched(pending, TradeReader(db).readIds(pending), 0);
+        pending.clear();
+    }
+    return m_month->snapshot;
+}
 
 TradeSnapshotPtr TradeSnapshotStore::current(SQLite::Database &db) { return advance(db, true); }
 
@@ -78,6 +103,7 @@ TradeSnapshotPtr TradeSnapshotStore::advance(SQLite::Database &db, bool whole) {
         if (!done) return nullptr;
         m_snapshot = TradeSnapshot::make(std::move(m_loading->rows), ++m_generation);
         m_loading.reset();
+        m_month.reset();  // the whole journal is here: the month view takes it
         m_connection = connection;
         m_dataVersion = dataVersion;
     }

@@ -13,6 +13,8 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <QDate>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,6 +39,10 @@ public:
     TradeSnapshotPtr step(SQLite::Database &db);
     // The current snapshot, loading it whole first when needed.
     TradeSnapshotPtr current(SQLite::Database &db);
+    // What a month view needs (ops::tradesOfMonth), for the home screen while the whole journal is
+    // still being read: read once, then patched with the rows each later change touched, so a change
+    // shows after a look-up of those rows instead of a new read of the month. Generation 0.
+    TradeSnapshotPtr month(SQLite::Database &db, QDate month, QDate today);
     // True once a snapshot has been made and no load is under way: a change can be patched at once.
     bool loaded() const { return m_snapshot && !m_loading; }
 
@@ -52,6 +58,15 @@ private:
     std::int64_t m_dataVersion = -1;
     sqlite3 *m_connection = nullptr;  // the connection m_snapshot was read through
     std::uint64_t m_generation = 0;
+    struct Month {
+        QDate month;
+        QDate today;
+        sqlite3 *connection = nullptr;
+        std::int64_t dataVersion = -1;
+        TradeSnapshotPtr snapshot;
+        std::vector<std::int64_t> pending;  // touched since `snapshot` was read or patched
+    };
+    std::optional<Month> m_month;
 };
 
 }  // namespace pennaro

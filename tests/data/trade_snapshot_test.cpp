@@ -348,6 +348,11 @@ TEST_F(TradeSnapshotWatchTest, TheMonthsOwnReadIsReadAgainAfterEveryChange) {
     rating.rating = OptInt(5);
     db->updateTrade(id, rating);
     EXPECT_TRUE(waitUntil([&] { return month->find(id) && month->find(id)->rating == OptInt(5); }));
+    const std::int64_t added = db->insertTrade(trade(QStringLiteral("2603"), opened.addDays(1))).result();
+    EXPECT_TRUE(waitUntil([&] { return month->find(added) != nullptr; }));
+    db->deleteTrade(id);
+    EXPECT_TRUE(waitUntil([&] { return month->find(id) == nullptr; }));
+    EXPECT_EQ(month->generation(), 0u);  // still the month's own read, not the whole journal
 }
 
 // Closing the journal finishes the statements still queued; each of them is a change that the

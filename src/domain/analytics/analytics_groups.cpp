@@ -125,8 +125,7 @@ std::vector<GroupStat> tagGroups(const ClosedSet &closed, const OptCode Trade::*
             }
             auto found = groupsOfText.find(text.code().number());
             if (found == groupsOfText.end()) {
-                const OptText stored(*text);  // the views below point into it
-                listViews(stored, decoder, tags, scratch);
+                listViews(text, decoder, tags, scratch);
                 std::vector<int> indices;
                 indices.reserve(tags.size());
                 for (const QStringView tag : tags) indices.push_back(groups.indexOf(tag.toString()));

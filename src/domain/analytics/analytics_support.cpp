@@ -295,9 +295,18 @@ void listViews(const OptText &text, ListDecoder decoder, std::vector<QStringView
                QStringList &scratch) {
     out.clear();
     if (!text) return;
-    if (splitCompactTextArray(*text, out)) return;
+    if (splitCompactTextArray(text.view(), out)) return;
     out.clear();
     scratch = decoder(text);
+    for (const QString &item : std::as_const(scratch)) out.emplace_back(item);
+}
+
+void listViews(const OptCode &text, ListDecoder decoder, std::vector<QStringView> &out, QStringList &scratch) {
+    out.clear();
+    if (!text) return;
+    if (splitCompactTextArray(QStringView(*text), out)) return;
+    out.clear();
+    scratch = decoder(OptText(*text));
     for (const QString &item : std::as_const(scratch)) out.emplace_back(item);
 }
 

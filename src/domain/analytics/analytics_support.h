@@ -71,6 +71,10 @@ double ratio(const Decimal &a, const Decimal &b);
 using ListDecoder = QStringList (*)(const OptText &);
 void listViews(const OptText &text, ListDecoder decoder, std::vector<QStringView> &out,
                QStringList &scratch);
+// A tag column: its text is kept for good, so the views stay valid.
+void listViews(const OptCode &text, ListDecoder decoder, std::vector<QStringView> &out, QStringList &scratch);
+// The views point into the text: a temporary would be gone before they are read.
+void listViews(OptText &&text, ListDecoder decoder, std::vector<QStringView> &out, QStringList &scratch) = delete;
 
 // ---- one recompute's shared preparation ----
 
