@@ -44,20 +44,43 @@ HANDLE nullDevice(DWORD access) {
                        nullptr);
 }
 
-// Starts the program with the given standard handles (inherited); the process handle, or null.
+// Starts the program with the given standard handles; the process handle, or null. Only those three
+// are inherited, and the child gets no console: a console host (which Wine starts for a console
+// program and may keep after the program was killed) or a child inheriting every handle would hold
+// this test program's own output pipe, and ctest would wait for it long after this program ended.
 HANDLE start(const QString &program, const QStringList &arguments, HANDLE in, HANDLE out, HANDLE err) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
+    HANDLE handles[3] = {in, out, err};
+    DWORD count = 1;
+    for (DWORD i = 1; i < 3; ++i) {  // each handle once in the list
+        bool seen = false;
+        for (DWORD k = 0; k < count; ++k) seen = seen || handles[k] == handles[i];
+        if (!seen) handles[count++] = handles[i];
+    }
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::string storage(size, '\0');
+    auto *attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return nullptr;
+    if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
+                                   count * sizeof(HANDLE), nullptr, nullptr)) {
+        DeleteProcThreadAttributeList(attributes);
+        return nullptr;
+    }
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = in;
+    startup.StartupInfo.hStdOutput = out;
+    startup.StartupInfo.hStdError = err;
+    startup.lpAttributeList = attributes;
     PROCESS_INFORMATION info{};
     std::wstring line = commandLine(program, arguments);
     const std::wstring application = QDir::toNativeSeparators(program).toStdWString();
-    if (!CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                        nullptr, &startup, &info))
-        return nullptr;
+    const BOOL started = CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                        DETACHED_PROCESS | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                                        &startup.StartupInfo, &info);
+    DeleteProcThreadAttributeList(attributes);
+    if (!started) return nullptr;
     CloseHandle(info.hThread);
     return info.hProcess;
 }
