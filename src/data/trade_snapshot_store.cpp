@@ -55,6 +55,12 @@ bool TradeSnapshotStore::noteTask(SQLite::Database *db, const TaskChanges &chang
 TradeSnapshotPtr TradeSnapshotStore::step(SQLite::Database &db) { return advance(db, false); }
 
 TradeSnapshotPtr TradeSnapshotStore::month(SQLite::Database &db, QDate month, QDate today) {
+    // The whole journal is here (an ask that was queued before the month view learnt it): no month of
+    // its own is kept any longer.
+    if (loaded()) {
+        m_month.reset();
+        return m_snapshot;
+    }
     sqlite3 *const connection = db.getHandle();
     const std::int64_t dataVersion = db.execAndGet("PRAGMA data_version").getInt64();
     if (!m_month || m_month->month != month || m_month->today != today || m_month->connection != connection ||

@@ -41,7 +41,8 @@ public:
     TradeSnapshotPtr current(SQLite::Database &db);
     // What a month view needs (ops::tradesOfMonth), for the home screen while the whole journal is
     // still being read: read once, then patched with the rows each later change touched, so a change
-    // shows after a look-up of those rows instead of a new read of the month. Generation 0.
+    // shows after a look-up of those rows instead of a new read of the month. Generation 0; once the
+    // whole journal has been read, that snapshot instead.
     TradeSnapshotPtr month(SQLite::Database &db, QDate month, QDate today);
     // True once a snapshot has been made and no load is under way: a change can be patched at once.
     bool loaded() const { return m_snapshot && !m_loading; }

@@ -335,24 +335,34 @@ TEST_F(TradeSnapshotWatchTest, OddAmountTextsAndRareTextsReadBackAndWriteBackAsS
     EXPECT_EQ(*settled()->find(id), read);
 }
 
-// A month view's own read, while the whole journal is still being read, shows each change at once.
-TEST_F(TradeSnapshotWatchTest, TheMonthsOwnReadIsReadAgainAfterEveryChange) {
+// A month view's own read, before the whole journal has been read, shows each change at once: it is
+// patched with the touched rows. A journal nobody has asked whole for stays in that state.
+TEST(TradeSnapshotMonth, TheMonthsOwnReadIsPatchedAfterEveryChange) {
+    AppDatabase db(freshDbPath());
+    QObject context;
     const QDateTime opened(QDate(2024, 3, 5), QTime(9, 0));
-    const std::int64_t id = db->insertTrade(trade(QStringLiteral("2330"), opened)).result();
+    const std::int64_t id = db.insertTrade(sampleTrade(QStringLiteral("2330"), opened)).result();
     TradeSnapshotPtr month;
-    db->watchTradesOfMonth(&context, QDate(2024, 3, 1), QDate(2024, 3, 5),
-                           [&](const TradeSnapshotPtr &snapshot) { month = snapshot; });
+    db.watchTradesOfMonth(&context, QDate(2024, 3, 1), QDate(2024, 3, 5),
+                          [&](const TradeSnapshotPtr &snapshot) { month = snapshot; });
     ASSERT_TRUE(waitUntil([&] { return month && month->find(id); }));
     EXPECT_EQ(month->find(id)->rating, std::nullopt);
     TradesCompanion rating;
     rating.rating = OptInt(5);
-    db->updateTrade(id, rating);
+    db.updateTrade(id, rating);
     EXPECT_TRUE(waitUntil([&] { return month->find(id) && month->find(id)->rating == OptInt(5); }));
-    const std::int64_t added = db->insertTrade(trade(QStringLiteral("2603"), opened.addDays(1))).result();
+    const std::int64_t added = db.insertTrade(sampleTrade(QStringLiteral("2603"), opened.addDays(1))).result();
     EXPECT_TRUE(waitUntil([&] { return month->find(added) != nullptr; }));
-    db->deleteTrade(id);
+    db.deleteTrade(id);
     EXPECT_TRUE(waitUntil([&] { return month->find(id) == nullptr; }));
     EXPECT_EQ(month->generation(), 0u);  // still the month's own read, not the whole journal
+
+    // Once the whole journal has been read, the month view is handed that.
+    const TradeSnapshotPtr whole = db.tradeSnapshot().result();
+    TradesCompanion note;
+    note.note = OptText(QStringLiteral("改"));
+    db.updateTrade(added, note);
+    EXPECT_TRUE(waitUntil([&] { return month->generation() > 0 && month->find(added)->note == note.note.value(); }));
 }
 
 // Closing the journal finishes the statements still queued; each of them is a change that the
