@@ -167,19 +167,21 @@ struct TradeReader::State {
             const int length = sqlite3_column_bytes(s, p[c]);
             return shared ? lastTexts[c].get(bytes, length) : OptText::fromUtf8(bytes, length);
         };
-        const auto code = [&](Column c) {
-            required(c);
-            const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(s, p[c]));
-            return CodeText::fromNumber(codes[c].get(bytes, sqlite3_column_bytes(s, p[c])));
-        };
-        const auto optCode = [&](Column c) -> OptCode {
-            if (isNull(c)) return std::nullopt;
-            const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(s, p[c]));
-            return CodeText::fromNumber(codes[c].get(bytes, sqlite3_column_bytes(s, p[c])));
-        };
         const auto bytesOf = [&](Column c) {
             const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(s, p[c]));  // text first, then its length
             return std::string_view(bytes, std::size_t(sqlite3_column_bytes(s, p[c])));
+        };
+        const auto codeOf = [&](Column c) {
+            const std::string_view bytes = bytesOf(c);
+            return CodeText::fromNumber(codes[c].get(bytes.data(), int(bytes.size())));
+        };
+        const auto code = [&](Column c) {
+            required(c);
+            return codeOf(c);
+        };
+        const auto optCode = [&](Column c) -> OptCode {
+            if (isNull(c)) return std::nullopt;
+            return codeOf(c);
         };
         const auto amount = [&](Column c) {
             required(c);

@@ -90,6 +90,9 @@ private:
     static constexpr qsizetype prefix = 2;  // the length, in two UTF-16 units before the text
 
     static Data *store(QStringView text);
+    // Room for `size` units with the length in front and the terminating zero written; the text goes
+    // at start(data) + prefix.
+    static Data *allocate(qsizetype size);
     static char16_t *start(Data *data) { return Data::dataStart(data, alignof(Data::AlignmentDummy)); }
     char16_t *characters() const { return start(m_data) + prefix; }
     qsizetype size() const {
