@@ -342,7 +342,7 @@ int stats(AppDatabase &db, const Options &options) {
     const TradeSnapshotPtr trades = soundTrades(db);
     const AnalyticsSnapshot snapshot =
         computeAnalyticsSnapshot(trades->rows(), choices, capital, QDateTime::currentDateTime());
-    printText(statsJson(snapshot, choices));
+    printStatsJson(snapshot, choices, stdout);
     return exitOk;
 }
 

@@ -38,11 +38,24 @@ void appendEscaped(std::string &out, char c) {
 
 }  // namespace
 
-JsonText::JsonText() { m_text.reserve(std::size_t(1) << 16); }
+namespace {
+constexpr std::size_t bufferSize = std::size_t(1) << 16;
+}
+
+JsonText::JsonText() { m_text.reserve(bufferSize); }
+
+JsonText::JsonText(std::FILE *sink) : JsonText() { m_sink = sink; }
+
+void JsonText::spill() {
+    if (!m_sink || m_text.size() < bufferSize - 512) return;
+    std::fwrite(m_text.data(), 1, m_text.size(), m_sink);
+    m_text.clear();
+}
 
 void JsonText::indent(std::size_t depth) { m_text.append(4 * depth, ' '); }
 
 void JsonText::beginValue() {
+    spill();
     if (m_afterKey) {
         m_afterKey = false;
         return;
@@ -73,6 +86,7 @@ void JsonText::beginArray() { open('['); }
 void JsonText::endArray() { close(']'); }
 
 void JsonText::key(QStringView name) {
+    spill();
     if (m_counts.back()++ > 0) m_text += ",\n";
     indent(m_counts.size());
     quoted(name);
@@ -149,6 +163,12 @@ void JsonText::string(std::string_view ascii) {
 
 QByteArray JsonText::finish() {
     m_text.push_back('\n');
+    if (m_sink) {
+        std::fwrite(m_text.data(), 1, m_text.size(), m_sink);
+        std::fflush(m_sink);
+        m_text.clear();
+        return {};
+    }
     return QByteArray(m_text.data(), qsizetype(m_text.size()));
 }
 

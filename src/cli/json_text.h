@@ -13,6 +13,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ namespace pennaro::cli {
 class JsonText {
 public:
     JsonText();
+    // Writes the text to `sink` as it goes, a buffer at a time, rather than holding all of it: the
+    // curve of a million trades is over a hundred megabytes of text.
+    explicit JsonText(std::FILE *sink);
 
     void beginObject();
     void endObject();
@@ -38,7 +42,8 @@ public:
     // A text of single bytes (a decimal's digits); any byte outside printable ASCII is taken as Latin-1.
     void string(std::string_view ascii);
 
-    // The whole text once the outermost object is closed, with its final line break.
+    // The whole text once the outermost object is closed, with its final line break; with a sink, the
+    // rest of the text is written there and flushed, and the result is empty.
     QByteArray finish();
 
 private:
@@ -48,10 +53,13 @@ private:
     void quoted(QStringView text);
     void open(char bracket);
     void close(char bracket);
+    // Hands a full buffer to the sink.
+    void spill();
 
     std::string m_text;  // appending to a QByteArray cost a tenth of a whole stats run
     std::vector<std::size_t> m_counts;  // members written so far, per open container
     bool m_afterKey = false;
+    std::FILE *m_sink = nullptr;
 };
 
 }  // namespace pennaro::cli

@@ -235,8 +235,9 @@ void writeTradeStats(JsonText &out, const TradeStats &stats, bool withEquity) {
     out.endObject();
 }
 
-QByteArray statsJson(const AnalyticsSnapshot &snapshot, const AnalyticsChoices &choices) {
-    JsonText out;
+namespace {
+
+void writeStats(JsonText &out, const AnalyticsSnapshot &snapshot, const AnalyticsChoices &choices) {
     out.beginObject();
     member(out, u"account", choices.account);
     out.key(u"advanced");
@@ -263,7 +264,20 @@ QByteArray statsJson(const AnalyticsSnapshot &snapshot, const AnalyticsChoices &
     out.key(u"stats");
     writeTradeStats(out, snapshot.analytics.stats);
     out.endObject();
+}
+
+}  // namespace
+
+QByteArray statsJson(const AnalyticsSnapshot &snapshot, const AnalyticsChoices &choices) {
+    JsonText out;
+    writeStats(out, snapshot, choices);
     return out.finish();
+}
+
+void printStatsJson(const AnalyticsSnapshot &snapshot, const AnalyticsChoices &choices, std::FILE *sink) {
+    JsonText out(sink);
+    writeStats(out, snapshot, choices);
+    out.finish();
 }
 
 }  // namespace pennaro::cli

@@ -11,11 +11,14 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 namespace pennaro::cli {
 
 QByteArray statsJson(const AnalyticsSnapshot &snapshot, const AnalyticsChoices &choices);
+// The same text written to `sink` as it is made.
+void printStatsJson(const AnalyticsSnapshot &snapshot, const AnalyticsChoices &choices, std::FILE *sink);
 
 // The "stats" object of the output as the value of the member being written; withEquity false
 // leaves out the equity curve.

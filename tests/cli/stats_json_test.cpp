@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string_view>
 
@@ -120,6 +121,25 @@ PeriodReport report() {
 TEST(StatsJson, FullFiguresKeepTheirText) {
     const AnalyticsChoices choices{QStringLiteral("USD"), QStringLiteral("2"), QStringLiteral("3m")};
     expectText(cli::statsJson(fullSnapshot(), choices), "stats_full.json");
+}
+
+// Printed a buffer at a time, a curve many buffers long comes out as the whole text.
+TEST(StatsJson, PrintedAsItIsMadeGivesTheSameText) {
+    AnalyticsSnapshot snapshot = fullSnapshot();
+    std::vector<EquityPoint> &curve = snapshot.analytics.stats.equity;
+    for (int i = 0; i < 6000; ++i) curve.push_back(curve[std::size_t(i) % 3]);
+    const AnalyticsChoices choices;
+    std::FILE *file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    cli::printStatsJson(snapshot, choices, file);
+    std::rewind(file);
+    QFile printed;
+    ASSERT_TRUE(printed.open(file, QIODevice::ReadOnly));
+    const QByteArray text = printed.readAll();
+    printed.close();
+    std::fclose(file);
+    EXPECT_GT(text.size(), 1 << 20);
+    EXPECT_EQ(text, cli::statsJson(snapshot, choices));
 }
 
 TEST(StatsJson, EmptyFiguresKeepTheirText) {
