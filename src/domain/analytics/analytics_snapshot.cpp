@@ -2,6 +2,7 @@
 
 #include "domain/analytics/analytics_closed.h"
 
+#include <functional>
 #include <stdexcept>
 
 namespace pennaro {
@@ -10,13 +11,21 @@ using namespace analytics_detail;
 
 namespace {
 
-AnalyticsView analyticsViewOf(const ClosedSet &closed, const std::optional<Decimal> &capital) {
+// The analytics screen's figures; `groups` (may be null) runs beside them.
+AnalyticsView analyticsViewOf(const ClosedSet &closed, const std::optional<Decimal> &capital,
+                              const std::function<void()> &groups = {}) {
     AnalyticsView view;
-    view.stats = statsOf(closed);
-    view.advanced = advancedOf(closed, capital);
-    view.revenge = revengeSplitOf(closed);
-    view.mistakes = mistakeCostsOf(closed);
-    view.monthly = monthlyPnlOf(closed);
+    // The curve is the longest part; the others together take about as long.
+    runParts(closed, {[&] { view.stats = statsOf(closed); },
+                      [&] {
+                          view.advanced = advancedOf(closed, capital);
+                          view.monthly = monthlyPnlOf(closed);
+                      },
+                      [&] {
+                          view.revenge = revengeSplitOf(closed);
+                          view.mistakes = mistakeCostsOf(closed);
+                          if (groups) groups();
+                      }});
     return view;
 }
 
@@ -40,13 +49,25 @@ TradeStats withoutEquity(TradeStats &stats) {
 InsightsView insightsViewOf(const ClosedSet &closed, QStringView currency, const Decimal &capital,
                             const SharedFigures *shared = nullptr) {
     InsightsView view;
-    view.stats = shared ? withoutEquity(shared->stats) : statsOf(closed, false);
-    view.costs = costStatsOf(closed);
-    view.exits = exitStatsOf(closed);
+    if (shared) {
+        view.stats = withoutEquity(shared->stats);
+        view.strategies = shared->strategies;
+        view.mistakes = shared->mistakes;
+        view.weekdays = shared->weekdays;
+        runParts(closed, {[&] { view.costs = costStatsOf(closed); }, [&] { view.exits = exitStatsOf(closed); }});
+    } else {
+        runParts(closed, {[&] { view.stats = statsOf(closed, false); },
+                          [&] {
+                              view.costs = costStatsOf(closed);
+                              view.exits = exitStatsOf(closed);
+                          },
+                          [&] {
+                              view.strategies = strategyStatsOf(closed);
+                              view.mistakes = mistakeCostsOf(closed);
+                              view.weekdays = groupStatsOf(closed, &keyByWeekday);
+                          }});
+    }
     view.health = computeHealthScore(view.stats, capital);
-    view.strategies = shared ? shared->strategies : strategyStatsOf(closed);
-    view.mistakes = shared ? shared->mistakes : mistakeCostsOf(closed);
-    view.weekdays = shared ? shared->weekdays : groupStatsOf(closed, &keyByWeekday);
     view.insights = findEdges(view.mistakes, view.strategies, view.weekdays, capital, view.costs, currency,
                               view.exits, view.stats);
     return view;
@@ -56,13 +77,14 @@ InsightsView insightsViewOf(const ClosedSet &closed, QStringView currency, const
 void fillFigures(AnalyticsFigures &figures, const ClosedSet &selectedClosed, const CapitalAmount &capital,
                  QStringView currency) {
     figures.capital = capitalInCurrency(capital.amount, capital.currency, currency);
-    figures.analytics = analyticsViewOf(selectedClosed, figures.capital);
-    figures.groups.reserve(kGroupKeys.size());
     // The analytics screen has the mistake and revenge breakdowns at hand already.
     std::vector<QStringView> otherKeys;
     for (const QStringView key : kGroupKeys)
         if (key != u"mistake" && key != u"revenge") otherKeys.push_back(key);
-    std::vector<std::vector<GroupStat>> others = groupsForOf(otherKeys, selectedClosed);
+    std::vector<std::vector<GroupStat>> others;
+    figures.analytics = analyticsViewOf(selectedClosed, figures.capital,
+                                        [&] { others = groupsForOf(otherKeys, selectedClosed); });
+    figures.groups.reserve(kGroupKeys.size());
     std::size_t nextOther = 0;
     for (const QStringView key : kGroupKeys) {
         std::vector<GroupStat> groups = key == u"mistake"   ? figures.analytics.mistakes

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <exception>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <string_view>
 
 namespace pennaro::analytics_detail {
@@ -119,33 +123,101 @@ double ratio(const Decimal &a, const Decimal &b) {
     return a.toDouble() / b.toDouble();  // too small for 40 places to hold its digits
 }
 
+namespace {
+
+// Below this many closed trades the work together takes about as long as starting a thread.
+constexpr std::size_t kSideBySideFrom = 20000;
+
+// Waits for every one of `others` and rethrows the first exception in the order given, `first`
+// (the calling thread's own) before them.
+void joinAll(std::exception_ptr first, std::vector<std::future<void>> &others) {
+    std::exception_ptr error = std::move(first);
+    for (std::future<void> &other : others) {
+        try {
+            other.get();
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    if (error) std::rethrow_exception(error);
+}
+
+}  // namespace
+
+void forPieces(std::size_t n, const std::function<void(std::size_t, std::size_t)> &work) {
+    const std::size_t pieces = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    if (n < kSideBySideFrom || pieces < 2) {
+        work(0, n);
+        return;
+    }
+    const std::size_t each = (n + pieces - 1) / pieces;
+    std::vector<std::future<void>> others;
+    for (std::size_t begin = each; begin < n; begin += each)
+        others.push_back(std::async(std::launch::async | std::launch::deferred,
+                                    [&work, begin, end = std::min(n, begin + each)] { work(begin, end); }));
+    std::exception_ptr error;
+    try {
+        work(0, std::min(n, each));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // The pieces are in the list's order, so the first failure is the one a single loop meets first.
+    joinAll(error, others);
+}
+
+void runParts(const ClosedSet &set, std::initializer_list<std::function<void()>> parts) {
+    if (set.size() < kSideBySideFrom || parts.size() < 2) {
+        for (const std::function<void()> &part : parts) part();
+        return;
+    }
+    std::vector<std::future<void>> others;
+    others.reserve(parts.size() - 1);
+    for (auto part = parts.begin() + 1; part != parts.end(); ++part)
+        // Without a thread to be had, the part runs at get() below.
+        others.push_back(std::async(std::launch::async | std::launch::deferred, *part));
+    std::exception_ptr error;
+    try {
+        (*parts.begin())();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    joinAll(error, others);
+}
+
 ClosedSet::ClosedSet(TradeRange trades, QStringView currency) : m_usd(isUsd(currency)) {
-    m_refs = sortedClosed(trades, m_clock);
+    InstantClock clock;
+    m_refs = sortedClosed(trades, clock);
     const std::size_t n = m_refs.size();
-    m_realized.reserve(n);
-    m_pnl.reserve(n);
+    m_realized.resize(n);
+    m_pnl.resize(n);
 #ifdef PENNARO_ANALYTICS_WIDE_SUMS
     bool wide = true;
-    std::vector<int> scales;
-    m_units.reserve(n);
-    scales.reserve(n);
+    std::vector<int> scales(n);
+    m_units.resize(n);
+    std::mutex merge;
 #endif
-    for (const ClosedRef &ref : m_refs) {
-        const Trade &trade = *ref.trade;
-        const Decimal rate = requireRate(trade, m_usd);
-        m_realized.push_back(requireRealized(trade));
-        m_pnl.push_back(m_realized.back() * rate);
+    // Each trade's results stand alone, so a long list is worked through in pieces side by side.
+    forPieces(n, [&](std::size_t begin, std::size_t end) {
 #ifdef PENNARO_ANALYTICS_WIDE_SUMS
-        Units units = 0;
-        int scale = 0;
-        wide = wide && plainProduct(*trade.realizedPnl, rateText(trade, m_usd), units, scale);
-        if (wide) {
-            m_units.push_back(units);
-            scales.push_back(scale);
-            m_unitScale = std::max(m_unitScale, scale);
-        }
+        bool pieceWide = true;
+        int pieceScale = 0;
 #endif
-    }
+        for (std::size_t i = begin; i < end; ++i) {
+            const Trade &trade = *m_refs[i].trade;
+            const Decimal rate = requireRate(trade, m_usd);
+            m_realized[i] = requireRealized(trade);
+            m_pnl[i] = m_realized[i] * rate;
+#ifdef PENNARO_ANALYTICS_WIDE_SUMS
+            pieceWide = pieceWide && plainProduct(*trade.realizedPnl, rateText(trade, m_usd), m_units[i], scales[i]);
+            if (pieceWide) pieceScale = std::max(pieceScale, scales[i]);
+#endif
+        }
+#ifdef PENNARO_ANALYTICS_WIDE_SUMS
+        const std::lock_guard lock(merge);
+        wide = wide && pieceWide;
+        m_unitScale = std::max(m_unitScale, pieceScale);
+#endif
+    });
 #ifdef PENNARO_ANALYTICS_WIDE_SUMS
     Units bound = 0;
     for (std::size_t i = 0; wide && i < m_units.size(); ++i) {

@@ -16,6 +16,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <vector>
@@ -86,7 +88,19 @@ __extension__ typedef __int128 Units;
 #endif
 
 // The closed trades of one list in result-time order with their realised and converted results,
-// parsed once so that every analysis of one recompute shares the work. Built per call, never kept.
+// parsed once so that every analysis of one recompute shares the work. Built per call, never kept;
+// nothing in it changes once built, so analyses of one set may run on several threads at once.
+class ClosedSet;
+
+// Runs the parts of one recompute, each writing figures of its own, on threads of their own when
+// the set is long enough to be worth it (the first part on the calling thread), and returns once
+// all are done; an exception of any part reaches the caller, after every part has ended.
+void runParts(const ClosedSet &set, std::initializer_list<std::function<void()>> parts);
+// Calls work(begin, end) over pieces that together make [0, n): one piece below the length where
+// threads pay, else one per processor side by side. An exception reaches the caller as a single loop
+// would give it: the earliest piece's that failed.
+void forPieces(std::size_t n, const std::function<void(std::size_t, std::size_t)> &work);
+
 class ClosedSet {
 public:
     ClosedSet(TradeRange trades, QStringView currency);
@@ -98,7 +112,6 @@ public:
     const Trade &trade(std::size_t i) const { return *m_refs[i].trade; }
     const Decimal &realized(std::size_t i) const { return m_realized[i]; }
     const Decimal &pnl(std::size_t i) const { return m_pnl[i]; }  // converted into the display currency
-    InstantClock &clock() const { return m_clock; }
 
 #ifdef PENNARO_ANALYTICS_WIDE_SUMS
     // True when every converted result is held in units() and no sum or difference of them can
@@ -110,7 +123,6 @@ public:
 
 private:
     bool m_usd;
-    mutable InstantClock m_clock;
     std::vector<ClosedRef> m_refs;
     std::vector<Decimal> m_realized;
     std::vector<Decimal> m_pnl;

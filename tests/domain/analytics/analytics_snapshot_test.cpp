@@ -1,10 +1,13 @@
 // The one-call recompute of both analysis screens gives exactly what the separate engine operations
 // give, whichever way it adds the results up.
 #include "domain/analytics/analytics_snapshot.h"
+#include "domain/trading/tax_calculator.h"
 
 #include "analytics_fixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 
 namespace pennaro {
@@ -141,6 +144,44 @@ TEST(AnalyticsSnapshot, EveryFigureIsTheEngineOperations) {
     expectSnapshotMatchesEngine(trades, AnalyticsChoices{}, CapitalAmount{std::nullopt, QStringLiteral("TWD")},
                                 now);
     expectSnapshotMatchesEngine({}, AnalyticsChoices{}, CapitalAmount{std::nullopt, QStringLiteral("TWD")}, now);
+}
+
+// Long enough that the parts of the recompute run side by side: the figures stay the engine's.
+TEST(AnalyticsSnapshot, ALongJournalComputedInPartsIsTheEngineOperations) {
+    const QList<Trade> base = journal();
+    QList<Trade> trades;
+    std::int64_t id = 0;
+    for (int copy = 0; copy < 3000; ++copy) {
+        for (Trade trade : base) {
+            // Each copy seven minutes before the last, so that losses and the trades after them mix.
+            const qint64 shift = -qint64(copy) * 7 * 60;
+            trade.openedAt = trade.openedAt.addSecs(shift);
+            if (trade.closedAt) trade.closedAt = trade.closedAt->addSecs(shift);
+            trade.id = ++id;
+            trades.append(trade);
+        }
+    }
+    const CapitalAmount usdCapital{dec("1000"), QStringLiteral("USD")};
+    expectSnapshotMatchesEngine(trades, AnalyticsChoices{}, usdCapital, day(9, 12));
+    expectSnapshotMatchesEngine(trades, AnalyticsChoices{QStringLiteral("USD"), QStringLiteral("1"), QStringLiteral("3m")},
+                                usdCapital, day(9, 12));
+}
+
+// A long list read in pieces side by side still stops at the earliest unreadable rate in result
+// order, as one loop would.
+TEST(AnalyticsSnapshot, ALongJournalNamesItsEarliestUnreadableRate) {
+    QList<Trade> trades;
+    for (int i = 0; i < 30000; ++i)
+        trades.append(Row("1").at(day(4, 9).addSecs(qint64(i) * 60)));
+    trades[15001].fxToTwd = QStringLiteral("later");  // met first by a piece that starts at it
+    trades[14000].fxToTwd = QStringLiteral("earliest");
+    try {
+        computeAnalyticsSnapshot(trades, {}, {std::nullopt, {}}, day(9, 9));
+        FAIL() << "an unreadable rate gave figures";
+    } catch (const DecimalFormatError &error) {
+        EXPECT_EQ(error.field(), QStringLiteral("fx_to_twd"));
+        EXPECT_NE(std::string(error.what()).find("earliest"), std::string::npos) << error.what();
+    }
 }
 
 TEST(AnalyticsSnapshot, ResultsAddUpExactlyInEveryWritingOfTheirTexts) {
