@@ -136,7 +136,7 @@ struct Page {
     }
 };
 
-// A keystroke at 100k trades: the field's text changes, the page filters, sums and redraws, and one
+// A keystroke at 1k, 100k and 1M trades: the field's text changes, the page filters, sums and redraws, and one
 // synchronous render of the whole page follows. Alternates between a query that keeps most trades
 // and one that narrows them, as typing and erasing does.
 void BM_KeystrokeToRepaint(benchmark::State& state)
@@ -156,12 +156,13 @@ void BM_KeystrokeToRepaint(benchmark::State& state)
 BENCHMARK(BM_KeystrokeToRepaint)
     ->Arg(1000)
     ->Arg(100000)
+    ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
-// Clearing the field at 100k trades: every trade comes back into the list and the total.
+// Clearing the field at 100k and 1M trades: every trade comes back into the list and the total.
 void BM_ClearToRepaint(benchmark::State& state)
 {
     const QList<Trade> trades = makeTrades(int(state.range(0)));
@@ -177,6 +178,7 @@ void BM_ClearToRepaint(benchmark::State& state)
 }
 BENCHMARK(BM_ClearToRepaint)
     ->Arg(100000)
+    ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(3)

@@ -5,7 +5,9 @@
 #include "domain/trading/tax_calculator.h"
 #include "domain/trading/trade_service.h"
 
+#include <algorithm>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 
 namespace pennaro {
@@ -102,18 +104,42 @@ TradeSearchResult TradeSearchIndex::search(const TradeSearchFilter &filter) cons
     const std::int64_t windowStart =
         windowed ? filter.now.toMSecsSinceEpoch() - static_cast<std::int64_t>(filter.days) * kMsPerDay : 0;
 
+    // A long list is scanned in pieces side by side; the pieces' kept positions join up in list order
+    // and their totals add up to the same exact sum.
+    struct Piece {
+        std::size_t begin = 0;
+        TradeSearchResult result;
+    };
+    std::vector<Piece> pieces;
+    std::mutex pieceLock;
+    analytics_detail::forPieces(m_rows.size(), [&](std::size_t begin, std::size_t end) {
+        Piece piece{begin, {}};
+        TradeSearchResult &result = piece.result;
+        for (std::size_t i = begin; i < end; ++i) {
+            const Row &row = m_rows[i];
+            if (windowed && row.openedMs < windowStart) continue;
+            if (filter.assetCode && row.trade->assetClass != *filter.assetCode) continue;
+            if (!query.isEmpty() && !matchesText(i, query)) continue;
+            result.kept.push_back(static_cast<std::int32_t>(i));
+            if (!row.closed) continue;
+            if (row.value)
+                result.total += *row.value;
+            else
+                ++result.unreadable;
+        }
+        const std::lock_guard lock(pieceLock);
+        pieces.push_back(std::move(piece));
+    });
+    if (pieces.size() == 1) return std::move(pieces.front().result);
+    std::sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) { return a.begin < b.begin; });
     TradeSearchResult result;
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        const Row &row = m_rows[i];
-        if (windowed && row.openedMs < windowStart) continue;
-        if (filter.assetCode && row.trade->assetClass != *filter.assetCode) continue;
-        if (!query.isEmpty() && !matchesText(i, query)) continue;
-        result.kept.push_back(static_cast<std::int32_t>(i));
-        if (!row.closed) continue;
-        if (row.value)
-            result.total += *row.value;
-        else
-            ++result.unreadable;
+    std::size_t kept = 0;
+    for (const Piece &piece : pieces) kept += piece.result.kept.size();
+    result.kept.reserve(kept);
+    for (Piece &piece : pieces) {
+        result.kept.insert(result.kept.end(), piece.result.kept.begin(), piece.result.kept.end());
+        result.total += piece.result.total;
+        result.unreadable += piece.result.unreadable;
     }
     return result;
 }

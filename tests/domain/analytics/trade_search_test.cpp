@@ -137,6 +137,24 @@ TEST(TradeSearchIndex, OneIndexAnswersManySearchesWithPositionsAndValues) {
     EXPECT_TRUE(index.search(filter("a")).kept.empty());
 }
 
+// A list long enough to be scanned in pieces side by side: positions in list order, and the total and
+// the unreadable count of the whole list.
+TEST(TradeSearchIndex, ALongListFindsWhatOneScanFinds) {
+    const QList<Trade> kinds{Row("1.5").symbol("2330"), Row("-0.25").symbol("AAPL"), Row("0").symbol("2317").open(),
+                             Row("bad").symbol("2330")};
+    QList<Trade> trades;
+    for (int i = 0; i < 40000; ++i) trades.append(kinds[i % kinds.size()]);
+    const TradeSearchIndex index(trades, u"all", u"TWD");
+    const TradeSearchResult found = index.search(filter("23"));
+    std::vector<std::int32_t> expected;
+    for (std::int32_t i = 0; i < 40000; ++i)
+        if (i % 4 != 1) expected.push_back(i);
+    EXPECT_EQ(found.kept, expected);
+    EXPECT_EQ(str(found.total), "15000");
+    EXPECT_EQ(found.unreadable, 10000);
+    EXPECT_EQ(str(index.search(filter("")).total), "12500");
+}
+
 TEST(TradeSearchIndex, KeepsTheSnapshotItSearchesAlive) {
     std::optional<TradeSearchIndex> index;
     {
