@@ -1,4 +1,4 @@
-// The analytics screen at 1k, 10k and 100k trades:
+// The analytics screen at 1k, 10k, 100k and 1M trades:
 //   BM_Recompute      one recompute off the interface thread (what a new snapshot or a range or
 //                     currency switch costs before anything is shown)
 //   BM_Switch         a range or currency switch from the click to the repainted screen, with the
@@ -208,7 +208,7 @@ void BM_Recompute(benchmark::State& state)
         benchmark::DoNotOptimize(result.get());
     }
 }
-BENCHMARK(BM_Recompute)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Recompute)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The second argument: 0 switches the range between "all" and "year", 1 the currency.
 void BM_Switch(benchmark::State& state)
@@ -238,6 +238,7 @@ BENCHMARK(BM_Switch)
     ->Args({10000, 0})
     ->Args({100000, 0})
     ->Args({100000, 1})
+    ->Args({1000000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(6);
@@ -301,7 +302,7 @@ void BM_CurveFirstPaint(benchmark::State& state)
         curve.paint();
     }
 }
-BENCHMARK(BM_CurveFirstPaint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurveFirstPaint)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Hover(benchmark::State& state)
 {
