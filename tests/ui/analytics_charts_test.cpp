@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <random>
+#include <tuple>
 
 namespace pennaro {
 namespace {
@@ -142,6 +143,30 @@ private slots:
         for (int c = 1; c < step.top.size(); ++c) {
             QVERIFY(step.top[c].y() <= step.bottom[c - 1].y());
             QVERIFY(step.bottom[c].y() >= step.top[c - 1].y());
+        }
+        // Each column holds exactly the points whose own x falls into it, at any width and density.
+        for (const auto& [n, width, ratio] : std::vector<std::tuple<int, qreal, qreal>>{
+                 {99991, 333.3, 1.25}, {1000000, 617, 1}, {5003, 1000.7, 1.5}, {4001, 2000, 1}}) {
+            const auto y = [](int i) { return qreal((i * 7919) % 1013); };
+            const CurveShape shape = curveShape(n, width, ratio, y);
+            QVERIFY(shape.dense);
+            int c = 0;
+            for (int i = 0; i < n; ++c) {
+                const long column = long(curveX(i, n, width) * ratio);
+                qreal low = i == 0 ? y(0) : y(i - 1);
+                qreal high = low;
+                int j = i;
+                for (; j < n && long(curveX(j, n, width) * ratio) == column; ++j) {
+                    low = std::min(low, y(j));
+                    high = std::max(high, y(j));
+                }
+                QVERIFY2(c < shape.top.size(), qPrintable(QString::number(n)));
+                QCOMPARE(shape.top[c].y(), low);
+                QCOMPARE(shape.bottom[c].y(), high);
+                QCOMPARE(shape.top[c].x(), (curveX(i, n, width) + curveX(j - 1, n, width)) / 2);
+                i = j;
+            }
+            QCOMPARE(shape.top.size(), c);
         }
         // Up to two points per device pixel the line goes through every point.
         const CurveShape sparse = curveShape(800, 400, 2, [](int i) { return qreal(i % 5); });

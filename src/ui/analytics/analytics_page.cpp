@@ -489,7 +489,7 @@ void AnalyticsPage::_showResult()
         const bool enough = view.stats.count >= 3;
         _histogramNote->setVisible(!enough);
         _histogram->setVisible(enough);
-        _histogram->setValues(enough ? r.pnls : nullptr);
+        _histogram->setValues(enough ? r.pnls : nullptr, r.pnlBins);
         _heatmap->setMonthly(view.monthly, currency);
         _heatmapSection->setVisible(!view.monthly.empty());
     }

@@ -14,6 +14,7 @@ AnalyticsResultPtr computeAnalyticsResult(TradeRange trades, const AnalyticsChoi
     pnls->reserve(points.size());
     for (const EquityPoint& point : points)
         pnls->push_back(point.pnl.toDouble());
+    result->pnlBins = histogramBins(*pnls);
     result->pnls = std::move(pnls);
     result->equity = makeEquitySeries(std::move(points));
     return result;

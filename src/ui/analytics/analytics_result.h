@@ -6,6 +6,7 @@
 
 #include "domain/analytics/analytics_snapshot.h"
 #include "ui/analytics/curve_charts.h"
+#include "ui/analytics/small_charts.h"
 
 #include "domain/trading/trade_range.h"
 
@@ -21,6 +22,7 @@ struct AnalyticsResult {
     AnalyticsFigures figures;  // the equity curve moved out into `equity`
     EquitySeriesPtr equity;
     std::shared_ptr<const std::vector<double>> pnls;  // each closed trade's converted result
+    HistogramBins pnlBins;                            // histogramBins(*pnls)
 };
 using AnalyticsResultPtr = std::shared_ptr<const AnalyticsResult>;
 

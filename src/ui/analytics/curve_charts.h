@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -182,15 +183,25 @@ CurveShape curveShape(int n, qreal width, qreal devicePixelRatio, YOf y)
     shape.columnWidth = 1 / devicePixelRatio;
     shape.top.reserve(int(columns) + 1);
     shape.bottom.reserve(int(columns) + 1);
+    const auto columnOf = [&](int i) { return long(curveX(i, n, width) * devicePixelRatio); };
+    // Points per device pixel column: where the next column starts is estimated from it and then
+    // settled against columnOf itself (which never falls as i grows), so that a million points cost
+    // a handful of divisions per column rather than one per point.
+    const double perColumn = double(n - 1) / (width * devicePixelRatio);
     qreal previous = y(0);
     for (int i = 0; i < n;) {
-        const long column = long(curveX(i, n, width) * devicePixelRatio);
+        const long column = columnOf(i);
+        int end = int(std::clamp(std::ceil(double(column + 1) * perColumn), double(i + 1), double(n)));
+        while (end > i + 1 && columnOf(end - 1) != column)
+            --end;
+        while (end < n && columnOf(end) == column)
+            ++end;
         // A column also spans the step from the last point of the column before, so that the band
         // never breaks where the curve jumps between two columns.
         qreal low = std::min(previous, y(i));
         qreal high = std::max(previous, y(i));
         int j = i + 1;
-        for (; j < n && long(curveX(j, n, width) * devicePixelRatio) == column; ++j) {
+        for (; j < end; ++j) {
             const qreal value = y(j);
             low = std::min(low, value);
             high = std::max(high, value);

@@ -43,12 +43,12 @@ HistogramChart::HistogramChart(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void HistogramChart::setValues(std::shared_ptr<const std::vector<double>> values)
+void HistogramChart::setValues(std::shared_ptr<const std::vector<double>> values, std::optional<HistogramBins> bins)
 {
     if (values == _values)
         return;
     _values = std::move(values);
-    _bins = _values ? histogramBins(*_values) : HistogramBins{};
+    _bins = !_values ? HistogramBins{} : bins ? std::move(*bins) : histogramBins(*_values);
     update();
 }
 

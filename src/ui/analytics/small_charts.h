@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pennaro {
@@ -31,7 +32,9 @@ class HistogramChart final : public QWidget
 public:
     explicit HistogramChart(QWidget* parent = nullptr);
 
-    void setValues(std::shared_ptr<const std::vector<double>> values);
+    // `bins`: histogramBins(*values) when already worked out off the interface thread (a million
+    // results take over ten milliseconds).
+    void setValues(std::shared_ptr<const std::vector<double>> values, std::optional<HistogramBins> bins = {});
     const HistogramBins& bins() const { return _bins; }
 
 protected:
