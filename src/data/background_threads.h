@@ -29,6 +29,12 @@ public:
     // Queues `job` for the next free thread. On the interface thread, as is run().
     void start(std::function<void()> job);
 
+    // Lets go of `object` on one of the threads: when that was its last reference, a large result (a
+    // million-point curve) is freed there rather than on the interface thread.
+    void release(std::shared_ptr<const void> object) {
+        if (object) start([object = std::move(object)] {});
+    }
+
     // Runs `work` on one of the threads; the future has its result or the exception it threw.
     template <class T>
     QFuture<T> run(std::function<T()> work) {

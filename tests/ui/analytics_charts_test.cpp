@@ -167,6 +167,12 @@ private slots:
                 i = j;
             }
             QCOMPARE(shape.top.size(), c);
+            // Mapped from values through a falling map, a column takes the images of its extremes.
+            const auto mapped = [](qreal v) { return 180 - v * 0.37; };
+            const CurveShape viaValues = curveShape(n, width, ratio, y, mapped);
+            const CurveShape viaPoints = curveShape(n, width, ratio, [&](int i) { return mapped(y(i)); });
+            QCOMPARE(viaValues.top, viaPoints.top);
+            QCOMPARE(viaValues.bottom, viaPoints.bottom);
         }
         // Up to two points per device pixel the line goes through every point.
         const CurveShape sparse = curveShape(800, 400, 2, [](int i) { return qreal(i % 5); });

@@ -1,6 +1,7 @@
 #include "ui/analytics/analytics_page.h"
 
 #include "data/app_database.h"
+#include "data/background_threads.h"
 #include "data/documents.h"
 #include "data/trade_export_file.h"
 #include "domain/analytics/analytics_inputs.h"
@@ -22,6 +23,8 @@
 #include "ui/widgets/page_stack.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/widgets/themed_dialog.h"
+
+#include <utility>
 
 #include <QFileInfo>
 #include <QFrame>
@@ -115,7 +118,17 @@ AnalyticsPage::AnalyticsPage(AppDatabase& db, const QString& currency, const QSt
     _watchTrades();
 }
 
-AnalyticsPage::~AnalyticsPage() = default;
+AnalyticsPage::~AnalyticsPage()
+{
+    // The curve of a million trades takes tens of milliseconds to free: the charts let go of it, and
+    // the results are freed on a background thread.
+    _overview->setStats(TradeStats{}, nullptr, _s._currency);
+    _equity->setSeries(nullptr, _s._currency);
+    _drawdown->setSeries(nullptr, _s._currency, std::nullopt);
+    _histogram->setValues(nullptr);
+    BackgroundThreads::instance().release(std::move(_result));
+    BackgroundThreads::instance().release(std::move(_shownResult));
+}
 
 QWidget* AnalyticsPage::_appBar()
 {
@@ -325,7 +338,7 @@ void AnalyticsPage::_recompute()
 void AnalyticsPage::_showFigures(const AnalyticsResultPtr& result)
 {
     _pending = false;
-    _result = result;
+    BackgroundThreads::instance().release(std::exchange(_result, result));
     _hoverIndex->set(std::nullopt);
     rebuild();
     emit resultShown();
@@ -497,7 +510,8 @@ void AnalyticsPage::_showResult()
         _groups->setGroups(r.figures.groupsOf(_s._groupBy), currency);
         _keepGroupRoom(_result != _shownResult);
     }
-    _shownResult = _result;
+    // The figures shown before are freed off the interface thread.
+    BackgroundThreads::instance().release(std::exchange(_shownResult, _result));
     _shownGroup = _s._groupBy;
 }
 

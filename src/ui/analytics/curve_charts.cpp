@@ -239,7 +239,8 @@ void EquityChart::paintCurve(QPainter& painter, QSizeF size) const
     const qreal h = size.height();
     const qreal y0 = zeroY(h);
     const CurveShape curve = curveShape(n, w, painter.device()->devicePixelRatioF(),
-                                        [&](int i) { return yOf(v[std::size_t(i)], h); });
+                                        [&](int i) { return v[std::size_t(i)]; },
+                                        [&](double value) { return yOf(value, h); });
     const auto half = [&](const QRectF& clip, const QColor& colour, qreal strongY) {
         painter.save();
         painter.setClipRect(clip);
@@ -338,7 +339,12 @@ QString DrawdownChart::summary() const
 
 qreal DrawdownChart::yOf(int i, qreal height) const
 {
-    return _drawdowns[std::size_t(i)] / _deepest * (height - 4);
+    return yOfDrawdown(_drawdowns[std::size_t(i)], height);
+}
+
+qreal DrawdownChart::yOfDrawdown(double drawdown, qreal height) const
+{
+    return drawdown / _deepest * (height - 4);
 }
 
 void DrawdownChart::paintCurve(QPainter& painter, QSizeF size) const
@@ -350,7 +356,9 @@ void DrawdownChart::paintCurve(QPainter& painter, QSizeF size) const
     painter.setPen(QPen(withAlpha(Colors::onAccent, 0.08), 1));
     painter.drawLine(QPointF(0, 0.5), QPointF(w, 0.5));
 
-    const CurveShape curve = curveShape(n, w, ratio, [&](int i) { return yOf(i, h); });
+    const CurveShape curve = curveShape(
+        n, w, ratio, [&](int i) { return _drawdowns[std::size_t(i)]; },
+        [&](double drawdown) { return yOfDrawdown(drawdown, h); });
     QLinearGradient fill(0, 0, 0, h);
     fill.setColorAt(0, withAlpha(Colors::loss, 0.15));
     fill.setColorAt(1, withAlpha(Colors::loss, 0.5));

@@ -59,6 +59,11 @@ struct CurveShape {
 };
 template <class YOf>
 CurveShape curveShape(int n, qreal width, qreal devicePixelRatio, YOf y);
+// The same curve with y(i) = yOf(value(i)), for a yOf that never changes direction (rising or
+// falling, as a chain of correctly rounded arithmetic on one value is): a dense column then takes
+// the extremes of its values and maps only those, so a million points cost a comparison each.
+template <class ValueOf, class YOfValue>
+CurveShape curveShape(int n, qreal width, qreal devicePixelRatio, ValueOf value, YOfValue yOf);
 
 // The common part of both charts: the cached curve, hover tracking and the hover repaint.
 class CurveChart : public QWidget
@@ -155,6 +160,7 @@ protected:
 
 private:
     qreal yOf(int i, qreal height) const;
+    qreal yOfDrawdown(double drawdown, qreal height) const;
 
     QString _currency;
     std::optional<Decimal> _capital;
@@ -171,12 +177,18 @@ private:
 template <class YOf>
 CurveShape curveShape(int n, qreal width, qreal devicePixelRatio, YOf y)
 {
+    return curveShape(n, width, devicePixelRatio, y, [](qreal v) { return v; });
+}
+
+template <class ValueOf, class YOfValue>
+CurveShape curveShape(int n, qreal width, qreal devicePixelRatio, ValueOf value, YOfValue yOf)
+{
     CurveShape shape;
     const long columns = std::max(1L, long(width * devicePixelRatio));
     if (n <= 2 * columns) {
         shape.line.reserve(std::max(n, 0));
         for (int i = 0; i < n; ++i)
-            shape.line.append(QPointF(curveX(i, n, width), y(i)));
+            shape.line.append(QPointF(curveX(i, n, width), yOf(value(i))));
         return shape;
     }
     shape.dense = true;
@@ -188,7 +200,7 @@ CurveShape curveShape(int n, qreal width, qreal devicePixelRatio, YOf y)
     // settled against columnOf itself (which never falls as i grows), so that a million points cost
     // a handful of divisions per column rather than one per point.
     const double perColumn = double(n - 1) / (width * devicePixelRatio);
-    qreal previous = y(0);
+    auto previous = value(0);
     for (int i = 0; i < n;) {
         const long column = columnOf(i);
         int end = int(std::clamp(std::ceil(double(column + 1) * perColumn), double(i + 1), double(n)));
@@ -198,19 +210,20 @@ CurveShape curveShape(int n, qreal width, qreal devicePixelRatio, YOf y)
             ++end;
         // A column also spans the step from the last point of the column before, so that the band
         // never breaks where the curve jumps between two columns.
-        qreal low = std::min(previous, y(i));
-        qreal high = std::max(previous, y(i));
-        int j = i + 1;
-        for (; j < end; ++j) {
-            const qreal value = y(j);
-            low = std::min(low, value);
-            high = std::max(high, value);
+        auto low = std::min(previous, value(i));
+        auto high = std::max(previous, value(i));
+        for (int j = i + 1; j < end; ++j) {
+            const auto v = value(j);
+            low = std::min(low, v);
+            high = std::max(high, v);
         }
-        previous = y(j - 1);
-        const qreal x = (curveX(i, n, width) + curveX(j - 1, n, width)) / 2;
-        shape.top.append(QPointF(x, low));
-        shape.bottom.append(QPointF(x, high));
-        i = j;
+        previous = value(end - 1);
+        const qreal a = yOf(low);
+        const qreal b = yOf(high);
+        const qreal x = (curveX(i, n, width) + curveX(end - 1, n, width)) / 2;
+        shape.top.append(QPointF(x, std::min(a, b)));
+        shape.bottom.append(QPointF(x, std::max(a, b)));
+        i = end;
     }
     return shape;
 }
