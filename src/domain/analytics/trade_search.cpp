@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <numeric>
 #include <stdexcept>
 
 namespace pennaro {
@@ -83,6 +84,13 @@ TradeSearchIndex::TradeSearchIndex(TradeRange trades, QStringView selectedAccoun
         m_rows.push_back(std::move(row));
     }
     m_fieldStart.push_back(static_cast<std::int32_t>(m_text.size()));
+    for (const Row &row : m_rows) {
+        if (!row.closed) continue;
+        if (row.value)
+            m_allTotal += *row.value;
+        else
+            ++m_allUnreadable;
+    }
 }
 
 bool TradeSearchIndex::matchesText(std::size_t row, QStringView query) const {
@@ -103,6 +111,14 @@ TradeSearchResult TradeSearchIndex::search(const TradeSearchFilter &filter) cons
     const bool windowed = filter.days > 0;
     const std::int64_t windowStart =
         windowed ? filter.now.toMSecsSinceEpoch() - static_cast<std::int64_t>(filter.days) * kMsPerDay : 0;
+    if (query.isEmpty() && !filter.assetCode && !windowed) {
+        TradeSearchResult all;
+        all.kept.resize(m_rows.size());
+        std::iota(all.kept.begin(), all.kept.end(), 0);
+        all.total = m_allTotal;
+        all.unreadable = m_allUnreadable;
+        return all;
+    }
 
     // A long list is scanned in pieces side by side; the pieces' kept positions join up in list order
     // and their totals add up to the same exact sum.

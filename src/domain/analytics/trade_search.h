@@ -68,6 +68,10 @@ private:
 
     TradeSnapshotPtr m_snapshot;  // null when the caller owns the trades
     std::vector<Row> m_rows;
+    // The total and unreadable count of every row, for a search that keeps them all (an emptied
+    // field): worked out with the index, so clearing the field over a million trades adds nothing up.
+    Decimal m_allTotal;
+    int m_allUnreadable = 0;
     // The lower-cased symbol, note and tags of every row, back to back; field k spans
     // [m_fieldStart[k], m_fieldStart[k + 1]).
     QString m_text;
