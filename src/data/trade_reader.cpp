@@ -143,22 +143,18 @@ struct TradeReader::State {
             ++given;
             if (highestId) *highestId = std::max(*highestId, id);
             if (only && !std::binary_search(only->begin(), only->end(), id)) continue;
-            // Filled where it will stay: a record moved into the list would be written twice.
-            Trade &t = out.trades.emplace_back();
             try {
                 std::int64_t openedAt = 0;
-                readRow(statement, p, openedAt, t);
+                out.trades.push_back(readRow(statement, p, openedAt));
                 out.openedAt.push_back(openedAt);
             } catch (const sql::DataError &error) {
-                out.trades.pop_back();
                 out.damaged.append(DamagedRow{id, QString::fromUtf8(error.what())});
             }
         }
         return given;
     }
 
-    // Fills `t`, a record fresh from its default constructor.
-    void readRow(sqlite3_stmt *s, const Positions &p, std::int64_t &openedAt, Trade &t) {
+    Trade readRow(sqlite3_stmt *s, const Positions &p, std::int64_t &openedAt) {
         const auto isNull = [s, &p](Column c) { return sqlite3_column_type(s, p[c]) == SQLITE_NULL; };
         const auto required = [&](Column c) {
             if (isNull(c)) throw sql::DataError(std::string("NULL in the NOT NULL column ") + columnNames[c]);
@@ -200,6 +196,7 @@ struct TradeReader::State {
             return std::int64_t(sqlite3_column_int64(s, p[c]));
         };
 
+        Trade t;
         t.id = integer(cId);
         t.assetClass = code(cAssetClass);
         t.symbol = code(cSymbol);
@@ -240,6 +237,7 @@ struct TradeReader::State {
         t.mfePrice = optAmount(cMfePrice);
         t.maePrice = optAmount(cMaePrice);
         if (!isNull(cClosedAt)) t.closedAt = clock.at(sqlite3_column_int64(s, p[cClosedAt]));
+        return t;
     }
 };
 

@@ -3,7 +3,9 @@
 #include "cli/report_json.h"
 #include "cli/stats_json.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -129,15 +131,18 @@ TEST(StatsJson, PrintedAsItIsMadeGivesTheSameText) {
     std::vector<EquityPoint> &curve = snapshot.analytics.stats.equity;
     for (int i = 0; i < 6000; ++i) curve.push_back(curve[std::size_t(i) % 3]);
     const AnalyticsChoices choices;
-    std::FILE *file = std::tmpfile();
+    // A folder below the working one: the Windows C runtime's tmpfile() wants the drive's root, and
+    // fopen() takes the ANSI code page, which a non-ASCII temporary folder may not fit.
+    const QTemporaryDir dir(QDir::current().filePath(QStringLiteral("stats_json_XXXXXX")));
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("printed.json"));
+    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
     ASSERT_NE(file, nullptr);
     cli::printStatsJson(snapshot, choices, file);
-    std::rewind(file);
-    QFile printed;
-    ASSERT_TRUE(printed.open(file, QIODevice::ReadOnly));
-    const QByteArray text = printed.readAll();
-    printed.close();
     std::fclose(file);
+    QFile printed(path);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    const QByteArray text = printed.readAll();
     EXPECT_GT(text.size(), 1 << 20);
     EXPECT_EQ(text, cli::statsJson(snapshot, choices));
 }
