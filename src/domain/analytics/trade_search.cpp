@@ -84,13 +84,15 @@ TradeSearchIndex::TradeSearchIndex(TradeRange trades, QStringView selectedAccoun
         m_rows.push_back(std::move(row));
     }
     m_fieldStart.push_back(static_cast<std::int32_t>(m_text.size()));
-    for (const Row &row : m_rows) {
-        if (!row.closed) continue;
-        if (row.value)
-            m_allTotal += *row.value;
-        else
-            ++m_allUnreadable;
-    }
+    for (const Row &row : m_rows) addResult(row, m_allTotal, m_allUnreadable);
+}
+
+void TradeSearchIndex::addResult(const Row &row, Decimal &total, int &unreadable) {
+    if (!row.closed) return;
+    if (row.value)
+        total += *row.value;
+    else
+        ++unreadable;
 }
 
 bool TradeSearchIndex::matchesText(std::size_t row, QStringView query) const {
@@ -137,11 +139,7 @@ TradeSearchResult TradeSearchIndex::search(const TradeSearchFilter &filter) cons
             if (filter.assetCode && row.trade->assetClass != *filter.assetCode) continue;
             if (!query.isEmpty() && !matchesText(i, query)) continue;
             result.kept.push_back(static_cast<std::int32_t>(i));
-            if (!row.closed) continue;
-            if (row.value)
-                result.total += *row.value;
-            else
-                ++result.unreadable;
+            addResult(row, result.total, result.unreadable);
         }
         const std::lock_guard lock(pieceLock);
         pieces.push_back(std::move(piece));

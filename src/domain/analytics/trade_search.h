@@ -65,6 +65,8 @@ private:
     };
 
     bool matchesText(std::size_t row, QStringView query) const;
+    // Adds a kept row's converted result to a search's total, or counts it as unreadable.
+    static void addResult(const Row &row, Decimal &total, int &unreadable);
 
     TradeSnapshotPtr m_snapshot;  // null when the caller owns the trades
     std::vector<Row> m_rows;
