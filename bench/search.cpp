@@ -212,13 +212,13 @@ void BM_SqliteRead(benchmark::State& state)
           for (const Trade& t : trades) {
               pennaro::TradesCompanion row = pennaro::TradesCompanion::insert(
                   t.assetClass, t.symbol, t.quantity, t.price, t.quoteCurrency, t.grossAmount, t.quoteCurrency,
-                  t.openedAt, t.fxToTwd, t.fxToUsd, QString::number(t.id));
+                  t.openedAt.toDateTime(), t.fxToTwd, t.fxToUsd, QString::number(t.id));
               row.note = t.note;
               row.strategyTag = t.strategyTag;
               row.mistakeTags = t.mistakeTags;
               row.status = t.status;
               row.realizedPnl = t.realizedPnl;
-              row.closedAt = t.closedAt;
+              row.closedAt = t.closedAt ? pennaro::OptDateTime(t.closedAt->toDateTime()) : std::nullopt;
               pennaro::ops::insertTrade(connection, row);
           }
           transaction.commit();

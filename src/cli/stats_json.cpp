@@ -156,13 +156,12 @@ void writeInsights(JsonText &out, const std::vector<Insight> &insights) {
 
 void writeEquity(JsonText &out, const std::vector<EquityPoint> &equity) {
     out.beginArray();
-    datetime::EpochClock clock;
     for (const EquityPoint &point : equity) {
         out.beginObject();
         member(out, u"cumulative", point.cumulative);
         member(out, u"pnl", point.pnl);
         member(out, u"symbol", point.symbol);
-        member(out, u"time", datetime::localIso(point.time, clock));
+        member(out, u"time", datetime::localIso(point.time));
         out.endObject();
     }
     out.endArray();

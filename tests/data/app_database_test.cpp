@@ -90,14 +90,14 @@ TEST_F(AppDatabaseTest, InsertWithOnlyRequiredColumnsTakesTheDefaults) {
     EXPECT_GE(t.createdAt.toSecsSinceEpoch(), before);
     EXPECT_LE(t.createdAt.toSecsSinceEpoch(), after);
     // The milliseconds are dropped: the same whole second comes back, as the local date and time at
-    // the local offset. The reader may hand it out at a fixed offset rather than as Qt::LocalTime
-    // (cheaper to compare by the thousand); what counts is the wall clock, the instant and the texts.
+    // the local offset; what counts is the wall clock, the instant and the texts.
     const QDateTime local(QDate(2024, 3, 5), QTime(9, 30, 15), Qt::LocalTime);
     EXPECT_EQ(t.openedAt, local);
     EXPECT_EQ(t.openedAt.date(), local.date());
     EXPECT_EQ(t.openedAt.time(), local.time());
     EXPECT_EQ(t.openedAt.offsetFromUtc(), local.offsetFromUtc());
-    EXPECT_NE(t.openedAt.timeSpec(), Qt::UTC);
+    EXPECT_EQ(t.openedAt.toDateTime(), local);
+    EXPECT_EQ(t.openedAt.toDateTime().timeSpec(), Qt::LocalTime);
     EXPECT_EQ(datetime::isoWithMillis(t.openedAt), QStringLiteral("2024-03-05T09:30:15.000"));
     EXPECT_EQ(datetime::localIso(t.openedAt), QStringLiteral("2024-03-05T09:30:15"));
     EXPECT_EQ(t.symbol, QStringLiteral("2330"));
@@ -136,7 +136,7 @@ TEST(ReadBackTimes, ZonesSharingAnOffsetGiveTheSameTexts) {
             args.symbol = t.symbol;
             args.quantity = Decimal::fromInt(1000);
             args.entryPrice = Decimal::fromInt(600);
-            args.openedAt = t.openedAt;
+            args.openedAt = t.openedAt.toDateTime();
             texts << datetime::isoWithMillis(t.openedAt) << datetime::localIso(t.openedAt)
                   << datetime::isoWithMillis(*t.closedAt)
                   << t.openedAt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))

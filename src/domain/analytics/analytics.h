@@ -29,7 +29,7 @@ namespace pennaro {
 
 // One point of the equity curve: the state after one closed trade.
 struct EquityPoint {
-    QDateTime time;      // closedAt, or openedAt when the trade has no closedAt
+    TradeTime time;      // closedAt, or openedAt when the trade has no closedAt
     Decimal cumulative;  // cumulative converted result after this trade
     QString symbol;
     Decimal pnl;  // this trade's own converted result

@@ -35,7 +35,7 @@ struct ClosedRef {
 // The closed trades in result-time order; equal times keep their input order.
 std::vector<ClosedRef> sortedClosed(TradeRange trades, InstantClock &clock);
 
-inline const QDateTime &resultTime(const Trade &trade) {
+inline TradeTime resultTime(const Trade &trade) {
     return trade.closedAt ? *trade.closedAt : trade.openedAt;
 }
 

@@ -38,7 +38,7 @@ QStringList tradeExportRow(const Trade &trade) {
         valueUsd.clear();
     }
     const QString direction = trade.direction ? *trade.direction : trade.side.value_or(QString());
-    return {datetime::isoWithMillis(trade.openedAt.toLocalTime()),
+    return {datetime::isoWithMillis(trade.openedAt),
             AssetClassX::label(AssetClassX::fromCode(trade.assetClass)),
             spreadsheetSafe(trade.symbol),
             trade.kind,

@@ -72,12 +72,9 @@ std::int64_t InstantClock::msecs(const QDateTime &value) {
     return local - entry.offset;
 }
 
-QDateTime EpochClock::at(std::int64_t seconds) {
-    Recent &recent = m_recent[static_cast<std::size_t>(seconds) & 255];
-    if (recent.seconds == seconds) return recent.value;
+TradeTime EpochClock::at(std::int64_t seconds) {
     constexpr std::int64_t secondsPerDay = 86'400;
     constexpr std::int64_t farAway = std::int64_t(1) << 40;  // beyond any calendar date Qt keeps
-    QDateTime value;
     if (seconds > -farAway && seconds < farAway) {
         const std::int64_t dayNumber = seconds >= 0 ? seconds / secondsPerDay : -((-seconds - 1) / secondsPerDay) - 1;
         Day &day = m_days[static_cast<std::size_t>(dayNumber & 63)];
@@ -86,13 +83,11 @@ QDateTime EpochClock::at(std::int64_t seconds) {
             const QDateTime last = fromEpochSeconds(dayNumber * secondsPerDay + secondsPerDay - 1);
             day.day = dayNumber;
             day.offset = first.offsetFromUtc();
-            day.steady = first.isValid() && last.isValid() && last.offsetFromUtc() == day.offset && day.offset != 0;
+            day.steady = first.isValid() && last.isValid() && last.offsetFromUtc() == day.offset;
         }
-        if (day.steady) value = QDateTime::fromSecsSinceEpoch(seconds, Qt::OffsetFromUTC, day.offset);
+        if (day.steady) return TradeTime::fromEpoch(seconds, day.offset);
     }
-    if (!value.isValid()) value = fromEpochSeconds(seconds);
-    recent = Recent{seconds, value};
-    return value;
+    return TradeTime::local(seconds);
 }
 
 QDateTime LocalClock::at(QDate date, QTime time) {
@@ -122,17 +117,16 @@ QString localIso(const QDateTime &value) {
     return value.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
-QString localIso(const QDateTime &value, EpochClock &clock) {
-    if (!value.isValid()) return localIso(value);
-    // A local date-time already holds its local date and time; turning it into an instant and back
-    // would ask the system twice.
-    if (value.timeSpec() == Qt::LocalTime) {
-        const QString text = isoText(value.date(), value.time(), false, false);
-        if (!text.isNull()) return text;
-    }
-    const QDateTime local = clock.at(toEpochSeconds(value));
-    const QString text = isoText(local.date(), local.time(), false, false);
-    return text.isNull() ? localIso(value) : text;
+QString localIso(TradeTime value) {
+    if (!value.isValid()) return QString();
+    const QString text = isoText(value.date(), value.time(), false, false);
+    return text.isNull() ? localIso(value.toDateTime()) : text;
+}
+
+QString isoWithMillis(TradeTime value) {
+    if (!value.isValid()) return QString();
+    const QString text = isoText(value.date(), value.time(), true, false);
+    return text.isNull() ? isoWithMillis(value.toDateTime()) : text;
 }
 
 }  // namespace pennaro::datetime

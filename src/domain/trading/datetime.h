@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include "domain/trading/trade_time.h"
+
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -13,6 +15,7 @@ namespace pennaro::datetime {
 
 // Whole seconds since the Unix epoch; any fraction of a second is dropped.
 std::int64_t toEpochSeconds(const QDateTime &value);
+inline std::int64_t toEpochSeconds(TradeTime value) { return value.toSecsSinceEpoch(); }
 // Local date-time of whole seconds since the Unix epoch.
 QDateTime fromEpochSeconds(std::int64_t seconds);
 // ISO 8601 with milliseconds: "2024-03-05T09:30:00.000" for a local time, with "Z" for a UTC instant.
@@ -34,6 +37,7 @@ QString localIso(const QDateTime &value);
 class InstantClock {
 public:
     std::int64_t msecs(const QDateTime &value);
+    std::int64_t msecs(TradeTime value) const { return value.toMSecsSinceEpoch(); }
 
 private:
     struct Entry {
@@ -44,16 +48,14 @@ private:
     std::array<Entry, 256> m_entries{};
 };
 
-// Local date-times of stored seconds since the epoch, for reading rows by the thousand. Asking the
-// system costs a microsecond or more per value, and a local date-time keeps asking it whenever it is
-// compared; so each day's offset from UTC is asked once, at the day's first and last second, and a
-// day with one offset gives date-times at that fixed offset (the same local date, time and instant,
-// cheap to compare). Days with a clock change, and a local zone at UTC itself (whose fixed-offset
-// date-times would read as UTC instants), give the system's own local date-times. Values met
-// recently are handed out again as copies, which share their storage. One clock per read.
+// Trade date-times of stored seconds since the epoch, for reading rows by the thousand. Asking the
+// system for the local offset costs a microsecond or more per value, so each day's offset from UTC
+// is asked once, at the day's first and last second; a day where these differ has a clock change in
+// it, and each of its times goes to the system. One clock per read: it does not notice the system's
+// zone changing under it.
 class EpochClock {
 public:
-    QDateTime at(std::int64_t seconds);
+    TradeTime at(std::int64_t seconds);
 
 private:
     struct Day {
@@ -61,16 +63,13 @@ private:
         bool steady = false;
         int offset = 0;
     };
-    struct Recent {
-        std::int64_t seconds = std::numeric_limits<std::int64_t>::min();
-        QDateTime value;
-    };
     std::array<Day, 64> m_days{};
-    std::array<Recent, 256> m_recent{};
 };
 
-// localIso of many values, through one clock: the command line's equity curve.
-QString localIso(const QDateTime &value, EpochClock &clock);
+// Local "yyyy-MM-ddTHH:mm:ss" and ISO 8601 with milliseconds of a trade's date-time, at its own
+// offset: the command line's equity curve and the export write them by the million.
+QString localIso(TradeTime value);
+QString isoWithMillis(TradeTime value);
 
 class LocalClock {
 public:

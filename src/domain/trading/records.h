@@ -7,6 +7,7 @@
 #include "domain/trading/code_text.h"
 #include "domain/trading/opt_text.h"
 #include "domain/trading/row_hash.h"
+#include "domain/trading/trade_time.h"
 
 #include <QDateTime>
 #include <QString>
@@ -81,7 +82,7 @@ struct Account {
 };
 
 // One row of `trades`. Codes, symbols and tags are held as numbers of their texts, amounts as packed
-// coefficients and the row hash as its bytes, so a million records fit in memory; each still reads
+// coefficients, date-times as epoch seconds and the row hash as its bytes, so a million records fit in memory; each still reads
 // back exactly the text that was stored.
 struct Trade {
     std::int64_t id = 0;
@@ -99,9 +100,9 @@ struct Trade {
     OptAmount stopLoss;
     OptAmount mfePrice;
     OptAmount maePrice;
-    QDateTime openedAt;
-    QDateTime createdAt;
-    OptDateTime closedAt;
+    TradeTime openedAt;
+    TradeTime createdAt;
+    OptTradeTime closedAt;
     OptInt rating;
     OptText sourceRef;
     OptText takeProfit;

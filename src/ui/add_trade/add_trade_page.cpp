@@ -299,8 +299,8 @@ void AddTradePage::_prefill(const Trade& trade)
     s._quoteCurrency = trade.quoteCurrency;
     s._fxToTwd = tryDec(trade.fxToTwd);
     s._fxToUsd = tryDec(trade.fxToUsd);
-    s._openedAt = trade.openedAt;
-    s._closedAt = trade.closedAt;
+    s._openedAt = trade.openedAt.toDateTime();
+    s._closedAt = trade.closedAt ? OptDateTime(trade.closedAt->toDateTime()) : std::nullopt;
 
     f->symbol->setText(trade.symbol);
     f->quantity->setText(trade.quantity);

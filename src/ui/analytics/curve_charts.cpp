@@ -14,7 +14,7 @@
 namespace pennaro {
 namespace {
 
-QString dateText(const QDateTime& time)
+QString dateText(TradeTime time)
 {
     return time.toString(QStringLiteral("yyyy/MM/dd"));
 }

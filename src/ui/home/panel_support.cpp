@@ -17,7 +17,7 @@
 
 namespace pennaro {
 
-QDateTime resultDate(const Trade& trade) { return trade.closedAt ? *trade.closedAt : trade.openedAt; }
+TradeTime resultDate(const Trade& trade) { return trade.closedAt ? *trade.closedAt : trade.openedAt; }
 
 std::optional<Decimal> displayValue(const Trade& trade, const QString& currency)
 {

@@ -27,7 +27,7 @@ class QWidget;
 namespace pennaro {
 
 // A trade's result date: closedAt, or openedAt when closedAt is empty.
-QDateTime resultDate(const Trade& trade);
+TradeTime resultDate(const Trade& trade);
 
 // valueIn of the trade for a display currency, or none when a stored amount or rate of the row is
 // not a decimal text: one damaged row must not take the whole screen down.

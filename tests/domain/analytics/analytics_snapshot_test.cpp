@@ -155,8 +155,8 @@ TEST(AnalyticsSnapshot, ALongJournalComputedInPartsIsTheEngineOperations) {
         for (Trade trade : base) {
             // Each copy seven minutes before the last, so that losses and the trades after them mix.
             const qint64 shift = -qint64(copy) * 7 * 60;
-            trade.openedAt = trade.openedAt.addSecs(shift);
-            if (trade.closedAt) trade.closedAt = trade.closedAt->addSecs(shift);
+            trade.openedAt = trade.openedAt.toDateTime().addSecs(shift);
+            if (trade.closedAt) trade.closedAt = trade.closedAt->toDateTime().addSecs(shift);
             trade.id = ++id;
             trades.append(trade);
         }

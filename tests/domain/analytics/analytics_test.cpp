@@ -496,7 +496,8 @@ TEST(RevengeSplit, TradesOpenedWithinThirtyMinutesOfALosingClose) {
     const std::vector<Case> cases = {
         {"right at the close", "-10", lossEnd, true},
         {"exactly 30 minutes", "-10", lossEnd.addSecs(1800), true},
-        {"30 minutes and a millisecond", "-10", lossEnd.addMSecs(1'800'001), false},
+        // The journal keeps whole seconds: a second past the limit is the nearest later time.
+        {"30 minutes and a second", "-10", lossEnd.addSecs(1801), false},
         {"overlapping", "-10", lossEnd.addSecs(-600), false},
         {"after a zero", "0", lossEnd.addSecs(60), false},
         {"after a win", "10", lossEnd.addSecs(60), false},
