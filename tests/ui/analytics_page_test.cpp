@@ -475,6 +475,14 @@ private slots:
         auto* busy = page->findChild<QProgressBar*>(QStringLiteral("analyticsBusy"));
         QVERIFY(busy->isHidden());
         QWidget* body = page->findChild<OverviewSection*>()->parentWidget();
+        // The stale figures are faded by a cover over them, not by an opacity effect: that would draw
+        // the whole page offscreen again on every paint.
+        const auto faded = [page, body] {
+            for (const QWidget* cover : page->findChildren<QWidget*>(QStringLiteral("staleFade")))
+                if (cover->isVisible() && cover->geometry() == body->geometry()) return true;
+            return false;
+        };
+        QVERIFY(!faded());
         QVERIFY(body->graphicsEffect() == nullptr);
 
         // A switch of currency: the capital follows at once, the figures of the old currency stay
@@ -484,13 +492,13 @@ private slots:
         // (A loaded machine may have the new figures before the first look.)
         if (page->result()->choices.currency == QLatin1String("TWD")) {
             QVERIFY(!busy->isHidden());
-            QVERIFY(body->graphicsEffect() != nullptr);
-            layOut();
+            QVERIFY(faded());
+            // Taken at once: letting events run first could show the new figures instead.
             saveScreen(&window, QStringLiteral("analytics_currency_switching.png"));
         }
         QTRY_VERIFY(page->result()->choices.currency == QLatin1String("USD") && !page->isComputing());
         QVERIFY(busy->isHidden());
-        QVERIFY(body->graphicsEffect() == nullptr);
+        QVERIFY(!faded());
 
         for (const QSize size : {QSize(760, 800), QSize(1280, 800)}) {
             window.resize(size);

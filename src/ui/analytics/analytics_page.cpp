@@ -18,6 +18,7 @@
 #include "ui/insights/display_capital.h"
 #include "ui/report/report_page.h"
 #include "ui/theme/theme.h"
+#include "ui/widgets/fade_cover.h"
 #include "ui/widgets/icon_button.h"
 #include "ui/widgets/page_bar.h"
 #include "ui/widgets/page_stack.h"
@@ -28,7 +29,6 @@
 
 #include <QFileInfo>
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -49,6 +49,8 @@ constexpr int kTwoColumnsFrom = 940;
 constexpr int kColumnGap = 18;
 constexpr int kBlockGap = 22;
 constexpr int kSnackMs = 4000;
+// Figures of another currency or range than the one chosen, while theirs are worked out.
+constexpr qreal kStaleOpacity = 0.4;
 
 const QString kEmptyText = QStringLiteral(
     "此範圍內沒有「已平倉」交易可分析。\n日內單（加密／外匯／貴金屬）會自動納入統計。");
@@ -263,6 +265,10 @@ QWidget* AnalyticsPage::_buildBody()
     column->addWidget(_empty);
     column->addWidget(_body);
     column->addStretch();
+    _emptyFade = new FadeCover(_empty, Colors::background, kStaleOpacity);
+    _emptyFade->setObjectName(QStringLiteral("staleFade"));
+    _bodyFade = new FadeCover(_body, Colors::background, kStaleOpacity);
+    _bodyFade->setObjectName(QStringLiteral("staleFade"));
     return content;
 }
 
@@ -351,15 +357,8 @@ void AnalyticsPage::_showProgress()
     // arrive: the chosen segment never labels numbers that are not its own.
     const bool stale =
         _result && (_result->choices.currency != _s._currency || _result->choices.range != _s._range);
-    for (QWidget* shown : {static_cast<QWidget*>(_empty), _body}) {
-        if (stale && shown->graphicsEffect() == nullptr) {
-            auto* fade = new QGraphicsOpacityEffect(shown);
-            fade->setOpacity(0.4);
-            shown->setGraphicsEffect(fade);
-        } else if (!stale && shown->graphicsEffect() != nullptr) {
-            shown->setGraphicsEffect(nullptr);
-        }
-    }
+    _emptyFade->setFaded(stale);
+    _bodyFade->setFaded(stale);
 }
 
 void AnalyticsPage::_keepGroupRoom(bool newFigures)

@@ -24,6 +24,7 @@ namespace pennaro {
 class AppDatabase;
 class ChoiceChips;
 class DetailStatsCard;
+class FadeCover;
 class DisciplineCard;
 class DrawdownChart;
 class EquityChart;
@@ -124,6 +125,8 @@ private:
     ChoiceChips* _rangeSelector = nullptr;
     QLabel* _empty = nullptr;
     QWidget* _body = nullptr;
+    FadeCover* _emptyFade = nullptr;
+    FadeCover* _bodyFade = nullptr;
     OverviewSection* _overview = nullptr;
     DetailStatsCard* _details = nullptr;
     ResponsiveBox* _columns = nullptr;
