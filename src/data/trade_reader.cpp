@@ -2,6 +2,7 @@
 
 #include "data/sql.h"
 #include "domain/trading/datetime.h"
+#include "domain/trading/large_pages.h"
 
 #include <sqlite3.h>
 
@@ -251,8 +252,8 @@ void TradeReader::reserveForAll(TradeRows &rows) {
     if (sqlite3_prepare_v2(m_state->db, "SELECT count(*) FROM trades", -1, &count, nullptr) == SQLITE_OK &&
         sqlite3_step(count) == SQLITE_ROW) {
         const auto rowCount = std::size_t(std::max<sqlite3_int64>(0, sqlite3_column_int64(count, 0)));
-        rows.trades.reserve(rowCount);
-        rows.openedAt.reserve(rowCount);
+        reserveLarge(rows.trades, rowCount);
+        reserveLarge(rows.openedAt, rowCount);
     }
     sqlite3_finalize(count);
 }

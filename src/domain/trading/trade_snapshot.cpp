@@ -1,6 +1,7 @@
 #include "domain/trading/trade_snapshot.h"
 
 #include "domain/trading/datetime.h"
+#include "domain/trading/large_pages.h"
 
 #include <algorithm>
 #include <limits>
@@ -61,8 +62,8 @@ TradeSnapshotPtr TradeSnapshot::make(TradeRows rows, std::uint64_t generation) {
     };
     if (!std::is_sorted(order.begin(), order.end(), earlier)) std::sort(order.begin(), order.end(), earlier);
 
-    snapshot->m_rows.reserve(n);
-    snapshot->m_entries.reserve(n);
+    reserveLarge(snapshot->m_rows, n);
+    reserveLarge(snapshot->m_entries, n);
     for (const std::uint32_t i : order) {
         snapshot->m_rows.push_back(&records[i]);
         snapshot->m_entries.push_back(entryOf(records[i], rows.openedAt[i], 0));

@@ -1,0 +1,26 @@
+#include "domain/trading/large_pages.h"
+
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace pennaro {
+
+void adviseLargePages(const void *data, std::size_t bytes) {
+#ifdef __linux__
+    // Only whole large pages inside the block: the advice applies to the pages it names, and the
+    // block's ends may share pages with other allocations.
+    constexpr std::uintptr_t largePage = std::uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (start + largePage - 1) & ~(largePage - 1);
+    const std::uintptr_t end = (start + bytes) & ~(largePage - 1);
+    if (data != nullptr && end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+}  // namespace pennaro
