@@ -34,9 +34,31 @@ QColor resultColour(bool nonNegative)
 EquitySeriesPtr makeEquitySeries(std::vector<EquityPoint> points)
 {
     auto series = std::make_shared<EquitySeries>();
-    series->values.reserve(points.size());
-    for (const EquityPoint& point : points)
-        series->values.push_back(point.cumulative.toDouble());
+    const std::size_t n = points.size();
+    series->values.reserve(n);
+    series->peaks.resize(n);
+    series->drawdowns.resize(n);
+    series->runs.resize(n);
+    double peak = 0;
+    int run = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = points[i].cumulative.toDouble();
+        series->values.push_back(v);
+        series->low = std::min(series->low, v);
+        series->high = std::max(series->high, v);
+        peak = std::max(peak, v);
+        const double d = v - peak;
+        series->peaks[i] = peak;
+        series->drawdowns[i] = d;
+        series->deepest = std::min(series->deepest, d);
+        if (d >= 0) {
+            ++series->newHighs;
+            run = 0;
+        } else {
+            series->longestRun = std::max(series->longestRun, ++run);
+        }
+        series->runs[i] = run;
+    }
     series->points = std::move(points);
     return series;
 }
@@ -202,14 +224,8 @@ void EquityChart::setSeries(EquitySeriesPtr series, const QString& currency)
     if (series == this->series() && currency == _currency)
         return;
     _currency = currency;
-    _lo = 0;
-    _hi = 0;
-    if (series) {
-        for (const double v : series->values) {
-            _lo = std::min(_lo, v);
-            _hi = std::max(_hi, v);
-        }
-    }
+    _lo = series ? series->low : 0;
+    _hi = series ? series->high : 0;
     if (_lo == _hi)
         _hi = _lo + 1;
     setSeriesPtr(std::move(series));
@@ -299,57 +315,57 @@ void DrawdownChart::setSeries(EquitySeriesPtr series, const QString& currency,
         return;
     _currency = currency;
     _capital = capital;
-    const bool sameCurve = series == this->series();
-    if (!sameCurve) {
-        const std::size_t n = series ? series->values.size() : 0;
-        _peaks.assign(n, 0);
-        _drawdowns.assign(n, 0);
-        _runs.assign(n, 0);
-        _newHighs = 0;
-        _longestRun = 0;
-        double peak = 0;
-        double deepest = 0;
-        int run = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double v = series->values[i];
-            peak = std::max(peak, v);
-            const double d = v - peak;
-            _peaks[i] = peak;
-            _drawdowns[i] = d;
-            deepest = std::min(deepest, d);
-            if (d >= 0) {
-                ++_newHighs;
-                run = 0;
-            } else {
-                _longestRun = std::max(_longestRun, ++run);
-            }
-            _runs[i] = run;
-        }
-        _deepest = deepest >= 0 ? -1 : deepest;
+    if (series != this->series())
         setSeriesPtr(std::move(series));
-    } else {
+    else
         update();
-    }
+}
+
+namespace {
+const EquitySeries kNoSeries;
+}
+
+const std::vector<double>& DrawdownChart::peaks() const
+{
+    return (series() ? *series() : kNoSeries).peaks;
+}
+
+const std::vector<double>& DrawdownChart::drawdowns() const
+{
+    return (series() ? *series() : kNoSeries).drawdowns;
+}
+
+int DrawdownChart::newHighs() const
+{
+    return series() ? series()->newHighs : 0;
+}
+
+int DrawdownChart::longestRun() const
+{
+    return series() ? series()->longestRun : 0;
 }
 
 QString DrawdownChart::summary() const
 {
-    return QStringLiteral("創新高 %1 次 · 最久 %2 筆沒過前高").arg(_newHighs).arg(_longestRun);
+    return QStringLiteral("創新高 %1 次 · 最久 %2 筆沒過前高").arg(newHighs()).arg(longestRun());
 }
 
 qreal DrawdownChart::yOf(int i, qreal height) const
 {
-    return yOfDrawdown(_drawdowns[std::size_t(i)], height);
+    return yOfDrawdown(series()->drawdowns[std::size_t(i)], height);
 }
 
 qreal DrawdownChart::yOfDrawdown(double drawdown, qreal height) const
 {
-    return drawdown / _deepest * (height - 4);
+    // With no drawdown at all the curve lies along the top.
+    const double deepest = series() && series()->deepest < 0 ? series()->deepest : -1;
+    return drawdown / deepest * (height - 4);
 }
 
 void DrawdownChart::paintCurve(QPainter& painter, QSizeF size) const
 {
     const int n = pointCount();
+    const std::vector<double>& drawdowns = series()->drawdowns;
     const qreal w = size.width();
     const qreal h = size.height();
     const qreal ratio = painter.device()->devicePixelRatioF();
@@ -357,7 +373,7 @@ void DrawdownChart::paintCurve(QPainter& painter, QSizeF size) const
     painter.drawLine(QPointF(0, 0.5), QPointF(w, 0.5));
 
     const CurveShape curve = curveShape(
-        n, w, ratio, [&](int i) { return _drawdowns[std::size_t(i)]; },
+        n, w, ratio, [&](int i) { return drawdowns[std::size_t(i)]; },
         [&](double drawdown) { return yOfDrawdown(drawdown, h); });
     QLinearGradient fill(0, 0, 0, h);
     fill.setColorAt(0, withAlpha(Colors::loss, 0.15));
@@ -380,7 +396,7 @@ void DrawdownChart::paintCurve(QPainter& painter, QSizeF size) const
     }
     long lastColumn = -1;
     for (int i = 0; i < n; ++i) {
-        if (_drawdowns[std::size_t(i)] < 0)
+        if (drawdowns[std::size_t(i)] < 0)
             continue;
         const qreal x = curveX(i, n, w);
         const long column = long(x * ratio);
@@ -396,8 +412,9 @@ void DrawdownChart::paintCurve(QPainter& painter, QSizeF size) const
 QList<charts::TooltipRow> DrawdownChart::tooltipRows(int k) const
 {
     const std::size_t i = std::size_t(k);
-    const EquityPoint& point = series()->points[i];
-    const double d = _drawdowns[i];
+    const EquitySeries& s = *series();
+    const EquityPoint& point = s.points[i];
+    const double d = s.drawdowns[i];
     QString current = QStringLiteral("創新高 ★");
     if (d < 0) {
         current = charts::fmtMoney(_currency, d);
@@ -407,12 +424,12 @@ QList<charts::TooltipRow> DrawdownChart::tooltipRows(int k) const
         }
     }
     return {{dateText(point.time), positionText(k, pointCount()), std::nullopt},
-            {QStringLiteral("前波高點"), charts::fmtMoney(_currency, _peaks[i]), Colors::onAccent},
-            {QStringLiteral("當時累積"), charts::fmtMoney(_currency, series()->values[i]),
+            {QStringLiteral("前波高點"), charts::fmtMoney(_currency, s.peaks[i]), Colors::onAccent},
+            {QStringLiteral("當時累積"), charts::fmtMoney(_currency, s.values[i]),
              resultColour(point.cumulative.sign() >= 0)},
             {QStringLiteral("目前回檔"), current, resultColour(d >= 0)},
             {QStringLiteral("已幾筆沒過前高"),
-             d >= 0 ? QStringLiteral("—") : QString::number(_runs[i]) + QStringLiteral(" 筆"), std::nullopt}};
+             d >= 0 ? QStringLiteral("—") : QString::number(s.runs[i]) + QStringLiteral(" 筆"), std::nullopt}};
 }
 
 void DrawdownChart::paintHover(QPainter& painter, QSizeF size, int k) const

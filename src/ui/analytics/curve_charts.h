@@ -26,9 +26,21 @@ class HoverIndex;
 
 // The equity curve's points and their cumulative results as doubles, made once per recompute and
 // shared, never copied, by the charts that draw it.
+// Worked out with the figures, off the interface thread: at a million points each loop over them
+// takes milliseconds.
 struct EquitySeries {
     std::vector<EquityPoint> points;
     std::vector<double> values;  // points[i].cumulative as a double
+    double low = 0;              // the lowest value, at most 0
+    double high = 0;             // the highest value, at least 0
+    // The running peak after each point, how far below it the point is (0 or less), and the
+    // consecutive points below the peak ending at each point.
+    std::vector<double> peaks;
+    std::vector<double> drawdowns;
+    std::vector<int> runs;
+    double deepest = 0;  // the deepest drawdown, 0 when there is none
+    int newHighs = 0;    // points at their running peak
+    int longestRun = 0;
 };
 using EquitySeriesPtr = std::shared_ptr<const EquitySeries>;
 EquitySeriesPtr makeEquitySeries(std::vector<EquityPoint> points);
@@ -146,10 +158,10 @@ public:
     // the display currency, null when none is known.
     void setSeries(EquitySeriesPtr series, const QString& currency, const std::optional<Decimal>& capital);
 
-    const std::vector<double>& peaks() const { return _peaks; }
-    const std::vector<double>& drawdowns() const { return _drawdowns; }
-    int newHighs() const { return _newHighs; }
-    int longestRun() const { return _longestRun; }
+    const std::vector<double>& peaks() const;
+    const std::vector<double>& drawdowns() const;
+    int newHighs() const;
+    int longestRun() const;
     // "創新高 N 次 · 最久 M 筆沒過前高".
     QString summary() const;
     QList<charts::TooltipRow> tooltipRows(int k) const;
@@ -164,12 +176,6 @@ private:
 
     QString _currency;
     std::optional<Decimal> _capital;
-    std::vector<double> _peaks;
-    std::vector<double> _drawdowns;
-    std::vector<int> _runs;  // consecutive points below the peak ending at each point
-    double _deepest = -1;
-    int _newHighs = 0;
-    int _longestRun = 0;
 };
 
 // ---- template definition ----

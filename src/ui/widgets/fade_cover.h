@@ -12,8 +12,6 @@ namespace pennaro {
 // clicks go through to the widget.
 class FadeCover final : public QWidget
 {
-    Q_OBJECT
-
 public:
     FadeCover(QWidget* target, QColor behind, qreal opacity);
 
