@@ -1,6 +1,9 @@
 // Opening a large journal as the home screen does: the month in view first (counter month_ms), the
 // whole journal then (counter whole_ms); and a rating given while the whole journal is still being
-// read, from the statement's issue until the month view shows it (the benchmark's time). Against
+// read, from the statement's issue until the month view shows it (the benchmark's time); then one
+// given once the whole journal is here, until the whole journal's snapshot shows it (counter
+// later_rating_ms), with what the home screen then asks of it on the interface thread, the month's
+// and a day's trades and the open ones (counter later_views_ms). Against
 // the sqlite3 floor of the same file, `SELECT * FROM trades` read through the C interface in the
 // same run (counter floor_ms), so the figures can be quoted as ratios.
 // Run: build/bench_journal_open   (PENNARO_BENCH_ROWS=n for another size, 100000 by default;
@@ -21,6 +24,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -83,6 +87,8 @@ void BM_RatingWhileTheJournalLoads(benchmark::State &state) {
     double monthMs = 0;
     double wholeMs = 0;
     double floor = 0;
+    double laterMs = 0;
+    double laterViewsMs = 0;
     int rounds = 0;
     for (auto _ : state) {
         const QString path = workDir().filePath(QStringLiteral("open.sqlite"));
@@ -116,6 +122,18 @@ void BM_RatingWhileTheJournalLoads(benchmark::State &state) {
         if (whole) state.SkipWithError("the whole journal came before the rating showed");
         waitFor([&] { return whole != nullptr; });
         wholeMs += double(sinceOpen.nsecsElapsed()) / 1e6;
+
+        const OptInt later = OptInt(rating.value_or(0) % 5 + 1);
+        change.rating = later;
+        QElapsedTimer rerated;
+        rerated.start();
+        db->updateTrade(id, change);
+        waitFor([&] { return whole->find(id) && whole->find(id)->rating == later; });
+        laterMs += double(rerated.nsecsElapsed()) / 1e6;
+        QElapsedTimer views;
+        views.start();
+        benchmark::DoNotOptimize(whole->inMonth(month).size() + whole->onDay(today).size() + whole->open().size());
+        laterViewsMs = std::max(laterViewsMs, double(views.nsecsElapsed()) / 1e6);
         ++rounds;
         db.reset();
     }
@@ -124,6 +142,8 @@ void BM_RatingWhileTheJournalLoads(benchmark::State &state) {
         state.counters["whole_ms"] = wholeMs / rounds;
         state.counters["floor_ms"] = floor / rounds;
         state.counters["whole_per_floor"] = wholeMs / floor;
+        state.counters["later_rating_ms"] = laterMs / rounds;
+        state.counters["later_views_ms"] = laterViewsMs;
     }
 }
 BENCHMARK(BM_RatingWhileTheJournalLoads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

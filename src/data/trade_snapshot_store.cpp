@@ -120,6 +120,8 @@ TradeSnapshotPtr TradeSnapshotStore::advance(SQLite::Database &db, bool whole) {
         m_snapshot = m_snapshot->patched(m_pending, std::move(reread), ++m_generation);
         m_pending.clear();
     }
+    // Here, on the database's thread, rather than when the home screen first asks.
+    m_snapshot->prepareHomeViews();
     return m_snapshot;
 }
 

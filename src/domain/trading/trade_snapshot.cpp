@@ -113,26 +113,54 @@ TradeSnapshotPtr TradeSnapshot::patched(std::span<const std::int64_t> touched, T
         next->m_entries.push_back(entry);
         ++next->m_blocks[entry.block].live;
     };
+    // The dates of the rows going and coming, for the date views.
+    std::vector<std::int64_t> goneDays, goneMonths;
+    std::vector<std::pair<std::int64_t, const Trade *>> cameDays, cameMonths;
+    const auto came = [&](const Trade *row, const Entry &entry) {
+        cameDays.emplace_back(entry.resultDay, row);
+        cameMonths.emplace_back(entry.resultMonth, row);
+        append(row, entry);
+    };
     std::size_t fresh = 0;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (isTouched(m_entries[i].id)) continue;
+        if (isTouched(m_entries[i].id)) {
+            goneDays.push_back(m_entries[i].resultDay);
+            goneMonths.push_back(m_entries[i].resultMonth);
+            continue;
+        }
         while (fresh < added) {
             const std::uint32_t r = order[fresh];
             if (!before(reread.openedAt[r], records[r].id, m_entries[i].openedAt, m_entries[i].id)) break;
-            append(&records[r], entryOf(records[r], reread.openedAt[r], newBlock));
+            came(&records[r], entryOf(records[r], reread.openedAt[r], newBlock));
             ++fresh;
         }
         append(m_rows[i], m_entries[i]);
     }
     for (; fresh < added; ++fresh) {
         const std::uint32_t r = order[fresh];
-        append(&records[r], entryOf(records[r], reread.openedAt[r], newBlock));
+        came(&records[r], entryOf(records[r], reread.openedAt[r], newBlock));
     }
 
     // Blocks no row uses any more go; a journal whose blocks hold mostly replaced rows is copied out.
     std::size_t stored = 0;
     for (const BlockUse &use : next->m_blocks) stored += use.rows->size();
-    if (worthCompacting(stored, next->m_rows.size())) {
+    const bool compacting = worthCompacting(stored, next->m_rows.size());
+    if (!compacting && m_datesBuilt.load(std::memory_order_acquire)) {
+        // Came in watch order; grouped by date, watch order kept within a date.
+        const auto byKey = [](const auto &a, const auto &b) { return a.first < b.first; };
+        std::stable_sort(cameDays.begin(), cameDays.end(), byKey);
+        std::stable_sort(cameMonths.begin(), cameMonths.end(), byKey);
+        std::optional<DateIndex> days = m_days.patched(std::move(goneDays), cameDays, ids);
+        std::optional<DateIndex> months = days ? m_months.patched(std::move(goneMonths), cameMonths, ids) : std::nullopt;
+        if (months) {
+            std::call_once(next->m_datesOnce, [&] {
+                next->m_days = std::move(*days);
+                next->m_months = std::move(*months);
+                next->m_datesBuilt.store(true, std::memory_order_release);
+            });
+        }
+    }
+    if (compacting) {
         auto compact = std::make_shared<std::vector<Trade>>();
         compact->reserve(next->m_rows.size());
         for (const Trade *row : next->m_rows) compact->push_back(*row);
@@ -248,6 +276,62 @@ void TradeSnapshot::buildDateIndexes() const {
     };
     fill(m_days, days);
     fill(m_months, months);
+    m_datesBuilt.store(true, std::memory_order_release);
+}
+
+std::optional<TradeSnapshot::DateIndex> TradeSnapshot::DateIndex::patched(
+    std::vector<std::int64_t> changedKeys, const std::vector<std::pair<std::int64_t, const Trade *>> &added,
+    const std::vector<std::int64_t> &touched) const {
+    for (const auto &row : added) changedKeys.push_back(row.first);
+    std::sort(changedKeys.begin(), changedKeys.end());
+    changedKeys.erase(std::unique(changedKeys.begin(), changedKeys.end()), changedKeys.end());
+
+    DateIndex out;
+    out.rows.reserve(rows.size() + added.size());
+    out.starts.reserve(starts.size() + changedKeys.size());
+    const auto groupEnd = [this](std::size_t g) { return g + 1 < starts.size() ? starts[g + 1].second : rows.size(); };
+    const auto isTouched = [&touched](const Trade *row) {
+        return std::binary_search(touched.begin(), touched.end(), row->id);
+    };
+    bool orderable = true;
+    const auto earlier = [&orderable](const Trade *a, const Trade *b) {
+        orderable = orderable && a->openedAt.isValid() && b->openedAt.isValid();
+        return before(a->openedAt.toSecsSinceEpoch(), a->id, b->openedAt.toSecsSinceEpoch(), b->id);
+    };
+    std::size_t g = 0, c = 0, a = 0;
+    while (g < starts.size() || c < changedKeys.size()) {
+        const bool oldFirst = g < starts.size() && (c >= changedKeys.size() || starts[g].first <= changedKeys[c]);
+        const std::int64_t key = oldFirst ? starts[g].first : changedKeys[c];
+        const bool hasOld = g < starts.size() && starts[g].first == key;
+        const bool changed = c < changedKeys.size() && changedKeys[c] == key;
+        const std::size_t first = out.rows.size();
+        if (!changed) {
+            out.rows.insert(out.rows.end(), rows.begin() + starts[g].second, rows.begin() + std::ptrdiff_t(groupEnd(g)));
+        } else {
+            // The date's rows that stay, merged with those that came, both in watch order.
+            std::size_t at = hasOld ? starts[g].second : 0;
+            const std::size_t end = hasOld ? groupEnd(g) : 0;
+            for (;;) {
+                while (at < end && isTouched(rows[at])) ++at;
+                const bool more = a < added.size() && added[a].first == key;
+                if (at >= end && !more) break;
+                if (more && (at >= end || earlier(added[a].second, rows[at])))
+                    out.rows.push_back(added[a++].second);
+                else
+                    out.rows.push_back(rows[at++]);
+            }
+            if (!orderable) return std::nullopt;
+        }
+        if (out.rows.size() > first) out.starts.emplace_back(key, std::uint32_t(first));
+        if (hasOld) ++g;
+        if (changed) ++c;
+    }
+    return out;
+}
+
+void TradeSnapshot::prepareHomeViews() const {
+    open();
+    std::call_once(m_datesOnce, [this] { buildDateIndexes(); });
 }
 
 TradeRange TradeSnapshot::DateIndex::of(std::int64_t key) const {

@@ -16,9 +16,11 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -79,6 +81,11 @@ public:
     TradeRange onDay(QDate day) const;
     // Trades whose result date falls in the month of `day`, whatever their status, in watch order.
     TradeRange inMonth(QDate day) const;
+    // Works out the views the home screen asks for (open trades, days and months) now, on the
+    // calling thread: a million rows take a good part of a second to group by date, which must not
+    // happen on the interface thread. A patch of a snapshot whose date views are made derives its own
+    // from them, touching only the dates of the changed rows.
+    void prepareHomeViews() const;
 
     // ---- making snapshots (the data layer) ----
 
@@ -118,6 +125,12 @@ private:
         std::vector<const Trade *> rows;
         std::vector<std::pair<std::int64_t, std::uint32_t>> starts;  // key, first position in rows
         TradeRange of(std::int64_t key) const;
+        // This index with the rows of `touched` ids (sorted) taken out and `added` rows (key and row,
+        // by key and in watch order within a key) put in: groups of other keys are copied as they
+        // stand. Nothing when a row in a changed group has no valid opening time to order it by.
+        std::optional<DateIndex> patched(std::vector<std::int64_t> changedKeys,
+                                         const std::vector<std::pair<std::int64_t, const Trade *>> &added,
+                                         const std::vector<std::int64_t> &touched) const;
     };
 
     explicit TradeSnapshot(std::uint64_t generation);
@@ -141,6 +154,7 @@ private:
     mutable std::vector<const Trade *> m_closed;
     mutable DateIndex m_days;
     mutable DateIndex m_months;
+    mutable std::atomic<bool> m_datesBuilt{false};
 };
 
 // The local date on which a trade's result counts: its closedAt's, or its openedAt's without one.

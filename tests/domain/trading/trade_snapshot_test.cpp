@@ -87,7 +87,8 @@ TEST(TradeSnapshot, APatchEqualsAFreshSnapshotOfTheChangedRows) {
         std::vector<std::int64_t> touched;
         for (int change = 0; change < 1 + int(random() % 40); ++change) {
             const unsigned what = random() % 3;
-            const QDateTime when = day(1 + int(random() % 28), int(random() % 24), 0, int(random() % 2));
+            QDateTime when = day(1 + int(random() % 28), int(random() % 24), 0, int(random() % 2));
+            if (random() % 4 == 0) when = when.addMonths(random() % 2 ? 1 : -1);
             if (what == 0 || table.empty()) {
                 table[nextId] = withId(Row("1").at(when), nextId);
                 touched.push_back(nextId++);
@@ -111,7 +112,14 @@ TEST(TradeSnapshot, APatchEqualsAFreshSnapshotOfTheChangedRows) {
         const TradeSnapshotPtr fresh = TradeSnapshot::make(rowsOf(all), 0);
         ASSERT_EQ(idsOf(snapshot->rows()), idsOf(fresh->rows())) << "round " << round;
         ASSERT_EQ(idsOf(snapshot->open()), idsOf(fresh->open()));
-        ASSERT_EQ(idsOf(snapshot->inMonth(QDate(2024, 3, 1))), idsOf(fresh->inMonth(QDate(2024, 3, 1))));
+        // From the first round on, a patch derives its date views from its parent's; after the
+        // rows were copied out into one block, it makes its own.
+        for (int month = 2; month <= 4; ++month) {
+            const QDate first(2024, month, 1);
+            ASSERT_EQ(idsOf(snapshot->inMonth(first)), idsOf(fresh->inMonth(first))) << "round " << round;
+            for (QDate date = first; date.month() == month; date = date.addDays(1))
+                ASSERT_EQ(idsOf(snapshot->onDay(date)), idsOf(fresh->onDay(date))) << "round " << round;
+        }
     }
 }
 
