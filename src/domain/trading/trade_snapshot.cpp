@@ -106,8 +106,8 @@ TradeSnapshotPtr TradeSnapshot::patched(std::span<const std::int64_t> touched, T
     if (added > 0) next->m_blocks.push_back(BlockUse{std::move(block), 0});
 
     // Merge the untouched rows of this snapshot with the new ones; both are in watch order.
-    next->m_rows.reserve(m_rows.size() + added);
-    next->m_entries.reserve(m_rows.size() + added);
+    reserveLarge(next->m_rows, m_rows.size() + added);
+    reserveLarge(next->m_entries, m_rows.size() + added);
     const auto append = [&next](const Trade *row, const Entry &entry) {
         next->m_rows.push_back(row);
         next->m_entries.push_back(entry);
@@ -287,7 +287,7 @@ std::optional<TradeSnapshot::DateIndex> TradeSnapshot::DateIndex::patched(
     changedKeys.erase(std::unique(changedKeys.begin(), changedKeys.end()), changedKeys.end());
 
     DateIndex out;
-    out.rows.reserve(rows.size() + added.size());
+    reserveLarge(out.rows, rows.size() + added.size());
     out.starts.reserve(starts.size() + changedKeys.size());
     const auto groupEnd = [this](std::size_t g) { return g + 1 < starts.size() ? starts[g + 1].second : rows.size(); };
     const auto isTouched = [&touched](const Trade *row) {
