@@ -703,11 +703,17 @@ private slots:
             // At the end of the page the day's list shows clear of the "新增交易" button.
             auto* add = screen.page->findChild<FloatingActionButton*>(QStringLiteral("addTradeButton"));
             QWidget* viewport = panel->list()->viewport();
-            const QRect shown(viewport->mapTo(&screen.window, QPoint()), viewport->size());
-            const QRect button(add->mapTo(&screen.window, QPoint()), add->size());
-            QVERIFY(shown.height() > 80);
-            QVERIFY2(shown.bottom() < button.top(), "the button covers the day's list");
-            QVERIFY(shown.bottom() < screen.window.height());
+            const auto shown = [&] { return QRect(viewport->mapTo(&screen.window, QPoint()), viewport->size()); };
+            const auto button = [&] { return QRect(add->mapTo(&screen.window, QPoint()), add->size()); };
+            // Waited for, at the end again each time: on a loaded machine the last layout may come
+            // after the scroll.
+            const auto atEnd = [&] {
+                bar->setValue(bar->maximum());
+                return shown().bottom() < button().top();
+            };
+            QTRY_VERIFY2(atEnd(), "the button covers the day's list");
+            QVERIFY(shown().height() > 80);
+            QVERIFY(shown().bottom() < screen.window.height());
             saveScreen(&screen.window, QStringLiteral("home_low_%1_end.png").arg(size.width()));
         }
     }
