@@ -364,9 +364,9 @@ void summary() {
         std::printf("  %-6s commit to snapshot delivered %6.2f ms  (max %.2f; goal <= 5); from issuing it %.2f ms\n",
                     change, m(std::string(change) + " to snapshot"), worst(std::string(change) + " to snapshot"),
                     m(std::string(change) + " issued to snapshot"));
-    for (const char *journal : {"realistic", "realistic in Asia/Taipei", "open10k"}) {
-        const std::string j = journal;
-        std::printf("  program, %s journal:\n", journal);
+    const std::string shaped = bench::realisticName();  // "diligent" with PENNARO_BENCH_DILIGENT
+    for (const std::string &j : {shaped, shaped + " in Asia/Taipei", std::string("open10k")}) {
+        std::printf("  program, %s journal:\n", j.c_str());
         std::printf("    start to painted month           %8.1f ms  (goal <= 1000)\n", m(j + " start to painted month"));
         std::printf("    start to whole journal shown     %8.1f ms\n", m(j + " start to painted journal"));
         std::printf("    longest stall before/after data  %8.1f / %.1f ms wall, %.1f / %.1f ms busy "
