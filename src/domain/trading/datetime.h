@@ -1,11 +1,11 @@
 #pragma once
 
+#include "domain/trading/trade_time.h"
+
 #include <QDateTime>
 #include <QMap>
 #include <QString>
 #include <QTimeZone>
-
-#include "domain/trading/trade_time.h"
 
 #include <array>
 #include <cstdint>
