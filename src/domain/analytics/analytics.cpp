@@ -105,8 +105,7 @@ RDisciplineStats computeR(const ClosedSet &closed) {
 }  // namespace
 
 QList<Trade> closedTrades(TradeRange trades) {
-    InstantClock clock;
-    const std::vector<ClosedRef> closed = sortedClosed(trades, clock);
+    const std::vector<ClosedRef> closed = sortedClosed(trades);
     QList<Trade> result;
     result.reserve(static_cast<qsizetype>(closed.size()));
     for (const ClosedRef &ref : closed) result.append(*ref.trade);

@@ -248,9 +248,8 @@ RevengeSplit analytics_detail::revengeSplitOf(const ClosedSet &closed) {
     };
     std::vector<Entry> entries;
     entries.reserve(closed.size());
-    InstantClock clock;  // its own: the other analyses of the set may run beside this one
     for (std::size_t i = 0; i < closed.size(); ++i)
-        entries.push_back(Entry{clock.msecs(closed.trade(i).openedAt), i});
+        entries.push_back(Entry{closed.trade(i).openedAt.toMSecsSinceEpoch(), i});
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
         return a.openedMs != b.openedMs ? a.openedMs < b.openedMs : a.order < b.order;
     });

@@ -101,15 +101,14 @@ class RangeTest {
 public:
     RangeTest(QStringView accountFilter, QStringView range, const QDateTime &now)
         : m_account(accountFilter), m_start(rangeStart(range, now)),
-          m_startMs(m_start ? m_clock.msecs(*m_start) : 0) {}
-    bool operator()(const Trade &trade) {
+          m_startMs(m_start ? m_start->toMSecsSinceEpoch() : 0) {}
+    bool operator()(const Trade &trade) const {
         if (!tradeInAccount(trade, m_account)) return false;
-        return !m_start || m_clock.msecs(analytics_detail::resultTime(trade)) >= m_startMs;
+        return !m_start || analytics_detail::resultTime(trade).toMSecsSinceEpoch() >= m_startMs;
     }
 
 private:
     QStringView m_account;
-    analytics_detail::InstantClock m_clock;
     std::optional<QDateTime> m_start;
     std::int64_t m_startMs;
 };

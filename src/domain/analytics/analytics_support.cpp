@@ -66,12 +66,12 @@ bool splitCompactTextArray(QStringView text, std::vector<QStringView> &out) {
 
 }  // namespace
 
-std::vector<ClosedRef> sortedClosed(TradeRange trades, InstantClock &clock) {
+std::vector<ClosedRef> sortedClosed(TradeRange trades) {
     std::vector<ClosedRef> refs;
     refs.reserve(trades.size());
     for (const Trade &trade : trades) {
         if (trade.realizedPnl && trade.status == u"closed")
-            refs.push_back(ClosedRef{clock.msecs(resultTime(trade)), &trade});
+            refs.push_back(ClosedRef{resultTime(trade).toMSecsSinceEpoch(), &trade});
     }
     // Equal times keep the input order: the sorts below are stable, and the turn-round needs a
     // strictly falling list.
@@ -185,8 +185,7 @@ void runParts(const ClosedSet &set, std::initializer_list<std::function<void()>>
 }
 
 ClosedSet::ClosedSet(TradeRange trades, QStringView currency) : m_usd(isUsd(currency)) {
-    InstantClock clock;
-    m_refs = sortedClosed(trades, clock);
+    m_refs = sortedClosed(trades);
     const std::size_t n = m_refs.size();
     m_realized.resize(n);
     m_pnl.resize(n);

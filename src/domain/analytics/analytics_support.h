@@ -24,8 +24,6 @@
 
 namespace pennaro::analytics_detail {
 
-using InstantClock = datetime::InstantClock;
-
 // A closed trade and the instant of its result time (closedAt, or openedAt when null).
 struct ClosedRef {
     std::int64_t timeMs;
@@ -33,7 +31,7 @@ struct ClosedRef {
 };
 
 // The closed trades in result-time order; equal times keep their input order.
-std::vector<ClosedRef> sortedClosed(TradeRange trades, InstantClock &clock);
+std::vector<ClosedRef> sortedClosed(TradeRange trades);
 
 inline TradeTime resultTime(const Trade &trade) {
     return trade.closedAt ? *trade.closedAt : trade.openedAt;

@@ -71,10 +71,9 @@ PeriodReport computePeriodReport(TradeRange trades, QStringView accountFilter, Q
     std::array<Period, 4> periods{period(starts.thisWeek, now), period(starts.lastWeek, starts.thisWeek),
                                   period(starts.thisMonth, now), period(starts.lastMonth, starts.thisMonth)};
 
-    InstantClock clock;
     for (const Trade &trade : trades) {
         if (!tradeInAccount(trade, accountFilter)) continue;
-        const std::int64_t at = clock.msecs(resultTime(trade));
+        const std::int64_t at = resultTime(trade).toMSecsSinceEpoch();
         for (Period &p : periods)
             if (p.startMs <= at && at < p.endMs) p.trades.push_back(&trade);
     }

@@ -56,7 +56,6 @@ TradeSearchIndex::TradeSearchIndex(TradeSnapshotPtr snapshot, QStringView select
 }
 
 TradeSearchIndex::TradeSearchIndex(TradeRange trades, QStringView selectedAccount, QStringView displayCurrency) {
-    analytics_detail::InstantClock clock;
     std::vector<QStringView> tags;
     QStringList scratch;
     m_rows.reserve(trades.size());
@@ -65,7 +64,7 @@ TradeSearchIndex::TradeSearchIndex(TradeRange trades, QStringView selectedAccoun
         Row row;
         row.trade = &trade;
         row.firstField = static_cast<std::int32_t>(m_fieldStart.size());
-        row.openedMs = clock.msecs(trade.openedAt);
+        row.openedMs = trade.openedAt.toMSecsSinceEpoch();
         row.closed = trade.status == u"closed";
         if (row.closed) row.value = convertedValue(trade, displayCurrency);
 

@@ -56,22 +56,6 @@ QString isoWithMillis(const QDateTime &value) {
     return text.isNull() ? value.toString(Qt::ISODateWithMs) : text;
 }
 
-namespace {
-constexpr std::int64_t kUnixEpochJulianDay = 2440588;
-constexpr std::int64_t kMsPerDay = 86'400'000;
-}  // namespace
-
-std::int64_t InstantClock::msecs(const QDateTime &value) {
-    if (value.timeSpec() != Qt::LocalTime || !value.isValid()) return value.toMSecsSinceEpoch();
-    const std::int64_t day = value.date().toJulianDay();
-    const std::int64_t local = (day - kUnixEpochJulianDay) * kMsPerDay + value.time().msecsSinceStartOfDay();
-    const bool daylight = value.isDaylightTime();
-    Entry &entry = m_entries[static_cast<std::size_t>((day * 2 + (daylight ? 1 : 0)) & 0xff)];
-    if (entry.day != day || entry.daylight != daylight)
-        entry = Entry{day, daylight, local - value.toMSecsSinceEpoch()};
-    return local - entry.offset;
-}
-
 TradeTime EpochClock::at(std::int64_t seconds) {
     constexpr std::int64_t secondsPerDay = 86'400;
     constexpr std::int64_t farAway = std::int64_t(1) << 40;  // beyond any calendar date Qt keeps

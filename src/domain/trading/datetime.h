@@ -23,31 +23,6 @@ QString isoWithMillis(const QDateTime &value);
 // Local "yyyy-MM-ddTHH:mm:ss", the date-time text of the command-line output.
 QString localIso(const QDateTime &value);
 
-// Local wall-clock dates and times as instants, for conversions by the thousand (an import). Asking
-// the system for the local offset costs microseconds per call (on Linux a look at the zone file), so
-// each day's offset is asked once, at the day's first and last millisecond and at the ends of the
-// days either side; a day where these differ has a clock change in it or at its edge, and each of its
-// times goes to the system. The results have the
-// local date and time of QDateTime(date, time, Qt::LocalTime) and its instant, in a fixed-offset
-// zone, so reading them back never asks the system again. Keep one clock per run: it does not notice
-// the system's zone changing under it.
-// Milliseconds since the epoch of date-times, for sorting and comparing them by the thousand.
-// Converting a local time to an instant asks the time zone every time in Qt, so one clock remembers
-// the UTC offset per local day and daylight-saving state; keep one for the duration of one computation.
-class InstantClock {
-public:
-    std::int64_t msecs(const QDateTime &value);
-    std::int64_t msecs(TradeTime value) const { return value.toMSecsSinceEpoch(); }
-
-private:
-    struct Entry {
-        std::int64_t day = std::numeric_limits<std::int64_t>::min();
-        bool daylight = false;
-        std::int64_t offset = 0;
-    };
-    std::array<Entry, 256> m_entries{};
-};
-
 // Trade date-times of stored seconds since the epoch, for reading rows by the thousand. Asking the
 // system for the local offset costs a microsecond or more per value, so each day's offset from UTC
 // is asked once, at the day's first and last second; a day where these differ has a clock change in
@@ -71,6 +46,14 @@ private:
 QString localIso(TradeTime value);
 QString isoWithMillis(TradeTime value);
 
+// Local wall-clock dates and times as instants, for conversions by the thousand (an import). Asking
+// the system for the local offset costs microseconds per call (on Linux a look at the zone file), so
+// each day's offset is asked once, at the day's first and last millisecond and at the ends of the
+// days either side; a day where these differ has a clock change in it or at its edge, and each of its
+// times goes to the system. The results have the
+// local date and time of QDateTime(date, time, Qt::LocalTime) and its instant, in a fixed-offset
+// zone, so reading them back never asks the system again. Keep one clock per run: it does not notice
+// the system's zone changing under it.
 class LocalClock {
 public:
     QDateTime at(QDate date, QTime time);

@@ -209,12 +209,11 @@ TradeRange TradeSnapshot::open() const {
 
 TradeRange TradeSnapshot::closedByResult() const {
     std::call_once(m_closedOnce, [this] {
-        datetime::InstantClock clock;
         std::vector<std::pair<std::int64_t, const Trade *>> timed;
         for (std::size_t i = 0; i < m_rows.size(); ++i) {
             const Trade *row = m_rows[i];
             if (m_entries[i].realized && m_entries[i].closed)
-                timed.emplace_back(clock.msecs(row->closedAt ? *row->closedAt : row->openedAt), row);
+                timed.emplace_back((row->closedAt ? *row->closedAt : row->openedAt).toMSecsSinceEpoch(), row);
         }
         // Watch order is newest opening first, so most journals need only turning round.
         std::reverse(timed.begin(), timed.end());
