@@ -13,6 +13,7 @@
 #include "data/import_run.h"
 #include "data/sql.h"
 #include "domain/csv/import_source.h"
+#include "domain/trading/large_pages.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -88,7 +89,7 @@ void writeCsv(int rowCount) {
 ImportSource readGuessed(ImportSettings &settings, int rows) {
     QFile file(csvPath(rows));
     file.open(QIODevice::ReadOnly);
-    ImportSource source = importSourceFromBytes(file.readAll());
+    ImportSource source = importSourceFromBytes(readAllLarge(file));
     applyGuess(settings, guessFor(source));
     return source;
 }
@@ -102,7 +103,7 @@ ImportCounts importOnce(std::chrono::steady_clock::time_point &start, int rows) 
     start = std::chrono::steady_clock::now();
     QFile file(csvPath(rows));
     file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = readAllLarge(file);
     ImportSourceReader reader(bytes, 20);
     ImportSettings settings;
     applyGuess(settings, guessFor(reader.head()));

@@ -11,6 +11,7 @@
 #include "domain/analytics/analytics_snapshot.h"
 #include "domain/analytics/period_report.h"
 #include "domain/csv/import_source.h"
+#include "domain/trading/large_pages.h"
 #include "services/fx_service.h"
 
 #include "pennaro_version.h"
@@ -174,7 +175,7 @@ ImportRequest parseImportRequest(const QStringList &args, const char *command, b
 
 ImportSource readImportSource(const QString &file) {
     QFile input(file);
-    const QByteArray bytes = input.open(QIODevice::ReadOnly) ? input.readAll() : QByteArray();
+    const QByteArray bytes = input.open(QIODevice::ReadOnly) ? readAllLarge(input) : QByteArray();
     if (!input.isOpen() || input.error() != QFileDevice::NoError)
         throw std::runtime_error("cannot read " + file.toStdString() + ": " +
                                  input.errorString().toStdString());
@@ -198,7 +199,7 @@ int importFile(AppDatabase &db, const Options &options) {
     ImportRequest request = parseImportRequest(options.commandArgs, "import", true);
     ImportSettings &settings = request.settings;
     QFile input(request.file);
-    const QByteArray bytes = input.open(QIODevice::ReadOnly) ? input.readAll() : QByteArray();
+    const QByteArray bytes = input.open(QIODevice::ReadOnly) ? readAllLarge(input) : QByteArray();
     if (!input.isOpen() || input.error() != QFileDevice::NoError)
         throw std::runtime_error("cannot read " + request.file.toStdString() + ": " +
                                  input.errorString().toStdString());

@@ -1,5 +1,6 @@
 #include "data/import_run.h"
 
+#include "data/key_table.h"
 #include "data/operations.h"
 #include "data/sql.h"
 
@@ -19,7 +20,6 @@
 #include <optional>
 #include <deque>
 #include <string_view>
-#include <unordered_set>
 #include <memory>
 #include <string>
 #include <thread>
@@ -375,17 +375,12 @@ private:
     sqlite3_stmt *m_statement = nullptr;
 };
 
-// A string set that looks up by string_view, without a string made for each look-up.
-struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-};
-using KeySet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
-
 // The order numbers and row hashes of the stored trades, kept in memory by a run that writes without
 // the indexes on them: the same answers as the look-ups on those indexes (the same bytes compared).
 struct StoredKeys {
-    KeySet refs, hashes;
+    KeyTable refs, hashes;
+
+    explicit StoredKeys(std::size_t expected) : refs(expected), hashes(expected) {}
 
     void read(sqlite3 *db) {
         RawStatement all(db, "SELECT source_ref, row_hash FROM trades");
@@ -396,7 +391,7 @@ struct StoredKeys {
                 // Only a text can equal the text a look-up binds.
                 if (sqlite3_column_type(q, column) != SQLITE_TEXT) continue;
                 const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(q, column));
-                (column == 0 ? refs : hashes).emplace(text, std::size_t(sqlite3_column_bytes(q, column)));
+                (column == 0 ? refs : hashes).insert({text, std::size_t(sqlite3_column_bytes(q, column))});
             }
         }
         if (rc != SQLITE_DONE) throw SQLite::Exception(db, rc);
@@ -462,15 +457,24 @@ public:
             return;
         }
         try {
-            if (stored(row)) {
+            if (m_keys) {
+                // Where the keys would go is found once, and they go there when the row is stored.
+                KeyTable::Probe ref;
+                if (row.refCell >= 0) ref = m_keys->refs.probe(text(row.refCell));
+                const KeyTable::Probe hash = ref.found ? KeyTable::Probe{} : m_keys->hashes.probe(text(row.hashCell));
+                if (ref.found || hash.found) {
+                    ++run.counts.duplicates;
+                } else {
+                    insert(run, row);
+                    ++run.counts.imported;
+                    if (row.refCell >= 0) m_keys->refs.add(ref, text(row.refCell));
+                    m_keys->hashes.add(hash, text(row.hashCell));
+                }
+            } else if (stored(row)) {
                 ++run.counts.duplicates;
             } else {
                 insert(run, row);
                 ++run.counts.imported;
-                if (m_keys) {
-                    if (row.refCell >= 0) m_keys->refs.emplace(text(row.refCell));
-                    m_keys->hashes.emplace(text(row.hashCell));
-                }
             }
         } catch (...) {
             if (sqlite3_get_autocommit(m_db) != 0)
@@ -486,9 +490,6 @@ private:
     }
 
     bool stored(const BuiltBatch::Row &row) {
-        if (m_keys)
-            return (row.refCell >= 0 && m_keys->refs.contains(text(row.refCell))) ||
-                   m_keys->hashes.contains(text(row.hashCell));
         if (row.refCell >= 0) {
             const BuiltBatch::Cell &ref = m_batch.cells[std::size_t(row.refCell)];
             m_stored->bindText(1, m_batch.textOf(ref), ref.length);
@@ -596,10 +597,8 @@ ImportCounts writeRun(SQLite::Database &c, BatchSource &source, int expectedRows
     std::optional<DroppedIndexes> dropped;
     const std::int64_t storedRows = c.execAndGet("SELECT COUNT(*) FROM trades").getInt64();
     if (expectedRows >= bulkRows && std::int64_t(expectedRows) * 2 >= storedRows) {
-        keys = std::make_unique<StoredKeys>();
-        // Room for every key from the start: a set that grows rehashes every key it holds.
-        keys->refs.reserve(std::size_t(storedRows + expectedRows));
-        keys->hashes.reserve(std::size_t(storedRows + expectedRows));
+        // Room for every key from the start: a table that grows places every key it holds again.
+        keys = std::make_unique<StoredKeys>(std::size_t(storedRows + expectedRows));
         keys->read(c.getHandle());
         dropped.emplace(c.getHandle());
     }
@@ -624,7 +623,8 @@ ImportCounts writeRun(SQLite::Database &c, BatchSource &source, int expectedRows
         if (freeing.joinable()) freeing.join();
     });
     if (dropped) {
-        // Freeing a few million keys takes a while: another thread does it while the indexes are made.
+        // Giving back the keys' memory (over a hundred megabytes at a million rows) takes a while:
+        // another thread does it while the indexes are made.
         freeing = std::thread([gone = std::move(keys)] {});
         dropped->makeAgain();
     }

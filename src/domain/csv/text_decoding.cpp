@@ -1,6 +1,7 @@
 #include "domain/csv/text_decoding.h"
 
 #include "domain/csv/code_page_950.h"
+#include "domain/trading/large_pages.h"
 
 #include <QStringDecoder>
 
@@ -97,6 +98,20 @@ std::optional<QString> decodeBig5(QByteArrayView bytes) {
     return text;
 }
 
+// QString::fromUtf8, into a buffer of room for the worst case advised onto large pages: a long file's
+// text is tens of megabytes, and handing out that much memory a small page at a time costs more than
+// decoding it. UTF-8 never takes more UTF-16 units than bytes, so the buffer only shrinks after.
+QString decodeUtf8(QByteArrayView bytes) {
+    if (bytes.size() < (qsizetype(1) << 20) || !bytes.isValidUtf8()) return QString::fromUtf8(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    adviseLargePages(text.constData(), std::size_t(text.size()) * sizeof(QChar));
+    // Valid bytes, so this gives what fromUtf8 gives; a byte-order mark is kept as U+FEFF, as there.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    const QChar *end = decoder.appendToBuffer(text.data(), bytes);
+    text.truncate(end - text.constData());
+    return text;
+}
+
 }  // namespace
 
 bool big5DecodingAvailable() { return big5Decoder().isValid() || systemCodePage950Available(); }
@@ -105,11 +120,11 @@ DecodedText decodeText(QByteArrayView bytes) {
     if (startsWith(bytes, {0xFF, 0xFE})) return {decodeUtf16(bytes.sliced(2), true), TextEncoding::utf16le};
     if (startsWith(bytes, {0xFE, 0xFF})) return {decodeUtf16(bytes.sliced(2), false), TextEncoding::utf16be};
     if (startsWith(bytes, {0xEF, 0xBB, 0xBF}))
-        return {QString::fromUtf8(bytes.sliced(3)), TextEncoding::utf8};
+        return {decodeUtf8(bytes.sliced(3)), TextEncoding::utf8};
     if (!bytes.isValidUtf8()) {
         if (auto text = decodeBig5(bytes)) return {std::move(*text), TextEncoding::big5};
     }
-    return {QString::fromUtf8(bytes), TextEncoding::utf8};
+    return {decodeUtf8(bytes), TextEncoding::utf8};
 }
 
 }  // namespace pennaro

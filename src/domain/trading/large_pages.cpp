@@ -1,5 +1,7 @@
 #include "domain/trading/large_pages.h"
 
+#include <QIODevice>
+
 #include <cstdint>
 
 #ifdef __linux__
@@ -21,6 +23,22 @@ void adviseLargePages(const void *data, std::size_t bytes) {
     (void)data;
     (void)bytes;
 #endif
+}
+
+QByteArray readAllLarge(QIODevice &device) {
+    const qint64 left = device.isSequential() ? -1 : device.size() - device.pos();
+    if (left < (qint64(1) << 20)) return device.readAll();
+    QByteArray bytes(left, Qt::Uninitialized);
+    adviseLargePages(bytes.constData(), std::size_t(left));
+    qint64 done = 0;
+    while (done < left) {
+        const qint64 n = device.read(bytes.data() + done, left - done);
+        if (n <= 0) break;  // an error, which the device keeps, or a file that shrank meanwhile
+        done += n;
+    }
+    bytes.truncate(done);
+    if (done == left) bytes += device.readAll();  // a file that grew meanwhile
+    return bytes;
 }
 
 }  // namespace pennaro

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <cstddef>
 #include <vector>
+
+class QIODevice;
 
 namespace pennaro {
 
@@ -16,5 +20,9 @@ void reserveLarge(std::vector<T> &list, std::size_t count) {
     list.reserve(count);
     adviseLargePages(list.data(), list.capacity() * sizeof(T));
 }
+
+// What device.readAll() gives; a long file is read straight into a buffer of its size, advised as
+// above. A read error is left on the device, as readAll() leaves it.
+QByteArray readAllLarge(QIODevice &device);
 
 }  // namespace pennaro

@@ -13,6 +13,7 @@
 #include "domain/csv/csv_mapping.h"
 #include "domain/trading/enums.h"
 #include "domain/csv/import_source.h"
+#include "domain/trading/large_pages.h"
 #include "services/fx_service.h"
 #include "ui/import/mapping_table.h"
 #include "ui/import/notices_card.h"
@@ -301,7 +302,7 @@ void ImportPage::loadFile(const QString& path)
     QFile file(path);
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
+        bytes = readAllLarge(file);
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
         showSnackBar(this, QStringLiteral("讀取檔案失敗"), kSnackMs);
         return;

@@ -174,6 +174,21 @@ TEST(DecodeText, ByteOrderMarksAndUtf8) {
     EXPECT_EQ(decodeText(text.toUtf8()).text, text);
 }
 
+// A file of megabytes takes another way through the decoder; it must give the same text.
+TEST(DecodeText, ALongUtf8FileGivesTheSameTextAsAShortOne) {
+    const QString line = kBig5HeaderText + ",2024/01/05 買進 😀 \uFEFF€\r\n";
+    QString text;
+    while (text.size() < 1'200'000) text += line;
+    const QByteArray utf8 = text.toUtf8();
+    EXPECT_EQ(decodeText(utf8).text, text);
+    const DecodedText withBom = decodeText(bytes({0xEF, 0xBB, 0xBF}) + utf8);
+    EXPECT_EQ(withBom.encoding, TextEncoding::utf8);
+    EXPECT_EQ(withBom.text, text);
+    // Broken bytes in a long file: replaced as in a short one.
+    const QByteArray broken = utf8 + "\x80";
+    EXPECT_EQ(decodeText(broken).text, text + QChar(0xFFFD));
+}
+
 TEST(DecodeText, BrokenBytesFallBackToUtf8WithReplacement) {
     const struct {
         const char *name;
