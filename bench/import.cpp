@@ -10,6 +10,7 @@
 // which hold every row's values in memory, only at the smaller size).
 // Run: build/bench/bench_import   (prints the medians and the ratios at the end)
 #include "data/app_database.h"
+#include "data/durable_file.h"
 #include "data/import_run.h"
 #include "data/sql.h"
 #include "domain/csv/import_source.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -52,7 +54,9 @@ std::vector<double> &secondsOf(const char *figure, int rows) {
     return seconds[std::string(figure) + "/" + std::to_string(rows)];
 }
 
+// NaN for a figure that did not run (a filter left it out).
 double median(std::vector<double> values) {
+    if (values.empty()) return std::nan("");
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
@@ -83,6 +87,10 @@ void writeCsv(int rowCount) {
                 QByteArray::number((exit - entry) * 0.5, 'f', 4) + ",0." + QByteArray::number(100 + i % 50) + "\n";
     }
     file.write(text);
+    file.close();
+    // On the disk before anything is timed: otherwise the floor, which runs first, shares the disk
+    // with the file's write-back.
+    durable::syncFile(csvPath(rowCount));
 }
 
 // The file read and its guessed mapping applied to `settings`, as an import does before its run.
