@@ -16,6 +16,8 @@
 #include "domain/csv/import_source.h"
 #include "domain/trading/large_pages.h"
 
+#include "journal_gen.h"
+
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
@@ -70,24 +72,7 @@ QString csvPath(int rows) { return workDir->filePath(QStringLiteral("trades%1.cs
 QString journalPath() { return workDir->filePath(QStringLiteral("journal.sqlite")); }
 
 void writeCsv(int rowCount) {
-    QFile file(csvPath(rowCount));
-    file.open(QIODevice::WriteOnly);
-    QByteArray text = "Order ID,Time,Symbol,Side,Qty,Entry Price,Exit Price,Closed P&L,Fee\n";
-    const char *symbols[] = {"BTCUSDT", "ETHUSDT", "SOLUSDT", "XRPUSDT", "DOGEUSDT"};
-    for (int i = 0; i < rowCount; ++i) {
-        const int day = i / 200;
-        const double entry = 1000 + (i % 997) * 0.5;
-        const double exit = entry + ((i % 7) - 3) * 1.25;
-        text += "ORD" + QByteArray::number(i) + ",2023-" + QByteArray::number(1 + day % 12).rightJustified(2, '0') + "-" +
-                QByteArray::number(1 + day % 28).rightJustified(2, '0') + " " +
-                QByteArray::number(i % 24).rightJustified(2, '0') + ":" +
-                QByteArray::number(i % 60).rightJustified(2, '0') + ":00," + symbols[i % 5] + "," +
-                (i % 3 ? "Buy" : "Sell") + ",0." + QByteArray::number(1 + i % 9) + "," +
-                QByteArray::number(entry, 'f', 2) + "," + QByteArray::number(exit, 'f', 2) + "," +
-                QByteArray::number((exit - entry) * 0.5, 'f', 4) + ",0." + QByteArray::number(100 + i % 50) + "\n";
-    }
-    file.write(text);
-    file.close();
+    bench::writeRoundTripCsv(csvPath(rowCount), rowCount);
     // On the disk before anything is timed: otherwise the floor, which runs first, shares the disk
     // with the file's write-back.
     durable::syncFile(csvPath(rowCount));

@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 
 #include <cstdint>
@@ -191,6 +192,28 @@ inline void writeJournal(const QString &path, JournalShape shape) {
           }
           transaction.commit();
       }).waitForFinished();
+}
+
+// A round-trip CSV export of `rows` crypto trades in 9 columns (order id, time, symbol, side,
+// quantity, entry, exit, closed P&L, fee), as an exchange writes it.
+inline void writeRoundTripCsv(const QString &path, int rows) {
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    QByteArray text = "Order ID,Time,Symbol,Side,Qty,Entry Price,Exit Price,Closed P&L,Fee\n";
+    const char *symbols[] = {"BTCUSDT", "ETHUSDT", "SOLUSDT", "XRPUSDT", "DOGEUSDT"};
+    for (int i = 0; i < rows; ++i) {
+        const int day = i / 200;
+        const double entry = 1000 + (i % 997) * 0.5;
+        const double exit = entry + ((i % 7) - 3) * 1.25;
+        text += "ORD" + QByteArray::number(i) + ",2023-" + QByteArray::number(1 + day % 12).rightJustified(2, '0') + "-" +
+                QByteArray::number(1 + day % 28).rightJustified(2, '0') + " " +
+                QByteArray::number(i % 24).rightJustified(2, '0') + ":" +
+                QByteArray::number(i % 60).rightJustified(2, '0') + ":00," + symbols[i % 5] + "," +
+                (i % 3 ? "Buy" : "Sell") + ",0." + QByteArray::number(1 + i % 9) + "," +
+                QByteArray::number(entry, 'f', 2) + "," + QByteArray::number(exit, 'f', 2) + "," +
+                QByteArray::number((exit - entry) * 0.5, 'f', 4) + ",0." + QByteArray::number(100 + i % 50) + "\n";
+    }
+    file.write(text);
 }
 
 }  // namespace pennaro::bench

@@ -10,6 +10,7 @@
 #include "services/fx_service.h"
 #include "ui/analytics/analytics_page.h"
 #include "ui/home/home_page.h"
+#include "ui/import/import_page.h"
 #include "ui/insights/insights_page.h"
 #include "ui/report/report_page.h"
 #include "ui/search/search_page.h"
@@ -181,6 +182,24 @@ void BM_Import(benchmark::State& state)
 {
     openScreen(state, QStringLiteral("import"), tour->home->destinations().importCsv, always);
 }
+// The import screen with a picked export of as many round trips as the journal has trades: from the
+// pick until the file's mapping and preview are shown.
+void BM_ImportFile(benchmark::State& state)
+{
+    static QTemporaryDir files;
+    const QString csv = files.filePath(QStringLiteral("export.csv"));
+    if (!QFile::exists(csv))
+        bench::writeRoundTripCsv(csv, rowCount);
+    const auto load = std::make_shared<QFuture<void>>();
+    openScreen(
+        state, QStringLiteral("import_file"),
+        [csv, load] {
+            auto* page = qobject_cast<ImportPage*>(tour->home->destinations().importCsv());
+            *load = page->loadFile(csv);
+            return page;
+        },
+        [load] { return load->isFinished(); });
+}
 void BM_AddTrade(benchmark::State& state)
 {
     openScreen(state, QStringLiteral("add_trade"), tour->home->destinations().addTrade, always);
@@ -196,6 +215,7 @@ BENCHMARK(BM_Risk)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond
 BENCHMARK(BM_Accounts)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Settings)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportFile)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddTrade)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

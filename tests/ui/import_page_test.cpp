@@ -71,6 +71,12 @@ void saveScreen(const QPixmap& shot, const QString& name)
     QVERIFY(shot.save(screensDir() + QLatin1Char('/') + name));
 }
 
+// Waits until the page shows a file it was asked to load.
+bool loaded(const QFuture<void>& load)
+{
+    return QTest::qWaitFor([&] { return load.isFinished(); }, 20000);
+}
+
 // Lets posted layout requests run, as the event loop would before the next paint.
 void settle()
 {
@@ -220,7 +226,7 @@ private slots:
         saveScreen(h.window.grab(), QStringLiteral("import_no_file.png"));
 
         // An unreadable file is a message, and the page stays as it was.
-        page->loadFile(h.dir.filePath(QStringLiteral("missing.csv")));
+        QVERIFY(loaded(page->loadFile(h.dir.filePath(QStringLiteral("missing.csv")))));
         QCOMPARE(snackText(h.window), QStringLiteral("讀取檔案失敗"));
         QCOMPARE(button->text(), QStringLiteral("選擇 CSV 檔案"));
 
@@ -240,7 +246,7 @@ private slots:
     {
         Harness h;
         const QPointer<ImportPage> page = h.open();
-        page->loadFile(h.write(QStringLiteral("已實現損益_202403.csv"), kPnlStatement));
+        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("已實現損益_202403.csv"), kPnlStatement))));
 
         QCOMPARE(child<QPushButton>(page, QStringLiteral("fileButton"))->text(),
                  QStringLiteral("已選：已實現損益_202403.csv"));
@@ -309,7 +315,7 @@ private slots:
     {
         Harness h;
         const QPointer<ImportPage> page = h.open();
-        page->loadFile(h.write(QStringLiteral("confirmations.csv"), kConfirmations));
+        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("confirmations.csv"), kConfirmations))));
 
         // As round trips these rows have neither a realised result nor both prices.
         QCOMPARE(previewLines(page), QStringList(3, QStringLiteral("✕ 需有已實現損益，或進場+出場價")));
@@ -343,7 +349,7 @@ private slots:
     {
         Harness h;
         const QPointer<ImportPage> page = h.open();
-        page->loadFile(h.write(QStringLiteral("statement.csv"), kPnlStatement));
+        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("statement.csv"), kPnlStatement))));
 
         QComboBox* symbol = mappingCombo(page, QStringLiteral("symbol"));
         symbol->setCurrentIndex(0);
@@ -362,7 +368,7 @@ private slots:
     {
         Harness h;
         const QPointer<ImportPage> page = h.open();
-        page->loadFile(h.write(QStringLiteral("ledger.csv"), kCashFlow));
+        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("ledger.csv"), kCashFlow))));
         auto* notices = child<NoticesCard>(page, QStringLiteral("noticesCard"));
         QVERIFY(notices->isVisible());
         QVERIFY(notices->isError());
@@ -372,8 +378,8 @@ private slots:
         saveScreen(h.window.grab(), QStringLiteral("import_cash_flow.png"));
 
         // A file with nothing to explain shows no card; a blank header reads as its column number.
-        page->loadFile(h.write(QStringLiteral("plain.csv"),
-                               QStringLiteral("Date,Symbol,Qty,Realized PnL,\n2024-01-02,AAPL,1,5,x\n")));
+        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("plain.csv"),
+                               QStringLiteral("Date,Symbol,Qty,Realized PnL,\n2024-01-02,AAPL,1,5,x\n")))));
         QVERIFY(!notices->isVisible());
         QCOMPARE(mappingCombo(page, QStringLiteral("fee"))->itemText(5), QStringLiteral("欄4"));
     }
@@ -384,7 +390,7 @@ private slots:
         const QString path = h.write(QStringLiteral("statement.csv"), kPnlStatement);
         QPointer<ImportPage> page = h.open();
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
-        page->loadFile(path);
+        QVERIFY(loaded(page->loadFile(path)));
         child<QComboBox>(page, QStringLiteral("assetClassCombo"))->setCurrentIndex(0);
         auto* quote = child<QLineEdit>(page, QStringLiteral("quoteEdit"));
         quote->setText(QStringLiteral("TWD"));
@@ -429,7 +435,7 @@ private slots:
 
         // The same file again: every row is a duplicate, nothing is stored, and the page stays.
         page = h.open();
-        page->loadFile(path);
+        QVERIFY(loaded(page->loadFile(path)));
         QTest::mouseClick(child<QPushButton>(page, QStringLiteral("importButton")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 30000);
         dialog = summaryDialog(page);
@@ -451,7 +457,7 @@ private slots:
         const QList<std::pair<std::int64_t, std::int64_t>> cases = {{secondId, secondId}, {999, firstId}};
         for (const auto& [preferred, expected] : cases) {
             QPointer<ImportPage> page = h.open(preferred);
-            page->loadFile(path);
+            QVERIFY(loaded(page->loadFile(path)));
             child<QCheckBox>(page, QStringLiteral("roundTripSwitch"))->click();
             QTest::mouseClick(child<QPushButton>(page, QStringLiteral("importButton")), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 30000);
@@ -473,7 +479,7 @@ private slots:
     {
         Harness h;
         const QPointer<ImportPage> page = h.open();
-        page->loadFile(h.write(QStringLiteral("empty.csv"), QStringLiteral("成交時間,商品代號,成交股數\n,, \n")));
+        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("empty.csv"), QStringLiteral("成交時間,商品代號,成交股數\n,, \n")))));
         QCOMPARE(child<QLabel>(page, QStringLiteral("rowCount"))->text(), QStringLiteral("共 0 列資料"));
         QVERIFY(previewLines(page).isEmpty());
         auto* button = child<QPushButton>(page, QStringLiteral("importButton"));
@@ -484,7 +490,7 @@ private slots:
         QVERIFY(summaryDialog(page) == nullptr);
 
         // A file without any row leaves the loaded one in place.
-        page->loadFile(h.write(QStringLiteral("blank.csv"), QStringLiteral("\n\n")));
+        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("blank.csv"), QStringLiteral("\n\n")))));
         QCOMPARE(child<QPushButton>(page, QStringLiteral("fileButton"))->text(),
                  QStringLiteral("已選：empty.csv"));
     }
@@ -500,7 +506,7 @@ private slots:
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
         const QString message = QStringLiteral("這不是 CSV 文字檔，請選擇券商或交易所匯出的 .csv 檔案");
-        page->loadFile(h.writeBytes(QStringLiteral("chart.png"), png));
+        QVERIFY(loaded(page->loadFile(h.writeBytes(QStringLiteral("chart.png"), png))));
         QTRY_COMPARE(snackText(h.window), message);
         QVERIFY(child<QLabel>(page, QStringLiteral("helpText"))->isVisible());
         QCOMPARE(child<QPushButton>(page, QStringLiteral("fileButton"))->text(),
@@ -509,11 +515,24 @@ private slots:
         saveScreen(h.window.grab(), QStringLiteral("import_not_a_csv.png"));
 
         // A loaded statement stays loaded when an archive is picked after it.
-        page->loadFile(h.write(QStringLiteral("statement.csv"), kPnlStatement));
+        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("statement.csv"), kPnlStatement))));
         const QByteArray zip = QByteArray::fromHex("504b030414000000080000002100") + QByteArray(64, '\0');
-        page->loadFile(h.writeBytes(QStringLiteral("export.zip"), zip));
-        QCOMPARE(child<QPushButton>(page, QStringLiteral("fileButton"))->text(),
-                 QStringLiteral("已選：statement.csv"));
+        auto* fileButton = child<QPushButton>(page, QStringLiteral("fileButton"));
+        auto* importButton = child<QPushButton>(page, QStringLiteral("importButton"));
+        QVERIFY(importButton->isEnabled());
+        const QFuture<void> load = page->loadFile(h.writeBytes(QStringLiteral("export.zip"), zip));
+        // While a file is read its button says so, and neither button starts anything.
+        QCOMPARE(fileButton->text(), QStringLiteral("讀取中…"));
+        QVERIFY(!fileButton->isEnabled());
+        QVERIFY(!importButton->isEnabled());
+        // Only the layouts, for the picture: other events could already show the file.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        saveScreen(h.window.grab(), QStringLiteral("import_reading.png"));
+        QVERIFY(loaded(load));
+        QVERIFY(fileButton->isEnabled());
+        QVERIFY(importButton->isEnabled());
+        QCOMPARE(fileButton->text(), QStringLiteral("已選：statement.csv"));
         QCOMPARE(shownColumn(page, QStringLiteral("symbol")), QStringLiteral("股票代號"));
     }
 
@@ -521,7 +540,7 @@ private slots:
     {
         Harness h;
         const QPointer<ImportPage> page = h.open();
-        page->loadFile(h.write(QStringLiteral("statement.csv"), kPnlStatement));
+        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("statement.csv"), kPnlStatement))));
         auto* button = child<QPushButton>(page, QStringLiteral("importButton"));
         auto* hint = child<QLabel>(page, QStringLiteral("requiredHint"));
         QVERIFY(button->isEnabled());
@@ -548,7 +567,7 @@ private slots:
         Harness h;
         h.db.run([](SQLite::Database& c) { c.exec("DELETE FROM accounts"); }).waitForFinished();
         const QPointer<ImportPage> page = h.open();
-        page->loadFile(h.write(QStringLiteral("statement.csv"), kPnlStatement));
+        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("statement.csv"), kPnlStatement))));
         auto* button = child<QPushButton>(page, QStringLiteral("importButton"));
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(snackText(h.window), noAccountMessage, 30000);
@@ -563,7 +582,7 @@ private slots:
         Harness h;
         const QPointer<ImportPage> page = h.open();
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
-        page->loadFile(h.write(QStringLiteral("binance_futures_trades.csv"), longStatement(20000)));
+        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("binance_futures_trades.csv"), longStatement(20000)))));
         QCOMPARE(child<QLabel>(page, QStringLiteral("rowCount"))->text(), QStringLiteral("共 20000 列資料"));
 
         // The worker waits on a gate, so the run cannot end before the screen has been looked at.
@@ -605,7 +624,7 @@ private slots:
         Harness h;
         const QPointer<ImportPage> page = h.open();
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
-        page->loadFile(h.write(QStringLiteral("binance_futures_trades.csv"), longStatement(4500)));
+        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("binance_futures_trades.csv"), longStatement(4500)))));
 
         test::WorkerGate gate(h.db);
         auto* button = child<QPushButton>(page, QStringLiteral("importButton"));
@@ -646,7 +665,7 @@ private slots:
     {
         Harness h;
         QPointer<ImportPage> page = h.open();
-        page->loadFile(h.write(QStringLiteral("long.csv"), longStatement(2500)));
+        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("long.csv"), longStatement(2500)))));
         QTest::mouseClick(child<QPushButton>(page, QStringLiteral("importButton")), Qt::LeftButton);
         QTest::mouseClick(child<QToolButton>(page, QStringLiteral("backButton")), Qt::LeftButton);
         QCOMPARE(h.window.depth(), 1);

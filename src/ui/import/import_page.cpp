@@ -9,6 +9,7 @@
 #include "ui/widgets/scroll_column.h"
 #include "ui/theme/icons.h"
 #include "data/app_database.h"
+#include "data/background_threads.h"
 #include "data/import_run.h"
 #include "domain/csv/csv_mapping.h"
 #include "domain/trading/enums.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -89,6 +91,7 @@ struct ImportPage::State
     bool roundTrip = true;
     TaxCalculator taxCalc;
     QHash<QString, Decimal> pointValues;
+    bool reading = false;           // a picked file is being read
     bool importing = false;
     int done = 0;
     int total = 0;
@@ -297,31 +300,74 @@ void ImportPage::pickFile()
         loadFile(path);
 }
 
-void ImportPage::loadFile(const QString& path)
+namespace {
+
+// A picked file, read and split into rows.
+struct FileRead
+{
+    bool failed = false; // the file could not be read
+    ImportSource source;
+};
+
+FileRead readFile(const QString& path)
 {
     QFile file(path);
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly))
         bytes = readAllLarge(file);
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        showSnackBar(this, QStringLiteral("讀取檔案失敗"), kSnackMs);
-        return;
-    }
-    ImportSource source = importSourceFromBytes(bytes);
-    if (source.notText) {
-        // An archive or an image would otherwise become a mapping of garbage headers.
-        showSnackBar(this, QStringLiteral("這不是 CSV 文字檔，請選擇券商或交易所匯出的 .csv 檔案"), kSnackMs);
-        return;
-    }
-    if (source.empty)
-        return; // an empty file leaves the loaded one in place
+    if (!file.isOpen() || file.error() != QFileDevice::NoError)
+        return {true, {}};
+    return {false, importSourceFromBytes(bytes)};
+}
 
-    State& s = *_state;
-    s.headers = std::move(source.headers);
-    s.rows = std::move(source.rows);
-    s.fileName = QFileInfo(path).fileName();
-    guessMapping();
+} // namespace
+
+QFuture<void> ImportPage::loadFile(const QString& path)
+{
+    // A broker's export of years of trades is tens of megabytes: reading and splitting it takes a
+    // second or more, which the window spends on a background thread, its file button saying so.
+    _state->reading = true;
     render();
+    const QString fileName = QFileInfo(path).fileName();
+    // What follows the read is attached before the read starts, so that it always comes back to this
+    // thread as an event: the page shows the file after this call returns, however fast the read.
+    auto read = std::make_shared<QPromise<FileRead>>();
+    QFuture<void> shown =
+        read->future()
+        .then(this,
+              [this, fileName](FileRead file) {
+                  State& s = *_state;
+                  s.reading = false;
+                  if (file.failed) {
+                      showSnackBar(this, QStringLiteral("讀取檔案失敗"), kSnackMs);
+                  } else if (file.source.notText) {
+                      // An archive or an image would otherwise become a mapping of garbage headers.
+                      showSnackBar(this, QStringLiteral("這不是 CSV 文字檔，請選擇券商或交易所匯出的 .csv 檔案"),
+                                   kSnackMs);
+                  } else if (!file.source.empty) { // an empty file leaves the loaded one in place
+                      s.headers = std::move(file.source.headers);
+                      s.rows = std::move(file.source.rows);
+                      s.fileName = fileName;
+                      guessMapping();
+                  }
+                  render();
+              })
+        .onFailed(this, [this] {
+            // Out of memory for a huge file, say: nothing of it is kept.
+            _state->reading = false;
+            showSnackBar(this, QStringLiteral("讀取檔案失敗"), kSnackMs);
+            render();
+        });
+    read->start();
+    BackgroundThreads::instance().start([read, path] {
+        try {
+            read->addResult(readFile(path));
+        } catch (...) {
+            read->setException(std::current_exception());
+        }
+        read->finish();
+    });
+    return shown;
 }
 
 void ImportPage::guessMapping()
@@ -491,7 +537,10 @@ void ImportPage::render()
 {
     const State& s = *_state;
     const bool loaded = !s.headers.isEmpty();
-    _fileButton->setText(s.fileName ? QStringLiteral("已選：") + *s.fileName : QStringLiteral("選擇 CSV 檔案"));
+    _fileButton->setText(s.reading    ? QStringLiteral("讀取中…")
+                         : s.fileName ? QStringLiteral("已選：") + *s.fileName
+                                      : QStringLiteral("選擇 CSV 檔案"));
+    _fileButton->setEnabled(!s.reading);
     _help->setVisible(!loaded);
     _loaded->setVisible(loaded);
     if (!loaded)
@@ -520,7 +569,8 @@ void ImportPage::render()
     bool requiredUnmapped = false;
     for (const auto& field : importing::fieldsFor(s.roundTrip))
         requiredUnmapped = requiredUnmapped || (field.required && !s.mapping.contains(field.key));
-    _importButton->setEnabled(!s.importing && !requiredUnmapped);
+    // Not while another file is read: the rows shown would be replaced under the run.
+    _importButton->setEnabled(!s.importing && !s.reading && !requiredUnmapped);
     _requiredHint->setVisible(requiredUnmapped && !s.importing);
     const bool showProgressBar = s.importing && s.total > kProgressRows;
     _progress->setVisible(showProgressBar);

@@ -40,8 +40,9 @@ public:
                QWidget* parent = nullptr);
     ~ImportPage() override;
 
-    // Reads the CSV file at path and guesses its mapping; the file button's dialog ends here.
-    void loadFile(const QString& path);
+    // Reads the CSV file at path on a background thread, then guesses its mapping; the file button's
+    // dialog ends here. The future finishes once the page shows the file (or the reason it could not).
+    QFuture<void> loadFile(const QString& path);
 
 signals:
     // The page asks to be closed; inside a main window it is popped instead.
