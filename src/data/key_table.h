@@ -38,7 +38,7 @@ private:
         std::uint32_t tag;  // the hash's upper half, compared before the bytes
     };
     struct FreeSlots {
-        void operator()(Slot *slots) const;
+        void operator()(Slot *table) const;
     };
 
     static std::uint64_t hashOf(std::string_view key);
