@@ -9,6 +9,11 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 namespace pennaro::bench {
 
@@ -18,6 +23,32 @@ inline void settle(int ms)
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Runs the event loop until `ready` holds (or `limitMs` pass) and returns the milliseconds it took, with
+// the longest gap between two beats of a 1 ms timer in `stallMs`.
+inline double waitUntil(const std::function<bool()>& ready, double& stallMs, qint64 limitMs = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastBeat = 0;
+    qint64 longest = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - lastBeat);
+        lastBeat = now;
+    });
+    heartbeat.start();
+    // Waiting for events rather than polling: the heartbeat wakes the loop every millisecond, and a
+    // polling loop would take a core from the work it waits for.
+    while (!ready() && clock.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    const qint64 done = clock.nsecsElapsed();
+    longest = std::max(longest, done - lastBeat);
+    stallMs = double(longest) / 1e6;
+    return double(done) / 1e6;
 }
 
 // The whole main of a screen benchmark.

@@ -58,30 +58,6 @@ double residentMb()
     return 0;
 }
 
-// Runs the event loop until `ready` holds (or 30 s pass) and returns the milliseconds it took, with
-// the longest gap between two beats of a 1 ms timer in `stallMs`.
-double waitUntil(const std::function<bool()>& ready, double& stallMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastBeat = 0;
-    qint64 longest = 0;
-    QTimer heartbeat;
-    heartbeat.setInterval(1);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - lastBeat);
-        lastBeat = now;
-    });
-    heartbeat.start();
-    while (!ready() && clock.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    const qint64 done = clock.nsecsElapsed();
-    longest = std::max(longest, done - lastBeat);
-    stallMs = double(longest) / 1e6;
-    return double(done) / 1e6;
-}
-
 void saveShot(const QString& name)
 {
     const QString dir = qEnvironmentVariable("PENNARO_TOUR_SHOTS");
@@ -123,7 +99,7 @@ void openScreen(benchmark::State& state, const QString& name, const std::functio
         clock.start();
         tour->window->pushPage(open());
         double pageStall = 0;
-        waitUntil(ready, pageStall);
+        bench::waitUntil(ready, pageStall);
         tour->window->grab();  // the first frame with the figures
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         stall = std::max(stall, pageStall);
@@ -199,6 +175,11 @@ void BM_ImportFile(benchmark::State& state)
             return page;
         },
         [load] { return load->isFinished(); });
+    // The page is gone: its rows are let go meanwhile.
+    double releaseStall = 0;
+    bench::waitUntil([] { return false; }, releaseStall, 3000);
+    state.counters["rss_after_mb"] = residentMb();
+    state.counters["after_stall_ms"] = releaseStall;
 }
 void BM_AddTrade(benchmark::State& state)
 {

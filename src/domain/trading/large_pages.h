@@ -21,6 +21,11 @@ void reserveLarge(std::vector<T> &list, std::size_t count) {
     adviseLargePages(list.data(), list.capacity() * sizeof(T));
 }
 
+// Gives memory the program has freed back to the system where the allocator keeps it: glibc keeps the
+// freed small blocks of millions of rows (a long file's cells) mapped until asked. Takes a moment: call
+// it off the interface thread, after a large release. Nothing happens elsewhere.
+void returnFreeMemory();
+
 // What device.readAll() gives; a long file is read straight into a buffer of its size, advised as
 // above. A read error is left on the device, as readAll() leaves it.
 QByteArray readAllLarge(QIODevice &device);

@@ -78,6 +78,9 @@ QString summaryText(const ImportCounts& counts)
         .arg(counts.unparsable);
 }
 
+// Rows of a file long enough for its release to matter (see the destructor).
+constexpr qsizetype kLargeFileRows = 20000;
+
 } // namespace
 
 struct ImportPage::State
@@ -290,7 +293,19 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
     render();
 }
 
-ImportPage::~ImportPage() = default;
+ImportPage::~ImportPage()
+{
+    // A long file's rows are millions of small blocks: freeing them here would stall the window for
+    // a moment, and the allocator would keep the memory. A background thread frees them and gives the
+    // memory back. (A run still going holds the rows too; the last holder frees them.)
+    if (_state->rows.size() >= kLargeFileRows) {
+        auto rows = std::make_shared<QList<QStringList>>(std::move(_state->rows));
+        BackgroundThreads::instance().start([rows = std::move(rows)]() mutable {
+            rows.reset();
+            returnFreeMemory();
+        });
+    }
+}
 
 void ImportPage::pickFile()
 {
