@@ -159,7 +159,8 @@ void BM_Import(benchmark::State& state)
     openScreen(state, QStringLiteral("import"), tour->home->destinations().importCsv, always);
 }
 // The import screen with a picked export of as many round trips as the journal has trades: from the
-// pick until the file's mapping and preview are shown.
+// pick until the file's mapping and preview are shown. Then, once the screen is gone, the resident
+// memory (rss_after_mb) and the longest stall while the file's rows are let go (after_stall_ms).
 void BM_ImportFile(benchmark::State& state)
 {
     static QTemporaryDir files;
