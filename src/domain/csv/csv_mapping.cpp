@@ -12,6 +12,8 @@ using Words = std::span<const QStringView>;
 
 // ---- Vocabulary ------------------------------------------------------------------------------------
 
+// The word lists are laid out by hand, a line of words at a time.
+// clang-format off
 constexpr QStringView kStrongOrderId[] = {u"委託書號", u"委託序號", u"訂單編號", u"訂單號", u"成交序號", u"單號", u"order no",
     u"order id", u"orderid", u"order number", u"order reference", u"position id", u"deal id",
     u"execution id", u"exec id", u"trade id", u"tradeid", u"transaction id", u"txid", u"tx id", u"ticket",
@@ -110,6 +112,7 @@ constexpr QStringView kSideWords[] = {u"buy", u"sell", u"b", u"s", u"long", u"sh
     u"賣", u"買進", u"賣出", u"買入", u"多", u"空"};
 constexpr QStringView kCashFlowSignature[] = {u"date(utc)", u"type", u"amount", u"asset", u"symbol",
     u"transaction id"};
+// clang-format on
 
 struct FieldWords {
     QStringView field;
