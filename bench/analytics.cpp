@@ -45,20 +45,19 @@ QString workDir;
 std::map<std::string, std::vector<double>> cpuRuns;
 std::map<std::string, std::vector<double>> wallRuns;
 
-Decimal dec(double value, int places) {
-    return Decimal::parse(QString::number(value, 'f', places)).value();
-}
+Decimal dec(double value, int places) { return Decimal::parse(QString::number(value, 'f', places)).value(); }
 
-QString journalPath(int size) {
+QString journalPath(int size)
+{
     return QDir(workDir).filePath(QStringLiteral("journal_%1.sqlite").arg(size));
 }
 
 struct Market {
     AssetClass asset;
-    const char *symbols[3];
-    const char *quote;
-    double low, high;  // price band
-    int places;        // price decimals
+    const char* symbols[3];
+    const char* quote;
+    double low, high; // price band
+    int places;       // price decimals
 };
 
 // Drawn with equal chance, so that every asset class and both quote currencies are well represented.
@@ -73,15 +72,24 @@ const Market kMarkets[] = {
     {AssetClass::metal, {"XAUUSD", "XAGUSD", "XAUUSD"}, "USD", 1800, 2400, 2},
 };
 
-const QStringList kStrategies = {QStringLiteral("突破"), QStringLiteral("順勢"), QStringLiteral("回檔"),
-                                 QStringLiteral("逆勢"), QStringLiteral("區間"), QStringLiteral("消息面"),
+const QStringList kStrategies = {QStringLiteral("突破"),
+                                 QStringLiteral("順勢"),
+                                 QStringLiteral("回檔"),
+                                 QStringLiteral("逆勢"),
+                                 QStringLiteral("區間"),
+                                 QStringLiteral("消息面"),
                                  QStringLiteral("均線")};
-const QStringList kMistakes = {QStringLiteral("追高"), QStringLiteral("凹單"), QStringLiteral("提早出場"),
-                               QStringLiteral("重倉"), QStringLiteral("沒設停損"), QStringLiteral("報復單")};
+const QStringList kMistakes = {QStringLiteral("追高"),
+                               QStringLiteral("凹單"),
+                               QStringLiteral("提早出場"),
+                               QStringLiteral("重倉"),
+                               QStringLiteral("沒設停損"),
+                               QStringLiteral("報復單")};
 
 // `size` closed trades over three years in two accounts, built by the trade builders as the
 // entry screen and the import build them.
-std::vector<TradesCompanion> generate(int size) {
+std::vector<TradesCompanion> generate(int size)
+{
     std::mt19937_64 random(20240601u + static_cast<unsigned>(size));
     const auto uniform = [&](double low, double high) {
         return std::uniform_real_distribution<double>(low, high)(random);
@@ -94,7 +102,7 @@ std::vector<TradesCompanion> generate(int size) {
     std::vector<TradesCompanion> rows;
     rows.reserve(static_cast<std::size_t>(size));
     for (int i = 0; i < size; ++i) {
-        const Market &market = kMarkets[random() % std::size(kMarkets)];
+        const Market& market = kMarkets[random() % std::size(kMarkets)];
         const auto offset = static_cast<qint64>(spanSeconds * i / size + uniform(0, 600));
         const QDateTime opened = start.addSecs(offset);
         const double usdTwd = 29.5 + 3.0 * std::abs(std::sin(i / 5000.0));
@@ -143,23 +151,29 @@ std::vector<TradesCompanion> generate(int size) {
             break;
         }
         const double side = isShort ? -1 : 1;
-        if (chance(0.7)) args.stopLoss = dec(entry * (1 - side * uniform(0.005, 0.03)), market.places);
+        if (chance(0.7))
+            args.stopLoss = dec(entry * (1 - side * uniform(0.005, 0.03)), market.places);
         const auto target = [&](double low, double high) {
             return dec(entry * (1 + side * uniform(low, high)), market.places);
         };
         if (chance(0.5)) {
             args.takeProfits.push_back(target(0.01, 0.04));
-            if (chance(0.4)) args.takeProfits.push_back(target(0.04, 0.08));
+            if (chance(0.4))
+                args.takeProfits.push_back(target(0.04, 0.08));
         }
         if (chance(0.8)) {
             args.strategyTags.append(kStrategies[random() % kStrategies.size()]);
-            if (chance(0.3)) args.strategyTags.append(kStrategies[random() % kStrategies.size()]);
+            if (chance(0.3))
+                args.strategyTags.append(kStrategies[random() % kStrategies.size()]);
         }
-        if (chance(0.25)) args.mistakeTags.append(kMistakes[random() % kMistakes.size()]);
-        if (chance(0.5)) args.rating = static_cast<std::int64_t>(1 + random() % 5);
+        if (chance(0.25))
+            args.mistakeTags.append(kMistakes[random() % kMistakes.size()]);
+        if (chance(0.5))
+            args.rating = static_cast<std::int64_t>(1 + random() % 5);
 
         TradesCompanion row = buildIntradayTradeCompanion(args, fees);
-        if (chance(0.3)) row.accountId = std::int64_t(2);
+        if (chance(0.3))
+            row.accountId = std::int64_t(2);
         if (chance(0.6)) {
             const double exit = entry * (1 + move);
             const double highest = std::max(entry, exit) * (1 + uniform(0, 0.02));
@@ -172,11 +186,13 @@ std::vector<TradesCompanion> generate(int size) {
     return rows;
 }
 
-void writeJournal(int size) {
-    if (QFile::exists(journalPath(size))) return;
+void writeJournal(int size)
+{
+    if (QFile::exists(journalPath(size)))
+        return;
     std::vector<TradesCompanion> rows = generate(size);
     AppDatabase db(journalPath(size));
-    db.run([rows = std::move(rows)](SQLite::Database &c) {
+    db.run([rows = std::move(rows)](SQLite::Database& c) {
           AccountsCompanion usd = AccountsCompanion::insert(QStringLiteral("美股帳戶"));
           usd.currency = QStringLiteral("USD");
           usd.initialCapital = QStringLiteral("20000");
@@ -184,13 +200,15 @@ void writeJournal(int size) {
           ops::setSetting(c, QStringLiteral("capital_amount"), QStringLiteral("500000"));
           ops::setSetting(c, QStringLiteral("capital_currency"), QStringLiteral("TWD"));
           SQLite::Transaction transaction(c);
-          for (const TradesCompanion &row : rows) ops::insertTrade(c, row);
+          for (const TradesCompanion& row : rows)
+              ops::insertTrade(c, row);
           transaction.commit();
       }).waitForFinished();
 }
 
 // The trades as the journal delivers them, read once per size at first use.
-const QList<Trade> &journal(int size) {
+const QList<Trade>& journal(int size)
+{
     static std::map<int, QList<Trade>> loaded;
     auto found = loaded.find(size);
     if (found == loaded.end()) {
@@ -202,19 +220,22 @@ const QList<Trade> &journal(int size) {
 }
 
 // CPU time of the whole process: the read runs on the database worker thread while this one waits.
-double cpuSeconds() {
+double cpuSeconds()
+{
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-double wallSeconds() {
+double wallSeconds()
+{
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Times one run of `work` under `name`.
 template <class Work>
-void timed(const std::string &name, Work work) {
+void timed(const std::string& name, Work work)
+{
     const double cpuStart = cpuSeconds();
     const double wallStart = wallSeconds();
     work();
@@ -224,7 +245,8 @@ void timed(const std::string &name, Work work) {
 
 // The median run in milliseconds: the sizes get different numbers of runs, and a median, unlike the
 // best run, does not favour the size that was run most often.
-double medianMs(const std::vector<double> &runs) {
+double medianMs(const std::vector<double>& runs)
+{
     std::vector<double> sorted = runs;
     std::sort(sorted.begin(), sorted.end());
     const std::size_t n = sorted.size();
@@ -232,9 +254,10 @@ double medianMs(const std::vector<double> &runs) {
 }
 
 // The screens' default choices: Taiwan dollars, every account, the whole history.
-void BM_Recompute(benchmark::State &state) {
+void BM_Recompute(benchmark::State& state)
+{
     const int size = static_cast<int>(state.range(0));
-    const QList<Trade> &trades = journal(size);
+    const QList<Trade>& trades = journal(size);
     const CapitalAmount capital{Decimal::fromInt(500000), QStringLiteral("TWD")};
     const AnalyticsChoices choices;
     const QDateTime now = QDateTime::currentDateTime();
@@ -244,14 +267,16 @@ void BM_Recompute(benchmark::State &state) {
             const AnalyticsSnapshot snapshot = computeAnalyticsSnapshot(trades, choices, capital, now);
             counted = snapshot.analytics.stats.count;
         });
-        if (counted != size) state.SkipWithError("not every trade was counted");
+        if (counted != size)
+            state.SkipWithError("not every trade was counted");
     }
 }
 
 // This and last week and month near the end of the generated three years (about 2,800 trades a
 // month): the filtering walks all 100k trades, the summaries only the periods' own.
-void BM_PeriodReport(benchmark::State &state) {
-    const QList<Trade> &trades = journal(kLargest);
+void BM_PeriodReport(benchmark::State& state)
+{
+    const QList<Trade>& trades = journal(kLargest);
     const QDateTime now(QDate(2024, 12, 18), QTime(12, 0), Qt::LocalTime);
     for (auto _ : state) {
         int counted = 0;
@@ -259,18 +284,21 @@ void BM_PeriodReport(benchmark::State &state) {
             const PeriodReport report = computePeriodReport(trades, u"all", u"TWD", now);
             counted = report.lastMonth.stats.count;
         });
-        if (counted == 0) state.SkipWithError("last month is empty");
+        if (counted == 0)
+            state.SkipWithError("last month is empty");
     }
 }
 
-void BM_ReadTrades(benchmark::State &state) {
+void BM_ReadTrades(benchmark::State& state)
+{
     writeJournal(kLargest);
     AppDatabase db(journalPath(kLargest));
-    db.getAccounts().waitForFinished();  // opens the connection outside the timing
+    db.getAccounts().waitForFinished(); // opens the connection outside the timing
     for (auto _ : state) {
         qsizetype rows = 0;
         timed("read", [&] { rows = db.getTrades().result().size(); });
-        if (rows != kLargest) state.SkipWithError("wrong row count");
+        if (rows != kLargest)
+            state.SkipWithError("wrong row count");
     }
 }
 
@@ -286,9 +314,10 @@ BENCHMARK(BM_Recompute)
 BENCHMARK(BM_ReadTrades)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeriodReport)->MinTime(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     std::unique_ptr<QTemporaryDir> temporary;
     workDir = qEnvironmentVariable("PENNARO_BENCH_DIR");
@@ -305,22 +334,30 @@ int main(int argc, char **argv) {
     const bool recomputed = cpuRuns.count("recompute 1000") && cpuRuns.count("recompute 10000") &&
                             cpuRuns.count("recompute 100000") && cpuRuns.count("read");
     if (recomputed) {
-        for (const auto *runs : {&cpuRuns, &wallRuns}) {
-            const auto ms = [runs](const char *name) { return medianMs(runs->at(name)); };
+        for (const auto* runs : {&cpuRuns, &wallRuns}) {
+            const auto ms = [runs](const char* name) { return medianMs(runs->at(name)); };
             std::printf("\n%s, median run (runs: %zu, %zu, %zu, %zu): recompute 1k %.2f ms, 10k %.2f ms, "
                         "100k %.2f ms; read 100k rows %.2f ms\n",
-                        runs == &cpuRuns ? "CPU time" : "Wall time", runs->at("recompute 1000").size(),
-                        runs->at("recompute 10000").size(), runs->at("recompute 100000").size(),
-                        runs->at("read").size(), ms("recompute 1000"), ms("recompute 10000"),
-                        ms("recompute 100000"), ms("read"));
+                        runs == &cpuRuns ? "CPU time" : "Wall time",
+                        runs->at("recompute 1000").size(),
+                        runs->at("recompute 10000").size(),
+                        runs->at("recompute 100000").size(),
+                        runs->at("read").size(),
+                        ms("recompute 1000"),
+                        ms("recompute 10000"),
+                        ms("recompute 100000"),
+                        ms("read"));
             std::printf("recompute/read at 100k: %.2f (goal <= 1); recompute 100k/10k: %.2f (goal <= 12)\n",
-                        ms("recompute 100000") / ms("read"), ms("recompute 100000") / ms("recompute 10000"));
+                        ms("recompute 100000") / ms("read"),
+                        ms("recompute 100000") / ms("recompute 10000"));
         }
     }
     if (cpuRuns.count("report")) {
-        const std::vector<double> &cpu = cpuRuns.at("report");
-        std::printf("\nPeriod report over 100k, median of %zu runs: CPU %.2f ms, wall %.2f ms\n", cpu.size(),
-                    medianMs(cpu), medianMs(wallRuns.at("report")));
+        const std::vector<double>& cpu = cpuRuns.at("report");
+        std::printf("\nPeriod report over 100k, median of %zu runs: CPU %.2f ms, wall %.2f ms\n",
+                    cpu.size(),
+                    medianMs(cpu),
+                    medianMs(wallRuns.at("report")));
     }
     return 0;
 }

@@ -38,10 +38,14 @@ namespace {
 
 using pennaro::Trade;
 
-const QStringList kStrategies = {QStringLiteral("突破"), QStringLiteral("順勢"), QStringLiteral("回檔"),
-                                 QStringLiteral("逆勢"), QStringLiteral("區間"), QStringLiteral("均線")};
-const QStringList kMistakes = {QStringLiteral("追高"), QStringLiteral("凹單"), QStringLiteral("提早出場"),
-                               QStringLiteral("重倉")};
+const QStringList kStrategies = {QStringLiteral("突破"),
+                                 QStringLiteral("順勢"),
+                                 QStringLiteral("回檔"),
+                                 QStringLiteral("逆勢"),
+                                 QStringLiteral("區間"),
+                                 QStringLiteral("均線")};
+const QStringList kMistakes = {
+    QStringLiteral("追高"), QStringLiteral("凹單"), QStringLiteral("提早出場"), QStringLiteral("重倉")};
 
 // n closed round trips, newest first as the snapshot holds them, over the last three years: TWD and
 // USD quotes, strategies on most, mistakes on some losers, stops on two thirds, ratings, leverage.
@@ -78,8 +82,8 @@ QList<Trade> makeTrades(int n)
         t.direction = i % 3 == 0 ? QStringLiteral("short") : QStringLiteral("long");
         t.exitPrice = QString::number(101 + i % 900);
         t.leverage = i % 5 == 0 ? std::optional(QStringLiteral("5")) : std::nullopt;
-        t.realizedPnl = (win ? QString() : QStringLiteral("-")) + QString::number(100 + (i * 31) % 9000)
-                        + QStringLiteral(".5");
+        t.realizedPnl = (win ? QString() : QStringLiteral("-")) + QString::number(100 + (i * 31) % 9000) +
+                        QStringLiteral(".5");
         if (i % 3 != 0)
             t.stopLoss = QString::number(95 + i % 900);
         if (i % 7 != 0)
@@ -179,8 +183,8 @@ struct Screen {
     {
         const auto shown = [this] {
             const pennaro::AnalyticsResultPtr& r = page->result();
-            return !page->isComputing() && r && r->choices.range == page->range()
-                   && r->choices.currency == page->currency();
+            return !page->isComputing() && r && r->choices.range == page->range() &&
+                   r->choices.currency == page->currency();
         };
         QEventLoop loop;
         const QMetaObject::Connection connection =
@@ -208,7 +212,13 @@ void BM_Recompute(benchmark::State& state)
         benchmark::DoNotOptimize(result.get());
     }
 }
-BENCHMARK(BM_Recompute)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Recompute)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The second argument: 0 switches the range between "all" and "year", 1 the currency.
 void BM_Switch(benchmark::State& state)
@@ -250,7 +260,9 @@ void BM_GroupSwitch(benchmark::State& state)
     screen.page->findChild<QScrollArea*>()->ensureWidgetVisible(
         screen.page->findChild<pennaro::GroupChartCard*>());
     QCoreApplication::processEvents();
-    const QStringList keys = {QStringLiteral("hour"), QStringLiteral("strategy"), QStringLiteral("weekday"),
+    const QStringList keys = {QStringLiteral("hour"),
+                              QStringLiteral("strategy"),
+                              QStringLiteral("weekday"),
                               QStringLiteral("rating")};
     int next = 0;
     for (auto _ : state) {
@@ -280,9 +292,11 @@ struct Curve {
 
     explicit Curve(int n)
     {
-        const pennaro::AnalyticsResultPtr result
-            = pennaro::computeAnalyticsResult(makeTrades(n), pennaro::AnalyticsChoices{},
-                                              pennaro::CapitalAmount{}, QDateTime::currentDateTime());
+        const pennaro::AnalyticsResultPtr result =
+            pennaro::computeAnalyticsResult(makeTrades(n),
+                                            pennaro::AnalyticsChoices{},
+                                            pennaro::CapitalAmount{},
+                                            QDateTime::currentDateTime());
         chart.setSeries(result->equity, QStringLiteral("TWD"));
         chart.setHoverSource(&hover);
         chart.resize(600, 200);
@@ -302,7 +316,12 @@ void BM_CurveFirstPaint(benchmark::State& state)
         curve.paint();
     }
 }
-BENCHMARK(BM_CurveFirstPaint)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurveFirstPaint)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Hover(benchmark::State& state)
 {
@@ -312,8 +331,8 @@ void BM_Hover(benchmark::State& state)
     for (auto _ : state) {
         x = (x + 37) % curve.chart.width();
         const QPointF at(x, 100);
-        QMouseEvent move(QEvent::MouseMove, at, curve.chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+        QMouseEvent move(
+            QEvent::MouseMove, at, curve.chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&curve.chart, &move);
         curve.paint();
     }
@@ -322,7 +341,4 @@ BENCHMARK(BM_Hover)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseR
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return pennaro::bench::runScreenBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return pennaro::bench::runScreenBenchmarks(argc, argv); }

@@ -38,18 +38,21 @@ using namespace pennaro;
 
 namespace {
 
-QTemporaryDir *workDir = nullptr;
+QTemporaryDir* workDir = nullptr;
 QString journal;
-const int repeats =
-    qEnvironmentVariableIsSet("PENNARO_BENCH_REPEATS") ? qEnvironmentVariableIntValue("PENNARO_BENCH_REPEATS") : 3;
+const int repeats = qEnvironmentVariableIsSet("PENNARO_BENCH_REPEATS")
+                        ? qEnvironmentVariableIntValue("PENNARO_BENCH_REPEATS")
+                        : 3;
 
 struct Figures {
     std::vector<double> seconds, longestRead, longestStall;
 };
 std::map<std::string, Figures> figures;
 
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
@@ -60,8 +63,9 @@ QString target() { return workDir->filePath(QStringLiteral("copy.sqlite")); }
 // Runs the interface thread's event loop until `done` says so, while a 5 ms timer measures the gaps
 // between its ticks and a read goes to the database every 50 ms; records the longest of each.
 // Reads are asked only once `reading` holds (the daily backup waits for a quiet worker to start).
-void watch(AppDatabase &db, const std::function<bool()> &done, const std::function<bool()> &reading,
-           Figures &out) {
+void watch(AppDatabase& db, const std::function<bool()>& done, const std::function<bool()>& reading,
+           Figures& out)
+{
     QEventLoop loop;
     QElapsedTimer clock;
     clock.start();
@@ -73,18 +77,21 @@ void watch(AppDatabase &db, const std::function<bool()> &done, const std::functi
         const qint64 now = clock.elapsed();
         longestGap = std::max(longestGap, now - lastTick);
         lastTick = now;
-        if (done() && readsOut == 0) loop.quit();
+        if (done() && readsOut == 0)
+            loop.quit();
     });
     QTimer reader;
     reader.setInterval(50);
     QObject::connect(&reader, &QTimer::timeout, [&] {
-        if (done() || !reading()) return;
+        if (done() || !reading())
+            return;
         ++readsOut;
         const qint64 asked = clock.elapsed();
-        db.getSetting(QStringLiteral("display_currency")).then(&loop, [&, asked](const std::optional<QString> &) {
-            longestRead = std::max(longestRead, clock.elapsed() - asked);
-            --readsOut;
-        });
+        db.getSetting(QStringLiteral("display_currency"))
+            .then(&loop, [&, asked](const std::optional<QString>&) {
+                longestRead = std::max(longestRead, clock.elapsed() - asked);
+                --readsOut;
+            });
     });
     tick.start();
     reader.start();
@@ -99,7 +106,9 @@ struct Copy {
 };
 
 // The journal opened and its first read answered before the clock starts, as in a running program.
-void timeCopy(benchmark::State &state, const std::string &name, const std::function<Copy(AppDatabase &)> &start) {
+void timeCopy(benchmark::State& state, const std::string& name,
+              const std::function<Copy(AppDatabase&)>& start)
+{
     for (auto _ : state) {
         QFile::remove(target());
         AppDatabase db(journal);
@@ -112,19 +121,23 @@ void timeCopy(benchmark::State &state, const std::string &name, const std::funct
             db,
             [&] {
                 const bool finished = copy.finished();
-                if (finished && seconds == 0) seconds = double(clock.nsecsElapsed()) / 1e9;
+                if (finished && seconds == 0)
+                    seconds = double(clock.nsecsElapsed()) / 1e9;
                 return finished;
             },
-            copy.started, figures[name]);
+            copy.started,
+            figures[name]);
         figures[name].seconds.push_back(seconds);
     }
 }
 
-Copy ofFuture(QFuture<void> future) {
+Copy ofFuture(QFuture<void> future)
+{
     return {[] { return true; }, [future] { return future.isFinished(); }};
 }
 
-void BM_VacuumIntoFloor(benchmark::State &state) {
+void BM_VacuumIntoFloor(benchmark::State& state)
+{
     for (auto _ : state) {
         QFile::remove(target());
         QElapsedTimer clock;
@@ -137,12 +150,14 @@ void BM_VacuumIntoFloor(benchmark::State &state) {
     }
 }
 
-void BM_ExportBackup(benchmark::State &state) {
-    timeCopy(state, "export", [](AppDatabase &db) { return ofFuture(db.backupTo(target())); });
+void BM_ExportBackup(benchmark::State& state)
+{
+    timeCopy(state, "export", [](AppDatabase& db) { return ofFuture(db.backupTo(target())); });
 }
 
-void BM_DailyBackup(benchmark::State &state) {
-    timeCopy(state, "daily", [](AppDatabase &db) {
+void BM_DailyBackup(benchmark::State& state)
+{
+    timeCopy(state, "daily", [](AppDatabase& db) {
         const QString folder = workDir->filePath(QStringLiteral("backups"));
         QDir(folder).removeRecursively();
         backup::startAutoBackup(db, folder, QDate::currentDate());
@@ -155,9 +170,10 @@ void BM_DailyBackup(benchmark::State &state) {
 }
 
 // The former way: the copy made by the worker, every read queued behind it.
-void BM_VacuumIntoOnTheWorker(benchmark::State &state) {
-    timeCopy(state, "worker", [](AppDatabase &db) {
-        return ofFuture(db.run([](SQLite::Database &c) {
+void BM_VacuumIntoOnTheWorker(benchmark::State& state)
+{
+    timeCopy(state, "worker", [](AppDatabase& db) {
+        return ofFuture(db.run([](SQLite::Database& c) {
             SQLite::Statement q(c, "VACUUM INTO ?");
             q.bind(1, target().toStdString());
             q.exec();
@@ -165,7 +181,11 @@ void BM_VacuumIntoOnTheWorker(benchmark::State &state) {
     });
 }
 
-BENCHMARK(BM_VacuumIntoFloor)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VacuumIntoFloor)
+    ->Iterations(1)
+    ->Repetitions(repeats)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ExportBackup)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DailyBackup)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VacuumIntoOnTheWorker)
@@ -174,16 +194,18 @@ BENCHMARK(BM_VacuumIntoOnTheWorker)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     workDir = &dir;
     journal = qEnvironmentVariable("PENNARO_BENCH_JOURNAL");
     if (journal.isEmpty()) {
-        const int rows =
-            qEnvironmentVariableIsSet("PENNARO_BENCH_ROWS") ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS") : 1000000;
+        const int rows = qEnvironmentVariableIsSet("PENNARO_BENCH_ROWS")
+                             ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS")
+                             : 1000000;
         journal = dir.filePath(QStringLiteral("journal.sqlite"));
         bench::writeJournal(journal, bench::JournalShape::diligent(rows));
     }
@@ -192,12 +214,18 @@ int main(int argc, char **argv) {
     benchmark::Shutdown();
     const double floor = median(figures["floor"].seconds);
     std::printf("\njournal %.0f MB, medians of %d runs: VACUUM INTO on its own connection %.2f s\n",
-                double(QFileInfo(journal).size()) / 1e6, repeats, floor);
-    for (const char *name : {"export", "daily", "worker"}) {
-        const Figures &f = figures[name];
+                double(QFileInfo(journal).size()) / 1e6,
+                repeats,
+                floor);
+    for (const char* name : {"export", "daily", "worker"}) {
+        const Figures& f = figures[name];
         std::printf("%-7s %.2f s (%.2fx the floor), longest wait of a read %.3f s, longest interface-thread "
                     "stall %.3f s\n",
-                    name, median(f.seconds), median(f.seconds) / floor, median(f.longestRead), median(f.longestStall));
+                    name,
+                    median(f.seconds),
+                    median(f.seconds) / floor,
+                    median(f.longestRead),
+                    median(f.longestStall));
     }
     return 0;
 }

@@ -14,11 +14,21 @@ namespace {
 using pennaro::Decimal;
 
 constexpr std::array<std::string_view, 12> kMoneyTexts = {
-    "1234.5", "-0.001425", "32", "71.25", "0.0000278", "102345.678",
-    "-1500", "1e3", "0.3", "-87.125", "20", "31.9875",
+    "1234.5",
+    "-0.001425",
+    "32",
+    "71.25",
+    "0.0000278",
+    "102345.678",
+    "-1500",
+    "1e3",
+    "0.3",
+    "-87.125",
+    "20",
+    "31.9875",
 };
 
-void parseStd(benchmark::State &state)
+void parseStd(benchmark::State& state)
 {
     for (auto _ : state) {
         for (const auto text : kMoneyTexts)
@@ -28,7 +38,7 @@ void parseStd(benchmark::State &state)
 }
 BENCHMARK(parseStd);
 
-void parseAndSumQt(benchmark::State &state)
+void parseAndSumQt(benchmark::State& state)
 {
     // The data layer hands over QStrings, so this is the path the analytics take.
     QStringList texts;
@@ -36,7 +46,7 @@ void parseAndSumQt(benchmark::State &state)
         texts.append(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
     for (auto _ : state) {
         Decimal total;
-        for (const QString &text : texts)
+        for (const QString& text : texts)
             total += Decimal::parse(text).value_or(Decimal());
         benchmark::DoNotOptimize(total);
     }
@@ -44,14 +54,14 @@ void parseAndSumQt(benchmark::State &state)
 }
 BENCHMARK(parseAndSumQt);
 
-void sumToText(benchmark::State &state)
+void sumToText(benchmark::State& state)
 {
     std::array<Decimal, kMoneyTexts.size()> values;
     for (std::size_t i = 0; i < kMoneyTexts.size(); ++i)
         values[i] = Decimal::parse(kMoneyTexts[i]).value_or(Decimal());
     for (auto _ : state) {
         Decimal total;
-        for (const Decimal &value : values)
+        for (const Decimal& value : values)
             total += value * values[0];
         benchmark::DoNotOptimize(total.toString());
     }
@@ -59,7 +69,7 @@ void sumToText(benchmark::State &state)
 }
 BENCHMARK(sumToText);
 
-void parseAndSumBeyond64Bits(benchmark::State &state)
+void parseAndSumBeyond64Bits(benchmark::State& state)
 {
     // The GMP fallback, for comparison with the small form above.
     const std::array<std::string_view, 3> texts = {
@@ -74,6 +84,6 @@ void parseAndSumBeyond64Bits(benchmark::State &state)
 }
 BENCHMARK(parseAndSumBeyond64Bits);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -67,7 +67,6 @@ QList<Trade> makeTrades(int n)
     return trades;
 }
 
-
 struct Fixture {
     QTemporaryDir dir;
     pennaro::AppDatabase db{dir.filePath(QStringLiteral("pennaro.sqlite"))};
@@ -129,7 +128,4 @@ BENCHMARK(BM_MonthFigures)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return pennaro::bench::runScreenBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return pennaro::bench::runScreenBenchmarks(argc, argv); }

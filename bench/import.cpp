@@ -43,35 +43,44 @@ using namespace pennaro;
 namespace {
 
 // PENNARO_BENCH_ROWS overrides the smaller size, for profiling runs.
-const int rowCount = qEnvironmentVariableIsSet("PENNARO_BENCH_ROWS") ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS") : 100000;
+const int rowCount = qEnvironmentVariableIsSet("PENNARO_BENCH_ROWS")
+                         ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS")
+                         : 100000;
 constexpr int millionRows = 1000000;
 const bool withMillion = qEnvironmentVariableIsSet("PENNARO_BENCH_MILLION");
-QTemporaryDir *workDir = nullptr;
+QTemporaryDir* workDir = nullptr;
 // Each timed step runs this many times (PENNARO_BENCH_REPEATS overrides it); the summary takes the
 // medians, since single wall-clock times on a shared machine wander with the disk.
-const int repeats = qEnvironmentVariableIsSet("PENNARO_BENCH_REPEATS") ? qEnvironmentVariableIntValue("PENNARO_BENCH_REPEATS") : 3;
+const int repeats = qEnvironmentVariableIsSet("PENNARO_BENCH_REPEATS")
+                        ? qEnvironmentVariableIntValue("PENNARO_BENCH_REPEATS")
+                        : 3;
 // Per figure and size: "floor/100000".
 std::map<std::string, std::vector<double>> seconds;
-std::vector<double> &secondsOf(const char *figure, int rows) {
+std::vector<double>& secondsOf(const char* figure, int rows)
+{
     return seconds[std::string(figure) + "/" + std::to_string(rows)];
 }
 
 // NaN for a figure that did not run (a filter left it out).
-double median(std::vector<double> values) {
-    if (values.empty()) return std::nan("");
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return std::nan("");
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-double since(std::chrono::steady_clock::time_point start) {
+double since(std::chrono::steady_clock::time_point start)
+{
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 QString csvPath(int rows) { return workDir->filePath(QStringLiteral("trades%1.csv").arg(rows)); }
 QString journalPath() { return workDir->filePath(QStringLiteral("journal.sqlite")); }
 
-void writeCsv(int rowCount) {
+void writeCsv(int rowCount)
+{
     bench::writeRoundTripCsv(csvPath(rowCount), rowCount);
     // On the disk before anything is timed: otherwise the floor, which runs first, shares the disk
     // with the file's write-back.
@@ -79,7 +88,8 @@ void writeCsv(int rowCount) {
 }
 
 // The file read and its guessed mapping applied to `settings`, as an import does before its run.
-ImportSource readGuessed(ImportSettings &settings, int rows) {
+ImportSource readGuessed(ImportSettings& settings, int rows)
+{
     QFile file(csvPath(rows));
     file.open(QIODevice::ReadOnly);
     ImportSource source = importSourceFromBytes(readAllLarge(file));
@@ -90,7 +100,8 @@ ImportSource readGuessed(ImportSettings &settings, int rows) {
 // The journal is opened (and, the first time, created) before the clock starts: making a new file
 // is not part of importing into it. The rest is what `pennaro-cli import` does: the first rows read
 // for the guess, then the run writing while the rest of the file is read.
-ImportCounts importOnce(std::chrono::steady_clock::time_point &start, int rows) {
+ImportCounts importOnce(std::chrono::steady_clock::time_point& start, int rows)
+{
     AppDatabase db(journalPath());
     db.getAccounts().waitForFinished();
     start = std::chrono::steady_clock::now();
@@ -101,9 +112,12 @@ ImportCounts importOnce(std::chrono::steady_clock::time_point &start, int rows) 
     ImportSettings settings;
     applyGuess(settings, guessFor(reader.head()));
     auto feed = std::make_shared<ImportFeed>();
-    const QFuture<ImportCounts> run =
-        runImport(db, feed, int(bytes.count('\n')), settings, importing::fallbackFx(settings.quoteCurrency),
-                  std::nullopt);
+    const QFuture<ImportCounts> run = runImport(db,
+                                                feed,
+                                                int(bytes.count('\n')),
+                                                settings,
+                                                importing::fallbackFx(settings.quoteCurrency),
+                                                std::nullopt);
     feed->add(reader.head().rows);
     for (QList<QStringList> part = reader.nextRows(2500); !part.isEmpty(); part = reader.nextRows(2500))
         feed->add(std::move(part));
@@ -112,18 +126,21 @@ ImportCounts importOnce(std::chrono::steady_clock::time_point &start, int rows) 
 }
 
 // Reading and parsing the whole file alone, as the import screen does when a file is picked.
-void BM_ReadFile(benchmark::State &state) {
+void BM_ReadFile(benchmark::State& state)
+{
     const int rows = int(state.range(0));
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         ImportSettings settings;
         const ImportSource source = readGuessed(settings, rows);
         secondsOf("reading", rows).push_back(since(start));
-        if (source.rows.size() != rows) state.SkipWithError("not every row was read");
+        if (source.rows.size() != rows)
+            state.SkipWithError("not every row was read");
     }
 }
 
-void BM_SqliteShellImport(benchmark::State &state) {
+void BM_SqliteShellImport(benchmark::State& state)
+{
     const int rows = int(state.range(0));
     const QString floorDb = workDir->filePath(QStringLiteral("floor.sqlite"));
     for (auto _ : state) {
@@ -135,28 +152,33 @@ void BM_SqliteShellImport(benchmark::State &state) {
         shell.closeWriteChannel();
         shell.waitForFinished(-1);
         secondsOf("floor", rows).push_back(since(start));
-        if (shell.exitCode() != 0) state.SkipWithError("sqlite3 shell failed");
+        if (shell.exitCode() != 0)
+            state.SkipWithError("sqlite3 shell failed");
     }
 }
 
-void BM_FirstImport(benchmark::State &state) {
+void BM_FirstImport(benchmark::State& state)
+{
     const int rows = int(state.range(0));
     for (auto _ : state) {
         QFile::remove(journalPath());
         std::chrono::steady_clock::time_point start;
         const ImportCounts counts = importOnce(start, rows);
         secondsOf("first", rows).push_back(since(start));
-        if (counts.imported != rows) state.SkipWithError("not every row was imported");
+        if (counts.imported != rows)
+            state.SkipWithError("not every row was imported");
     }
 }
 
-void BM_SecondImport(benchmark::State &state) {
+void BM_SecondImport(benchmark::State& state)
+{
     const int rows = int(state.range(0));
     for (auto _ : state) {
         std::chrono::steady_clock::time_point start;
         const ImportCounts counts = importOnce(start, rows);
         secondsOf("second", rows).push_back(since(start));
-        if (counts.duplicates != rows) state.SkipWithError("not every row was a duplicate");
+        if (counts.duplicates != rows)
+            state.SkipWithError("not every row was a duplicate");
     }
 }
 
@@ -166,7 +188,8 @@ struct PreparedRow {
     std::string ref, hash;
 };
 
-bool found(SQLite::Statement &query, const std::string &hash) {
+bool found(SQLite::Statement& query, const std::string& hash)
+{
     query.bindNoCopy(2, hash);
     const bool hit = query.executeStep();
     query.reset();
@@ -175,24 +198,32 @@ bool found(SQLite::Statement &query, const std::string &hash) {
 
 // The run's statements and nothing else: per row the look-up by order id and row hash and the insert,
 // each prepared once, in one transaction, as a run writes. Returns the rows inserted.
-int writeRows(SQLite::Database &c, const std::vector<PreparedRow> &rows, const std::string &insertText) {
-    c.exec("PRAGMA cache_size = -65536");  // the cache a run sets for itself
-    SQLite::Statement stored(c, "SELECT 1 FROM trades WHERE source_ref = ?1 "
-                                "UNION ALL SELECT 1 FROM trades WHERE row_hash = ?2 LIMIT 1");
+int writeRows(SQLite::Database& c, const std::vector<PreparedRow>& rows, const std::string& insertText)
+{
+    c.exec("PRAGMA cache_size = -65536"); // the cache a run sets for itself
+    SQLite::Statement stored(c,
+                             "SELECT 1 FROM trades WHERE source_ref = ?1 "
+                             "UNION ALL SELECT 1 FROM trades WHERE row_hash = ?2 LIMIT 1");
     SQLite::Statement insert(c, insertText);
     int count = 0;
     {
         SQLite::Transaction transaction(c);
-        for (const PreparedRow &row : rows) {
-            if (row.ref.empty()) stored.bind(1);
-            else stored.bindNoCopy(1, row.ref);
-            if (found(stored, row.hash)) continue;
+        for (const PreparedRow& row : rows) {
+            if (row.ref.empty())
+                stored.bind(1);
+            else
+                stored.bindNoCopy(1, row.ref);
+            if (found(stored, row.hash))
+                continue;
             for (std::size_t v = 0; v < row.values.size(); ++v) {
                 const int index = int(v) + 1;
-                const auto &value = row.values[v];
-                if (const auto *number = std::get_if<std::int64_t>(&value)) insert.bind(index, *number);
-                else if (const auto *text = std::get_if<std::string>(&value)) insert.bindNoCopy(index, *text);
-                else insert.bind(index);
+                const auto& value = row.values[v];
+                if (const auto* number = std::get_if<std::int64_t>(&value))
+                    insert.bind(index, *number);
+                else if (const auto* text = std::get_if<std::string>(&value))
+                    insert.bindNoCopy(index, *text);
+                else
+                    insert.bind(index);
             }
             insert.exec();
             insert.reset();
@@ -205,28 +236,35 @@ int writeRows(SQLite::Database &c, const std::vector<PreparedRow> &rows, const s
 
 // The floor of the journal's schema: writeRows over the file's rows, built beforehand, into a new
 // journal with its indexes.
-void BM_SameStatementsFloor(benchmark::State &state) {
+void BM_SameStatementsFloor(benchmark::State& state)
+{
     ImportSettings settings;
     const ImportSource source = readGuessed(settings, rowCount);
     const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
     datetime::LocalClock clock;
     std::string insertText;
     std::vector<PreparedRow> rows;
-    for (const QStringList &cells : source.rows) {
+    for (const QStringList& cells : source.rows) {
         std::optional<TradesCompanion> trade = importing::build(cells, settings, fx, &clock);
-        if (!trade) continue;
+        if (!trade)
+            continue;
         trade->accountId = 1;
         const SqlColumns columns = trade->toColumns();
-        if (insertText.empty()) insertText = sql::insertText("trades", columns);
+        if (insertText.empty())
+            insertText = sql::insertText("trades", columns);
         PreparedRow row;
-        for (const auto &[name, value] : columns) {
-            if (const auto *number = std::get_if<std::int64_t>(&value)) row.values.emplace_back(*number);
-            else if (const auto *text = std::get_if<QString>(&value))
+        for (const auto& [name, value] : columns) {
+            if (const auto* number = std::get_if<std::int64_t>(&value))
+                row.values.emplace_back(*number);
+            else if (const auto* text = std::get_if<QString>(&value))
                 row.values.emplace_back(text->toStdString());
-            else row.values.emplace_back(nullptr);
-            const auto *encoded = std::get_if<std::string>(&row.values.back());
-            if (encoded && std::string_view(name) == "source_ref") row.ref = *encoded;
-            if (encoded && std::string_view(name) == "row_hash") row.hash = *encoded;
+            else
+                row.values.emplace_back(nullptr);
+            const auto* encoded = std::get_if<std::string>(&row.values.back());
+            if (encoded && std::string_view(name) == "source_ref")
+                row.ref = *encoded;
+            if (encoded && std::string_view(name) == "row_hash")
+                row.hash = *encoded;
         }
         rows.push_back(std::move(row));
     }
@@ -236,29 +274,35 @@ void BM_SameStatementsFloor(benchmark::State &state) {
         db.getAccounts().waitForFinished();
         const auto start = std::chrono::steady_clock::now();
         const int inserted =
-            db.run([&](SQLite::Database &c) { return writeRows(c, rows, insertText); }).result();
+            db.run([&](SQLite::Database& c) { return writeRows(c, rows, insertText); }).result();
         secondsOf("statements", rowCount).push_back(since(start));
-        if (inserted != rowCount) state.SkipWithError("not every row was inserted");
+        if (inserted != rowCount)
+            state.SkipWithError("not every row was inserted");
     }
 }
 
 // The pure part of the run alone: every row checked and built into its trade row.
-void BM_BuildRows(benchmark::State &state) {
+void BM_BuildRows(benchmark::State& state)
+{
     ImportSettings settings;
     const ImportSource source = readGuessed(settings, rowCount);
     const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
     for (auto _ : state) {
         datetime::LocalClock clock;
         int built = 0;
-        for (const QStringList &row : source.rows) built += importing::build(row, settings, fx, &clock) ? 1 : 0;
-        if (built != rowCount) state.SkipWithError("not every row was built");
+        for (const QStringList& row : source.rows)
+            built += importing::build(row, settings, fx, &clock) ? 1 : 0;
+        if (built != rowCount)
+            state.SkipWithError("not every row was built");
     }
 }
 
 // The sizes each of the whole-file benchmarks runs at.
-void sizes(benchmark::internal::Benchmark *b) {
+void sizes(benchmark::internal::Benchmark* b)
+{
     b->Arg(rowCount);
-    if (withMillion) b->Arg(millionRows);
+    if (withMillion)
+        b->Arg(millionRows);
 }
 
 BENCHMARK(BM_SqliteShellImport)
@@ -272,39 +316,67 @@ BENCHMARK(BM_SameStatementsFloor)
     ->Repetitions(repeats)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_FirstImport)->Apply(sizes)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SecondImport)->Apply(sizes)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadFile)->Apply(sizes)->Iterations(1)->Repetitions(repeats)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstImport)
+    ->Apply(sizes)
+    ->Iterations(1)
+    ->Repetitions(repeats)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SecondImport)
+    ->Apply(sizes)
+    ->Iterations(1)
+    ->Repetitions(repeats)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ReadFile)
+    ->Apply(sizes)
+    ->Iterations(1)
+    ->Repetitions(repeats)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_BuildRows)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     workDir = &dir;
     writeCsv(rowCount);
-    if (withMillion) writeCsv(millionRows);
+    if (withMillion)
+        writeCsv(millionRows);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (const int rows : {rowCount, millionRows}) {
-        if (secondsOf("first", rows).empty() || secondsOf("floor", rows).empty()) continue;
+        if (secondsOf("first", rows).empty() || secondsOf("floor", rows).empty())
+            continue;
         const double floor = median(secondsOf("floor", rows)), first = median(secondsOf("first", rows)),
                      second = median(secondsOf("second", rows));
-        std::printf("\n%d rows, medians of %d runs: sqlite3 .import %.2f s, first import %.2f s (%.2fx the "
-                    "plain-table floor), second import %.2f s (%.2fx the first); reading and parsing the whole "
-                    "file alone %.2f s\n",
-                    rows, repeats, floor, first, first / floor, second, second / first,
-                    median(secondsOf("reading", rows)));
+        std::printf(
+            "\n%d rows, medians of %d runs: sqlite3 .import %.2f s, first import %.2f s (%.2fx the "
+            "plain-table floor), second import %.2f s (%.2fx the first); reading and parsing the whole "
+            "file alone %.2f s\n",
+            rows,
+            repeats,
+            floor,
+            first,
+            first / floor,
+            second,
+            second / first,
+            median(secondsOf("reading", rows)));
         if (!secondsOf("statements", rows).empty()) {
             const double statements = median(secondsOf("statements", rows));
-            std::printf("row by row, the look-up and insert statements on the journal's schema %.2f s: the first "
-                        "import is %.2fx them\n",
-                        statements, first / statements);
+            std::printf(
+                "row by row, the look-up and insert statements on the journal's schema %.2f s: the first "
+                "import is %.2fx them\n",
+                statements,
+                first / statements);
         }
         // The process's first import also pays for growing the heap, as a fresh command-line run does.
-        std::printf("the process's first import alone: %.2f s (%.2fx the floor)\n", secondsOf("first", rows).front(),
+        std::printf("the process's first import alone: %.2f s (%.2fx the floor)\n",
+                    secondsOf("first", rows).front(),
                     secondsOf("first", rows).front() / floor);
     }
     return 0;

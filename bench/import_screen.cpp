@@ -27,8 +27,9 @@ namespace {
 
 using namespace pennaro;
 
-const int rowCount =
-    qEnvironmentVariableIsSet("PENNARO_BENCH_ROWS") ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS") : 100000;
+const int rowCount = qEnvironmentVariableIsSet("PENNARO_BENCH_ROWS")
+                         ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS")
+                         : 100000;
 
 void BM_ImportScreenRun(benchmark::State& state)
 {

@@ -33,19 +33,23 @@ namespace {
 using namespace pennaro;
 using namespace pennaro::bench;
 
-const int rowCount =
-    qEnvironmentVariableIsSet("PENNARO_BENCH_ROWS") ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS") : 100000;
+const int rowCount = qEnvironmentVariableIsSet("PENNARO_BENCH_ROWS")
+                         ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS")
+                         : 100000;
 
-QTemporaryDir &workDir() {
+QTemporaryDir& workDir()
+{
     static QTemporaryDir dir;
     return dir;
 }
 
 // The journal, made once per run.
-const QString &sourceJournal() {
+const QString& sourceJournal()
+{
     static const QString path = [] {
         const QString given = qEnvironmentVariable("PENNARO_BENCH_JOURNAL");
-        if (!given.isEmpty()) return given;
+        if (!given.isEmpty())
+            return given;
         const QString made = workDir().filePath(QStringLiteral("source.sqlite"));
         writeJournal(made, realisticShape(rowCount));
         return made;
@@ -53,21 +57,24 @@ const QString &sourceJournal() {
     return path;
 }
 
-bool waitFor(const std::function<bool()> &done, int ms = 600000) {
+bool waitFor(const std::function<bool()>& done, int ms = 600000)
+{
     QDeadlineTimer deadline(ms);
     while (!done()) {
-        if (deadline.hasExpired()) return false;
+        if (deadline.hasExpired())
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     return true;
 }
 
-double floorMs(const QString &path) {
+double floorMs(const QString& path)
+{
     QElapsedTimer timer;
     timer.start();
-    sqlite3 *db = nullptr;
+    sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *statement = nullptr;
+    sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(db, "SELECT * FROM trades", -1, &statement, nullptr);
     std::size_t bytes = 0;
     while (sqlite3_step(statement) == SQLITE_ROW)
@@ -81,7 +88,8 @@ double floorMs(const QString &path) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void BM_RatingWhileTheJournalLoads(benchmark::State &state) {
+void BM_RatingWhileTheJournalLoads(benchmark::State& state)
+{
     const QDate today = QDate::currentDate();
     const QDate month(today.year(), today.month(), 1);
     double monthMs = 0;
@@ -101,15 +109,16 @@ void BM_RatingWhileTheJournalLoads(benchmark::State &state) {
         sinceOpen.start();
         TradeSnapshotPtr monthView;
         TradeSnapshotPtr whole;
-        db->watchTradesOfMonth(&context, month, today, [&](const TradeSnapshotPtr &s) { monthView = s; });
-        db->watchTradeSnapshot(&context, [&](const TradeSnapshotPtr &s) { whole = s; });
-        if (!waitFor([&] { return monthView != nullptr; })) state.SkipWithError("no month");
+        db->watchTradesOfMonth(&context, month, today, [&](const TradeSnapshotPtr& s) { monthView = s; });
+        db->watchTradeSnapshot(&context, [&](const TradeSnapshotPtr& s) { whole = s; });
+        if (!waitFor([&] { return monthView != nullptr; }))
+            state.SkipWithError("no month");
         monthMs += double(sinceOpen.nsecsElapsed()) / 1e6;
         if (monthView->size() == 0 || whole) {
             state.SkipWithError("the month is empty, or the whole journal came first");
             break;
         }
-        const Trade &rated = *monthView->begin();
+        const Trade& rated = *monthView->begin();
         const std::int64_t id = rated.id;
         const OptInt rating = OptInt(rated.rating.value_or(0) % 5 + 1);
         TradesCompanion change;
@@ -119,7 +128,8 @@ void BM_RatingWhileTheJournalLoads(benchmark::State &state) {
         db->updateTrade(id, change);
         waitFor([&] { return monthView->find(id) && monthView->find(id)->rating == rating; });
         state.SetIterationTime(double(shown.nsecsElapsed()) / 1e9);
-        if (whole) state.SkipWithError("the whole journal came before the rating showed");
+        if (whole)
+            state.SkipWithError("the whole journal came before the rating showed");
         waitFor([&] { return whole != nullptr; });
         wholeMs += double(sinceOpen.nsecsElapsed()) / 1e6;
 
@@ -132,7 +142,8 @@ void BM_RatingWhileTheJournalLoads(benchmark::State &state) {
         laterMs += double(rerated.nsecsElapsed()) / 1e6;
         QElapsedTimer views;
         views.start();
-        benchmark::DoNotOptimize(whole->inMonth(month).size() + whole->onDay(today).size() + whole->open().size());
+        benchmark::DoNotOptimize(whole->inMonth(month).size() + whole->onDay(today).size() +
+                                 whole->open().size());
         laterViewsMs = std::max(laterViewsMs, double(views.nsecsElapsed()) / 1e6);
         ++rounds;
         db.reset();
@@ -148,12 +159,14 @@ void BM_RatingWhileTheJournalLoads(benchmark::State &state) {
 }
 BENCHMARK(BM_RatingWhileTheJournalLoads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

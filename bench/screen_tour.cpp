@@ -35,8 +35,9 @@ namespace {
 
 using namespace pennaro;
 
-const int rowCount =
-    qEnvironmentVariableIsSet("PENNARO_BENCH_ROWS") ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS") : 100000;
+const int rowCount = qEnvironmentVariableIsSet("PENNARO_BENCH_ROWS")
+                         ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS")
+                         : 100000;
 
 struct Tour {
     std::unique_ptr<AppDatabase> db;
@@ -69,10 +70,11 @@ void saveShot(const QString& name)
 
 // A screen with a recompute off the interface thread is shown once that work has started and ended;
 // at 100k trades it runs for far longer than one poll of the event loop.
-template <class Page> std::function<bool()> shownAfterWork(bool (*busy)(const Page&))
+template <class Page>
+std::function<bool()> shownAfterWork(bool (*busy)(const Page&))
 {
     struct Seen {
-        const QWidget* page = nullptr;  // each opening is a new page
+        const QWidget* page = nullptr; // each opening is a new page
         bool busy = false;
     };
     auto seen = std::make_shared<Seen>();
@@ -100,19 +102,19 @@ void openScreen(benchmark::State& state, const QString& name, const std::functio
         tour->window->pushPage(open());
         double pageStall = 0;
         bench::waitUntil(ready, pageStall);
-        tour->window->grab();  // the first frame with the figures
+        tour->window->grab(); // the first frame with the figures
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         stall = std::max(stall, pageStall);
         rss = residentMb();
         if (!shot) {
-            bench::settle(200);  // pending layouts done, for the picture only
+            bench::settle(200); // pending layouts done, for the picture only
             saveShot(name);
             shot = true;
         }
         tour->window->popPage();
         // Outside exec() a deferred delete waits for an explicit send; the program's loop does it.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        bench::settle(300);  // the page's work let go before the next opening
+        bench::settle(300); // the page's work let go before the next opening
     }
     state.counters["stall_ms"] = stall;
     state.counters["rss_mb"] = rss;
@@ -122,24 +124,31 @@ const auto always = [] { return true; };
 
 void BM_Analytics(benchmark::State& state)
 {
-    openScreen(state, QStringLiteral("analytics"), tour->home->destinations().analytics,
+    openScreen(state,
+               QStringLiteral("analytics"),
+               tour->home->destinations().analytics,
                shownAfterWork<AnalyticsPage>([](const AnalyticsPage& p) { return p.isComputing(); }));
 }
 void BM_Insights(benchmark::State& state)
 {
-    openScreen(state, QStringLiteral("insights"), tour->home->destinations().insights,
+    openScreen(state,
+               QStringLiteral("insights"),
+               tour->home->destinations().insights,
                shownAfterWork<InsightsPage>([](const InsightsPage& p) { return p.computing(); }));
 }
 void BM_Report(benchmark::State& state)
 {
     openScreen(
-        state, QStringLiteral("report"),
+        state,
+        QStringLiteral("report"),
         [] { return new ReportPage(*tour->db, QStringLiteral("TWD"), QStringLiteral("all")); },
         shownAfterWork<ReportPage>([](const ReportPage& p) { return p.computing(); }));
 }
 void BM_Search(benchmark::State& state)
 {
-    openScreen(state, QStringLiteral("search"), tour->home->destinations().search,
+    openScreen(state,
+               QStringLiteral("search"),
+               tour->home->destinations().search,
                shownAfterWork<SearchPage>([](const SearchPage& p) { return !p.isUpToDate(); }));
 }
 void BM_Risk(benchmark::State& state)
@@ -169,7 +178,8 @@ void BM_ImportFile(benchmark::State& state)
         bench::writeRoundTripCsv(csv, rowCount);
     const auto load = std::make_shared<QFuture<void>>();
     openScreen(
-        state, QStringLiteral("import_file"),
+        state,
+        QStringLiteral("import_file"),
         [csv, load] {
             auto* page = qobject_cast<ImportPage*>(tour->home->destinations().importCsv());
             *load = page->loadFile(csv);
@@ -206,9 +216,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The screens find backups, exports and images below the documents folder of this home.
     QTemporaryDir temporary;
-    const QString home = qEnvironmentVariableIsSet("PENNARO_BENCH_DIR")
-                             ? QDir(qEnvironmentVariable("PENNARO_BENCH_DIR")).absoluteFilePath(QStringLiteral("tour"))
-                             : temporary.path();
+    const QString home =
+        qEnvironmentVariableIsSet("PENNARO_BENCH_DIR")
+            ? QDir(qEnvironmentVariable("PENNARO_BENCH_DIR")).absoluteFilePath(QStringLiteral("tour"))
+            : temporary.path();
     QDir().mkpath(home + QStringLiteral("/Documents"));
     qputenv("HOME", home.toUtf8());
     QApplication app(argc, argv);
@@ -221,7 +232,8 @@ int main(int argc, char** argv)
     tour = &state;
     state.db = std::make_unique<AppDatabase>(journal);
     // Rates from nowhere: the screens fall back as they do offline, without waiting on a network.
-    state.fx = std::make_unique<FxService>(QUrl(QStringLiteral("http://127.0.0.1:9")), std::chrono::milliseconds(200));
+    state.fx = std::make_unique<FxService>(QUrl(QStringLiteral("http://127.0.0.1:9")),
+                                           std::chrono::milliseconds(200));
     state.home = new HomePage(*state.db, *state.fx);
     wireHomeDestinations(*state.home, *state.db, *state.fx);
     state.window = std::make_unique<MainWindow>(state.home);

@@ -26,14 +26,30 @@ namespace {
 
 using pennaro::Trade;
 
-const char* const kSymbols[] = {"2330", "2317", "0050", "AAPL", "TSLA", "NVDA", "BTCUSDT", "ETHUSDT",
-                                "EURUSD", "XAUUSD", "TXF", "2454"};
-const char* const kAssets[] = {"stock_tw", "stock_tw", "stock_tw", "stock_us", "stock_us", "stock_us",
-                               "crypto", "crypto", "forex", "metal", "tw_futures", "stock_tw"};
-const char* const kNotes[] = {"法說會前佈局，量縮整理後突破", "follow the trend, tight stop", "追高被套，下次等回測",
-                              "earnings play", "", "均線糾結後放量"};
-const char* const kStrategies[] = {R"(["突破"])", R"(["回踩","順勢"])", R"(["區間"])", nullptr, R"(["搶反彈"])"};
-const char* const kMistakes[] = {nullptr, R"(["追單"])", nullptr, R"(["凹單","不守停損"])", nullptr, nullptr, nullptr};
+const char* const kSymbols[] = {
+    "2330", "2317", "0050", "AAPL", "TSLA", "NVDA", "BTCUSDT", "ETHUSDT", "EURUSD", "XAUUSD", "TXF", "2454"};
+const char* const kAssets[] = {"stock_tw",
+                               "stock_tw",
+                               "stock_tw",
+                               "stock_us",
+                               "stock_us",
+                               "stock_us",
+                               "crypto",
+                               "crypto",
+                               "forex",
+                               "metal",
+                               "tw_futures",
+                               "stock_tw"};
+const char* const kNotes[] = {"法說會前佈局，量縮整理後突破",
+                              "follow the trend, tight stop",
+                              "追高被套，下次等回測",
+                              "earnings play",
+                              "",
+                              "均線糾結後放量"};
+const char* const kStrategies[] = {
+    R"(["突破"])", R"(["回踩","順勢"])", R"(["區間"])", nullptr, R"(["搶反彈"])"};
+const char* const kMistakes[] = {
+    nullptr, R"(["追單"])", nullptr, R"(["凹單","不守停損"])", nullptr, nullptr, nullptr};
 
 // n trades, newest first as the journal delivers them, one every 20 minutes back from now, in
 // twelve symbols over six asset classes, most with a note and some with tags; a few still open.
@@ -58,7 +74,8 @@ QList<Trade> makeTrades(int n)
         t.grossAmount = QString::number((1 + i % 40) * (50 + i % 700));
         t.openedAt = clock.at(now - 60 - 1200LL * i);
         t.fxToTwd = t.quoteCurrency == QLatin1String("USD") ? QStringLiteral("31.85") : QStringLiteral("1");
-        t.fxToUsd = t.quoteCurrency == QLatin1String("USD") ? QStringLiteral("1") : QStringLiteral("0.0313972");
+        t.fxToUsd =
+            t.quoteCurrency == QLatin1String("USD") ? QStringLiteral("1") : QStringLiteral("0.0313972");
         if (const char* note = kNotes[i % 6]; *note != 0)
             t.note = QString::fromUtf8(note);
         if (const char* tags = kStrategies[i % 5])
@@ -78,7 +95,6 @@ QList<Trade> makeTrades(int n)
     return trades;
 }
 
-
 // Preparing one delivery: texts lower-cased, instants and converted results, once per snapshot.
 void BM_PrepareDelivery(benchmark::State& state)
 {
@@ -97,11 +113,11 @@ BENCHMARK(BM_PrepareDelivery)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmar
 void BM_FilterPass(benchmark::State& state)
 {
     static const char* const queries[] = {"", "2", "突破", "stop", "zzz", "btc"};
-    const pennaro::TradeSearchIndex index(pennaro::TradeSnapshot::of(makeTrades(int(state.range(0)))), u"all",
-                                          u"TWD");
+    const pennaro::TradeSearchIndex index(
+        pennaro::TradeSnapshot::of(makeTrades(int(state.range(0)))), u"all", u"TWD");
     const int which = int(state.range(1));
-    pennaro::TradeSearchFilter filter{QString::fromUtf8(queries[which]), std::nullopt, 0,
-                                      QDateTime::currentDateTime()};
+    pennaro::TradeSearchFilter filter{
+        QString::fromUtf8(queries[which]), std::nullopt, 0, QDateTime::currentDateTime()};
     if (which == 5) {
         filter.assetCode = QStringLiteral("crypto");
         filter.days = 30;
@@ -114,9 +130,7 @@ void BM_FilterPass(benchmark::State& state)
     }
     state.counters["kept"] = double(kept);
 }
-BENCHMARK(BM_FilterPass)
-    ->ArgsProduct({{100000}, {0, 1, 2, 3, 4, 5}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterPass)->ArgsProduct({{100000}, {0, 1, 2, 3, 4, 5}})->Unit(benchmark::kMillisecond);
 
 struct Page {
     QTemporaryDir dir;
@@ -129,7 +143,7 @@ struct Page {
         page = std::make_unique<pennaro::SearchPage>(db, fx, QStringLiteral("TWD"), QStringLiteral("all"));
         page->resize(1280, 800);
         page->show();
-        pennaro::bench::settle(500);  // the page's own (empty) delivery lands first
+        pennaro::bench::settle(500); // the page's own (empty) delivery lands first
         page->applyTrades(pennaro::TradeSnapshot::of(trades));
         while (!page->isUpToDate())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -143,8 +157,12 @@ void BM_KeystrokeToRepaint(benchmark::State& state)
 {
     const QList<Trade> trades = makeTrades(int(state.range(0)));
     Page fixture(trades);
-    const QStringList texts{QStringLiteral("2"), QStringLiteral("23"), QStringLiteral("233"),
-                            QStringLiteral("2330"), QStringLiteral("233"), QStringLiteral("23")};
+    const QStringList texts{QStringLiteral("2"),
+                            QStringLiteral("23"),
+                            QStringLiteral("233"),
+                            QStringLiteral("2330"),
+                            QStringLiteral("233"),
+                            QStringLiteral("23")};
     int i = 0;
     for (auto _ : state) {
         fixture.page->queryField()->setText(texts[i++ % texts.size()]);
@@ -193,7 +211,8 @@ void BM_ScrollFrame(benchmark::State& state)
     QScrollBar* bar = fixture.page->resultList()->verticalScrollBar();
     int position = 0;
     for (auto _ : state) {
-        position = (position + fixture.page->resultList()->viewport()->height()) % std::max(1, bar->maximum());
+        position =
+            (position + fixture.page->resultList()->viewport()->height()) % std::max(1, bar->maximum());
         bar->setValue(position);
         const QPixmap frame = fixture.page->resultList()->viewport()->grab();
         benchmark::DoNotOptimize(frame.cacheKey());
@@ -210,9 +229,17 @@ void BM_SqliteRead(benchmark::State& state)
     db.run([&trades](SQLite::Database& connection) {
           SQLite::Transaction transaction(connection);
           for (const Trade& t : trades) {
-              pennaro::TradesCompanion row = pennaro::TradesCompanion::insert(
-                  t.assetClass, t.symbol, t.quantity, t.price, t.quoteCurrency, t.grossAmount, t.quoteCurrency,
-                  t.openedAt.toDateTime(), t.fxToTwd, t.fxToUsd, QString::number(t.id));
+              pennaro::TradesCompanion row = pennaro::TradesCompanion::insert(t.assetClass,
+                                                                              t.symbol,
+                                                                              t.quantity,
+                                                                              t.price,
+                                                                              t.quoteCurrency,
+                                                                              t.grossAmount,
+                                                                              t.quoteCurrency,
+                                                                              t.openedAt.toDateTime(),
+                                                                              t.fxToTwd,
+                                                                              t.fxToUsd,
+                                                                              QString::number(t.id));
               row.note = t.note;
               row.strategyTag = t.strategyTag;
               row.mistakeTags = t.mistakeTags;
@@ -233,7 +260,4 @@ BENCHMARK(BM_SqliteRead)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasurePro
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return pennaro::bench::runScreenBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return pennaro::bench::runScreenBenchmarks(argc, argv); }

@@ -10,9 +10,10 @@
 
 using namespace pennaro;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const ImportSource source =
-        importSourceFromBytes(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
+        importSourceFromBytes(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
     const CsvMappingResult guess = guessFor(source);
     for (const bool roundTrip : {true, false}) {
         ImportSettings settings;
@@ -21,16 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
         datetime::LocalClock clock;
         int rows = 0;
-        for (const QStringList &row : source.rows) {
-            if (++rows > 64) break;
+        for (const QStringList& row : source.rows) {
+            if (++rows > 64)
+                break;
             importing::previewLine(row, settings);
             const auto companion = importing::build(row, settings, fx);
-            if (companion && companion->rowHash.value().size() != 64) __builtin_trap();
+            if (companion && companion->rowHash.value().size() != 64)
+                __builtin_trap();
             // A run's clock must build exactly the row that asking the system for every time builds.
             const auto viaClock = importing::build(row, settings, fx, &clock);
-            if (bool(companion) != bool(viaClock) || (companion && companion->toColumns() != viaClock->toColumns()))
+            if (bool(companion) != bool(viaClock) ||
+                (companion && companion->toColumns() != viaClock->toColumns()))
                 __builtin_trap();
-            for (const QString &cell : row) {
+            for (const QString& cell : row) {
                 importing::parseDec(cell);
                 importing::parseDate(cell);
             }

@@ -4,17 +4,17 @@
 #define PENNARO_WINTAB_SHIM_H
 #include <windows.h>
 #ifndef WINELIB_NAME_AW
-# ifdef UNICODE
-#  define WINELIB_NAME_AW(func) func##W
-# else
-#  define WINELIB_NAME_AW(func) func##A
-# endif
+#ifdef UNICODE
+#define WINELIB_NAME_AW(func) func##W
+#else
+#define WINELIB_NAME_AW(func) func##A
+#endif
 #endif
 #ifndef DECL_WINELIB_TYPE_AW
-# define DECL_WINELIB_TYPE_AW(type) typedef WINELIB_NAME_AW(type) type;
+#define DECL_WINELIB_TYPE_AW(type) typedef WINELIB_NAME_AW(type) type;
 #endif
 #ifndef API
-# define API WINAPI
+#define API WINAPI
 #endif
 #include "wine_wintab.h"
 #endif

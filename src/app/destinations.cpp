@@ -28,8 +28,12 @@ void wireHomeDestinations(HomePage& home, AppDatabase& db, FxService& fx)
     destinations.addTrade = [&db, &fx, preferredAccount] {
         return new AddTradePage(db, fx, std::nullopt, preferredAccount());
     };
-    destinations.editTrade = [&db, &fx](const Trade& trade) { return new AddTradePage(db, fx, trade, std::nullopt); };
-    destinations.importCsv = [&db, &fx, preferredAccount] { return new ImportPage(db, fx, preferredAccount()); };
+    destinations.editTrade = [&db, &fx](const Trade& trade) {
+        return new AddTradePage(db, fx, trade, std::nullopt);
+    };
+    destinations.importCsv = [&db, &fx, preferredAccount] {
+        return new ImportPage(db, fx, preferredAccount());
+    };
     destinations.search = [&home, &db, &fx] {
         const HomeContext context = home.context();
         return new SearchPage(db, fx, context.displayCurrency, context.selectedAccount);

@@ -15,7 +15,8 @@
 #include <QDir>
 #include <QIcon>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv)
+{
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("交易紀錄"));
     QApplication::setOrganizationName(QStringLiteral("Pennaro"));
@@ -24,7 +25,8 @@ int main(int argc, char **argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral(PENNARO_APP_ID));
     QIcon icon;
     const QDir iconSizes(QStringLiteral(":/icon"));
-    for (const QString& file : iconSizes.entryList(QDir::Files)) icon.addFile(iconSizes.filePath(file));
+    for (const QString& file : iconSizes.entryList(QDir::Files))
+        icon.addFile(iconSizes.filePath(file));
     QApplication::setWindowIcon(icon);
     pennaro::installChineseTranslations(app);
     pennaro::WheelGuard::install(app);

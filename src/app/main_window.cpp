@@ -2,9 +2,7 @@
 
 namespace pennaro {
 
-MainWindow::MainWindow(QWidget* rootPage, QWidget* parent)
-    : QMainWindow(parent)
-    , _stack(new PageStack(this))
+MainWindow::MainWindow(QWidget* rootPage, QWidget* parent) : QMainWindow(parent), _stack(new PageStack(this))
 {
     setWindowTitle(QStringLiteral("交易紀錄"));
     setObjectName(QStringLiteral("MainWindow"));
@@ -17,9 +15,6 @@ MainWindow::MainWindow(QWidget* rootPage, QWidget* parent)
         setRootPage(rootPage);
 }
 
-void MainWindow::showSnackBar(const QString& text, int ms)
-{
-    pennaro::showSnackBar(this, text, ms);
-}
+void MainWindow::showSnackBar(const QString& text, int ms) { pennaro::showSnackBar(this, text, ms); }
 
 } // namespace pennaro

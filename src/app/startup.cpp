@@ -10,18 +10,18 @@ namespace pennaro {
 
 namespace {
 
-backup::JournalFiles journalIn(const QString &documents) {
+backup::JournalFiles journalIn(const QString& documents)
+{
     return backup::JournalFiles::of(QDir(documents).filePath(QStringLiteral("pennaro.sqlite")));
 }
 
-}  // namespace
+} // namespace
 
-void applyPendingRestore(const QString &documents) {
-    backup::applyPendingRestore(journalIn(documents));
-}
+void applyPendingRestore(const QString& documents) { backup::applyPendingRestore(journalIn(documents)); }
 
-void startAutoBackup(AppDatabase &db, const QString &documents) {
+void startAutoBackup(AppDatabase& db, const QString& documents)
+{
     backup::startAutoBackup(db, journalIn(documents).backups, QDate::currentDate());
 }
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -58,17 +58,18 @@ const char usageText[] =
     "          check FILE and schedule it to replace the journal at the next open\n";
 
 struct Options {
-    QString dbPath;  // empty: the default journal, looked up only by the commands that open one
+    QString dbPath; // empty: the default journal, looked up only by the commands that open one
     bool dbGiven = false;
     QString command;
     QStringList commandArgs;
 };
 
-Options parseGlobal(const QStringList &arguments) {
+Options parseGlobal(const QStringList& arguments)
+{
     Options options;
     int i = 0;
     for (; i < arguments.size(); ++i) {
-        const QString &arg = arguments[i];
+        const QString& arg = arguments[i];
         if (arg == QLatin1String("--db")) {
             if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
                 throw UsageError("--db needs a path");
@@ -77,7 +78,8 @@ Options parseGlobal(const QStringList &arguments) {
             options.dbGiven = true;
         } else if (arg.startsWith(QLatin1String("--db="))) {
             options.dbPath = arg.mid(5);
-            if (options.dbPath.isEmpty()) throw UsageError("--db needs a path");
+            if (options.dbPath.isEmpty())
+                throw UsageError("--db needs a path");
             options.dbGiven = true;
         } else if (arg.startsWith(QLatin1String("-"))) {
             throw UsageError("unknown option " + arg.toStdString());
@@ -85,26 +87,33 @@ Options parseGlobal(const QStringList &arguments) {
             break;
         }
     }
-    if (i >= arguments.size()) throw UsageError("no command given");
+    if (i >= arguments.size())
+        throw UsageError("no command given");
     options.command = arguments[i];
     options.commandArgs = arguments.mid(i + 1);
     return options;
 }
 
-void printText(const QByteArray &text) {
+void printText(const QByteArray& text)
+{
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     std::fflush(stdout);
 }
 
-void printJson(const QJsonObject &object) { printText(QJsonDocument(object).toJson(QJsonDocument::Indented)); }
+void printJson(const QJsonObject& object)
+{
+    printText(QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
 
-int info(AppDatabase &db, const Options &options) {
-    if (!options.commandArgs.isEmpty()) throw UsageError("info takes no options");
+int info(AppDatabase& db, const Options& options)
+{
+    if (!options.commandArgs.isEmpty())
+        throw UsageError("info takes no options");
     struct Counts {
         int version;
         qint64 accounts, trades, instruments;
     };
-    const Counts counts = db.run([](SQLite::Database &c) {
+    const Counts counts = db.run([](SQLite::Database& c) {
                                 return Counts{c.execAndGet("PRAGMA user_version").getInt(),
                                               c.execAndGet("SELECT COUNT(*) FROM accounts").getInt64(),
                                               c.execAndGet("SELECT COUNT(*) FROM trades").getInt64(),
@@ -122,19 +131,23 @@ int info(AppDatabase &db, const Options &options) {
 
 // Waits for a future while the event loop runs, for the network replies behind it.
 template <class T>
-T await(QFuture<T> future) {
+T await(QFuture<T> future)
+{
     if (!future.isFinished()) {
         QEventLoop loop;
         QFutureWatcher<T> watcher;
         QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
         watcher.setFuture(future);
-        if (!future.isFinished()) loop.exec();
+        if (!future.isFinished())
+            loop.exec();
     }
     return future.result();
 }
 
-QString optionValue(const QStringList &args, qsizetype &i) {
-    if (i + 1 >= args.size()) throw UsageError(args[i].toStdString() + " needs a value");
+QString optionValue(const QStringList& args, qsizetype& i)
+{
+    if (i + 1 >= args.size())
+        throw UsageError(args[i].toStdString() + " needs a value");
     return args[++i];
 }
 
@@ -142,25 +155,29 @@ QString optionValue(const QStringList &args, qsizetype &i) {
 struct ImportRequest {
     QString file;
     std::optional<std::int64_t> account;
-    ImportSettings settings;  // crypto quoted in USDT, round trips, unless told otherwise
+    ImportSettings settings; // crypto quoted in USDT, round trips, unless told otherwise
 };
 
-ImportRequest parseImportRequest(const QStringList &args, const char *command, bool takesAccount) {
+ImportRequest parseImportRequest(const QStringList& args, const char* command, bool takesAccount)
+{
     ImportRequest request;
-    ImportSettings &settings = request.settings;
+    ImportSettings& settings = request.settings;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
+        const QString& arg = args[i];
         if (takesAccount && arg == QLatin1String("--account")) {
             bool ok = false;
             request.account = optionValue(args, i).toLongLong(&ok);
-            if (!ok) throw UsageError("--account takes an account id");
+            if (!ok)
+                throw UsageError("--account takes an account id");
         } else if (arg == QLatin1String("--asset")) {
             const auto asset = AssetClassX::tryFromCode(optionValue(args, i));
-            if (!asset) throw UsageError("--asset takes one of stock_tw, tw_futures, stock_us, crypto, forex, metal");
+            if (!asset)
+                throw UsageError("--asset takes one of stock_tw, tw_futures, stock_us, crypto, forex, metal");
             settings.assetClass = *asset;
         } else if (arg == QLatin1String("--quote")) {
             settings.quoteCurrency = optionValue(args, i).trimmed().toUpper();
-            if (settings.quoteCurrency.isEmpty()) throw UsageError("--quote takes a currency code");
+            if (settings.quoteCurrency.isEmpty())
+                throw UsageError("--quote takes a currency code");
         } else if (arg == QLatin1String("--single")) {
             settings.roundTrip = false;
         } else if (arg.startsWith(u'-') || !request.file.isEmpty()) {
@@ -169,23 +186,27 @@ ImportRequest parseImportRequest(const QStringList &args, const char *command, b
             request.file = arg;
         }
     }
-    if (request.file.isEmpty()) throw UsageError(std::string(command) + " needs a CSV file");
+    if (request.file.isEmpty())
+        throw UsageError(std::string(command) + " needs a CSV file");
     return request;
 }
 
-ImportSource readImportSource(const QString &file) {
+ImportSource readImportSource(const QString& file)
+{
     QFile input(file);
     const QByteArray bytes = input.open(QIODevice::ReadOnly) ? readAllLarge(input) : QByteArray();
     if (!input.isOpen() || input.error() != QFileDevice::NoError)
         throw std::runtime_error("cannot read " + file.toStdString() + ": " +
                                  input.errorString().toStdString());
     ImportSource source = importSourceFromBytes(bytes);
-    if (source.notText) throw std::runtime_error(file.toStdString() + " is not a CSV text file");
+    if (source.notText)
+        throw std::runtime_error(file.toStdString() + " is not a CSV text file");
     return source;
 }
 
 // The mapping as text: each field with the column it reads, named so that equal headers stay apart.
-QJsonObject mappingJson(const ImportSettings &settings, const QStringList &headers) {
+QJsonObject mappingJson(const ImportSettings& settings, const QStringList& headers)
+{
     QJsonObject mapping;
     for (auto it = settings.mapping.cbegin(); it != settings.mapping.cend(); ++it)
         mapping.insert(it.key(), distinctColumnLabel(headers, it.value()));
@@ -195,9 +216,10 @@ QJsonObject mappingJson(const ImportSettings &settings, const QStringList &heade
 // Rows handed to the run in parts of this many while the rest of the file is read.
 constexpr int importFeedRows = 2500;
 
-int importFile(AppDatabase &db, const Options &options) {
+int importFile(AppDatabase& db, const Options& options)
+{
     ImportRequest request = parseImportRequest(options.commandArgs, "import", true);
-    ImportSettings &settings = request.settings;
+    ImportSettings& settings = request.settings;
     QFile input(request.file);
     const QByteArray bytes = input.open(QIODevice::ReadOnly) ? readAllLarge(input) : QByteArray();
     if (!input.isOpen() || input.error() != QFileDevice::NoError)
@@ -205,18 +227,20 @@ int importFile(AppDatabase &db, const Options &options) {
                                  input.errorString().toStdString());
     // The guess needs the first rows only: the run starts on them while the rest of the file is read.
     ImportSourceReader reader(bytes, 20);
-    const ImportSource &head = reader.head();
-    if (head.notText) throw std::runtime_error(request.file.toStdString() + " is not a CSV text file");
+    const ImportSource& head = reader.head();
+    if (head.notText)
+        throw std::runtime_error(request.file.toStdString() + " is not a CSV text file");
     const CsvMappingResult guess = guessFor(head);
     applyGuess(settings, guess);
 
     settings.taxCalc = TaxCalculator::fromMap(db.getFeeSettings().result());
-    for (const Instrument &instrument : db.getInstruments().result())
+    for (const Instrument& instrument : db.getInstruments().result())
         if (const auto value = Decimal::parse(instrument.pointValue))
             settings.pointValues.insert(instrument.symbol.toUpper(), *value);
     FxService fx;
     const auto rates = await(fx.ratesFor(settings.quoteCurrency));
-    const FxPair pair = rates ? FxPair{rates->toTwd, rates->toUsd} : importing::fallbackFx(settings.quoteCurrency);
+    const FxPair pair =
+        rates ? FxPair{rates->toTwd, rates->toUsd} : importing::fallbackFx(settings.quoteCurrency);
 
     auto feed = std::make_shared<ImportFeed>();
     // The file's lines: the rows it holds, give or take its header and quoted line breaks.
@@ -243,11 +267,13 @@ int importFile(AppDatabase &db, const Options &options) {
 
 // The display currency and account filter options that the stats and report commands share; true
 // when args[i] was one of them (and i then points at its value).
-bool readViewOption(const QStringList &args, qsizetype &i, QString &currency, QString &account) {
-    const QString &arg = args[i];
+bool readViewOption(const QStringList& args, qsizetype& i, QString& currency, QString& account)
+{
+    const QString& arg = args[i];
     if (arg == QLatin1String("--currency")) {
         currency = optionValue(args, i).toUpper();
-        if (currency != u"TWD" && currency != u"USD") throw UsageError("--currency takes TWD or USD");
+        if (currency != u"TWD" && currency != u"USD")
+            throw UsageError("--currency takes TWD or USD");
         return true;
     }
     if (arg == QLatin1String("--account")) {
@@ -255,32 +281,39 @@ bool readViewOption(const QStringList &args, qsizetype &i, QString &currency, QS
         bool ok = value == u"all";
         // Written back in plain decimal, the form the account filter compares ids in.
         account = ok ? value : QString::number(value.toLongLong(&ok));
-        if (!ok) throw UsageError("--account takes all or an account id");
+        if (!ok)
+            throw UsageError("--account takes all or an account id");
         return true;
     }
     return false;
 }
 
-void requireAccount(const QList<Account> &accounts, const QString &filter) {
-    if (filter != u"all" && std::none_of(accounts.begin(), accounts.end(), [&](const Account &a) {
+void requireAccount(const QList<Account>& accounts, const QString& filter)
+{
+    if (filter != u"all" && std::none_of(accounts.begin(), accounts.end(), [&](const Account& a) {
             return QString::number(a.id) == filter;
         }))
         throw std::runtime_error("no account with id " + filter.toStdString());
 }
 
-QString encodingName(TextEncoding encoding) {
+QString encodingName(TextEncoding encoding)
+{
     switch (encoding) {
     case TextEncoding::utf16le:
-    case TextEncoding::utf16be: return QStringLiteral("utf-16");
-    case TextEncoding::big5: return QStringLiteral("big5");
-    case TextEncoding::utf8: break;
+    case TextEncoding::utf16be:
+        return QStringLiteral("utf-16");
+    case TextEncoding::big5:
+        return QStringLiteral("big5");
+    case TextEncoding::utf8:
+        break;
     }
     return QStringLiteral("utf-8");
 }
 
 // What `import` would do with the file, through the same reading, guess and row checks as the import
 // screen, and the screen's preview line for every data row. Needs no journal: nothing is opened.
-int preview(const Options &options) {
+int preview(const Options& options)
+{
     ImportRequest request = parseImportRequest(options.commandArgs, "preview", false);
     const ImportSource source = readImportSource(request.file);
     const CsvMappingResult guess = guessFor(source);
@@ -288,7 +321,7 @@ int preview(const Options &options) {
 
     QJsonArray rows;
     QJsonArray verdicts;
-    for (const QStringList &row : source.rows) {
+    for (const QStringList& row : source.rows) {
         rows.append(QJsonArray::fromStringList(row));
         verdicts.append(importing::previewLine(row, request.settings));
     }
@@ -305,7 +338,8 @@ int preview(const Options &options) {
 }
 
 // The capital as both analysis screens load it: the selected accounts' own, else the stored setting.
-CapitalAmount loadCapital(AppDatabase &db, const QList<Account> &accounts, QStringView accountFilter) {
+CapitalAmount loadCapital(AppDatabase& db, const QList<Account>& accounts, QStringView accountFilter)
+{
     std::optional<CapitalSetting> setting;
     if (const std::optional<ops::Capital> stored = db.getCapital().result())
         setting = CapitalSetting{stored->amount, stored->currency};
@@ -313,22 +347,27 @@ CapitalAmount loadCapital(AppDatabase &db, const QList<Account> &accounts, QStri
 }
 
 // The journal's trades; figures over a journal with unreadable rows would be wrong without saying so.
-TradeSnapshotPtr soundTrades(AppDatabase &db) {
+TradeSnapshotPtr soundTrades(AppDatabase& db)
+{
     TradeSnapshotPtr trades = db.tradeSnapshot().result();
     if (!trades->damaged().isEmpty())
         throw std::runtime_error(trades->damaged().first().message.toStdString());
     return trades;
 }
 
-int stats(AppDatabase &db, const Options &options) {
+int stats(AppDatabase& db, const Options& options)
+{
     AnalyticsChoices choices;
-    const QStringList &args = options.commandArgs;
+    const QStringList& args = options.commandArgs;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        if (readViewOption(args, i, choices.currency, choices.account)) continue;
-        const QString &arg = args[i];
+        if (readViewOption(args, i, choices.currency, choices.account))
+            continue;
+        const QString& arg = args[i];
         if (arg == QLatin1String("--range")) {
             choices.range = optionValue(args, i);
-            if (!QStringList{QStringLiteral("all"), QStringLiteral("month"), QStringLiteral("3m"),
+            if (!QStringList{QStringLiteral("all"),
+                             QStringLiteral("month"),
+                             QStringLiteral("3m"),
                              QStringLiteral("year")}
                      .contains(choices.range))
                 throw UsageError("--range takes all, month, 3m or year");
@@ -347,16 +386,19 @@ int stats(AppDatabase &db, const Options &options) {
     return exitOk;
 }
 
-int report(AppDatabase &db, const Options &options) {
+int report(AppDatabase& db, const Options& options)
+{
     QString currency = QStringLiteral("TWD");
     QString account = QStringLiteral("all");
     QDateTime now = QDateTime::currentDateTime();
-    const QStringList &args = options.commandArgs;
+    const QStringList& args = options.commandArgs;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        if (readViewOption(args, i, currency, account)) continue;
+        if (readViewOption(args, i, currency, account))
+            continue;
         if (args[i] == QLatin1String("--now")) {
             now = QDateTime::fromString(optionValue(args, i), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-            if (!now.isValid()) throw UsageError("--now takes a local time as yyyy-MM-ddTHH:mm:ss");
+            if (!now.isValid())
+                throw UsageError("--now takes a local time as yyyy-MM-ddTHH:mm:ss");
         } else {
             throw UsageError("unexpected argument " + args[i].toStdString());
         }
@@ -368,18 +410,20 @@ int report(AppDatabase &db, const Options &options) {
 }
 
 // The analytics screen's export: all trades of the account filter, open ones included.
-int exportTrades(AppDatabase &db, const Options &options) {
+int exportTrades(AppDatabase& db, const Options& options)
+{
     QString account = QStringLiteral("all");
-    QString currency = QStringLiteral("TWD");  // accepted by the shared option reader, unused here
+    QString currency = QStringLiteral("TWD"); // accepted by the shared option reader, unused here
     QString out;
-    const QStringList &args = options.commandArgs;
+    const QStringList& args = options.commandArgs;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
+        const QString& arg = args[i];
         if (arg == QLatin1String("--account")) {
             readViewOption(args, i, currency, account);
         } else if (arg == QLatin1String("--out")) {
             out = optionValue(args, i);
-            if (out.isEmpty()) throw UsageError("--out needs a file");
+            if (out.isEmpty())
+                throw UsageError("--out needs a file");
         } else {
             throw UsageError("unexpected argument " + arg.toStdString());
         }
@@ -387,8 +431,7 @@ int exportTrades(AppDatabase &db, const Options &options) {
     requireAccount(db.getAccounts().result(), account);
     if (out.isEmpty()) {
         // A journal named with --db keeps its exports beside it, as the program keeps its own.
-        const QString documents =
-            options.dbGiven ? QFileInfo(options.dbPath).absolutePath() : documentsDir();
+        const QString documents = options.dbGiven ? QFileInfo(options.dbPath).absolutePath() : documentsDir();
         out = tradeExportPath(documents, QDateTime::currentDateTime());
     }
     const TradeSnapshotPtr trades = soundTrades(db);
@@ -400,13 +443,15 @@ int exportTrades(AppDatabase &db, const Options &options) {
     return exitOk;
 }
 
-QString singleFile(const Options &options) {
+QString singleFile(const Options& options)
+{
     if (options.commandArgs.size() != 1 || options.commandArgs[0].startsWith(u'-'))
         throw UsageError(options.command.toStdString() + " takes one file");
     return options.commandArgs[0];
 }
 
-int backupFile(AppDatabase &db, const Options &options) {
+int backupFile(AppDatabase& db, const Options& options)
+{
     const QString file = QFileInfo(singleFile(options)).absoluteFilePath();
     db.backupTo(file).waitForFinished();
     QJsonObject out;
@@ -417,16 +462,17 @@ int backupFile(AppDatabase &db, const Options &options) {
 }
 
 // As the settings screen schedules a restore: the journal is not opened for anything but the safety copy.
-int restoreFile(AppDatabase &db, const Options &options) {
+int restoreFile(AppDatabase& db, const Options& options)
+{
     const QString file = QFileInfo(singleFile(options)).absoluteFilePath();
     if (const std::optional<QString> problem = backup::validateBackup(file))
         throw std::runtime_error(problem->toStdString());
-    const auto scheduling = backup::scheduleRestore(db, file, backup::JournalFiles::of(options.dbPath),
-                                                    QDateTime::currentDateTime());
+    const auto scheduling = backup::scheduleRestore(
+        db, file, backup::JournalFiles::of(options.dbPath), QDateTime::currentDateTime());
     std::optional<backup::ScheduledRestore> scheduled;
     try {
         scheduled = scheduling.result();
-    } catch (const std::exception &error) {
+    } catch (const std::exception& error) {
         throw std::runtime_error(
             (backup::message::cannotStage + QString::fromUtf8(error.what())).toStdString());
     }
@@ -438,45 +484,50 @@ int restoreFile(AppDatabase &db, const Options &options) {
     return exitOk;
 }
 
-using Command = int (*)(AppDatabase &, const Options &);
+using Command = int (*)(AppDatabase&, const Options&);
 
-const std::map<QString, Command> &commands() {
+const std::map<QString, Command>& commands()
+{
     static const std::map<QString, Command> table{{QStringLiteral("info"), &info},
-                                                           {QStringLiteral("import"), &importFile},
-                                                           {QStringLiteral("stats"), &stats},
-                                                           {QStringLiteral("report"), &report},
-                                                           {QStringLiteral("export"), &exportTrades},
-                                                           {QStringLiteral("backup"), &backupFile},
-                                                           {QStringLiteral("restore"), &restoreFile}};
+                                                  {QStringLiteral("import"), &importFile},
+                                                  {QStringLiteral("stats"), &stats},
+                                                  {QStringLiteral("report"), &report},
+                                                  {QStringLiteral("export"), &exportTrades},
+                                                  {QStringLiteral("backup"), &backupFile},
+                                                  {QStringLiteral("restore"), &restoreFile}};
     return table;
 }
 
-}  // namespace
+} // namespace
 
-int run(const QStringList &arguments) {
+int run(const QStringList& arguments)
+{
     if (arguments == QStringList{QStringLiteral("--version")}) {
         printText("pennaro-cli " PENNARO_VERSION "\n");
         return exitOk;
     }
     try {
         Options options = parseGlobal(arguments);
-        if (options.command == u"preview") return preview(options);
+        if (options.command == u"preview")
+            return preview(options);
         const auto command = commands().find(options.command);
-        if (command == commands().end()) throw UsageError("unknown command " + options.command.toStdString());
-        if (options.dbPath.isEmpty()) options.dbPath = AppDatabase::defaultPath();
+        if (command == commands().end())
+            throw UsageError("unknown command " + options.command.toStdString());
+        if (options.dbPath.isEmpty())
+            options.dbPath = AppDatabase::defaultPath();
         // Like the program at start: a restore scheduled earlier is put in place before the journal
         // opens. Scheduling a new one replaces it instead and copies the journal as it is.
         if (options.command != QLatin1String("restore"))
             backup::applyPendingRestore(backup::JournalFiles::of(options.dbPath));
         AppDatabase db(options.dbPath);
         return command->second(db, options);
-    } catch (const UsageError &e) {
+    } catch (const UsageError& e) {
         std::fprintf(stderr, "pennaro-cli: %s\n%s", e.what(), usageText);
         return exitUsage;
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "pennaro-cli: %s\n", e.what());
         return exitFailure;
     }
 }
 
-}  // namespace pennaro::cli
+} // namespace pennaro::cli

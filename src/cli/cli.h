@@ -10,7 +10,8 @@
 namespace pennaro::cli {
 
 // A wrong command line: printed with the usage, exit code 2.
-class UsageError : public std::runtime_error {
+class UsageError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
@@ -20,6 +21,6 @@ inline constexpr int exitFailure = 1;
 inline constexpr int exitUsage = 2;
 
 // Runs the command line (without the program name); writes its JSON to stdout and errors to stderr.
-int run(const QStringList &arguments);
+int run(const QStringList& arguments);
 
-}  // namespace pennaro::cli
+} // namespace pennaro::cli

@@ -20,12 +20,13 @@
 
 namespace pennaro::cli {
 
-class JsonText {
+class JsonText
+{
 public:
     JsonText();
     // Writes the text to `sink` as it goes, a buffer at a time, rather than holding all of it: the
     // curve of a million trades is over a hundred megabytes of text.
-    explicit JsonText(std::FILE *sink);
+    explicit JsonText(std::FILE* sink);
 
     void beginObject();
     void endObject();
@@ -56,10 +57,10 @@ private:
     // Hands a full buffer to the sink.
     void spill();
 
-    std::string m_text;  // appending to a QByteArray cost a tenth of a whole stats run
-    std::vector<std::size_t> m_counts;  // members written so far, per open container
+    std::string m_text;                // appending to a QByteArray cost a tenth of a whole stats run
+    std::vector<std::size_t> m_counts; // members written so far, per open container
     bool m_afterKey = false;
-    std::FILE *m_sink = nullptr;
+    std::FILE* m_sink = nullptr;
 };
 
-}  // namespace pennaro::cli
+} // namespace pennaro::cli

@@ -3,7 +3,8 @@
 
 #include <QCoreApplication>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv)
+{
     pennaro::cli::prepareProcess();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pennaro-cli"));

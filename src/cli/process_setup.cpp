@@ -12,11 +12,12 @@
 
 namespace pennaro::cli {
 
-void prepareProcess() {
+void prepareProcess()
+{
 #ifdef Q_OS_WIN
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    SetConsoleOutputCP(CP_UTF8);  // fails harmlessly without a console
+    SetConsoleOutputCP(CP_UTF8); // fails harmlessly without a console
 #endif
 #ifdef __GLIBC__
     // With TZ unset, glibc looks at /etc/localtime again (a stat of the path) on every local-time
@@ -24,8 +25,9 @@ void prepareProcess() {
     // same file keeps the zone and lets glibc keep what it read. A run lasts a second, so a zone
     // changed during it is of no concern. Only glibc reads TZ so: the Windows C runtime would take
     // the text for a zone name with no offset, which is UTC.
-    if (!qEnvironmentVariableIsSet("TZ")) qputenv("TZ", ":/etc/localtime");
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
 #endif
 }
 
-}  // namespace pennaro::cli
+} // namespace pennaro::cli

@@ -8,4 +8,4 @@ namespace pennaro::cli {
 // Chinese texts into "?" or mojibake. On glibc, see the local-time note in the source.
 void prepareProcess();
 
-}  // namespace pennaro::cli
+} // namespace pennaro::cli

@@ -9,7 +9,8 @@ namespace {
 
 // Members in ascending order of their keys, as in stats_json.cpp.
 
-void writeTrade(JsonText &out, const std::optional<Trade> &trade, const Decimal &value) {
+void writeTrade(JsonText& out, const std::optional<Trade>& trade, const Decimal& value)
+{
     if (!trade) {
         out.null();
         return;
@@ -21,7 +22,8 @@ void writeTrade(JsonText &out, const std::optional<Trade> &trade, const Decimal 
     out.endObject();
 }
 
-void writeSummary(JsonText &out, const PeriodSummary &summary) {
+void writeSummary(JsonText& out, const PeriodSummary& summary)
+{
     out.beginObject();
     out.key(u"best");
     writeTrade(out, summary.best, summary.bestValue);
@@ -31,7 +33,7 @@ void writeSummary(JsonText &out, const PeriodSummary &summary) {
     writeTradeStats(out, summary.stats, false);
     out.key(u"topMistakes");
     out.beginArray();
-    for (const auto &[tag, count] : summary.topMistakes) {
+    for (const auto& [tag, count] : summary.topMistakes) {
         out.beginArray();
         out.string(tag);
         out.integer(count);
@@ -43,9 +45,10 @@ void writeSummary(JsonText &out, const PeriodSummary &summary) {
     out.endObject();
 }
 
-}  // namespace
+} // namespace
 
-QByteArray reportJson(const PeriodReport &report) {
+QByteArray reportJson(const PeriodReport& report)
+{
     JsonText out;
     out.beginObject();
     out.key(u"lastMonth");
@@ -60,4 +63,4 @@ QByteArray reportJson(const PeriodReport &report) {
     return out.finish();
 }
 
-}  // namespace pennaro::cli
+} // namespace pennaro::cli

@@ -9,6 +9,6 @@
 
 namespace pennaro::cli {
 
-QByteArray reportJson(const PeriodReport &report);
+QByteArray reportJson(const PeriodReport& report);
 
-}  // namespace pennaro::cli
+} // namespace pennaro::cli

@@ -13,7 +13,8 @@ namespace {
 // Every object below writes its members in ascending order of their keys, as the output has
 // always had them.
 
-QStringView levelCode(InsightLevel level) {
+QStringView levelCode(InsightLevel level)
+{
     switch (level) {
     case InsightLevel::good:
         return u"good";
@@ -28,20 +29,24 @@ QStringView levelCode(InsightLevel level) {
 // The positions of `keys` in ascending order of their text; of equal keys the last one only, as an
 // object keeps one member per key.
 template <class KeyOf>
-std::vector<std::size_t> keyOrder(std::size_t count, KeyOf keyOf) {
+std::vector<std::size_t> keyOrder(std::size_t count, KeyOf keyOf)
+{
     std::vector<std::size_t> order(count);
     std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keyOf(a) < keyOf(b); });
+    std::stable_sort(
+        order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keyOf(a) < keyOf(b); });
     std::vector<std::size_t> kept;
     for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i + 1 < order.size() && !(keyOf(order[i]) < keyOf(order[i + 1]))) continue;
+        if (i + 1 < order.size() && !(keyOf(order[i]) < keyOf(order[i + 1])))
+            continue;
         kept.push_back(order[i]);
     }
     return kept;
 }
 
-void writeAdvanced(JsonText &out, const AdvancedStats &advanced) {
-    const RDisciplineStats &r = advanced.rStats;
+void writeAdvanced(JsonText& out, const AdvancedStats& advanced)
+{
+    const RDisciplineStats& r = advanced.rStats;
     out.beginObject();
     member(out, u"expectedMaxLossStreak", advanced.expectedMaxLossStreak);
     member(out, u"kelly", advanced.kelly);
@@ -65,9 +70,10 @@ void writeAdvanced(JsonText &out, const AdvancedStats &advanced) {
     out.endObject();
 }
 
-void writeGroups(JsonText &out, const std::vector<GroupStat> &groups) {
+void writeGroups(JsonText& out, const std::vector<GroupStat>& groups)
+{
     out.beginArray();
-    for (const GroupStat &group : groups) {
+    for (const GroupStat& group : groups) {
         out.beginObject();
         member(out, u"count", group.count);
         member(out, u"label", group.label);
@@ -79,7 +85,8 @@ void writeGroups(JsonText &out, const std::vector<GroupStat> &groups) {
     out.endArray();
 }
 
-void writeGroupsByKey(JsonText &out, const std::vector<std::pair<QString, std::vector<GroupStat>>> &groups) {
+void writeGroupsByKey(JsonText& out, const std::vector<std::pair<QString, std::vector<GroupStat>>>& groups)
+{
     out.beginObject();
     for (const std::size_t i : keyOrder(groups.size(), [&](std::size_t k) { return groups[k].first; })) {
         out.key(groups[i].first);
@@ -88,13 +95,16 @@ void writeGroupsByKey(JsonText &out, const std::vector<std::pair<QString, std::v
     out.endObject();
 }
 
-void writeMonthly(JsonText &out, const MonthlyPnl &monthly) {
+void writeMonthly(JsonText& out, const MonthlyPnl& monthly)
+{
     out.beginObject();
-    for (const std::size_t y : keyOrder(monthly.size(), [&](std::size_t k) { return QString::number(monthly[k].year); })) {
-        const std::vector<MonthPnl> &months = monthly[y].months;
+    for (const std::size_t y :
+         keyOrder(monthly.size(), [&](std::size_t k) { return QString::number(monthly[k].year); })) {
+        const std::vector<MonthPnl>& months = monthly[y].months;
         out.key(QString::number(monthly[y].year));
         out.beginObject();
-        for (const std::size_t m : keyOrder(months.size(), [&](std::size_t k) { return QString::number(months[k].month); })) {
+        for (const std::size_t m :
+             keyOrder(months.size(), [&](std::size_t k) { return QString::number(months[k].month); })) {
             out.key(QString::number(months[m].month));
             writeDecimal(out, months[m].pnl);
         }
@@ -103,11 +113,12 @@ void writeMonthly(JsonText &out, const MonthlyPnl &monthly) {
     out.endObject();
 }
 
-void writeHealth(JsonText &out, const HealthScore &health) {
+void writeHealth(JsonText& out, const HealthScore& health)
+{
     out.beginObject();
     out.key(u"components");
     out.beginArray();
-    for (const auto &[name, score] : health.components) {
+    for (const auto& [name, score] : health.components) {
         out.beginObject();
         member(out, u"name", name);
         member(out, u"score", score);
@@ -118,7 +129,8 @@ void writeHealth(JsonText &out, const HealthScore &health) {
     out.endObject();
 }
 
-void writeCosts(JsonText &out, const CostStats &costs) {
+void writeCosts(JsonText& out, const CostStats& costs)
+{
     out.beginObject();
     member(out, u"avgCostPerTrade", costs.avgCostPerTrade());
     member(out, u"costRatio", costs.costRatio());
@@ -131,7 +143,8 @@ void writeCosts(JsonText &out, const CostStats &costs) {
     out.endObject();
 }
 
-void writeExits(JsonText &out, const ExitStats &exits) {
+void writeExits(JsonText& out, const ExitStats& exits)
+{
     out.beginObject();
     member(out, u"avgEfficiency", exits.avgEfficiency);
     member(out, u"avgMaeR", exits.avgMaeR);
@@ -142,9 +155,10 @@ void writeExits(JsonText &out, const ExitStats &exits) {
     out.endObject();
 }
 
-void writeInsights(JsonText &out, const std::vector<Insight> &insights) {
+void writeInsights(JsonText& out, const std::vector<Insight>& insights)
+{
     out.beginArray();
-    for (const Insight &insight : insights) {
+    for (const Insight& insight : insights) {
         out.beginObject();
         member(out, u"body", insight.body);
         member(out, u"level", levelCode(insight.level));
@@ -154,9 +168,10 @@ void writeInsights(JsonText &out, const std::vector<Insight> &insights) {
     out.endArray();
 }
 
-void writeEquity(JsonText &out, const std::vector<EquityPoint> &equity) {
+void writeEquity(JsonText& out, const std::vector<EquityPoint>& equity)
+{
     out.beginArray();
-    for (const EquityPoint &point : equity) {
+    for (const EquityPoint& point : equity) {
         out.beginObject();
         member(out, u"cumulative", point.cumulative);
         member(out, u"pnl", point.pnl);
@@ -167,24 +182,27 @@ void writeEquity(JsonText &out, const std::vector<EquityPoint> &equity) {
     out.endArray();
 }
 
-}  // namespace
+} // namespace
 
-void writeNumber(JsonText &out, double value) {
+void writeNumber(JsonText& out, double value)
+{
     // JSON has no infinity; the text keeps the figure's meaning for readers of the output.
     if (std::isinf(value))
         out.string(value > 0 ? u"Infinity" : u"-Infinity");
     else
-        out.number(value);  // NaN as null
+        out.number(value); // NaN as null
 }
 
-void writeDecimal(JsonText &out, const Decimal &value) { out.string(std::string_view(value.toStdString())); }
+void writeDecimal(JsonText& out, const Decimal& value) { out.string(std::string_view(value.toStdString())); }
 
-void member(JsonText &out, QStringView key, double value) {
+void member(JsonText& out, QStringView key, double value)
+{
     out.key(key);
     writeNumber(out, value);
 }
 
-void member(JsonText &out, QStringView key, const std::optional<double> &value) {
+void member(JsonText& out, QStringView key, const std::optional<double>& value)
+{
     out.key(key);
     if (value)
         writeNumber(out, *value);
@@ -192,24 +210,28 @@ void member(JsonText &out, QStringView key, const std::optional<double> &value) 
         out.null();
 }
 
-void member(JsonText &out, QStringView key, int value) { member(out, key, std::int64_t(value)); }
+void member(JsonText& out, QStringView key, int value) { member(out, key, std::int64_t(value)); }
 
-void member(JsonText &out, QStringView key, std::int64_t value) {
+void member(JsonText& out, QStringView key, std::int64_t value)
+{
     out.key(key);
     out.integer(value);
 }
 
-void member(JsonText &out, QStringView key, const Decimal &value) {
+void member(JsonText& out, QStringView key, const Decimal& value)
+{
     out.key(key);
     writeDecimal(out, value);
 }
 
-void member(JsonText &out, QStringView key, QStringView text) {
+void member(JsonText& out, QStringView key, QStringView text)
+{
     out.key(key);
     out.string(text);
 }
 
-void writeTradeStats(JsonText &out, const TradeStats &stats, bool withEquity) {
+void writeTradeStats(JsonText& out, const TradeStats& stats, bool withEquity)
+{
     out.beginObject();
     member(out, u"avgLoss", stats.avgLoss);
     member(out, u"avgWin", stats.avgWin);
@@ -236,7 +258,8 @@ void writeTradeStats(JsonText &out, const TradeStats &stats, bool withEquity) {
 
 namespace {
 
-void writeStats(JsonText &out, const AnalyticsSnapshot &snapshot, const AnalyticsChoices &choices) {
+void writeStats(JsonText& out, const AnalyticsSnapshot& snapshot, const AnalyticsChoices& choices)
+{
     out.beginObject();
     member(out, u"account", choices.account);
     out.key(u"advanced");
@@ -265,18 +288,20 @@ void writeStats(JsonText &out, const AnalyticsSnapshot &snapshot, const Analytic
     out.endObject();
 }
 
-}  // namespace
+} // namespace
 
-QByteArray statsJson(const AnalyticsSnapshot &snapshot, const AnalyticsChoices &choices) {
+QByteArray statsJson(const AnalyticsSnapshot& snapshot, const AnalyticsChoices& choices)
+{
     JsonText out;
     writeStats(out, snapshot, choices);
     return out.finish();
 }
 
-void printStatsJson(const AnalyticsSnapshot &snapshot, const AnalyticsChoices &choices, std::FILE *sink) {
+void printStatsJson(const AnalyticsSnapshot& snapshot, const AnalyticsChoices& choices, std::FILE* sink)
+{
     JsonText out(sink);
     writeStats(out, snapshot, choices);
     out.finish();
 }
 
-}  // namespace pennaro::cli
+} // namespace pennaro::cli

@@ -30,11 +30,12 @@ class TradeSnapshotStore;
 
 // One subscription to a table's full list. It lives as a child of the subscriber's context object
 // and ends when that object is destroyed or the watch is deleted.
-class Watch : public QObject {
+class Watch : public QObject
+{
     Q_OBJECT
 public:
-    using Query = std::function<void(Watch *)>;
-    Watch(unsigned tables, Query query, QObject *context);
+    using Query = std::function<void(Watch*)>;
+    Watch(unsigned tables, Query query, QObject* context);
     unsigned tables() const { return m_tables; }
 
     // A change of one of the watched tables: re-queries now, or once the running query is back.
@@ -50,13 +51,14 @@ private:
     bool m_stale = false;
 };
 
-class AppDatabase : public QObject {
+class AppDatabase : public QObject
+{
     Q_OBJECT
 public:
     // Opens the file at `path` lazily, at the first statement, on the worker thread.
-    explicit AppDatabase(QString path, QObject *parent = nullptr);
+    explicit AppDatabase(QString path, QObject* parent = nullptr);
     // Opens the file that `resolvePath` names when the first statement arrives.
-    explicit AppDatabase(DbWorker::PathResolver resolvePath, QObject *parent = nullptr);
+    explicit AppDatabase(DbWorker::PathResolver resolvePath, QObject* parent = nullptr);
     ~AppDatabase() override;
 
     static int schemaVersion();
@@ -69,8 +71,8 @@ public:
     // together, and the last delivery always holds every committed change. `onError` gets the text
     // of a failed read (the journal cannot be opened, say). The watch ends with `context` or when
     // the returned Watch is deleted.
-    Watch *watchTradeSnapshot(QObject *context, std::function<void(const TradeSnapshotPtr &)> onSnapshot,
-                              std::function<void(const QString &)> onError = {});
+    Watch* watchTradeSnapshot(QObject* context, std::function<void(const TradeSnapshotPtr&)> onSnapshot,
+                              std::function<void(const QString&)> onError = {});
     // The current snapshot, once.
     QFuture<TradeSnapshotPtr> tradeSnapshot();
     // At start, before the first snapshot: what a month view needs (see ops::tradesOfMonth), read
@@ -79,16 +81,16 @@ public:
     // The same, read again after every change of the trades table, for a month view while the whole
     // journal is still being read: a change the user makes meanwhile shows at once instead of after
     // that read. End it (delete the Watch) once the whole snapshot has come.
-    Watch *watchTradesOfMonth(QObject *context, QDate month, QDate today,
-                              std::function<void(const TradeSnapshotPtr &)> onSnapshot,
-                              std::function<void(const QString &)> onError = {});
+    Watch* watchTradesOfMonth(QObject* context, QDate month, QDate today,
+                              std::function<void(const TradeSnapshotPtr&)> onSnapshot,
+                              std::function<void(const QString&)> onError = {});
 
     // Watches: `onList` gets the full list at once and after every change of the table.
     // watchTrades copies every record for every delivery: new code watches the snapshot instead.
-    Watch *watchTrades(QObject *context, std::function<void(const QList<Trade> &)> onList,
-                       std::function<void(const QString &)> onError = {});
-    Watch *watchAccounts(QObject *context, std::function<void(const QList<Account> &)> onList,
-                         std::function<void(const QString &)> onError = {});
+    Watch* watchTrades(QObject* context, std::function<void(const QList<Trade>&)> onList,
+                       std::function<void(const QString&)> onError = {});
+    Watch* watchAccounts(QObject* context, std::function<void(const QList<Account>&)> onList,
+                         std::function<void(const QString&)> onError = {});
 
     // A fresh read of the whole table, apart from the snapshot, in the snapshot's order.
     QFuture<QList<Trade>> getTrades();
@@ -122,27 +124,30 @@ public:
     QFuture<void> backupTo(QString path);
     // `copy` on the copying thread with the journal's path, once the worker has had nothing else to do
     // for `quiet` (the daily backup).
-    QFuture<void> copyWhenQuiet(std::function<void(const QString &journal)> copy, std::chrono::milliseconds quiet);
+    QFuture<void> copyWhenQuiet(std::function<void(const QString& journal)> copy,
+                                std::chrono::milliseconds quiet);
 
     // Runs any sequence of statements on the worker, in order with every other operation; for the
     // data layer's own multi-statement jobs (the import, the CLI's counts).
     template <class Task>
-    auto run(Task task) {
+    auto run(Task task)
+    {
         return m_worker->run(std::move(task));
     }
     // The same, once the worker has had nothing else to do for `quiet` (DbWorker::runWhenQuiet).
     template <class Task>
-    auto runWhenQuiet(Task task, std::chrono::milliseconds quiet) {
+    auto runWhenQuiet(Task task, std::chrono::milliseconds quiet)
+    {
         return m_worker->runWhenQuiet(std::move(task), quiet);
     }
 
 private:
     void onTablesChanged();
     void deliverPatched();
-    void deliverSnapshot(const TradeSnapshotPtr &snapshot);
+    void deliverSnapshot(const TradeSnapshotPtr& snapshot);
     template <class V>
-    Watch *watchValue(unsigned tables, std::function<V(SQLite::Database &)> query, QObject *context,
-                      std::function<void(const V &)> onValue, std::function<void(const QString &)> onError);
+    Watch* watchValue(unsigned tables, std::function<V(SQLite::Database&)> query, QObject* context,
+                      std::function<void(const V&)> onValue, std::function<void(const QString&)> onError);
 
     std::atomic<unsigned> m_pendingChanges{0};
     // The newest snapshot patched on the worker that the interface thread has not taken yet; one
@@ -153,13 +158,13 @@ private:
     std::shared_ptr<TradeSnapshotStore> m_snapshots;
     QList<QPointer<Watch>> m_watches;
     // The snapshot watches and their deliveries, for a snapshot patched as soon as a change commits.
-    std::vector<std::pair<QPointer<Watch>, std::function<void(const TradeSnapshotPtr &)>>> m_snapshotWatches;
+    std::vector<std::pair<QPointer<Watch>, std::function<void(const TradeSnapshotPtr&)>>> m_snapshotWatches;
     // Declared before the worker, so that it is stopped after it: a copy waits for the worker's answer.
     std::unique_ptr<JournalCopier> m_copier;
     std::unique_ptr<DbWorker> m_worker;
 };
 
 // The text of an error carried by a failed future, for messages.
-QString errorText(const std::exception_ptr &error);
+QString errorText(const std::exception_ptr& error);
 
-}  // namespace pennaro
+} // namespace pennaro

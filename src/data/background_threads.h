@@ -21,23 +21,27 @@
 
 namespace pennaro {
 
-class BackgroundThreads {
+class BackgroundThreads
+{
 public:
     // The application's threads. Asked for on the interface thread only, once the application exists.
-    static BackgroundThreads &instance();
+    static BackgroundThreads& instance();
 
     // Queues `job` for the next free thread. On the interface thread, as is run().
     void start(std::function<void()> job);
 
     // Lets go of `object` on one of the threads: when that was its last reference, a large result (a
     // million-point curve) is freed there rather than on the interface thread.
-    void release(std::shared_ptr<const void> object) {
-        if (object) start([object = std::move(object)] {});
+    void release(std::shared_ptr<const void> object)
+    {
+        if (object)
+            start([object = std::move(object)] {});
     }
 
     // Runs `work` on one of the threads; the future has its result or the exception it threw.
     template <class T>
-    QFuture<T> run(std::function<T()> work) {
+    QFuture<T> run(std::function<T()> work)
+    {
         auto promise = std::make_shared<QPromise<T>>();
         QFuture<T> future = promise->future();
         promise->start();
@@ -59,4 +63,4 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
-}  // namespace pennaro
+} // namespace pennaro

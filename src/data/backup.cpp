@@ -28,27 +28,33 @@ const QString autoPrefix = QStringLiteral("auto_");
 // this long, so that it never sits between the first screen's queries.
 constexpr std::chrono::milliseconds autoBackupQuiet{1500};
 
-bool exists(const QString &path) { return QFileInfo::exists(path); }
+bool exists(const QString& path) { return QFileInfo::exists(path); }
 
 // A read that failed on the file's own pages rather than on what the file holds.
-bool isDamage(const SQLite::Exception &error) {
+bool isDamage(const SQLite::Exception& error)
+{
     return error.getErrorCode() == SQLITE_CORRUPT || error.getErrorCode() == SQLITE_NOTADB;
 }
 
 // A copy cut short by a crash leaves its temporary file and the journal SQLite wrote it with; they are
 // no backup and hold no place among the backups.
-void removeLeftovers(const QDir &folder, const QString &prefix) {
-    for (const QString &name : folder.entryList({prefix + QStringLiteral("*.partial*")}, QDir::Files))
-        if (name.startsWith(prefix)) QFile::remove(folder.filePath(name));
+void removeLeftovers(const QDir& folder, const QString& prefix)
+{
+    for (const QString& name : folder.entryList({prefix + QStringLiteral("*.partial*")}, QDir::Files))
+        if (name.startsWith(prefix))
+            QFile::remove(folder.filePath(name));
 }
 
-void step(const durable::StepHook &hook, durable::Step s) {
-    if (hook) hook(s);
+void step(const durable::StepHook& hook, durable::Step s)
+{
+    if (hook)
+        hook(s);
 }
 
-}  // namespace
+} // namespace
 
-JournalFiles JournalFiles::of(const QString &journalPath) {
+JournalFiles JournalFiles::of(const QString& journalPath)
+{
     const QFileInfo info(journalPath);
     const QDir folder = info.absoluteDir();
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
@@ -57,23 +63,30 @@ JournalFiles JournalFiles::of(const QString &journalPath) {
             folder.filePath(QStringLiteral("backups"))};
 }
 
-JournalFiles JournalFiles::inDocuments() {
+JournalFiles JournalFiles::inDocuments()
+{
     return of(QDir(documentsDir()).filePath(QStringLiteral("pennaro.sqlite")));
 }
 
-QString asideName(const QString &journal, const char *suffix) {
+QString asideName(const QString& journal, const char* suffix)
+{
     return journal + QLatin1String(suffix) + QStringLiteral(".pre_restore");
 }
 
-std::optional<QString> validateBackup(const QString &file) {
+std::optional<QString> validateBackup(const QString& file)
+{
     const QFileInfo info(file);
-    if (!info.exists() || info.size() < 512) return message::incomplete;
+    if (!info.exists() || info.size() < 512)
+        return message::incomplete;
     {
         QFile in(file);
-        if (!in.open(QIODevice::ReadOnly)) return message::cannotRead + in.errorString();
+        if (!in.open(QIODevice::ReadOnly))
+            return message::cannotRead + in.errorString();
         const QByteArray header = in.read(16);
-        if (in.error() != QFileDevice::NoError) return message::cannotRead + in.errorString();
-        if (!header.startsWith("SQLite format 3")) return message::notSqlite;
+        if (in.error() != QFileDevice::NoError)
+            return message::cannotRead + in.errorString();
+        if (!header.startsWith("SQLite format 3"))
+            return message::notSqlite;
     }
     try {
         // Read-only: SQLite creates no journal or side file and changes nothing in the file.
@@ -81,51 +94,61 @@ std::optional<QString> validateBackup(const QString &file) {
         hardenConnection(db);
         try {
             db.execAndGet("SELECT COUNT(*) AS c FROM trades");
-        } catch (const SQLite::Exception &error) {
+        } catch (const SQLite::Exception& error) {
             return isDamage(error) ? message::damaged : message::notJournal;
         }
         // A trigger or view carried in would run inside the program once the file is its journal.
-        if (!schema::holdsOnlyOwnObjects(db)) return message::foreignObjects;
+        if (!schema::holdsOnlyOwnObjects(db))
+            return message::foreignObjects;
         SQLite::Statement check(db, "PRAGMA quick_check");
         const bool whole =
             check.executeStep() && check.getColumn(0).getString() == "ok" && !check.executeStep();
-        if (!whole) return message::damaged;
-    } catch (const SQLite::Exception &error) {
+        if (!whole)
+            return message::damaged;
+    } catch (const SQLite::Exception& error) {
         return isDamage(error) ? message::damaged : message::notJournal;
     }
     return std::nullopt;
 }
 
-QString autoBackupName(QDate day) {
+QString autoBackupName(QDate day)
+{
     return autoPrefix + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".sqlite");
 }
 
-void autoBackup(SQLite::Database &db, const QString &backupsFolder, QDate today) {
+void autoBackup(SQLite::Database& db, const QString& backupsFolder, QDate today)
+{
     autoBackup(QString::fromStdString(db.getFilename()), backupsFolder, today);
 }
 
-void autoBackup(const QString &journal, const QString &backupsFolder, QDate today) {
+void autoBackup(const QString& journal, const QString& backupsFolder, QDate today)
+{
     if (!QDir().mkpath(backupsFolder))
         throw std::runtime_error("cannot create the folder " + backupsFolder.toStdString());
     const QDir folder(backupsFolder);
     removeLeftovers(folder, autoPrefix);
     const QString target = folder.filePath(autoBackupName(today));
-    if (!exists(target)) ops::copyJournal(journal, target);
+    if (!exists(target))
+        ops::copyJournal(journal, target);
     pruneAutoBackups(backupsFolder);
 }
 
-void pruneAutoBackups(const QString &backupsFolder) {
+void pruneAutoBackups(const QString& backupsFolder)
+{
     const QDir folder(backupsFolder);
     QStringList paths;
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name.startsWith(autoPrefix)) paths.append(folder.filePath(name));
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(autoPrefix))
+            paths.append(folder.filePath(name));
     std::sort(paths.begin(), paths.end(), std::greater<>());
-    for (qsizetype i = autoBackupsKept; i < paths.size(); ++i) QFile::remove(paths[i]);
+    for (qsizetype i = autoBackupsKept; i < paths.size(); ++i)
+        QFile::remove(paths[i]);
 }
 
-void startAutoBackup(AppDatabase &db, const QString &backupsFolder, QDate today) {
+void startAutoBackup(AppDatabase& db, const QString& backupsFolder, QDate today)
+{
     db.copyWhenQuiet(
-        [backupsFolder, today](const QString &journal) {
+        [backupsFolder, today](const QString& journal) {
             try {
                 autoBackup(journal, backupsFolder, today);
             } catch (...) {
@@ -135,34 +158,40 @@ void startAutoBackup(AppDatabase &db, const QString &backupsFolder, QDate today)
         autoBackupQuiet);
 }
 
-QString reserveSafetyCopy(const QString &backupsFolder, const QDateTime &now) {
+QString reserveSafetyCopy(const QString& backupsFolder, const QDateTime& now)
+{
     if (!QDir().mkpath(backupsFolder))
         throw std::runtime_error("cannot create the folder " + backupsFolder.toStdString());
     const QString prefix = QStringLiteral("before_restore_");
     const QDir folder(backupsFolder);
     removeLeftovers(folder, prefix);
     // A name reserved by a restore that was cut short before its copy was written.
-    for (const QFileInfo &file : folder.entryInfoList({prefix + QStringLiteral("*.sqlite")}, QDir::Files))
-        if (file.size() == 0 && file.fileName().startsWith(prefix)) QFile::remove(file.filePath());
+    for (const QFileInfo& file : folder.entryInfoList({prefix + QStringLiteral("*.sqlite")}, QDir::Files))
+        if (file.size() == 0 && file.fileName().startsWith(prefix))
+            QFile::remove(file.filePath());
     const QString base = folder.filePath(prefix + now.toString(QStringLiteral("yyyyMMdd_HHmmss")));
     for (int n = 1; n < 1000; ++n) {
         const QString path =
             base + (n == 1 ? QString() : QStringLiteral("_%1").arg(n)) + QStringLiteral(".sqlite");
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return path;
-        if (!exists(path)) throw std::runtime_error("cannot create " + path.toStdString());
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        if (!exists(path))
+            throw std::runtime_error("cannot create " + path.toStdString());
     }
     throw std::runtime_error("no free name for a safety copy in " + backupsFolder.toStdString());
 }
 
-QFuture<ScheduledRestore> scheduleRestore(AppDatabase &db, const QString &chosen, const JournalFiles &files,
-                                          const QDateTime &now) {
+QFuture<ScheduledRestore> scheduleRestore(AppDatabase& db, const QString& chosen, const JournalFiles& files,
+                                          const QDateTime& now)
+{
     const auto stage = [chosen, files](std::optional<QString> safetyCopy) {
         durable::copyFile(chosen, files.pending);
         return ScheduledRestore{files.pending, std::move(safetyCopy)};
     };
     // Without a journal there is nothing to keep, and asking the database would create one.
-    if (!exists(files.journal)) return QtConcurrent::run([stage] { return stage(std::nullopt); });
+    if (!exists(files.journal))
+        return QtConcurrent::run([stage] { return stage(std::nullopt); });
     QString safety;
     try {
         safety = reserveSafetyCopy(files.backups, now);
@@ -187,30 +216,36 @@ QFuture<ScheduledRestore> scheduleRestore(AppDatabase &db, const QString &chosen
     });
 }
 
-SwapOutcome applyPendingRestore(const JournalFiles &files, const durable::StepHook &hook) {
-    const QString &journal = files.journal;
+SwapOutcome applyPendingRestore(const JournalFiles& files, const durable::StepHook& hook)
+{
+    const QString& journal = files.journal;
     if (!exists(files.pending)) {
         // Side files set aside by a swap that replaced its journal but stopped before tidying up: they
         // belong to the journal that was replaced.
-        for (const char *suffix : sideSuffixes) QFile::remove(asideName(journal, suffix));
+        for (const char* suffix : sideSuffixes)
+            QFile::remove(asideName(journal, suffix));
         return SwapOutcome::nothingPending;
     }
 
     // While the pending file exists the journal has not been replaced, so side files set aside by a
     // swap that was cut short belong to it: they go back first, and the roll-back below can rely on
     // every set-aside file being the journal's own.
-    for (const char *suffix : sideSuffixes) {
+    for (const char* suffix : sideSuffixes) {
         const QString aside = asideName(journal, suffix);
-        if (!exists(aside)) continue;
-        if (exists(journal + QLatin1String(suffix))) QFile::remove(aside);
-        else QFile::rename(aside, journal + QLatin1String(suffix));
+        if (!exists(aside))
+            continue;
+        if (exists(journal + QLatin1String(suffix)))
+            QFile::remove(aside);
+        else
+            QFile::rename(aside, journal + QLatin1String(suffix));
     }
 
-    std::vector<const char *> moved;
+    std::vector<const char*> moved;
     try {
-        for (const char *suffix : sideSuffixes) {
+        for (const char* suffix : sideSuffixes) {
             const QString side = journal + QLatin1String(suffix);
-            if (!exists(side)) continue;
+            if (!exists(side))
+                continue;
             step(hook, durable::Step::moveAside);
             durable::replaceFile(side, asideName(journal, suffix));
             moved.push_back(suffix);
@@ -225,7 +260,8 @@ SwapOutcome applyPendingRestore(const JournalFiles &files, const durable::StepHo
     } catch (...) {
         for (auto suffix = moved.rbegin(); suffix != moved.rend(); ++suffix) {
             const QString side = journal + QLatin1String(*suffix);
-            if (!exists(side)) QFile::rename(asideName(journal, *suffix), side);
+            if (!exists(side))
+                QFile::rename(asideName(journal, *suffix), side);
         }
         return SwapOutcome::rolledBack;
     }
@@ -236,7 +272,7 @@ SwapOutcome applyPendingRestore(const JournalFiles &files, const durable::StepHo
         durable::syncFolder(QFileInfo(journal).absolutePath());
     } catch (...) {
     }
-    for (const char *suffix : sideSuffixes) {
+    for (const char* suffix : sideSuffixes) {
         try {
             step(hook, durable::Step::removeAside);
             QFile::remove(asideName(journal, suffix));
@@ -246,4 +282,4 @@ SwapOutcome applyPendingRestore(const JournalFiles &files, const durable::StepHo
     return SwapOutcome::applied;
 }
 
-}  // namespace pennaro::backup
+} // namespace pennaro::backup

@@ -29,59 +29,59 @@ struct JournalFiles {
     QString pending;
     QString backups;
 
-    static JournalFiles of(const QString &journalPath);
+    static JournalFiles of(const QString& journalPath);
     // pennaro.sqlite in the user's documents folder.
     static JournalFiles inDocuments();
 };
 
 // The files SQLite keeps beside a journal while it works on it; each belongs to that journal only.
-inline constexpr std::array<const char *, 3> sideSuffixes{"-journal", "-wal", "-shm"};
+inline constexpr std::array<const char*, 3> sideSuffixes{"-journal", "-wal", "-shm"};
 // The name a side file is set aside under while a restore replaces its journal.
-QString asideName(const QString &journal, const char *suffix);
+QString asideName(const QString& journal, const char* suffix);
 
 // What a chosen file may fail on, in the order they are checked.
 namespace message {
 inline const QString incomplete = QStringLiteral("備份檔不完整或為空檔");
 inline const QString notSqlite = QStringLiteral("這不是有效的 SQLite 備份檔");
-inline const QString cannotRead = QStringLiteral("無法讀取這個檔案：");  // followed by the reason
+inline const QString cannotRead = QStringLiteral("無法讀取這個檔案："); // followed by the reason
 inline const QString notJournal = QStringLiteral("這個 SQLite 檔不是交易紀錄的備份（找不到交易資料表）");
 inline const QString damaged = QStringLiteral("備份檔已損壞，無法還原");
 inline const QString foreignObjects = QStringLiteral("備份檔含有交易紀錄以外的資料庫物件，無法還原");
 // When the chosen file could not be copied to the pending file; followed by the reason.
 inline const QString cannotStage = QStringLiteral("無法讀取備份檔：");
-}  // namespace message
+} // namespace message
 
 // None when the file may be restored, otherwise the message to show. Reads the file through a
 // read-only connection: neither the file nor anything beside it changes.
-std::optional<QString> validateBackup(const QString &file);
+std::optional<QString> validateBackup(const QString& file);
 
 // backups/auto_yyyy-MM-dd.sqlite of the day.
 QString autoBackupName(QDate day);
 inline constexpr int autoBackupsKept = 7;
 // The day's backup when there is none yet, then the retention. Throws on the first failure.
-void autoBackup(const QString &journal, const QString &backupsFolder, QDate today);
-void autoBackup(SQLite::Database &db, const QString &backupsFolder, QDate today);
+void autoBackup(const QString& journal, const QString& backupsFolder, QDate today);
+void autoBackup(SQLite::Database& db, const QString& backupsFolder, QDate today);
 // Deletes the auto_ files of the folder beyond the seven that sort last by path (newest first).
-void pruneAutoBackups(const QString &backupsFolder);
+void pruneAutoBackups(const QString& backupsFolder);
 // Queues the day's backup behind whatever the screens are reading, to start once the database worker
 // has had nothing else to do for a moment; the copy itself runs on the copying thread, so the screens'
 // statements never wait for it. Never fails: errors end it silently.
-void startAutoBackup(AppDatabase &db, const QString &backupsFolder, QDate today);
+void startAutoBackup(AppDatabase& db, const QString& backupsFolder, QDate today);
 
 // backups/before_restore_yyyyMMdd_HHmmss.sqlite, with "_2", "_3", … when that name is taken. The
 // name is reserved by creating the file empty.
-QString reserveSafetyCopy(const QString &backupsFolder, const QDateTime &now);
+QString reserveSafetyCopy(const QString& backupsFolder, const QDateTime& now);
 
 struct ScheduledRestore {
     QString pending;
-    std::optional<QString> safetyCopy;  // none when there was no journal to copy, or the copy failed
+    std::optional<QString> safetyCopy; // none when there was no journal to copy, or the copy failed
 };
 
 // Takes the safety copy of the live journal (through the database, or the file as it is when the
 // database cannot be read), then copies the chosen file to the pending file, replacing an earlier
 // one. The future fails, with the reason as its text, only when the pending file could not be made.
-QFuture<ScheduledRestore> scheduleRestore(AppDatabase &db, const QString &chosen, const JournalFiles &files,
-                                          const QDateTime &now);
+QFuture<ScheduledRestore> scheduleRestore(AppDatabase& db, const QString& chosen, const JournalFiles& files,
+                                          const QDateTime& now);
 
 enum class SwapOutcome { nothingPending, applied, rolledBack };
 
@@ -89,7 +89,7 @@ enum class SwapOutcome { nothingPending, applied, rolledBack };
 // files are set aside, then the pending file is renamed over the journal in one step, which also
 // uses it up. A failure before that puts everything back and keeps the pending file for the next
 // start; nothing after it undoes the restore.
-SwapOutcome applyPendingRestore(const JournalFiles &files, const durable::StepHook &hook = {});
+SwapOutcome applyPendingRestore(const JournalFiles& files, const durable::StepHook& hook = {});
 
-}  // namespace backup
-}  // namespace pennaro
+} // namespace backup
+} // namespace pennaro

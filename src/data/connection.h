@@ -11,6 +11,6 @@ namespace pennaro {
 // call only functions that are harmless whatever their arguments): a journal file, restored from a
 // backup or changed by another program, then cannot make the program's own statements do more than
 // they say.
-void hardenConnection(SQLite::Database &db);
+void hardenConnection(SQLite::Database& db);
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -12,31 +12,41 @@ namespace pennaro {
 
 namespace {
 
-unsigned tableBit(const char *name) {
-    if (std::strcmp(name, "trades") == 0) return table::trades;
-    if (std::strcmp(name, "accounts") == 0) return table::accounts;
-    if (std::strcmp(name, "app_settings") == 0) return table::appSettings;
-    if (std::strcmp(name, "executions") == 0) return table::executions;
-    if (std::strcmp(name, "instruments") == 0) return table::instruments;
+unsigned tableBit(const char* name)
+{
+    if (std::strcmp(name, "trades") == 0)
+        return table::trades;
+    if (std::strcmp(name, "accounts") == 0)
+        return table::accounts;
+    if (std::strcmp(name, "app_settings") == 0)
+        return table::appSettings;
+    if (std::strcmp(name, "executions") == 0)
+        return table::executions;
+    if (std::strcmp(name, "instruments") == 0)
+        return table::instruments;
     return 0;
 }
 
 template <class Record>
-void onRowChanged(void *context, int, const char *, const char *tableName, sqlite3_int64 rowid) {
-    auto *record = static_cast<Record *>(context);
+void onRowChanged(void* context, int, const char*, const char* tableName, sqlite3_int64 rowid)
+{
+    auto* record = static_cast<Record*>(context);
     const unsigned bit = tableBit(tableName);
     record->changes.tables |= bit;
     ++record->rows;
-    if (bit == table::trades) record->changes.tradeIds.push_back(rowid);
+    if (bit == table::trades)
+        record->changes.tradeIds.push_back(rowid);
 }
 
-}  // namespace
+} // namespace
 
 DbWorker::DbWorker(PathResolver resolvePath, OpenSteps openSteps, ChangeListener onChange)
-    : m_resolvePath(std::move(resolvePath)), m_openSteps(std::move(openSteps)), m_onChange(std::move(onChange)),
-      m_thread([this] { loop(); }) {}
+    : m_resolvePath(std::move(resolvePath)), m_openSteps(std::move(openSteps)),
+      m_onChange(std::move(onChange)), m_thread([this] { loop(); })
+{}
 
-DbWorker::~DbWorker() {
+DbWorker::~DbWorker()
+{
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -45,7 +55,8 @@ DbWorker::~DbWorker() {
     m_thread.join();
 }
 
-void DbWorker::enqueue(Job job) {
+void DbWorker::enqueue(Job job)
+{
     {
         std::lock_guard lock(m_mutex);
         m_jobs.push_back(std::move(job));
@@ -53,7 +64,8 @@ void DbWorker::enqueue(Job job) {
     m_wake.notify_one();
 }
 
-void DbWorker::enqueueQuiet(Job job, std::chrono::milliseconds quiet) {
+void DbWorker::enqueueQuiet(Job job, std::chrono::milliseconds quiet)
+{
     {
         std::lock_guard lock(m_mutex);
         m_quietJobs.push_back({std::move(job), Clock::now(), quiet});
@@ -61,7 +73,8 @@ void DbWorker::enqueueQuiet(Job job, std::chrono::milliseconds quiet) {
     m_wake.notify_one();
 }
 
-DbWorker::Job DbWorker::nextJob() {
+DbWorker::Job DbWorker::nextJob()
+{
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (!m_jobs.empty()) {
@@ -70,11 +83,12 @@ DbWorker::Job DbWorker::nextJob() {
             return job;
         }
         if (m_quietJobs.empty()) {
-            if (m_stopping) return {};
+            if (m_stopping)
+                return {};
             m_wake.wait(lock);
             continue;
         }
-        const QuietJob &first = m_quietJobs.front();
+        const QuietJob& first = m_quietJobs.front();
         const Clock::time_point due = std::max(first.queued, m_lastBusy) + first.quiet;
         if (m_stopping || Clock::now() >= due) {
             Job job = std::move(m_quietJobs.front().job);
@@ -85,13 +99,15 @@ DbWorker::Job DbWorker::nextJob() {
     }
 }
 
-std::exception_ptr DbWorker::ensureOpen() {
-    if (m_db) return nullptr;
+std::exception_ptr DbWorker::ensureOpen()
+{
+    if (m_db)
+        return nullptr;
     try {
         const QByteArray path = m_resolvePath().toUtf8();
         // The connection never leaves this thread, so SQLite's own per-call locking is not needed.
-        auto db = std::make_unique<SQLite::Database>(path.constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
-                                                                           SQLite::OPEN_NOMUTEX);
+        auto db = std::make_unique<SQLite::Database>(
+            path.constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
         db->setBusyTimeout(5000);
         hardenConnection(*db);
         m_openSteps(*db);
@@ -104,7 +120,8 @@ std::exception_ptr DbWorker::ensureOpen() {
     }
 }
 
-void DbWorker::loop() {
+void DbWorker::loop()
+{
     while (Job job = nextJob()) {
         const std::exception_ptr openError = ensureOpen();
         const std::int64_t changesBefore = m_db ? sqlite3_total_changes64(m_db->getHandle()) : 0;
@@ -119,9 +136,10 @@ void DbWorker::loop() {
             std::lock_guard lock(m_mutex);
             record.changes.queuedBehind = !m_jobs.empty();
         }
-        if (m_onChange) m_onChange(m_db.get(), std::move(record.changes));
+        if (m_onChange)
+            m_onChange(m_db.get(), std::move(record.changes));
     }
     m_db.reset();
 }
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -32,12 +32,12 @@ inline constexpr unsigned accounts = 1u << 1;
 inline constexpr unsigned appSettings = 1u << 2;
 inline constexpr unsigned executions = 1u << 3;
 inline constexpr unsigned instruments = 1u << 4;
-}  // namespace table
+} // namespace table
 
 // What one task changed, as SQLite's update hook saw it.
 struct TaskChanges {
-    unsigned tables = 0;                 // bits of the tables whose rows changed
-    std::vector<std::int64_t> tradeIds;  // ids of the trades rows inserted, updated or deleted; may repeat
+    unsigned tables = 0;                // bits of the tables whose rows changed
+    std::vector<std::int64_t> tradeIds; // ids of the trades rows inserted, updated or deleted; may repeat
     // Rows changed that the hook did not report (a DELETE without WHERE clears a table silently):
     // whoever keeps rows must read them all again.
     bool untracked = false;
@@ -45,21 +45,23 @@ struct TaskChanges {
     bool queuedBehind = false;
 };
 
-class DbWorker {
+class DbWorker
+{
 public:
     using PathResolver = std::function<QString()>;
-    using OpenSteps = std::function<void(SQLite::Database &)>;
+    using OpenSteps = std::function<void(SQLite::Database&)>;
     // Called on the worker thread after every task, with the open connection (none when it could
     // not be opened) and what the task changed.
-    using ChangeListener = std::function<void(SQLite::Database *db, TaskChanges changes)>;
+    using ChangeListener = std::function<void(SQLite::Database* db, TaskChanges changes)>;
 
     DbWorker(PathResolver resolvePath, OpenSteps openSteps, ChangeListener onChange);
-    ~DbWorker();  // finishes the queued tasks, then closes the connection
-    DbWorker(const DbWorker &) = delete;
-    DbWorker &operator=(const DbWorker &) = delete;
+    ~DbWorker(); // finishes the queued tasks, then closes the connection
+    DbWorker(const DbWorker&) = delete;
+    DbWorker& operator=(const DbWorker&) = delete;
 
     template <class Task>
-    auto run(Task task) -> QFuture<std::invoke_result_t<Task, SQLite::Database &>> {
+    auto run(Task task) -> QFuture<std::invoke_result_t<Task, SQLite::Database&>>
+    {
         auto [job, future] = package(std::move(task));
         enqueue(std::move(job));
         return future;
@@ -69,14 +71,15 @@ public:
     // the screens' reads (the daily backup). Tasks still waiting when the worker stops run then.
     template <class Task>
     auto runWhenQuiet(Task task, std::chrono::milliseconds quiet)
-        -> QFuture<std::invoke_result_t<Task, SQLite::Database &>> {
+        -> QFuture<std::invoke_result_t<Task, SQLite::Database&>>
+    {
         auto [job, future] = package(std::move(task));
         enqueueQuiet(std::move(job), quiet);
         return future;
     }
 
 private:
-    using Job = std::function<void(SQLite::Database *, std::exception_ptr)>;
+    using Job = std::function<void(SQLite::Database*, std::exception_ptr)>;
     using Clock = std::chrono::steady_clock;
     struct QuietJob {
         Job job;
@@ -85,17 +88,21 @@ private:
     };
 
     template <class Task>
-    static auto package(Task task) {
-        using T = std::invoke_result_t<Task, SQLite::Database &>;
+    static auto package(Task task)
+    {
+        using T = std::invoke_result_t<Task, SQLite::Database&>;
         auto promise = std::make_shared<QPromise<T>>();
         QFuture<T> future = promise->future();
         promise->start();
-        Job job = [promise, task = std::move(task)](SQLite::Database *db,
+        Job job = [promise, task = std::move(task)](SQLite::Database* db,
                                                     std::exception_ptr openError) mutable {
             try {
-                if (openError) std::rethrow_exception(openError);
-                if constexpr (std::is_void_v<T>) task(*db);
-                else promise->addResult(task(*db));
+                if (openError)
+                    std::rethrow_exception(openError);
+                if constexpr (std::is_void_v<T>)
+                    task(*db);
+                else
+                    promise->addResult(task(*db));
             } catch (...) {
                 promise->setException(std::current_exception());
             }
@@ -124,9 +131,9 @@ private:
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
     std::deque<QuietJob> m_quietJobs;
-    Clock::time_point m_lastBusy;  // the worker thread's own
+    Clock::time_point m_lastBusy; // the worker thread's own
     bool m_stopping = false;
     std::thread m_thread;
 };
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -27,18 +27,18 @@ using StepHook = std::function<void(Step)>;
 // Copies source to target through target + ".partial": the copy is written and flushed there, then
 // renamed over target. Throws std::runtime_error with the reason; a failed copy leaves target as it
 // was and removes the temporary file.
-void copyFile(const QString &source, const QString &target, const StepHook &hook = {});
+void copyFile(const QString& source, const QString& target, const StepHook& hook = {});
 
 // Renames from over to, replacing an existing file in one step. Throws on failure.
-void replaceFile(const QString &from, const QString &to);
+void replaceFile(const QString& from, const QString& to);
 
 // Flushes a written file to the disk. Throws on failure.
-void syncFile(const QString &path);
+void syncFile(const QString& path);
 
 // Flushes the folder's entries (renames, new files) to the disk where the platform allows it.
-void syncFolder(const QString &folder);
+void syncFolder(const QString& folder);
 
 // The temporary name a file is written under before it is renamed into place.
-QString partialName(const QString &target);
+QString partialName(const QString& target);
 
-}  // namespace pennaro::durable
+} // namespace pennaro::durable

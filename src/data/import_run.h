@@ -28,11 +28,12 @@ struct ImportCounts {
     int imported = 0;
     int duplicates = 0;
     int unparsable = 0;
-    bool operator==(const ImportCounts &) const = default;
+    bool operator==(const ImportCounts&) const = default;
 };
 
 // The journal has no account to import into.
-class NoAccountError : public std::runtime_error {
+class NoAccountError : public std::runtime_error
+{
 public:
     NoAccountError() : std::runtime_error("請先到「帳戶」建立一個帳戶再匯入") {}
 };
@@ -40,13 +41,15 @@ public:
 inline const QString noAccountMessage = QStringLiteral("請先到「帳戶」建立一個帳戶再匯入");
 
 // The run was stopped before its end; nothing of it was stored.
-class ImportCancelled : public std::runtime_error {
+class ImportCancelled : public std::runtime_error
+{
 public:
     ImportCancelled() : std::runtime_error("the import was cancelled") {}
 };
 
 // Stops a run from any thread: the run gives up at its next batch of rows and stores nothing.
-class ImportCancel {
+class ImportCancel
+{
 public:
     void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
     bool cancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
@@ -60,15 +63,17 @@ private:
 // called on `progressContext`'s thread while that object lives.
 // The run is one transaction: it stores every row it counts as imported, or, when it is cancelled,
 // fails or the process ends before it is done, nothing at all. Other statements wait until it ends.
-QFuture<ImportCounts> runImport(AppDatabase &db, QList<QStringList> rows, ImportSettings settings, FxPair fx,
-                                std::optional<std::int64_t> preferredAccount, QObject *progressContext = nullptr,
+QFuture<ImportCounts> runImport(AppDatabase& db, QList<QStringList> rows, ImportSettings settings, FxPair fx,
+                                std::optional<std::int64_t> preferredAccount,
+                                QObject* progressContext = nullptr,
                                 std::function<void(int done, int total)> onProgress = {},
                                 std::shared_ptr<const ImportCancel> cancel = {});
 
 // The data rows of a file handed to a run while the file is still being read, so that the first rows
 // are written while the last are read. The reader adds the rows in file order, in parts of any size,
 // and must call finish() in the end, whatever happens: the run waits for it.
-class ImportFeed {
+class ImportFeed
+{
 public:
     // Waits while `partsAhead` parts wait for the run, so that a reader faster than the run holds only
     // those in memory; returns at once when the run has ended.
@@ -93,7 +98,8 @@ private:
 // The same run over the rows of a feed, without progress reports or cancel (the command line's).
 // `expectedRows`, about how many rows the feed will bring, chooses how the run writes; any guess gives
 // the same result.
-QFuture<ImportCounts> runImport(AppDatabase &db, std::shared_ptr<ImportFeed> feed, int expectedRows,
-                                ImportSettings settings, FxPair fx, std::optional<std::int64_t> preferredAccount);
+QFuture<ImportCounts> runImport(AppDatabase& db, std::shared_ptr<ImportFeed> feed, int expectedRows,
+                                ImportSettings settings, FxPair fx,
+                                std::optional<std::int64_t> preferredAccount);
 
-}  // namespace pennaro
+} // namespace pennaro

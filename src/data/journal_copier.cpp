@@ -6,7 +6,8 @@ namespace pennaro {
 
 JournalCopier::JournalCopier() : m_thread([this] { loop(); }) {}
 
-JournalCopier::~JournalCopier() {
+JournalCopier::~JournalCopier()
+{
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
@@ -15,7 +16,8 @@ JournalCopier::~JournalCopier() {
     m_thread.join();
 }
 
-QFuture<void> JournalCopier::run(std::function<void()> work) {
+QFuture<void> JournalCopier::run(std::function<void()> work)
+{
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> future = promise->future();
     promise->start();
@@ -34,7 +36,8 @@ QFuture<void> JournalCopier::run(std::function<void()> work) {
     return future;
 }
 
-void JournalCopier::loop() {
+void JournalCopier::loop()
+{
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (!m_jobs.empty()) {
@@ -46,9 +49,10 @@ void JournalCopier::loop() {
             lock.lock();
             continue;
         }
-        if (m_stopping) return;
+        if (m_stopping)
+            return;
         m_wake.wait(lock);
     }
 }
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -17,12 +17,13 @@
 
 namespace pennaro {
 
-class JournalCopier {
+class JournalCopier
+{
 public:
     JournalCopier();
-    ~JournalCopier();  // finishes the queued copies first
-    JournalCopier(const JournalCopier &) = delete;
-    JournalCopier &operator=(const JournalCopier &) = delete;
+    ~JournalCopier(); // finishes the queued copies first
+    JournalCopier(const JournalCopier&) = delete;
+    JournalCopier& operator=(const JournalCopier&) = delete;
 
     // Runs `work` on the copying thread; the future fails with what it threw.
     QFuture<void> run(std::function<void()> work);
@@ -37,4 +38,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -28,30 +28,38 @@
 namespace pennaro {
 
 template <class T>
-class LatestTask {
+class LatestTask
+{
 public:
-    explicit LatestTask(QObject *context) : m_context(context) {}
+    explicit LatestTask(QObject* context) : m_context(context) {}
 
     // Starts `work` off the interface thread. `onResult` gets its result on the context's thread
     // when no newer run was started meanwhile; `onError` gets the text of an exception it threw,
     // under the same condition.
-    void run(std::function<T()> work, std::function<void(const T &)> onResult,
-             std::function<void(const QString &)> onError = {}) {
+    void run(std::function<T()> work, std::function<void(const T&)> onResult,
+             std::function<void(const QString&)> onError = {})
+    {
         const std::uint64_t ticket = ++*m_latest;
         ++*m_running;
-        BackgroundThreads::instance().run<T>(std::move(work))
+        BackgroundThreads::instance()
+            .run<T>(std::move(work))
             .then(m_context,
-                  [latest = m_latest, running = m_running, ticket, onResult = std::move(onResult)](const T &result) {
+                  [latest = m_latest, running = m_running, ticket, onResult = std::move(onResult)](
+                      const T& result) {
                       --*running;
-                      if (*latest == ticket) onResult(result);
+                      if (*latest == ticket)
+                          onResult(result);
                   })
-            .onFailed(m_context, [latest = m_latest, running = m_running, ticket, onError](const std::exception &e) {
-                --*running;
-                if (*latest == ticket && onError) onError(QString::fromUtf8(e.what()));
-            })
+            .onFailed(m_context,
+                      [latest = m_latest, running = m_running, ticket, onError](const std::exception& e) {
+                          --*running;
+                          if (*latest == ticket && onError)
+                              onError(QString::fromUtf8(e.what()));
+                      })
             .onFailed(m_context, [latest = m_latest, running = m_running, ticket, onError] {
                 --*running;
-                if (*latest == ticket && onError) onError(QStringLiteral("unknown error"));
+                if (*latest == ticket && onError)
+                    onError(QStringLiteral("unknown error"));
             });
     }
 
@@ -61,10 +69,10 @@ public:
     bool busy() const { return *m_running > 0; }
 
 private:
-    QObject *m_context;
+    QObject* m_context;
     // Touched on the context's thread only: by run() and by the continuations, which Qt runs there.
     std::shared_ptr<std::uint64_t> m_latest = std::make_shared<std::uint64_t>(0);
     std::shared_ptr<int> m_running = std::make_shared<int>(0);
 };
 
-}  // namespace pennaro
+} // namespace pennaro

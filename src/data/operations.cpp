@@ -23,11 +23,14 @@ namespace pennaro::ops {
 
 namespace {
 
-void requireComplete(const QStringList &missing) {
-    if (!missing.isEmpty()) throw InvalidDataError(missing);
+void requireComplete(const QStringList& missing)
+{
+    if (!missing.isEmpty())
+        throw InvalidDataError(missing);
 }
 
-Account readAccount(SQLite::Statement &q) {
+Account readAccount(SQLite::Statement& q)
+{
     Account a;
     a.id = sql::integer(q.getColumn("id"), "id");
     a.name = sql::text(q.getColumn("name"), "name");
@@ -44,27 +47,37 @@ Account readAccount(SQLite::Statement &q) {
 }
 
 // A stored JSON array of texts, or nothing when the value is missing, not JSON or not an array.
-QStringList storedList(const std::optional<QString> &value) {
+QStringList storedList(const std::optional<QString>& value)
+{
     QStringList list;
-    if (!value) return list;
+    if (!value)
+        return list;
     const QJsonDocument doc = QJsonDocument::fromJson(value->toUtf8());
-    if (!doc.isArray()) return list;
-    for (const QJsonValue &element : doc.array()) {
-        if (element.isString()) list << element.toString();
-        else if (element.isDouble()) list << QString::number(element.toDouble(), 'g', QLocale::FloatingPointShortest);
-        else if (element.isBool()) list << (element.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
-        else if (element.isNull()) list << QStringLiteral("null");
-        else list << QString::fromUtf8(QJsonDocument(QJsonArray{element}).toJson(QJsonDocument::Compact))
-                         .mid(1).chopped(1);
+    if (!doc.isArray())
+        return list;
+    for (const QJsonValue& element : doc.array()) {
+        if (element.isString())
+            list << element.toString();
+        else if (element.isDouble())
+            list << QString::number(element.toDouble(), 'g', QLocale::FloatingPointShortest);
+        else if (element.isBool())
+            list << (element.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+        else if (element.isNull())
+            list << QStringLiteral("null");
+        else
+            list << QString::fromUtf8(QJsonDocument(QJsonArray{element}).toJson(QJsonDocument::Compact))
+                        .mid(1)
+                        .chopped(1);
     }
     return list;
 }
 
-QString trimmedOrEmpty(const std::optional<QString> &value) { return value ? value->trimmed() : QString(); }
+QString trimmedOrEmpty(const std::optional<QString>& value) { return value ? value->trimmed() : QString(); }
 
-}  // namespace
+} // namespace
 
-TradeSnapshotPtr tradesOfMonth(SQLite::Database &db, QDate month, QDate today) {
+TradeSnapshotPtr tradesOfMonth(SQLite::Database& db, QDate month, QDate today)
+{
     const auto localSeconds = [](QDate day) { return QDateTime(day, QTime(0, 0)).toSecsSinceEpoch(); };
     const QDate first(month.year(), month.month(), 1);
     return TradeSnapshot::make(
@@ -73,73 +86,93 @@ TradeSnapshotPtr tradesOfMonth(SQLite::Database &db, QDate month, QDate today) {
                                   "OR (closed_at IS NULL AND opened_at >= ?1 AND opened_at < ?2) "
                                   "OR (closed_at >= ?3 AND closed_at < ?4) "
                                   "OR (closed_at IS NULL AND opened_at >= ?3 AND opened_at < ?4)",
-                                  {localSeconds(first), localSeconds(first.addMonths(1)), localSeconds(today),
+                                  {localSeconds(first),
+                                   localSeconds(first.addMonths(1)),
+                                   localSeconds(today),
                                    localSeconds(today.addDays(1))}),
         0);
 }
 
-QList<Trade> tradeList(const TradeSnapshot &snapshot) {
-    if (!snapshot.damaged().isEmpty()) throw sql::DataError(snapshot.damaged().first().message.toStdString());
+QList<Trade> tradeList(const TradeSnapshot& snapshot)
+{
+    if (!snapshot.damaged().isEmpty())
+        throw sql::DataError(snapshot.damaged().first().message.toStdString());
     QList<Trade> trades;
     trades.reserve(qsizetype(snapshot.size()));
-    for (const Trade &trade : snapshot) trades.append(trade);
+    for (const Trade& trade : snapshot)
+        trades.append(trade);
     return trades;
 }
 
-QList<Trade> getTrades(SQLite::Database &db) { return tradeList(*TradeSnapshot::make(TradeReader(db).readAll(), 0)); }
+QList<Trade> getTrades(SQLite::Database& db)
+{
+    return tradeList(*TradeSnapshot::make(TradeReader(db).readAll(), 0));
+}
 
-std::int64_t insertTrade(SQLite::Database &db, const TradesCompanion &companion) {
+std::int64_t insertTrade(SQLite::Database& db, const TradesCompanion& companion)
+{
     requireComplete(companion.missingRequired());
     return sql::insertRow(db, "trades", companion.toColumns());
 }
 
-int updateTrade(SQLite::Database &db, std::int64_t id, const TradesCompanion &companion) {
+int updateTrade(SQLite::Database& db, std::int64_t id, const TradesCompanion& companion)
+{
     return sql::updateRows(db, "trades", companion.toColumns(), "id", SqlValue(id));
 }
 
-int deleteTrade(SQLite::Database &db, std::int64_t id) {
+int deleteTrade(SQLite::Database& db, std::int64_t id)
+{
     SQLite::Statement q(db, "DELETE FROM trades WHERE id = ?");
     q.bind(1, static_cast<int64_t>(id));
     return q.exec();
 }
 
-bool existsByRowHash(SQLite::Database &db, const QString &hash) {
+bool existsByRowHash(SQLite::Database& db, const QString& hash)
+{
     SQLite::Statement q(db, "SELECT 1 FROM trades WHERE row_hash = ? LIMIT 1");
     sql::bind(q, 1, hash);
     return q.executeStep();
 }
 
-bool existsBySourceRef(SQLite::Database &db, const QString &ref) {
+bool existsBySourceRef(SQLite::Database& db, const QString& ref)
+{
     SQLite::Statement q(db, "SELECT 1 FROM trades WHERE source_ref = ? LIMIT 1");
     sql::bind(q, 1, ref);
     return q.executeStep();
 }
 
-QList<Account> getAccounts(SQLite::Database &db) {
+QList<Account> getAccounts(SQLite::Database& db)
+{
     SQLite::Statement q(db, "SELECT * FROM accounts ORDER BY sort_order ASC, id ASC");
     QList<Account> accounts;
-    while (q.executeStep()) accounts.append(readAccount(q));
+    while (q.executeStep())
+        accounts.append(readAccount(q));
     return accounts;
 }
 
-std::int64_t insertAccount(SQLite::Database &db, const AccountsCompanion &companion) {
+std::int64_t insertAccount(SQLite::Database& db, const AccountsCompanion& companion)
+{
     requireComplete(companion.missingRequired());
     return sql::insertRow(db, "accounts", companion.toColumns());
 }
 
-int updateAccount(SQLite::Database &db, std::int64_t id, const AccountsCompanion &companion) {
+int updateAccount(SQLite::Database& db, std::int64_t id, const AccountsCompanion& companion)
+{
     return sql::updateRows(db, "accounts", companion.toColumns(), "id", SqlValue(id));
 }
 
-std::int64_t countTradesOf(SQLite::Database &db, std::int64_t accountId) {
+std::int64_t countTradesOf(SQLite::Database& db, std::int64_t accountId)
+{
     SQLite::Statement q(db, "SELECT COUNT(*) AS c FROM trades WHERE account_id = ?");
     q.bind(1, static_cast<int64_t>(accountId));
     q.executeStep();
     return q.getColumn("c").getInt64();
 }
 
-std::optional<QString> deleteAccount(SQLite::Database &db, std::int64_t id) {
-    if (getAccounts(db).size() <= 1) return lastAccountMessage;
+std::optional<QString> deleteAccount(SQLite::Database& db, std::int64_t id)
+{
+    if (getAccounts(db).size() <= 1)
+        return lastAccountMessage;
     const std::int64_t count = countTradesOf(db, id);
     SQLite::Transaction transaction(db);
     if (count > 0) {
@@ -154,59 +187,75 @@ std::optional<QString> deleteAccount(SQLite::Database &db, std::int64_t id) {
     return std::nullopt;
 }
 
-Decimal capitalOf(SQLite::Database &db, const std::optional<QList<std::int64_t>> &accountIds) {
+Decimal capitalOf(SQLite::Database& db, const std::optional<QList<std::int64_t>>& accountIds)
+{
     Decimal sum;
-    for (const Account &account : getAccounts(db)) {
-        if (accountIds && !accountIds->contains(account.id)) continue;
+    for (const Account& account : getAccounts(db)) {
+        if (accountIds && !accountIds->contains(account.id))
+            continue;
         const QString text = account.initialCapital.trimmed();
-        if (text.isEmpty()) continue;
-        if (const auto value = Decimal::parse(text)) sum += *value;
+        if (text.isEmpty())
+            continue;
+        if (const auto value = Decimal::parse(text))
+            sum += *value;
     }
     return sum;
 }
 
-std::optional<QString> getSetting(SQLite::Database &db, const QString &key) {
+std::optional<QString> getSetting(SQLite::Database& db, const QString& key)
+{
     SQLite::Statement q(db, "SELECT value FROM app_settings WHERE key = ?");
     sql::bind(q, 1, key);
-    if (!q.executeStep()) return std::nullopt;
+    if (!q.executeStep())
+        return std::nullopt;
     return sql::text(q.getColumn(0), "value");
 }
 
-void setSetting(SQLite::Database &db, const QString &key, const QString &value) {
-    SQLite::Statement q(db, "INSERT INTO app_settings (key, value) VALUES (?, ?) "
-                            "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+void setSetting(SQLite::Database& db, const QString& key, const QString& value)
+{
+    SQLite::Statement q(db,
+                        "INSERT INTO app_settings (key, value) VALUES (?, ?) "
+                        "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
     sql::bind(q, 1, key);
     sql::bind(q, 2, value);
     q.exec();
 }
 
-void setSettings(SQLite::Database &db, const QList<std::pair<QString, QString>> &values) {
+void setSettings(SQLite::Database& db, const QList<std::pair<QString, QString>>& values)
+{
     SQLite::Transaction transaction(db);
-    for (const auto &[key, value] : values) setSetting(db, key, value);
+    for (const auto& [key, value] : values)
+        setSetting(db, key, value);
     transaction.commit();
 }
 
-QString getSelectedAccount(SQLite::Database &db) {
+QString getSelectedAccount(SQLite::Database& db)
+{
     const QString value = trimmedOrEmpty(getSetting(db, QString::fromLatin1(keys::selectedAccount)));
     return value.isEmpty() ? QStringLiteral("all") : value;
 }
 
-QStringList getTagList(SQLite::Database &db, const QString &key, const QStringList &builtIn) {
+QStringList getTagList(SQLite::Database& db, const QString& key, const QStringList& builtIn)
+{
     QStringList list = builtIn;
-    for (const QString &tag : storedList(getSetting(db, key)))
-        if (!list.contains(tag)) list << tag;
+    for (const QString& tag : storedList(getSetting(db, key)))
+        if (!list.contains(tag))
+            list << tag;
     return list;
 }
 
-void addCustomTag(SQLite::Database &db, const QString &key, const QString &tag) {
+void addCustomTag(SQLite::Database& db, const QString& key, const QString& tag)
+{
     QStringList list = storedList(getSetting(db, key));
-    if (list.contains(tag)) return;
+    if (list.contains(tag))
+        return;
     list << tag;
     const QByteArray json = QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact);
     setSetting(db, key, QString::fromUtf8(json));
 }
 
-std::optional<Capital> getCapital(SQLite::Database &db) {
+std::optional<Capital> getCapital(SQLite::Database& db)
+{
     std::optional<QString> amount = getSetting(db, QString::fromLatin1(keys::capitalAmount));
     std::optional<QString> currency = getSetting(db, QString::fromLatin1(keys::capitalCurrency));
     if (trimmedOrEmpty(amount).isEmpty()) {
@@ -221,23 +270,27 @@ std::optional<Capital> getCapital(SQLite::Database &db) {
         }
         if (amount) {
             setSetting(db, QString::fromLatin1(keys::capitalAmount), *amount);
-            setSetting(db, QString::fromLatin1(keys::capitalCurrency), currency.value_or(QStringLiteral("TWD")));
+            setSetting(
+                db, QString::fromLatin1(keys::capitalCurrency), currency.value_or(QStringLiteral("TWD")));
         }
     }
-    if (trimmedOrEmpty(amount).isEmpty()) return std::nullopt;
+    if (trimmedOrEmpty(amount).isEmpty())
+        return std::nullopt;
     return Capital{amount->trimmed(), currency.value_or(QStringLiteral("TWD"))};
 }
 
-QMap<QString, QString> getFeeSettings(SQLite::Database &db) {
+QMap<QString, QString> getFeeSettings(SQLite::Database& db)
+{
     QMap<QString, QString> fees;
-    for (const auto &[key, fallback] : keys::feeDefaults) {
+    for (const auto& [key, fallback] : keys::feeDefaults) {
         const QString stored = trimmedOrEmpty(getSetting(db, QString::fromLatin1(key)));
         fees.insert(QString::fromLatin1(key), stored.isEmpty() ? QString::fromLatin1(fallback) : stored);
     }
     return fees;
 }
 
-QList<Instrument> getInstruments(SQLite::Database &db) {
+QList<Instrument> getInstruments(SQLite::Database& db)
+{
     SQLite::Statement q(db, "SELECT * FROM instruments ORDER BY symbol ASC");
     QList<Instrument> list;
     while (q.executeStep()) {
@@ -256,7 +309,8 @@ QList<Instrument> getInstruments(SQLite::Database &db) {
     return list;
 }
 
-QList<Execution> getExecutions(SQLite::Database &db) {
+QList<Execution> getExecutions(SQLite::Database& db)
+{
     SQLite::Statement q(db, "SELECT * FROM executions ORDER BY trade_id ASC, sort_order ASC, id ASC");
     QList<Execution> list;
     while (q.executeStep()) {
@@ -282,9 +336,10 @@ namespace {
 // during a step, so a write of the worker waits at most that long.
 constexpr int pagesPerCopyStep = 1024;
 
-}  // namespace
+} // namespace
 
-void copyJournal(const QString &journal, const QString &path) {
+void copyJournal(const QString& journal, const QString& path)
+{
     // A copy renamed over the open journal would take its name while every later change went to the
     // file it replaced, and be lost at the next start.
     const QString canonicalJournal = QFileInfo(journal).canonicalFilePath();
@@ -309,8 +364,10 @@ void copyJournal(const QString &journal, const QString &path) {
             SQLite::Database source(journal.toUtf8().constData(), SQLite::OPEN_READWRITE);
             source.setBusyTimeout(5000);
             SQLite::Database copy(partial.toUtf8().constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            sqlite3_backup *backup = sqlite3_backup_init(copy.getHandle(), "main", source.getHandle(), "main");
-            if (!backup) throw SQLite::Exception(copy.getHandle(), sqlite3_errcode(copy.getHandle()));
+            sqlite3_backup* backup =
+                sqlite3_backup_init(copy.getHandle(), "main", source.getHandle(), "main");
+            if (!backup)
+                throw SQLite::Exception(copy.getHandle(), sqlite3_errcode(copy.getHandle()));
             int rc = SQLITE_OK;
             do {
                 rc = sqlite3_backup_step(backup, pagesPerCopyStep);
@@ -319,10 +376,13 @@ void copyJournal(const QString &journal, const QString &path) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
             } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
             const int finished = sqlite3_backup_finish(backup);
-            if (rc != SQLITE_DONE) throw SQLite::Exception(copy.getHandle(), rc);
-            if (finished != SQLITE_OK) throw SQLite::Exception(copy.getHandle(), finished);
+            if (rc != SQLITE_DONE)
+                throw SQLite::Exception(copy.getHandle(), rc);
+            if (finished != SQLITE_OK)
+                throw SQLite::Exception(copy.getHandle(), finished);
             // The copy is page for page; pages the journal no longer uses are left out of a backup.
-            if (copy.execAndGet("PRAGMA freelist_count").getInt64() > 0) copy.exec("VACUUM");
+            if (copy.execAndGet("PRAGMA freelist_count").getInt64() > 0)
+                copy.exec("VACUUM");
         }
         durable::syncFile(partial);
         durable::replaceFile(partial, path);
@@ -333,8 +393,9 @@ void copyJournal(const QString &journal, const QString &path) {
     durable::syncFolder(QFileInfo(path).absolutePath());
 }
 
-void backupTo(SQLite::Database &db, const QString &path) {
+void backupTo(SQLite::Database& db, const QString& path)
+{
     copyJournal(QString::fromStdString(db.getFilename()), path);
 }
 
-}  // namespace pennaro::ops
+} // namespace pennaro::ops

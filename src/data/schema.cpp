@@ -21,8 +21,8 @@ namespace {
 constexpr char nowDefault[] = "DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER))";
 
 struct ColumnDef {
-    const char *name;
-    const char *definition;
+    const char* name;
+    const char* definition;
 };
 
 // Columns of `trades` in table order. Upgrades add the later ones with the same definitions.
@@ -66,24 +66,29 @@ const std::array<ColumnDef, 37> tradeColumns{{
     {"closed_at", "INTEGER NULL"},
 }};
 
-const char *tradeColumnDefinition(const char *name) {
-    for (const auto &column : tradeColumns)
-        if (std::string_view(column.name) == name) return column.definition;
+const char* tradeColumnDefinition(const char* name)
+{
+    for (const auto& column : tradeColumns)
+        if (std::string_view(column.name) == name)
+            return column.definition;
     throw std::logic_error(std::string("unknown trades column ") + name);
 }
 
-std::string createTrades() {
+std::string createTrades()
+{
     std::string sql = "CREATE TABLE IF NOT EXISTS trades (";
     bool first = true;
-    for (const auto &column : tradeColumns) {
-        if (!first) sql += ", ";
+    for (const auto& column : tradeColumns) {
+        if (!first)
+            sql += ", ";
         first = false;
         sql += std::string(column.name) + ' ' + column.definition;
     }
     return sql + ")";
 }
 
-std::string createAccounts() {
+std::string createAccounts()
+{
     return std::string("CREATE TABLE IF NOT EXISTS accounts ("
                        "id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
                        "name TEXT NOT NULL, "
@@ -102,32 +107,31 @@ std::string createAccounts() {
 const char createAppSettings[] =
     "CREATE TABLE IF NOT EXISTS app_settings (key TEXT NOT NULL PRIMARY KEY, value TEXT NOT NULL)";
 
-const char createExecutions[] =
-    "CREATE TABLE IF NOT EXISTS executions ("
-    "id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
-    "trade_id INTEGER NOT NULL REFERENCES trades (id) ON DELETE CASCADE, "
-    "side TEXT NOT NULL, "
-    "executed_at INTEGER NOT NULL, "
-    "price TEXT NOT NULL, "
-    "quantity TEXT NOT NULL, "
-    "fee TEXT NOT NULL DEFAULT '0', "
-    "tax TEXT NOT NULL DEFAULT '0', "
-    "note TEXT NULL, "
-    "sort_order INTEGER NOT NULL DEFAULT 0)";
+const char createExecutions[] = "CREATE TABLE IF NOT EXISTS executions ("
+                                "id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+                                "trade_id INTEGER NOT NULL REFERENCES trades (id) ON DELETE CASCADE, "
+                                "side TEXT NOT NULL, "
+                                "executed_at INTEGER NOT NULL, "
+                                "price TEXT NOT NULL, "
+                                "quantity TEXT NOT NULL, "
+                                "fee TEXT NOT NULL DEFAULT '0', "
+                                "tax TEXT NOT NULL DEFAULT '0', "
+                                "note TEXT NULL, "
+                                "sort_order INTEGER NOT NULL DEFAULT 0)";
 
-const char createInstruments[] =
-    "CREATE TABLE IF NOT EXISTS instruments ("
-    "symbol TEXT NOT NULL PRIMARY KEY, "
-    "name TEXT NOT NULL DEFAULT '', "
-    "asset_class TEXT NOT NULL, "
-    "point_value TEXT NOT NULL DEFAULT '1', "
-    "tick_size TEXT NOT NULL DEFAULT '0', "
-    "currency TEXT NOT NULL DEFAULT 'TWD', "
-    "tax_rule TEXT NOT NULL DEFAULT '', "
-    "margin TEXT NULL, "
-    "is_built_in INTEGER NOT NULL DEFAULT 0 CHECK (is_built_in IN (0, 1)))";
+const char createInstruments[] = "CREATE TABLE IF NOT EXISTS instruments ("
+                                 "symbol TEXT NOT NULL PRIMARY KEY, "
+                                 "name TEXT NOT NULL DEFAULT '', "
+                                 "asset_class TEXT NOT NULL, "
+                                 "point_value TEXT NOT NULL DEFAULT '1', "
+                                 "tick_size TEXT NOT NULL DEFAULT '0', "
+                                 "currency TEXT NOT NULL DEFAULT 'TWD', "
+                                 "tax_rule TEXT NOT NULL DEFAULT '', "
+                                 "margin TEXT NULL, "
+                                 "is_built_in INTEGER NOT NULL DEFAULT 0 CHECK (is_built_in IN (0, 1)))";
 
-std::string createCorporateActions() {
+std::string createCorporateActions()
+{
     return std::string("CREATE TABLE IF NOT EXISTS corporate_actions ("
                        "id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
                        "account_id INTEGER NOT NULL DEFAULT 1, "
@@ -145,34 +149,45 @@ std::string createCorporateActions() {
            nowDefault + ")";
 }
 
-void addTradeColumn(SQLite::Database &db, const char *name) {
+void addTradeColumn(SQLite::Database& db, const char* name)
+{
     db.exec(std::string("ALTER TABLE trades ADD COLUMN ") + name + ' ' + tradeColumnDefinition(name));
 }
 
-void createTable(SQLite::Database &db, const char *name) {
+void createTable(SQLite::Database& db, const char* name)
+{
     const std::string_view table(name);
-    if (table == "accounts") db.exec(createAccounts());
-    else if (table == "trades") db.exec(createTrades());
-    else if (table == "app_settings") db.exec(createAppSettings);
-    else if (table == "executions") db.exec(createExecutions);
-    else if (table == "instruments") db.exec(createInstruments);
-    else if (table == "corporate_actions") db.exec(createCorporateActions());
+    if (table == "accounts")
+        db.exec(createAccounts());
+    else if (table == "trades")
+        db.exec(createTrades());
+    else if (table == "app_settings")
+        db.exec(createAppSettings);
+    else if (table == "executions")
+        db.exec(createExecutions);
+    else if (table == "instruments")
+        db.exec(createInstruments);
+    else if (table == "corporate_actions")
+        db.exec(createCorporateActions());
 }
 
-const std::array<const char *, 6> ownTables{"accounts",    "trades",      "app_settings",
-                                            "executions", "instruments", "corporate_actions"};
+const std::array<const char*, 6> ownTables{
+    "accounts", "trades", "app_settings", "executions", "instruments", "corporate_actions"};
 
 // Refuses a file that holds tables of another program, before anything is written to it.
-void requireJournalFile(SQLite::Database &db, int version) {
-    SQLite::Statement tables(db, "SELECT name FROM sqlite_master WHERE type = 'table' "
-                                 "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+void requireJournalFile(SQLite::Database& db, int version)
+{
+    SQLite::Statement tables(db,
+                             "SELECT name FROM sqlite_master WHERE type = 'table' "
+                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
     bool anyTable = false;
     bool foreignTable = false;
     while (tables.executeStep()) {
         anyTable = true;
         const std::string name = tables.getColumn(0).getString();
         bool own = false;
-        for (const char *t : ownTables) own = own || name == t;
+        for (const char* t : ownTables)
+            own = own || name == t;
         foreignTable = foreignTable || !own;
     }
     const bool ok = version == 0 ? !foreignTable : (!foreignTable && hasTable(db, "trades"));
@@ -180,26 +195,34 @@ void requireJournalFile(SQLite::Database &db, int version) {
         throw ForeignDatabaseError("this file is not a trading journal database");
 }
 
-void upgrade(SQLite::Database &db, int from) {
+void upgrade(SQLite::Database& db, int from)
+{
     if (from < 2) {
-        for (const char *c : {"direction", "exit_price", "leverage", "realized_pnl"}) addTradeColumn(db, c);
+        for (const char* c : {"direction", "exit_price", "leverage", "realized_pnl"})
+            addTradeColumn(db, c);
     }
-    if (from < 3) db.exec(createAppSettings);
+    if (from < 3)
+        db.exec(createAppSettings);
     if (from < 4) {
-        for (const char *c : {"take_profit", "stop_loss", "rating", "image_path"}) addTradeColumn(db, c);
+        for (const char* c : {"take_profit", "stop_loss", "rating", "image_path"})
+            addTradeColumn(db, c);
     }
     if (from < 5) {
-        for (const char *c : {"strategy_tag", "mistake_tags"}) addTradeColumn(db, c);
+        for (const char* c : {"strategy_tag", "mistake_tags"})
+            addTradeColumn(db, c);
     }
-    if (from < 6) addTradeColumn(db, "status");
-    if (from < 7) migrateToV7(db);
-    if (from < 8 && !hasColumn(db, "closed_at")) addTradeColumn(db, "closed_at");
+    if (from < 6)
+        addTradeColumn(db, "status");
+    if (from < 7)
+        migrateToV7(db);
+    if (from < 8 && !hasColumn(db, "closed_at"))
+        addTradeColumn(db, "closed_at");
 }
 
 struct BuiltIn {
-    const char *symbol;
-    const char *name;
-    const char *pointValue;
+    const char* symbol;
+    const char* name;
+    const char* pointValue;
 };
 
 const std::array<BuiltIn, 3> builtInInstruments{{
@@ -208,25 +231,28 @@ const std::array<BuiltIn, 3> builtInInstruments{{
     {"TMF", "微型臺指期貨（微台）", "10"},
 }};
 
-const std::array<const char *, 3> ownIndexes{"idx_trades_row_hash", "idx_trades_source_ref",
-                                             "idx_trades_opened_at"};
+const std::array<const char*, 3> ownIndexes{
+    "idx_trades_row_hash", "idx_trades_source_ref", "idx_trades_opened_at"};
 
-void createIndexes(SQLite::Database &db) {
+void createIndexes(SQLite::Database& db)
+{
     db.exec("CREATE INDEX IF NOT EXISTS idx_trades_row_hash ON trades (row_hash)");
     db.exec("CREATE INDEX IF NOT EXISTS idx_trades_source_ref ON trades (source_ref)");
     db.exec("CREATE INDEX IF NOT EXISTS idx_trades_opened_at ON trades (opened_at)");
 }
 
-void setCurrentVersion(SQLite::Database &db) {
+void setCurrentVersion(SQLite::Database& db)
+{
     db.exec("PRAGMA user_version = " + std::to_string(schemaVersion));
 }
 
-}  // namespace
+} // namespace
 
-int userVersion(SQLite::Database &db) { return db.execAndGet("PRAGMA user_version").getInt(); }
+int userVersion(SQLite::Database& db) { return db.execAndGet("PRAGMA user_version").getInt(); }
 
-bool holdsOnlyOwnObjects(SQLite::Database &db) {
-    const auto among = [](const std::string &name, const auto &names) {
+bool holdsOnlyOwnObjects(SQLite::Database& db)
+{
+    const auto among = [](const std::string& name, const auto& names) {
         return std::find(names.begin(), names.end(), name) != names.end();
     };
     SQLite::Statement objects(db, "SELECT type, name, tbl_name, sql FROM sqlite_master");
@@ -238,33 +264,39 @@ bool holdsOnlyOwnObjects(SQLite::Database &db) {
         if (type == "table") {
             // A virtual table may take any name, and its module runs code of its own.
             const bool isVirtual = sql.rfind("CREATE VIRTUAL TABLE", 0) == 0;
-            if (isVirtual || !(among(name, ownTables) || name == "sqlite_sequence")) return false;
+            if (isVirtual || !(among(name, ownTables) || name == "sqlite_sequence"))
+                return false;
         } else if (type == "index") {
             // SQLite's own indexes behind UNIQUE and PRIMARY KEY constraints have no SQL text.
             const bool automatic = name.rfind("sqlite_autoindex_", 0) == 0 && objects.getColumn(3).isNull();
             const bool own = among(name, ownIndexes) && table == "trades";
-            if (!(automatic && among(table, ownTables)) && !own) return false;
+            if (!(automatic && among(table, ownTables)) && !own)
+                return false;
         } else {
-            return false;  // views and triggers: the open steps make none
+            return false; // views and triggers: the open steps make none
         }
     }
     return true;
 }
 
-bool hasTable(SQLite::Database &db, const char *name) {
+bool hasTable(SQLite::Database& db, const char* name)
+{
     SQLite::Statement q(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name = ?");
     q.bind(1, name);
     return q.executeStep();
 }
 
-bool hasColumn(SQLite::Database &db, const char *name) {
+bool hasColumn(SQLite::Database& db, const char* name)
+{
     SQLite::Statement q(db, "PRAGMA table_info(trades)");
     while (q.executeStep())
-        if (q.getColumn("name").getString() == name) return true;
+        if (q.getColumn("name").getString() == name)
+            return true;
     return false;
 }
 
-void seedDefaults(SQLite::Database &db) {
+void seedDefaults(SQLite::Database& db)
+{
     if (db.execAndGet("SELECT COUNT(*) FROM accounts").getInt64() == 0) {
         const auto capital = ops::getCapital(db);
         auto account = AccountsCompanion::insert(QStringLiteral("預設帳戶"));
@@ -280,7 +312,7 @@ void seedDefaults(SQLite::Database &db) {
         "ON CONFLICT (symbol) DO UPDATE SET name = excluded.name, point_value = excluded.point_value, "
         "tick_size = excluded.tick_size, currency = excluded.currency, tax_rule = excluded.tax_rule, "
         "asset_class = excluded.asset_class, is_built_in = excluded.is_built_in");
-    for (const auto &instrument : builtInInstruments) {
+    for (const auto& instrument : builtInInstruments) {
         upsert.bind(1, instrument.symbol);
         upsert.bind(2, instrument.name);
         upsert.bind(3, instrument.pointValue);
@@ -289,17 +321,21 @@ void seedDefaults(SQLite::Database &db) {
     }
 }
 
-void migrateToV7(SQLite::Database &db) {
-    for (const char *table : {"accounts", "executions", "instruments", "corporate_actions"})
-        if (!hasTable(db, table)) createTable(db, table);
-    for (const char *column : {"account_id", "mfe_price", "mae_price"})
-        if (!hasColumn(db, column)) addTradeColumn(db, column);
+void migrateToV7(SQLite::Database& db)
+{
+    for (const char* table : {"accounts", "executions", "instruments", "corporate_actions"})
+        if (!hasTable(db, table))
+            createTable(db, table);
+    for (const char* column : {"account_id", "mfe_price", "mae_price"})
+        if (!hasColumn(db, column))
+            addTradeColumn(db, column);
     seedDefaults(db);
     db.exec("UPDATE trades SET account_id = 1 WHERE account_id IS NULL OR account_id = 0");
     backfillExecutions(db);
 }
 
-void backfillExecutions(SQLite::Database &db) {
+void backfillExecutions(SQLite::Database& db)
+{
     struct Fill {
         std::int64_t id;
         std::int64_t openedAt;
@@ -308,26 +344,35 @@ void backfillExecutions(SQLite::Database &db) {
     };
     std::vector<Fill> fills;
     {
-        SQLite::Statement trades(db, "SELECT id, opened_at, price, quantity, fee, tax, exit_price FROM trades "
-                                     "WHERE NOT EXISTS (SELECT 1 FROM executions e WHERE e.trade_id = trades.id) "
-                                     "ORDER BY id");
+        SQLite::Statement trades(db,
+                                 "SELECT id, opened_at, price, quantity, fee, tax, exit_price FROM trades "
+                                 "WHERE NOT EXISTS (SELECT 1 FROM executions e WHERE e.trade_id = trades.id) "
+                                 "ORDER BY id");
         while (trades.executeStep()) {
-            Fill f{trades.getColumn(0).getInt64(), trades.getColumn(1).getInt64(),
-                   trades.getColumn(2).getString(), trades.getColumn(3).getString(),
-                   trades.getColumn(4).getString(), trades.getColumn(5).getString(), std::nullopt};
-            if (!trades.getColumn(6).isNull()) f.exitPrice = trades.getColumn(6).getString();
+            Fill f{trades.getColumn(0).getInt64(),
+                   trades.getColumn(1).getInt64(),
+                   trades.getColumn(2).getString(),
+                   trades.getColumn(3).getString(),
+                   trades.getColumn(4).getString(),
+                   trades.getColumn(5).getString(),
+                   std::nullopt};
+            if (!trades.getColumn(6).isNull())
+                f.exitPrice = trades.getColumn(6).getString();
             fills.push_back(std::move(f));
         }
     }
-    if (fills.empty()) return;
+    if (fills.empty())
+        return;
     // One transaction for speed on large journals; trades that already have fills are skipped, so a
     // rolled-back run is simply done again at the next open.
     SQLite::Transaction transaction(db);
-    SQLite::Statement entry(db, "INSERT INTO executions (trade_id, side, executed_at, price, quantity, fee, "
-                                "tax, sort_order) VALUES (?, 'entry', ?, ?, ?, ?, ?, 0)");
-    SQLite::Statement exit(db, "INSERT INTO executions (trade_id, side, executed_at, price, quantity, "
-                               "sort_order) VALUES (?, 'exit', ?, ?, ?, 1)");
-    for (const Fill &f : fills) {
+    SQLite::Statement entry(db,
+                            "INSERT INTO executions (trade_id, side, executed_at, price, quantity, fee, "
+                            "tax, sort_order) VALUES (?, 'entry', ?, ?, ?, ?, ?, 0)");
+    SQLite::Statement exit(db,
+                           "INSERT INTO executions (trade_id, side, executed_at, price, quantity, "
+                           "sort_order) VALUES (?, 'exit', ?, ?, ?, 1)");
+    for (const Fill& f : fills) {
         entry.bind(1, static_cast<int64_t>(f.id));
         entry.bind(2, static_cast<int64_t>(f.openedAt));
         entry.bind(3, f.price);
@@ -348,7 +393,8 @@ void backfillExecutions(SQLite::Database &db) {
     transaction.commit();
 }
 
-void open(SQLite::Database &db) {
+void open(SQLite::Database& db)
+{
     const int version = userVersion(db);
     requireJournalFile(db, version);
     if (version == 0) {
@@ -357,17 +403,20 @@ void open(SQLite::Database &db) {
         // which the next open creates again. Foreign keys first: the pragma does nothing in a transaction.
         db.exec("PRAGMA foreign_keys = ON");
         SQLite::Transaction transaction(db);
-        for (const char *table : ownTables) createTable(db, table);
+        for (const char* table : ownTables)
+            createTable(db, table);
         seedDefaults(db);
         createIndexes(db);
         setCurrentVersion(db);
         transaction.commit();
         return;
     }
-    if (version < schemaVersion) upgrade(db, version);
+    if (version < schemaVersion)
+        upgrade(db, version);
     db.exec("PRAGMA foreign_keys = ON");
     createIndexes(db);
-    if (version != schemaVersion) setCurrentVersion(db);
+    if (version != schemaVersion)
+        setCurrentVersion(db);
 }
 
-}  // namespace pennaro::schema
+} // namespace pennaro::schema

@@ -12,23 +12,24 @@ namespace pennaro::schema {
 inline constexpr int schemaVersion = 8;
 
 // The file holds another program's data (it is not created over or "repaired").
-class ForeignDatabaseError : public std::runtime_error {
+class ForeignDatabaseError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
 // The open steps: create or upgrade, foreign keys on, seed a new file, user version to 8 last.
-void open(SQLite::Database &db);
+void open(SQLite::Database& db);
 
-bool hasTable(SQLite::Database &db, const char *name);
-bool hasColumn(SQLite::Database &db, const char *name);  // looks at `trades` only
-void seedDefaults(SQLite::Database &db);
-void migrateToV7(SQLite::Database &db);
-void backfillExecutions(SQLite::Database &db);
-int userVersion(SQLite::Database &db);
+bool hasTable(SQLite::Database& db, const char* name);
+bool hasColumn(SQLite::Database& db, const char* name); // looks at `trades` only
+void seedDefaults(SQLite::Database& db);
+void migrateToV7(SQLite::Database& db);
+void backfillExecutions(SQLite::Database& db);
+int userVersion(SQLite::Database& db);
 // True when the file's schema holds only objects that the open steps of some version create (its
 // tables and indexes, and SQLite's own companions of them): no view, trigger, virtual table, or
 // table or index of another name.
-bool holdsOnlyOwnObjects(SQLite::Database &db);
+bool holdsOnlyOwnObjects(SQLite::Database& db);
 
-}  // namespace pennaro::schema
+} // namespace pennaro::schema

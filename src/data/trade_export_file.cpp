@@ -10,15 +10,18 @@
 
 namespace pennaro {
 
-QString tradeExportDir(const QString &documents) {
+QString tradeExportDir(const QString& documents)
+{
     return QDir(documents).filePath(QStringLiteral("exports"));
 }
 
-QString tradeExportPath(const QString &documents, const QDateTime &now) {
+QString tradeExportPath(const QString& documents, const QDateTime& now)
+{
     return QDir(tradeExportDir(documents)).filePath(tradeExportFileName(now));
 }
 
-TradeExportFile writeTradeExport(TradeRange trades, QStringView accountFilter, const QString &path) {
+TradeExportFile writeTradeExport(TradeRange trades, QStringView accountFilter, const QString& path)
+{
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
     if (!QDir().mkpath(folder))
@@ -31,4 +34,4 @@ TradeExportFile writeTradeExport(TradeRange trades, QStringView accountFilter, c
     return TradeExportFile{target.absoluteFilePath(), text.trades};
 }
 
-}  // namespace pennaro
+} // namespace pennaro

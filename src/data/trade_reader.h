@@ -19,23 +19,24 @@
 
 namespace pennaro {
 
-class TradeReader {
+class TradeReader
+{
 public:
-    explicit TradeReader(SQLite::Database &db);
+    explicit TradeReader(SQLite::Database& db);
     ~TradeReader();
-    TradeReader(const TradeReader &) = delete;
-    TradeReader &operator=(const TradeReader &) = delete;
+    TradeReader(const TradeReader&) = delete;
+    TradeReader& operator=(const TradeReader&) = delete;
 
     // Every row of the table, in stored order.
     TradeRows readAll();
     // Makes room in `rows` for every row of the table.
-    void reserveForAll(TradeRows &rows);
+    void reserveForAll(TradeRows& rows);
     // Up to `limit` rows with ids above `afterId`, by id, added to `rows`; `afterId` moves to the last
     // id read. True when the table has no more rows after them.
-    bool readChunk(std::int64_t &afterId, int limit, TradeRows &rows);
+    bool readChunk(std::int64_t& afterId, int limit, TradeRows& rows);
     // The rows for which `condition` (SQL written in the code, never from input) holds, its
     // parameters ?1, ?2, ... bound to `values`.
-    TradeRows readWhere(const char *condition, std::initializer_list<std::int64_t> values);
+    TradeRows readWhere(const char* condition, std::initializer_list<std::int64_t> values);
     // The rows with these ids (ascending, no repeats) that exist; ids without a row are skipped.
     TradeRows readIds(std::span<const std::int64_t> ids);
 
@@ -44,4 +45,4 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -17,32 +17,37 @@ namespace {
 // Rows read per step of a load: a few tens of milliseconds of the worker's time.
 constexpr int rowsPerStep = 4000;
 
-}  // namespace
+} // namespace
 
 struct TradeSnapshotStore::Loading {
-    Loading(SQLite::Database &db, std::int64_t version)
-        : reader(db), connection(db.getHandle()), dataVersion(version) {
+    Loading(SQLite::Database& db, std::int64_t version)
+        : reader(db), connection(db.getHandle()), dataVersion(version)
+    {
         reader.reserveForAll(rows);
     }
     TradeReader reader;
     TradeRows rows;
     std::int64_t lastId = std::numeric_limits<std::int64_t>::min();
-    sqlite3 *connection;
+    sqlite3* connection;
     std::int64_t dataVersion;
 };
 
 TradeSnapshotStore::TradeSnapshotStore() = default;
 TradeSnapshotStore::~TradeSnapshotStore() = default;
 
-bool TradeSnapshotStore::noteTask(SQLite::Database *db, const TaskChanges &changes) {
+bool TradeSnapshotStore::noteTask(SQLite::Database* db, const TaskChanges& changes)
+{
     if (m_month) {
-        if (changes.untracked) m_month.reset();
-        else m_month->pending.insert(m_month->pending.end(), changes.tradeIds.begin(), changes.tradeIds.end());
+        if (changes.untracked)
+            m_month.reset();
+        else
+            m_month->pending.insert(m_month->pending.end(), changes.tradeIds.begin(), changes.tradeIds.end());
     }
-    if (!m_snapshot && !m_loading) return false;  // nothing read yet: the first ask reads everything
+    if (!m_snapshot && !m_loading)
+        return false; // nothing read yet: the first ask reads everything
     if (changes.untracked) {
         m_reload = true;
-        m_loading.reset();  // rows already read may have gone without a trace: start again
+        m_loading.reset(); // rows already read may have gone without a trace: start again
     }
     m_pending.insert(m_pending.end(), changes.tradeIds.begin(), changes.tradeIds.end());
     if (m_heldBack && db && sqlite3_get_autocommit(db->getHandle()) != 0) {
@@ -52,23 +57,24 @@ bool TradeSnapshotStore::noteTask(SQLite::Database *db, const TaskChanges &chang
     return false;
 }
 
-TradeSnapshotPtr TradeSnapshotStore::step(SQLite::Database &db) { return advance(db, false); }
+TradeSnapshotPtr TradeSnapshotStore::step(SQLite::Database& db) { return advance(db, false); }
 
-TradeSnapshotPtr TradeSnapshotStore::month(SQLite::Database &db, QDate month, QDate today) {
+TradeSnapshotPtr TradeSnapshotStore::month(SQLite::Database& db, QDate month, QDate today)
+{
     // The whole journal is here (an ask that was queued before the month view learnt it): no month of
     // its own is kept any longer.
     if (loaded()) {
         m_month.reset();
         return m_snapshot;
     }
-    sqlite3 *const connection = db.getHandle();
+    sqlite3* const connection = db.getHandle();
     const std::int64_t dataVersion = db.execAndGet("PRAGMA data_version").getInt64();
     if (!m_month || m_month->month != month || m_month->today != today || m_month->connection != connection ||
         m_month->dataVersion != dataVersion) {
         m_month = Month{month, today, connection, dataVersion, ops::tradesOfMonth(db, month, today), {}};
         return m_month->snapshot;
     }
-    std::vector<std::int64_t> &pending = m_month->pending;
+    std::vector<std::int64_t>& pending = m_month->pending;
     // Rows of an open transaction could still be rolled back: they wait for its end.
     if (!pending.empty() && sqlite3_get_autocommit(connection) != 0) {
         std::sort(pending.begin(), pending.end());
@@ -80,15 +86,17 @@ TradeSnapshotPtr TradeSnapshotStore::month(SQLite::Database &db, QDate month, QD
     return m_month->snapshot;
 }
 
-TradeSnapshotPtr TradeSnapshotStore::current(SQLite::Database &db) { return advance(db, true); }
+TradeSnapshotPtr TradeSnapshotStore::current(SQLite::Database& db) { return advance(db, true); }
 
-TradeSnapshotPtr TradeSnapshotStore::advance(SQLite::Database &db, bool whole) {
-    sqlite3 *const connection = db.getHandle();
+TradeSnapshotPtr TradeSnapshotStore::advance(SQLite::Database& db, bool whole)
+{
+    sqlite3* const connection = db.getHandle();
     // Rows read inside an open transaction could still be rolled back; keep the last committed
     // state and ask again once the transaction has ended.
     if (sqlite3_get_autocommit(connection) == 0) {
         m_heldBack = true;
-        if (m_snapshot || !whole) return m_snapshot;
+        if (m_snapshot || !whole)
+            return m_snapshot;
     }
     // Another connection (the command-line tool, another copy of the program) changed the file, or
     // this is a new connection: nothing says which rows changed.
@@ -106,10 +114,11 @@ TradeSnapshotPtr TradeSnapshotStore::advance(SQLite::Database &db, bool whole) {
         do {
             done = m_loading->reader.readChunk(m_loading->lastId, rowsPerStep, m_loading->rows);
         } while (!done && whole);
-        if (!done) return nullptr;
+        if (!done)
+            return nullptr;
         m_snapshot = TradeSnapshot::make(std::move(m_loading->rows), ++m_generation);
         m_loading.reset();
-        m_month.reset();  // the whole journal is here: the month view takes it
+        m_month.reset(); // the whole journal is here: the month view takes it
         m_connection = connection;
         m_dataVersion = dataVersion;
     }
@@ -125,4 +134,4 @@ TradeSnapshotPtr TradeSnapshotStore::advance(SQLite::Database &db, bool whole) {
     return m_snapshot;
 }
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -26,48 +26,49 @@ namespace pennaro {
 
 class TradeReader;
 
-class TradeSnapshotStore {
+class TradeSnapshotStore
+{
 public:
     TradeSnapshotStore();
     ~TradeSnapshotStore();
 
     // After every task. True when changes that an open transaction held back have now been
     // committed, so the watchers must ask again although this task touched no trade.
-    bool noteTask(SQLite::Database *db, const TaskChanges &changes);
+    bool noteTask(SQLite::Database* db, const TaskChanges& changes);
     // One step towards the current snapshot: the snapshot, brought up to date, or null while a load
     // still has rows to read (ask again, after the tasks queued meanwhile).
-    TradeSnapshotPtr step(SQLite::Database &db);
+    TradeSnapshotPtr step(SQLite::Database& db);
     // The current snapshot, loading it whole first when needed.
-    TradeSnapshotPtr current(SQLite::Database &db);
+    TradeSnapshotPtr current(SQLite::Database& db);
     // What a month view needs (ops::tradesOfMonth), for the home screen while the whole journal is
     // still being read: read once, then patched with the rows each later change touched, so a change
     // shows after a look-up of those rows instead of a new read of the month. Generation 0; once the
     // whole journal has been read, that snapshot instead.
-    TradeSnapshotPtr month(SQLite::Database &db, QDate month, QDate today);
+    TradeSnapshotPtr month(SQLite::Database& db, QDate month, QDate today);
     // True once a snapshot has been made and no load is under way: a change can be patched at once.
     bool loaded() const { return m_snapshot && !m_loading; }
 
 private:
     struct Loading;
-    TradeSnapshotPtr advance(SQLite::Database &db, bool whole);
+    TradeSnapshotPtr advance(SQLite::Database& db, bool whole);
 
     TradeSnapshotPtr m_snapshot;
     std::unique_ptr<Loading> m_loading;
-    std::vector<std::int64_t> m_pending;  // touched since m_snapshot was made, or since the load began
-    bool m_reload = false;                // rows changed without their ids being known
-    bool m_heldBack = false;              // a transaction was open at the last ask
+    std::vector<std::int64_t> m_pending; // touched since m_snapshot was made, or since the load began
+    bool m_reload = false;               // rows changed without their ids being known
+    bool m_heldBack = false;             // a transaction was open at the last ask
     std::int64_t m_dataVersion = -1;
-    sqlite3 *m_connection = nullptr;  // the connection m_snapshot was read through
+    sqlite3* m_connection = nullptr; // the connection m_snapshot was read through
     std::uint64_t m_generation = 0;
     struct Month {
         QDate month;
         QDate today;
-        sqlite3 *connection = nullptr;
+        sqlite3* connection = nullptr;
         std::int64_t dataVersion = -1;
         TradeSnapshotPtr snapshot;
-        std::vector<std::int64_t> pending;  // touched since `snapshot` was read or patched
+        std::vector<std::int64_t> pending; // touched since `snapshot` was read or patched
     };
     std::optional<Month> m_month;
 };
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -23,12 +23,15 @@ struct CliBackup : ::testing::Test {
     QString journal = QDir(folder).filePath(QStringLiteral("pennaro.sqlite"));
     QString pending = QDir(folder).filePath(QStringLiteral("pennaro_restore_pending.sqlite"));
 
-    CliRun onJournal(const QString &command, const QString &file = {}) {
+    CliRun onJournal(const QString& command, const QString& file = {})
+    {
         QStringList args{QStringLiteral("--db"), journal, command};
-        if (!file.isEmpty()) args << file;
+        if (!file.isEmpty())
+            args << file;
         return cli(args);
     }
-    QString backupOf(int trades, const QString &marker) {
+    QString backupOf(int trades, const QString& marker)
+    {
         const QString source = QDir(freshDir()).filePath(QStringLiteral("source.sqlite"));
         makeJournal(source, trades, marker);
         const QString target = QDir(freshDir()).filePath(marker + QStringLiteral(".sqlite"));
@@ -37,7 +40,8 @@ struct CliBackup : ::testing::Test {
     }
 };
 
-TEST_F(CliBackup, BackupWritesAWholeCopyAndReplacesTheFile) {
+TEST_F(CliBackup, BackupWritesAWholeCopyAndReplacesTheFile)
+{
     makeJournal(journal, 4, QStringLiteral("live"));
     const QString target = QDir(folder).filePath(QStringLiteral("copy.sqlite"));
     writeFile(target, "an older copy");
@@ -52,7 +56,8 @@ TEST_F(CliBackup, BackupWritesAWholeCopyAndReplacesTheFile) {
     EXPECT_EQ(cli({QStringLiteral("--db"), journal, QStringLiteral("restore"), target, target}).exitCode, 2);
 }
 
-TEST_F(CliBackup, RestoreRefusesAFileThatIsNoJournal) {
+TEST_F(CliBackup, RestoreRefusesAFileThatIsNoJournal)
+{
     makeJournal(journal, 1, QStringLiteral("live"));
     const QString small = QDir(folder).filePath(QStringLiteral("small.sqlite"));
     writeFile(small, QByteArray(100, 'x'));
@@ -64,7 +69,8 @@ TEST_F(CliBackup, RestoreRefusesAFileThatIsNoJournal) {
     EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("backups"))));
 }
 
-TEST_F(CliBackup, RestoreIsAppliedByTheNextCommand) {
+TEST_F(CliBackup, RestoreIsAppliedByTheNextCommand)
+{
     makeJournal(journal, 3, QStringLiteral("live"));
     const QString first = backupOf(1, QStringLiteral("first"));
     const QString second = backupOf(2, QStringLiteral("second"));
@@ -92,7 +98,8 @@ TEST_F(CliBackup, RestoreIsAppliedByTheNextCommand) {
     EXPECT_EQ(readJournal(journal).marker, QStringLiteral("second"));
 }
 
-TEST_F(CliBackup, RestoreWithoutAJournalTakesNoSafetyCopy) {
+TEST_F(CliBackup, RestoreWithoutAJournalTakesNoSafetyCopy)
+{
     const QString chosen = backupOf(2, QStringLiteral("chosen"));
     const CliRun r = onJournal(QStringLiteral("restore"), chosen);
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
@@ -102,4 +109,4 @@ TEST_F(CliBackup, RestoreWithoutAJournalTakesNoSafetyCopy) {
     EXPECT_EQ(readJournal(journal).trades, 2);
 }
 
-}  // namespace
+} // namespace

@@ -22,34 +22,46 @@ namespace {
 using pennaro::test::cli;
 using pennaro::test::CliRun;
 
-QString fixture(const char *name) { return QStringLiteral(PENNARO_FIXTURES_DIR "/csv/") + QLatin1String(name); }
+QString fixture(const char* name)
+{
+    return QStringLiteral(PENNARO_FIXTURES_DIR "/csv/") + QLatin1String(name);
+}
 
 // One line per trade: the columns that matter, joined by "|", in id order.
-QStringList stored(const QString &db, const char *columns) {
+QStringList stored(const QString& db, const char* columns)
+{
     SQLite::Database file(db.toStdString(), SQLite::OPEN_READONLY);
     SQLite::Statement q(file, std::string("SELECT ") + columns + " FROM trades ORDER BY id");
     QStringList lines;
     while (q.executeStep()) {
         QStringList cells;
         for (int i = 0; i < q.getColumnCount(); ++i)
-            cells << (q.getColumn(i).isNull() ? QStringLiteral("NULL") : QString::fromStdString(q.getColumn(i).getString()));
+            cells << (q.getColumn(i).isNull() ? QStringLiteral("NULL")
+                                              : QString::fromStdString(q.getColumn(i).getString()));
         lines << cells.join(u'|');
     }
     return lines;
 }
 
-class CliImport : public ::testing::Test {
+class CliImport : public ::testing::Test
+{
 protected:
     void SetUp() override { db = QDir(pennaro::test::freshDir()).filePath(QStringLiteral("j.sqlite")); }
-    CliRun import(const QStringList &more) {
+    CliRun import(const QStringList& more)
+    {
         return cli(QStringList{QStringLiteral("--db"), db, QStringLiteral("import")} + more);
     }
     QString db;
 };
 
-TEST_F(CliImport, TaiwaneseBrokerInBig5) {
-    const CliRun r = import({fixture("tw_broker_big5.csv"), QStringLiteral("--single"), QStringLiteral("--asset"),
-                          QStringLiteral("stock_tw"), QStringLiteral("--quote"), QStringLiteral("twd")});
+TEST_F(CliImport, TaiwaneseBrokerInBig5)
+{
+    const CliRun r = import({fixture("tw_broker_big5.csv"),
+                             QStringLiteral("--single"),
+                             QStringLiteral("--asset"),
+                             QStringLiteral("stock_tw"),
+                             QStringLiteral("--quote"),
+                             QStringLiteral("twd")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.json.value(QStringLiteral("imported")).toInt(), 2);
     EXPECT_EQ(r.json.value(QStringLiteral("mapping")).toObject().value(QStringLiteral("symbol")).toString(),
@@ -57,30 +69,42 @@ TEST_F(CliImport, TaiwaneseBrokerInBig5) {
     EXPECT_EQ(r.json.value(QStringLiteral("notices")).toArray().first().toString(),
               QStringLiteral("偵測到多個費用欄，匯入時會相加：手續費 + 交易稅"));
     // The file's fee and tax columns add up and replace the calculated fee; the tax is then 0.
-    EXPECT_EQ(stored(db, "asset_class, symbol, side, quantity, price, gross_amount, fee, tax, quote_currency, "
-                         "fx_to_twd, fx_to_usd, source, source_ref, account_id"),
-              (QStringList{QStringLiteral("stock_tw|2330|buy|1000|580|580000|826|0|TWD|1|0.03125|csv|A0001|1"),
-                           QStringLiteral("stock_tw|2330|sell|1000|590|590000|2610|0|TWD|1|0.03125|csv|A0002|1")}));
-    const CliRun again = import({fixture("tw_broker_big5.csv"), QStringLiteral("--single"), QStringLiteral("--asset"),
-                              QStringLiteral("stock_tw"), QStringLiteral("--quote"), QStringLiteral("TWD")});
+    EXPECT_EQ(
+        stored(db,
+               "asset_class, symbol, side, quantity, price, gross_amount, fee, tax, quote_currency, "
+               "fx_to_twd, fx_to_usd, source, source_ref, account_id"),
+        (QStringList{QStringLiteral("stock_tw|2330|buy|1000|580|580000|826|0|TWD|1|0.03125|csv|A0001|1"),
+                     QStringLiteral("stock_tw|2330|sell|1000|590|590000|2610|0|TWD|1|0.03125|csv|A0002|1")}));
+    const CliRun again = import({fixture("tw_broker_big5.csv"),
+                                 QStringLiteral("--single"),
+                                 QStringLiteral("--asset"),
+                                 QStringLiteral("stock_tw"),
+                                 QStringLiteral("--quote"),
+                                 QStringLiteral("TWD")});
     EXPECT_EQ(again.json.value(QStringLiteral("imported")).toInt(), 0);
     EXPECT_EQ(again.json.value(QStringLiteral("duplicates")).toInt(), 2);
 }
 
-TEST_F(CliImport, MetaTraderPositionsReport) {
-    const CliRun r = import({fixture("mt5_positions.csv"), QStringLiteral("--asset"), QStringLiteral("forex"),
-                          QStringLiteral("--quote"), QStringLiteral("USD")});
+TEST_F(CliImport, MetaTraderPositionsReport)
+{
+    const CliRun r = import({fixture("mt5_positions.csv"),
+                             QStringLiteral("--asset"),
+                             QStringLiteral("forex"),
+                             QStringLiteral("--quote"),
+                             QStringLiteral("USD")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.json.value(QStringLiteral("imported")).toInt(), 3);
     EXPECT_EQ(r.json.value(QStringLiteral("unparsable")).toInt(), 0);
-    EXPECT_EQ(stored(db, "symbol, direction, quantity, realized_pnl, fee, tax, fx_to_twd, "
-                         "strftime('%Y-%m-%d %H:%M:%S', opened_at, 'unixepoch', 'localtime')"),
+    EXPECT_EQ(stored(db,
+                     "symbol, direction, quantity, realized_pnl, fee, tax, fx_to_twd, "
+                     "strftime('%Y-%m-%d %H:%M:%S', opened_at, 'unixepoch', 'localtime')"),
               (QStringList{QStringLiteral("XAUUSD|long|0.1|65|0.7|0|32|2024-03-05 14:22:01"),
                            QStringLiteral("EURUSD|short|1|130|7|0|32|2024-03-07 08:15:30"),
                            QStringLiteral("XAUUSD|short|0.2|-86|1.4|0|32|2024-03-07 18:02:10")}));
 }
 
-TEST_F(CliImport, CryptoExchangeTradeHistoryAsSingleFills) {
+TEST_F(CliImport, CryptoExchangeTradeHistoryAsSingleFills)
+{
     const CliRun r = import({fixture("crypto_trade_history.csv"), QStringLiteral("--single")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.json.value(QStringLiteral("imported")).toInt(), 3);
@@ -93,7 +117,8 @@ TEST_F(CliImport, CryptoExchangeTradeHistoryAsSingleFills) {
     EXPECT_EQ(roundTrips.json.value(QStringLiteral("unparsable")).toInt(), 3);
 }
 
-TEST_F(CliImport, ClosedPositionsWithAClosingDirection) {
+TEST_F(CliImport, ClosedPositionsWithAClosingDirection)
+{
     const CliRun r = import({fixture("crypto_closed_pnl.csv")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.json.value(QStringLiteral("imported")).toInt(), 2);
@@ -105,22 +130,31 @@ TEST_F(CliImport, ClosedPositionsWithAClosingDirection) {
                            QStringLiteral("ETHUSDT|short|3800|3750|24.9|2.07625|f1a2b4")}));
 }
 
-TEST_F(CliImport, UsBrokerStatementWithCommaDates) {
-    const CliRun r = import({fixture("us_broker_trades.csv"), QStringLiteral("--asset"), QStringLiteral("stock_us"),
-                          QStringLiteral("--quote"), QStringLiteral("USD")});
+TEST_F(CliImport, UsBrokerStatementWithCommaDates)
+{
+    const CliRun r = import({fixture("us_broker_trades.csv"),
+                             QStringLiteral("--asset"),
+                             QStringLiteral("stock_us"),
+                             QStringLiteral("--quote"),
+                             QStringLiteral("USD")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.json.value(QStringLiteral("imported")).toInt(), 3);
-    EXPECT_EQ(stored(db, "symbol, realized_pnl, fee, strftime('%Y-%m-%d %H:%M:%S', opened_at, 'unixepoch', "
-                         "'localtime')"),
+    EXPECT_EQ(stored(db,
+                     "symbol, realized_pnl, fee, strftime('%Y-%m-%d %H:%M:%S', opened_at, 'unixepoch', "
+                     "'localtime')"),
               (QStringList{QStringLiteral("AAPL|0|1|2024-03-05 10:15:22"),
                            QStringLiteral("AAPL|257.98|1.02|2024-03-08 15:45:01"),
                            QStringLiteral("TSLA|0|1|2024-03-11 09:31:00")}));
 }
 
-TEST_F(CliImport, BadArgumentsAndFiles) {
+TEST_F(CliImport, BadArgumentsAndFiles)
+{
     EXPECT_EQ(import({}).exitCode, 2);
-    EXPECT_EQ(import({fixture("mt5_positions.csv"), QStringLiteral("--asset"), QStringLiteral("bonds")}).exitCode, 2);
-    EXPECT_EQ(import({fixture("mt5_positions.csv"), QStringLiteral("--account"), QStringLiteral("x")}).exitCode, 2);
+    EXPECT_EQ(
+        import({fixture("mt5_positions.csv"), QStringLiteral("--asset"), QStringLiteral("bonds")}).exitCode,
+        2);
+    EXPECT_EQ(
+        import({fixture("mt5_positions.csv"), QStringLiteral("--account"), QStringLiteral("x")}).exitCode, 2);
     const CliRun missing = import({fixture("no_such_file.csv")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err.count('\n'), 1);
@@ -136,15 +170,18 @@ TEST_F(CliImport, BadArgumentsAndFiles) {
     EXPECT_TRUE(binary.err.contains("not a CSV text file")) << binary.err.toStdString();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // An import killed part-way (Ctrl-C, a crash, the power) stores nothing: the run is one transaction,
 // and the next open of the journal rolls back what the killed run had written. Killed at several
 // moments after its first write; each time the journal holds exactly what it held before.
-TEST_F(CliImport, AKilledImportStoresNothing) {
-    ASSERT_EQ(import({fixture("mt5_positions.csv"), QStringLiteral("--asset"), QStringLiteral("forex")}).exitCode, 0);
+TEST_F(CliImport, AKilledImportStoresNothing)
+{
+    ASSERT_EQ(
+        import({fixture("mt5_positions.csv"), QStringLiteral("--asset"), QStringLiteral("forex")}).exitCode,
+        0);
     const QStringList before = stored(db, "id, symbol, row_hash");
     const QString csv = QDir(pennaro::test::freshDir()).filePath(QStringLiteral("long.csv"));
     {
@@ -164,10 +201,12 @@ TEST_F(CliImport, AKilledImportStoresNothing) {
         ASSERT_TRUE(program.started());
         QElapsedTimer waited;
         waited.start();
-        while (!QFileInfo::exists(journal) && waited.elapsed() < 60000) QThread::usleep(200);
+        while (!QFileInfo::exists(journal) && waited.elapsed() < 60000)
+            QThread::usleep(200);
         QThread::msleep(delayMs);
         program.kill();
-        if (!program.waitForEnd()) ++killedMidway;
+        if (!program.waitForEnd())
+            ++killedMidway;
         // The next open takes back whatever the killed run had written into the file.
         EXPECT_EQ(cli({QStringLiteral("--db"), db, QStringLiteral("info")}).exitCode, 0);
         EXPECT_EQ(stored(db, "id, symbol, row_hash"), before) << delayMs;
@@ -179,4 +218,4 @@ TEST_F(CliImport, AKilledImportStoresNothing) {
     EXPECT_EQ(whole.json.value(QStringLiteral("imported")).toInt(), 60000);
 }
 
-}  // namespace
+} // namespace

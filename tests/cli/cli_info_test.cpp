@@ -15,7 +15,8 @@ namespace {
 using pennaro::test::CliResult;
 using pennaro::test::runCli;
 
-TEST(CliInfo, CreatesAndSeedsANewJournal) {
+TEST(CliInfo, CreatesAndSeedsANewJournal)
+{
     const QString path = QDir(pennaro::test::freshDir()).filePath(QStringLiteral("new.sqlite"));
     const CliResult r = runCli({QStringLiteral("--db"), path, QStringLiteral("info")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -28,7 +29,8 @@ TEST(CliInfo, CreatesAndSeedsANewJournal) {
     EXPECT_TRUE(r.err.isEmpty());
 }
 
-TEST(CliInfo, DefaultsToTheJournalInTheDocumentsFolder) {
+TEST(CliInfo, DefaultsToTheJournalInTheDocumentsFolder)
+{
     // The test main points HOME at a temporary folder, so this is never the user's own journal.
     const CliResult r = runCli({QStringLiteral("info")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -37,7 +39,8 @@ TEST(CliInfo, DefaultsToTheJournalInTheDocumentsFolder) {
     EXPECT_TRUE(path.endsWith(QStringLiteral("/pennaro.sqlite"))) << path.toStdString();
 }
 
-TEST(CliInfo, FailuresAndUsageErrorsHaveTheirExitCodes) {
+TEST(CliInfo, FailuresAndUsageErrorsHaveTheirExitCodes)
+{
     const QString bad = QDir(pennaro::test::freshDir()).filePath(QStringLiteral("bad.sqlite"));
     QFile file(bad);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -49,18 +52,20 @@ TEST(CliInfo, FailuresAndUsageErrorsHaveTheirExitCodes) {
     EXPECT_EQ(notDb.err.count('\n'), 1) << "one clear line on stderr";
     EXPECT_TRUE(notDb.out.isEmpty());
 
-    for (const QStringList &args : {QStringList{}, QStringList{QStringLiteral("frobnicate")},
-                                    QStringList{QStringLiteral("--db")},
-                                    QStringList{QStringLiteral("--db"), bad, QStringLiteral("info"),
-                                                QStringLiteral("extra")},
-                                    QStringList{QStringLiteral("--verbose"), QStringLiteral("info")}}) {
+    for (const QStringList& args :
+         {QStringList{},
+          QStringList{QStringLiteral("frobnicate")},
+          QStringList{QStringLiteral("--db")},
+          QStringList{QStringLiteral("--db"), bad, QStringLiteral("info"), QStringLiteral("extra")},
+          QStringList{QStringLiteral("--verbose"), QStringLiteral("info")}}) {
         const CliResult r = runCli(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
         EXPECT_FALSE(r.err.isEmpty());
     }
 }
 
-TEST(CliVersion, PrintsTheProjectVersionAlone) {
+TEST(CliVersion, PrintsTheProjectVersionAlone)
+{
     const CliResult r = runCli({QStringLiteral("--version")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, QByteArray("pennaro-cli " PENNARO_VERSION "\n"));
@@ -69,4 +74,4 @@ TEST(CliVersion, PrintsTheProjectVersionAlone) {
     EXPECT_EQ(runCli({QStringLiteral("--version"), QStringLiteral("info")}).exitCode, 2);
 }
 
-}  // namespace
+} // namespace

@@ -18,7 +18,8 @@ namespace {
 
 using pennaro::test::runCli;
 
-QString fixture(const char *name) {
+QString fixture(const char* name)
+{
     return QStringLiteral(PENNARO_FIXTURES_DIR "/csv/") + QLatin1String(name);
 }
 
@@ -26,43 +27,55 @@ struct Preview {
     int exitCode = -1;
     QJsonObject json;
     QByteArray err;
-    QStringList texts(const char *key) const {
+    QStringList texts(const char* key) const
+    {
         QStringList out;
-        for (const QJsonValue &value : json.value(QLatin1String(key)).toArray()) out << value.toString();
+        for (const QJsonValue& value : json.value(QLatin1String(key)).toArray())
+            out << value.toString();
         return out;
     }
-    QString mapped(const char *field) const {
+    QString mapped(const char* field) const
+    {
         return json.value(QStringLiteral("mapping")).toObject().value(QLatin1String(field)).toString();
     }
     QJsonArray rows() const { return json.value(QStringLiteral("rows")).toArray(); }
 };
 
-Preview preview(const QStringList &arguments) {
+Preview preview(const QStringList& arguments)
+{
     const pennaro::test::CliResult r = runCli(QStringList{QStringLiteral("preview")} + arguments);
     return {r.exitCode, QJsonDocument::fromJson(r.out).object(), r.err};
 }
 
-QString writeFile(const QString &name, const QByteArray &bytes) {
+QString writeFile(const QString& name, const QByteArray& bytes)
+{
     const QString path = QDir(pennaro::test::freshDir()).filePath(name);
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
     return path;
 }
 
-QByteArray readFile(const QString &path) {
+QByteArray readFile(const QString& path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A MetaTrader positions report names its open and close columns alike: "Time" and "Price" twice.
-TEST(CliPreview, MetaTraderReportWithTwoTimeAndTwoPriceColumns) {
-    const Preview p = preview({fixture("mt5_report_positions.csv"), QStringLiteral("--asset"),
-                               QStringLiteral("forex"), QStringLiteral("--quote"), QStringLiteral("USD")});
+TEST(CliPreview, MetaTraderReportWithTwoTimeAndTwoPriceColumns)
+{
+    const Preview p = preview({fixture("mt5_report_positions.csv"),
+                               QStringLiteral("--asset"),
+                               QStringLiteral("forex"),
+                               QStringLiteral("--quote"),
+                               QStringLiteral("USD")});
     ASSERT_EQ(p.exitCode, 0) << p.err.toStdString();
     EXPECT_EQ(p.json.value(QStringLiteral("encoding")).toString(), QStringLiteral("utf-8"));
     EXPECT_EQ(p.json.value(QStringLiteral("separator")).toString(), QStringLiteral(","));
-    EXPECT_EQ(p.texts("header").join(u'|'), QStringLiteral("Time|Position|Symbol|Type|Volume|Price|S / L|"
-                                                           "T / P|Time|Price|Commission|Swap|Profit"));
+    EXPECT_EQ(p.texts("header").join(u'|'),
+              QStringLiteral("Time|Position|Symbol|Type|Volume|Price|S / L|"
+                             "T / P|Time|Price|Commission|Swap|Profit"));
     // Every data row as read: cells as text, an empty volume left empty.
     ASSERT_EQ(p.rows().size(), 3);
     EXPECT_EQ(p.rows()[0].toArray()[4].toString(), QStringLiteral("0.10"));
@@ -76,28 +89,36 @@ TEST(CliPreview, MetaTraderReportWithTwoTimeAndTwoPriceColumns) {
     EXPECT_EQ(p.mapped("realizedPnl"), QStringLiteral("Profit"));
     EXPECT_TRUE(p.texts("notices").contains(
         QStringLiteral("偵測到兩個同名的「Price」欄，已把前者當進場價、後者當出場價（MT4／MT5 報表格式）")));
-    EXPECT_EQ(p.texts("verdicts"), (QStringList{QStringLiteral("✓ 03/11 09:15  XAUUSD  做多 0.10 · 損益 85"),
-                                                QStringLiteral("✓ 03/12 15:30  GBPUSD  做空 0.50 · 損益 -70"),
-                                                QStringLiteral("✕ 數量無法解析")}));
+    EXPECT_EQ(p.texts("verdicts"),
+              (QStringList{QStringLiteral("✓ 03/11 09:15  XAUUSD  做多 0.10 · 損益 85"),
+                           QStringLiteral("✓ 03/12 15:30  GBPUSD  做空 0.50 · 損益 -70"),
+                           QStringLiteral("✕ 數量無法解析")}));
 }
 
 // A Taiwanese broker's Big5 file, the same text in UTF-16 from a spreadsheet program, and a copy
 // separated by semicolons all read alike.
-TEST(CliPreview, TheSameExportInBig5Utf16AndWithSemicolons) {
-    const QStringList options{QStringLiteral("--single"), QStringLiteral("--asset"),
-                              QStringLiteral("stock_tw"), QStringLiteral("--quote"), QStringLiteral("TWD")};
+TEST(CliPreview, TheSameExportInBig5Utf16AndWithSemicolons)
+{
+    const QStringList options{QStringLiteral("--single"),
+                              QStringLiteral("--asset"),
+                              QStringLiteral("stock_tw"),
+                              QStringLiteral("--quote"),
+                              QStringLiteral("TWD")};
     const Preview big5 = preview(QStringList{fixture("tw_broker_big5.csv")} + options);
     ASSERT_EQ(big5.exitCode, 0) << big5.err.toStdString();
     EXPECT_EQ(big5.json.value(QStringLiteral("encoding")).toString(), QStringLiteral("big5"));
-    EXPECT_EQ(big5.texts("header").join(u'|'),
-              QStringLiteral("成交日期|股票代號|股票名稱|買賣別|成交股數|成交價|成交價金|手續費|交易稅|委託書號"));
+    EXPECT_EQ(
+        big5.texts("header").join(u'|'),
+        QStringLiteral("成交日期|股票代號|股票名稱|買賣別|成交股數|成交價|成交價金|手續費|交易稅|委託書號"));
     EXPECT_EQ(big5.rows()[0].toArray()[2].toString(), QStringLiteral("台積電"));
-    EXPECT_EQ(big5.rows()[0].toArray()[6].toString(), QStringLiteral("580,000"));  // a quoted cell
+    EXPECT_EQ(big5.rows()[0].toArray()[6].toString(), QStringLiteral("580,000")); // a quoted cell
     EXPECT_EQ(big5.mapped("side"), QStringLiteral("買賣別"));
     EXPECT_EQ(big5.mapped("orderId"), QStringLiteral("委託書號"));
-    EXPECT_EQ(big5.texts("notices"), QStringList{QStringLiteral("偵測到多個費用欄，匯入時會相加：手續費 + 交易稅")});
-    EXPECT_EQ(big5.texts("verdicts"), (QStringList{QStringLiteral("✓ 01/05 00:00  2330  買進 1000 @ 580"),
-                                                   QStringLiteral("✓ 01/08 00:00  2330  賣出 1000 @ 590")}));
+    EXPECT_EQ(big5.texts("notices"),
+              QStringList{QStringLiteral("偵測到多個費用欄，匯入時會相加：手續費 + 交易稅")});
+    EXPECT_EQ(big5.texts("verdicts"),
+              (QStringList{QStringLiteral("✓ 01/05 00:00  2330  買進 1000 @ 580"),
+                           QStringLiteral("✓ 01/08 00:00  2330  賣出 1000 @ 590")}));
 
     const QString text = pennaro::decodeText(readFile(fixture("tw_broker_big5.csv"))).text;
     QByteArray utf16("\xFF\xFE", 2);
@@ -105,7 +126,7 @@ TEST(CliPreview, TheSameExportInBig5Utf16AndWithSemicolons) {
     const Preview wide = preview(QStringList{writeFile(QStringLiteral("券商.csv"), utf16)} + options);
     ASSERT_EQ(wide.exitCode, 0) << wide.err.toStdString();
     EXPECT_EQ(wide.json.value(QStringLiteral("encoding")).toString(), QStringLiteral("utf-16"));
-    for (const char *key : {"header", "rows", "mapping", "notices", "verdicts"})
+    for (const char* key : {"header", "rows", "mapping", "notices", "verdicts"})
         EXPECT_EQ(wide.json.value(QLatin1String(key)), big5.json.value(QLatin1String(key))) << key;
 
     QString semicolons = text;
@@ -121,9 +142,10 @@ TEST(CliPreview, TheSameExportInBig5Utf16AndWithSemicolons) {
 }
 
 // Every export gets one verdict per data row, in the mode asked for.
-TEST(CliPreview, EveryExportHasAVerdictForEachRow) {
+TEST(CliPreview, EveryExportHasAVerdictForEachRow)
+{
     const struct {
-        const char *file;
+        const char* file;
         QStringList options;
         QStringList verdicts;
     } cases[] = {
@@ -139,9 +161,11 @@ TEST(CliPreview, EveryExportHasAVerdictForEachRow) {
          {QStringLiteral("✓ 03/05 10:15  AAPL  做多 100 · 損益 0"),
           QStringLiteral("✓ 03/08 15:45  AAPL  做多 -100 · 損益 257.98"),
           QStringLiteral("✓ 03/11 09:31  TSLA  做多 -20 · 損益 0")}},
-        {"crypto_closed_pnl.csv", {QStringLiteral("--single")}, QStringList(2, QStringLiteral("✕ 單價無法解析"))},
+        {"crypto_closed_pnl.csv",
+         {QStringLiteral("--single")},
+         QStringList(2, QStringLiteral("✕ 單價無法解析"))},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const Preview p = preview(QStringList{fixture(c.file)} + c.options);
         ASSERT_EQ(p.exitCode, 0) << p.err.toStdString();
@@ -150,7 +174,8 @@ TEST(CliPreview, EveryExportHasAVerdictForEachRow) {
     }
 }
 
-TEST(CliPreview, WritesNothingAndFailsLikeTheOtherCommands) {
+TEST(CliPreview, WritesNothingAndFailsLikeTheOtherCommands)
+{
     const QString journal = QDir(pennaro::test::freshDir()).filePath(QStringLiteral("never.sqlite"));
     const pennaro::test::CliResult ok =
         runCli({QStringLiteral("--db"), journal, QStringLiteral("preview"), fixture("mt5_positions.csv")});
@@ -163,7 +188,8 @@ TEST(CliPreview, WritesNothingAndFailsLikeTheOtherCommands) {
     EXPECT_EQ(missing.err.count('\n'), 1);
     EXPECT_TRUE(missing.json.isEmpty());
     const QString file = fixture("mt5_positions.csv");
-    for (const QStringList &args : {QStringList{}, QStringList{file, file},
+    for (const QStringList& args : {QStringList{},
+                                    QStringList{file, file},
                                     QStringList{file, QStringLiteral("--account"), QStringLiteral("1")},
                                     QStringList{file, QStringLiteral("--asset"), QStringLiteral("bonds")}}) {
         const Preview r = preview(args);
@@ -172,4 +198,4 @@ TEST(CliPreview, WritesNothingAndFailsLikeTheOtherCommands) {
     }
 }
 
-}  // namespace
+} // namespace

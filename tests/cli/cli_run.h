@@ -17,9 +17,10 @@ struct CliRun {
     QByteArray err;
 };
 
-inline CliRun cli(const QStringList &arguments) {
+inline CliRun cli(const QStringList& arguments)
+{
     const CliResult r = runCli(arguments);
     return {r.exitCode, QJsonDocument::fromJson(r.out).object(), r.err};
 }
 
-}  // namespace pennaro::test
+} // namespace pennaro::test

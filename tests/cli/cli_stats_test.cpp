@@ -23,15 +23,17 @@ using namespace pennaro;
 using pennaro::test::cli;
 using pennaro::test::CliRun;
 
-Decimal dec(const char *text) { return Decimal::parse(std::string_view(text)).value(); }
+Decimal dec(const char* text) { return Decimal::parse(std::string_view(text)).value(); }
 
-QDateTime at(int month, int day, int hour, int minute = 0) {
+QDateTime at(int month, int day, int hour, int minute = 0)
+{
     return QDateTime(QDate(2021, month, day), QTime(hour, minute), Qt::LocalTime);
 }
 
 // A closed round trip of ten units with its result and fee given outright.
-RoundTripArgs roundTrip(const char *symbol, const QDateTime &opened, const QDateTime &closed,
-                        const char *realized, const char *fee = "0") {
+RoundTripArgs roundTrip(const char* symbol, const QDateTime& opened, const QDateTime& closed,
+                        const char* realized, const char* fee = "0")
+{
     RoundTripArgs args;
     args.symbol = QString::fromUtf8(symbol);
     args.quoteCurrency = QStringLiteral("TWD");
@@ -50,9 +52,11 @@ RoundTripArgs roundTrip(const char *symbol, const QDateTime &opened, const QDate
 // Account 1 (TWD, no capital of its own; the capital setting says 100000 TWD) holds four closed
 // Taiwan stock trades and one open position; account 2 (USD, capital 1000) one US stock trade.
 // In TWD, by close time: +100, -20, +50, -320 (the USD trade at 32), and +40 yesterday.
-class CliStats : public ::testing::Test {
+class CliStats : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         path = QDir(test::freshDir()).filePath(QStringLiteral("j.sqlite"));
         AppDatabase db(path);
         AccountsCompanion usAccount = AccountsCompanion::insert(QStringLiteral("美股"));
@@ -82,7 +86,7 @@ protected:
         RoundTripArgs recent = roundTrip("0050", now.addDays(-2), now.addDays(-1), "40");
         recent.strategyTags = {QStringLiteral("回檔")};
 
-        for (const RoundTripArgs &args : {first, second, third, recent})
+        for (const RoundTripArgs& args : {first, second, third, recent})
             db.insertTrade(buildIntradayTradeCompanion(args, fees)).result();
         TradesCompanion usTrade = buildIntradayTradeCompanion(dollars, fees);
         usTrade.accountId = us;
@@ -99,35 +103,44 @@ protected:
         db.insertTrade(buildActiveIntradayCompanion(open)).result();
     }
 
-    CliRun stats(const QStringList &options = {}) {
+    CliRun stats(const QStringList& options = {})
+    {
         return cli(QStringList{QStringLiteral("--db"), path, QStringLiteral("stats")} + options);
     }
     // The reports on Thursday 8 April 2021, noon.
-    CliRun report(const QStringList &options = {}) {
-        return cli(QStringList{QStringLiteral("--db"), path, QStringLiteral("report"),
-                               QStringLiteral("--now"), QStringLiteral("2021-04-08T12:00:00")} +
+    CliRun report(const QStringList& options = {})
+    {
+        return cli(QStringList{QStringLiteral("--db"),
+                               path,
+                               QStringLiteral("report"),
+                               QStringLiteral("--now"),
+                               QStringLiteral("2021-04-08T12:00:00")} +
                    options);
     }
 
     QString path;
 };
 
-QJsonObject obj(const QJsonObject &parent, const char *key) {
+QJsonObject obj(const QJsonObject& parent, const char* key)
+{
     return parent.value(QLatin1String(key)).toObject();
 }
-QString str(const QJsonObject &parent, const char *key) {
+QString str(const QJsonObject& parent, const char* key)
+{
     return parent.value(QLatin1String(key)).toString();
 }
-QStringList titles(const QJsonObject &out) {
+QStringList titles(const QJsonObject& out)
+{
     QStringList list;
-    for (const QJsonValue &insight : out.value(QLatin1String("insights")).toArray())
+    for (const QJsonValue& insight : out.value(QLatin1String("insights")).toArray())
         list << insight.toObject().value(QLatin1String("title")).toString();
     return list;
 }
 // label:count:netPnl of each group of a breakdown, in the printed order.
-QStringList groups(const QJsonObject &out, const char *key) {
+QStringList groups(const QJsonObject& out, const char* key)
+{
     QStringList list;
-    for (const QJsonValue &value : obj(out, "groups").value(QLatin1String(key)).toArray()) {
+    for (const QJsonValue& value : obj(out, "groups").value(QLatin1String(key)).toArray()) {
         const QJsonObject group = value.toObject();
         list << str(group, "label") + u':' + QString::number(group.value(QLatin1String("count")).toInt()) +
                     u':' + str(group, "netPnl");
@@ -135,7 +148,8 @@ QStringList groups(const QJsonObject &out, const char *key) {
     return list;
 }
 
-TEST_F(CliStats, AllAccountsInTaiwanDollars) {
+TEST_F(CliStats, AllAccountsInTaiwanDollars)
+{
     const CliRun r = stats();
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(str(r.json, "currency"), QStringLiteral("TWD"));
@@ -160,7 +174,8 @@ TEST_F(CliStats, AllAccountsInTaiwanDollars) {
     EXPECT_EQ(s.value(QLatin1String("equity")).toArray().size(), 5);
 
     EXPECT_EQ(groups(r.json, "strategy"),
-              (QStringList{QStringLiteral("回檔:2:90"), QStringLiteral("突破:2:80"),
+              (QStringList{QStringLiteral("回檔:2:90"),
+                           QStringLiteral("突破:2:80"),
                            QStringLiteral("未標記:1:-320")}));
     EXPECT_EQ(groups(r.json, "mistake"), QStringList{QStringLiteral("追高:1:-20")});
     EXPECT_EQ(groups(r.json, "asset"),
@@ -177,10 +192,14 @@ TEST_F(CliStats, AllAccountsInTaiwanDollars) {
     EXPECT_EQ(obj(obj(r.json, "advanced"), "rStats").value(QLatin1String("count")).toInt(), 1);
 
     EXPECT_EQ(titles(r.json),
-              (QStringList{QStringLiteral("樣本還太少"), QStringLiteral("整體是虧錢的"),
-                           QStringLiteral("勝率還不能下定論"), QStringLiteral("最花錢的壞習慣：追高"),
-                           QStringLiteral("最大的失血點：未標記"), QStringLiteral("最會賺的策略：回檔"),
-                           QStringLiteral("想知道自己是不是太早跑？"), QStringLiteral("回撤控制得宜"),
+              (QStringList{QStringLiteral("樣本還太少"),
+                           QStringLiteral("整體是虧錢的"),
+                           QStringLiteral("勝率還不能下定論"),
+                           QStringLiteral("最花錢的壞習慣：追高"),
+                           QStringLiteral("最大的失血點：未標記"),
+                           QStringLiteral("最會賺的策略：回檔"),
+                           QStringLiteral("想知道自己是不是太早跑？"),
+                           QStringLiteral("回撤控制得宜"),
                            QStringLiteral("下一步")}));
     const QJsonObject warning = r.json.value(QLatin1String("insights")).toArray().at(1).toObject();
     EXPECT_EQ(str(warning, "level"), QStringLiteral("warn"));
@@ -193,11 +212,12 @@ TEST_F(CliStats, AllAccountsInTaiwanDollars) {
     EXPECT_DOUBLE_EQ(components.at(3).toObject().value(QLatin1String("score")).toDouble(), 95.0);
 }
 
-TEST_F(CliStats, DollarsConvertThroughEachTradesRate) {
+TEST_F(CliStats, DollarsConvertThroughEachTradesRate)
+{
     const CliRun r = stats({QStringLiteral("--currency"), QStringLiteral("USD")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(str(r.json, "currency"), QStringLiteral("USD"));
-    EXPECT_EQ(str(r.json, "capital"), QStringLiteral("1000"));  // 32000 TWD at 32
+    EXPECT_EQ(str(r.json, "capital"), QStringLiteral("1000")); // 32000 TWD at 32
     // 3.125 - 0.625 + 1.5625 - 10 + 1.25
     EXPECT_EQ(str(obj(r.json, "stats"), "netPnl"), QStringLiteral("-4.6875"));
     EXPECT_EQ(str(obj(obj(r.json, "monthly"), "2021"), "4"), QStringLiteral("-8.4375"));
@@ -205,7 +225,8 @@ TEST_F(CliStats, DollarsConvertThroughEachTradesRate) {
     EXPECT_EQ(str(loss, "body"), QStringLiteral("淨虧 $5，平均每筆虧 $1。"));
 }
 
-TEST_F(CliStats, AccountFilterPicksTradesAndCapital) {
+TEST_F(CliStats, AccountFilterPicksTradesAndCapital)
+{
     const CliRun first = stats({QStringLiteral("--account"), QStringLiteral("1")});
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
     EXPECT_EQ(str(first.json, "account"), QStringLiteral("1"));
@@ -217,14 +238,15 @@ TEST_F(CliStats, AccountFilterPicksTradesAndCapital) {
     const CliRun us = stats({QStringLiteral("--account"), QStringLiteral("02")});
     ASSERT_EQ(us.exitCode, 0) << us.err.toStdString();
     EXPECT_EQ(str(us.json, "account"), QStringLiteral("2"));
-    EXPECT_EQ(str(us.json, "capital"), QStringLiteral("32000"));  // 1000 USD at 32
+    EXPECT_EQ(str(us.json, "capital"), QStringLiteral("32000")); // 1000 USD at 32
     EXPECT_EQ(str(obj(us.json, "stats"), "netPnl"), QStringLiteral("-320"));
     EXPECT_EQ(groups(us.json, "strategy"), QStringList{QStringLiteral("未標記:1:-320")});
 }
 
-TEST_F(CliStats, RangeLimitsTheAnalyticsButNotTheInsights) {
-    const CliRun r = stats({QStringLiteral("--range"), QStringLiteral("3m"), QStringLiteral("--account"),
-                            QStringLiteral("1")});
+TEST_F(CliStats, RangeLimitsTheAnalyticsButNotTheInsights)
+{
+    const CliRun r = stats(
+        {QStringLiteral("--range"), QStringLiteral("3m"), QStringLiteral("--account"), QStringLiteral("1")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(str(r.json, "range"), QStringLiteral("3m"));
     const QJsonObject s = obj(r.json, "stats");
@@ -239,7 +261,8 @@ TEST_F(CliStats, RangeLimitsTheAnalyticsButNotTheInsights) {
     EXPECT_TRUE(titles(r.json).contains(QStringLiteral("最花錢的壞習慣：追高")));
 }
 
-TEST(CliStatsEmpty, NewJournal) {
+TEST(CliStatsEmpty, NewJournal)
+{
     const QString path = QDir(test::freshDir()).filePath(QStringLiteral("empty.sqlite"));
     const CliRun r = cli({QStringLiteral("--db"), path, QStringLiteral("stats")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -256,13 +279,14 @@ TEST(CliStatsEmpty, NewJournal) {
     EXPECT_DOUBLE_EQ(obj(r.json, "health").value(QLatin1String("total")).toDouble(), 50.0 / 6);
 }
 
-TEST_F(CliStats, BadOptionsAreUsageErrors) {
-    for (const QStringList &options :
-         {QStringList{QStringLiteral("--currency"), QStringLiteral("EUR")},
-          QStringList{QStringLiteral("--range"), QStringLiteral("week")},
-          QStringList{QStringLiteral("--account"), QStringLiteral("abc")},
-          QStringList{QStringLiteral("--account")}, QStringList{QStringLiteral("--verbose")},
-          QStringList{QStringLiteral("extra")}}) {
+TEST_F(CliStats, BadOptionsAreUsageErrors)
+{
+    for (const QStringList& options : {QStringList{QStringLiteral("--currency"), QStringLiteral("EUR")},
+                                       QStringList{QStringLiteral("--range"), QStringLiteral("week")},
+                                       QStringList{QStringLiteral("--account"), QStringLiteral("abc")},
+                                       QStringList{QStringLiteral("--account")},
+                                       QStringList{QStringLiteral("--verbose")},
+                                       QStringList{QStringLiteral("extra")}}) {
         const CliRun r = stats(options);
         EXPECT_EQ(r.exitCode, 2) << options.join(u' ').toStdString();
         EXPECT_TRUE(r.json.isEmpty());
@@ -280,19 +304,25 @@ TEST_F(CliStats, BadOptionsAreUsageErrors) {
 
 // ---- pennaro-cli report ----
 
-QString tradeLine(const QJsonObject &summary, const char *key) {
+QString tradeLine(const QJsonObject& summary, const char* key)
+{
     const QJsonValue trade = summary.value(QLatin1String(key));
-    if (trade.isNull()) return QStringLiteral("null");
+    if (trade.isNull())
+        return QStringLiteral("null");
     const QJsonObject o = trade.toObject();
     return QString::number(o.value(QLatin1String("id")).toInteger()) + u':' + str(o, "symbol") + u':' +
            str(o, "value");
 }
 
-TEST_F(CliStats, ReportOfTheFourPeriods) {
+TEST_F(CliStats, ReportOfTheFourPeriods)
+{
     const CliRun r = report();
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.json.keys(), (QStringList{QStringLiteral("lastMonth"), QStringLiteral("lastWeek"),
-                                          QStringLiteral("thisMonth"), QStringLiteral("thisWeek")}));
+    EXPECT_EQ(r.json.keys(),
+              (QStringList{QStringLiteral("lastMonth"),
+                           QStringLiteral("lastWeek"),
+                           QStringLiteral("thisMonth"),
+                           QStringLiteral("thisWeek")}));
 
     // This week (from Monday 5 April): 2454 +50 and the dollar trade, -10 at 32. The trade of the
     // real yesterday and the open position of May lie after now.
@@ -332,9 +362,12 @@ TEST_F(CliStats, ReportOfTheFourPeriods) {
               (QJsonArray{QJsonArray{QStringLiteral("追高"), 1}}));
 }
 
-TEST_F(CliStats, ReportInDollarsForOneAccount) {
-    const CliRun r = report({QStringLiteral("--currency"), QStringLiteral("USD"),
-                             QStringLiteral("--account"), QStringLiteral("2")});
+TEST_F(CliStats, ReportInDollarsForOneAccount)
+{
+    const CliRun r = report({QStringLiteral("--currency"),
+                             QStringLiteral("USD"),
+                             QStringLiteral("--account"),
+                             QStringLiteral("2")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject week = obj(r.json, "thisWeek");
     EXPECT_EQ(obj(week, "stats").value(QLatin1String("count")).toInt(), 1);
@@ -342,12 +375,12 @@ TEST_F(CliStats, ReportInDollarsForOneAccount) {
     EXPECT_EQ(obj(obj(r.json, "lastMonth"), "stats").value(QLatin1String("count")).toInt(), 0);
 }
 
-TEST_F(CliStats, ReportOptionErrors) {
-    for (const QStringList &options :
-         {QStringList{QStringLiteral("--now"), QStringLiteral("2021-04-08")},
-          QStringList{QStringLiteral("--now"), QStringLiteral("yesterday")},
-          QStringList{QStringLiteral("--now")},
-          QStringList{QStringLiteral("--range"), QStringLiteral("all")}}) {
+TEST_F(CliStats, ReportOptionErrors)
+{
+    for (const QStringList& options : {QStringList{QStringLiteral("--now"), QStringLiteral("2021-04-08")},
+                                       QStringList{QStringLiteral("--now"), QStringLiteral("yesterday")},
+                                       QStringList{QStringLiteral("--now")},
+                                       QStringList{QStringLiteral("--range"), QStringLiteral("all")}}) {
         const CliRun r = cli(QStringList{QStringLiteral("--db"), path, QStringLiteral("report")} + options);
         EXPECT_EQ(r.exitCode, 2) << options.join(u' ').toStdString();
         EXPECT_TRUE(r.json.isEmpty());
@@ -359,5 +392,4 @@ TEST_F(CliStats, ReportOptionErrors) {
     EXPECT_FALSE(str(obj(now.json, "thisMonth"), "end").isEmpty());
 }
 
-}  // namespace
-
+} // namespace

@@ -18,14 +18,16 @@ namespace {
 
 using namespace pennaro;
 
-Decimal dec(const char *text) { return Decimal::parse(std::string_view(text)).value(); }
+Decimal dec(const char* text) { return Decimal::parse(std::string_view(text)).value(); }
 
-QDateTime local(int year, int month, int day, int hour, int minute, int second = 0) {
+QDateTime local(int year, int month, int day, int hour, int minute, int second = 0)
+{
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::LocalTime);
 }
 
 // The output is compared with the text the earlier encoder wrote for the same figures.
-void expectText(const QByteArray &actual, const char *name) {
+void expectText(const QByteArray& actual, const char* name)
+{
     QFile file(QStringLiteral(PENNARO_FIXTURES_DIR "/cli/") + QString::fromLatin1(name));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     EXPECT_EQ(actual, file.readAll());
@@ -33,9 +35,11 @@ void expectText(const QByteArray &actual, const char *name) {
 
 // Texts that need escapes or several UTF-8 bytes, where the figures carry user text.
 const QString awkward = QStringLiteral("A\"B\\C/\n\t\r\b\f") + QChar(0x01) + QChar(0x1f) + QChar(0x7f) +
-                        QStringLiteral("台積電") + QString::fromUtf16(u"\U0001F4C8") + QChar(0xd800) + QStringLiteral("x");
+                        QStringLiteral("台積電") + QString::fromUtf16(u"\U0001F4C8") + QChar(0xd800) +
+                        QStringLiteral("x");
 
-TradeStats statsWithCurve() {
+TradeStats statsWithCurve()
+{
     TradeStats stats;
     stats.count = 3;
     stats.wins = 2;
@@ -59,15 +63,17 @@ TradeStats statsWithCurve() {
     return stats;
 }
 
-GroupStat group(const QString &label, int count, const char *net, double winRate, double factor) {
+GroupStat group(const QString& label, int count, const char* net, double winRate, double factor)
+{
     return GroupStat{label, count, dec(net), winRate, factor};
 }
 
-AnalyticsSnapshot fullSnapshot() {
+AnalyticsSnapshot fullSnapshot()
+{
     AnalyticsSnapshot s;
     s.capital = dec("100000");
     s.analytics.stats = statsWithCurve();
-    AdvancedStats &a = s.analytics.advanced;
+    AdvancedStats& a = s.analytics.advanced;
     a.pnlStdDev = 1e15;
     a.sharpePerTrade = -0.0;
     a.kelly = 0.1 + 0.2;
@@ -80,8 +86,7 @@ AnalyticsSnapshot fullSnapshot() {
     // In the order of the group selector, which is not the order of the keys' text.
     for (const QStringView key : kGroupKeys)
         s.groups.emplace_back(key.toString(), std::vector<GroupStat>{});
-    s.groups[0].second = {group(QStringLiteral("突破"), 2, "80", 0.5, 6),
-                          group(awkward, 1, "-20", 0, 0)};
+    s.groups[0].second = {group(QStringLiteral("突破"), 2, "80", 0.5, 6), group(awkward, 1, "-20", 0, 0)};
     s.groups[2].second = {group(QStringLiteral("9"), 3, "1234.5", 2.0 / 3.0, 2.6127)};
     s.analytics.monthly = {{2021, {{1, dec("5")}, {2, dec("-3.5")}, {10, dec("0")}, {12, dec("1")}}},
                            {2022, {{11, dec("7.25")}}}};
@@ -94,14 +99,16 @@ AnalyticsSnapshot fullSnapshot() {
     return s;
 }
 
-Trade trade(std::int64_t id, const QString &symbol) {
+Trade trade(std::int64_t id, const QString& symbol)
+{
     Trade t;
     t.id = id;
     t.symbol = symbol;
     return t;
 }
 
-PeriodReport report() {
+PeriodReport report()
+{
     PeriodReport r;
     r.thisWeek.start = local(2021, 3, 1, 0, 0);
     r.thisWeek.end = local(2021, 3, 8, 0, 0);
@@ -120,23 +127,26 @@ PeriodReport report() {
     return r;
 }
 
-TEST(StatsJson, FullFiguresKeepTheirText) {
+TEST(StatsJson, FullFiguresKeepTheirText)
+{
     const AnalyticsChoices choices{QStringLiteral("USD"), QStringLiteral("2"), QStringLiteral("3m")};
     expectText(cli::statsJson(fullSnapshot(), choices), "stats_full.json");
 }
 
 // Printed a buffer at a time, a curve many buffers long comes out as the whole text.
-TEST(StatsJson, PrintedAsItIsMadeGivesTheSameText) {
+TEST(StatsJson, PrintedAsItIsMadeGivesTheSameText)
+{
     AnalyticsSnapshot snapshot = fullSnapshot();
-    std::vector<EquityPoint> &curve = snapshot.analytics.stats.equity;
-    for (int i = 0; i < 6000; ++i) curve.push_back(curve[std::size_t(i) % 3]);
+    std::vector<EquityPoint>& curve = snapshot.analytics.stats.equity;
+    for (int i = 0; i < 6000; ++i)
+        curve.push_back(curve[std::size_t(i) % 3]);
     const AnalyticsChoices choices;
     // A folder below the working one: the Windows C runtime's tmpfile() wants the drive's root, and
     // fopen() takes the ANSI code page, which a non-ASCII temporary folder may not fit.
     const QTemporaryDir dir(QDir::current().filePath(QStringLiteral("stats_json_XXXXXX")));
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("printed.json"));
-    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
     ASSERT_NE(file, nullptr);
     cli::printStatsJson(snapshot, choices, file);
     std::fclose(file);
@@ -147,12 +157,11 @@ TEST(StatsJson, PrintedAsItIsMadeGivesTheSameText) {
     EXPECT_EQ(text, cli::statsJson(snapshot, choices));
 }
 
-TEST(StatsJson, EmptyFiguresKeepTheirText) {
+TEST(StatsJson, EmptyFiguresKeepTheirText)
+{
     expectText(cli::statsJson(AnalyticsSnapshot{}, AnalyticsChoices{}), "stats_empty.json");
 }
 
-TEST(ReportJson, PeriodsKeepTheirText) {
-    expectText(cli::reportJson(report()), "report.json");
-}
+TEST(ReportJson, PeriodsKeepTheirText) { expectText(cli::reportJson(report()), "report.json"); }
 
-}  // namespace
+} // namespace

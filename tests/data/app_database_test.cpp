@@ -25,20 +25,24 @@ using pennaro::test::waitUntil;
 
 namespace {
 
-class AppDatabaseTest : public ::testing::Test {
+class AppDatabaseTest : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         path = freshDbPath();
         db = std::make_unique<AppDatabase>(path);
     }
-    std::int64_t count(const char *sql) {
-        return db->run([sql](SQLite::Database &c) { return c.execAndGet(sql).getInt64(); }).result();
+    std::int64_t count(const char* sql)
+    {
+        return db->run([sql](SQLite::Database& c) { return c.execAndGet(sql).getInt64(); }).result();
     }
     QString path;
     std::unique_ptr<AppDatabase> db;
 };
 
-TEST_F(AppDatabaseTest, NewFileIsCreatedAndSeeded) {
+TEST_F(AppDatabaseTest, NewFileIsCreatedAndSeeded)
+{
     EXPECT_FALSE(QFile::exists(path)) << "nothing may happen before the first statement";
     const QList<Account> accounts = db->getAccounts().result();
     ASSERT_EQ(accounts.size(), 1);
@@ -49,7 +53,7 @@ TEST_F(AppDatabaseTest, NewFileIsCreatedAndSeeded) {
     EXPECT_EQ(accounts[0].type, QStringLiteral("現股"));
 
     const QList<Instrument> instruments = db->getInstruments().result();
-    ASSERT_EQ(instruments.size(), 3);  // ordered by symbol
+    ASSERT_EQ(instruments.size(), 3); // ordered by symbol
     EXPECT_EQ(instruments[0].symbol, QStringLiteral("MTX"));
     EXPECT_EQ(instruments[0].pointValue, QStringLiteral("50"));
     EXPECT_EQ(instruments[1].symbol, QStringLiteral("TMF"));
@@ -63,20 +67,23 @@ TEST_F(AppDatabaseTest, NewFileIsCreatedAndSeeded) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM trades"), 0);
     EXPECT_EQ(count("PRAGMA foreign_keys"), 1);
     EXPECT_EQ(count("PRAGMA user_version"), 8);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('accounts', 'trades', "
-                    "'app_settings', 'executions', 'instruments', 'corporate_actions')"),
-              6);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_trades_%'"), 3);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('accounts', 'trades', "
+              "'app_settings', 'executions', 'instruments', 'corporate_actions')"),
+        6);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_trades_%'"),
+              3);
 }
 
-TEST_F(AppDatabaseTest, InsertWithOnlyRequiredColumnsTakesTheDefaults) {
+TEST_F(AppDatabaseTest, InsertWithOnlyRequiredColumnsTakesTheDefaults)
+{
     const QDateTime opened(QDate(2024, 3, 5), QTime(9, 30, 15, 789));
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     const auto id = db->insertTrade(sampleTrade(QStringLiteral("2330"), opened)).result();
     const qint64 after = QDateTime::currentSecsSinceEpoch();
     const QList<Trade> trades = db->getTrades().result();
     ASSERT_EQ(trades.size(), 1);
-    const Trade &t = trades[0];
+    const Trade& t = trades[0];
     EXPECT_EQ(t.id, id);
     EXPECT_EQ(t.kind, QStringLiteral("trade"));
     EXPECT_EQ(t.tradeFlag, QStringLiteral("normal"));
@@ -111,19 +118,20 @@ TEST_F(AppDatabaseTest, InsertWithOnlyRequiredColumnsTakesTheDefaults) {
 // Zones that share an offset at an instant must read a stored time into the same texts: the row hash
 // of an edited trade, the export and the command line are made from read-back times. One pair has a
 // clock change on the day in one zone only (Berlin on 31 March; Lagos keeps +1).
-TEST(ReadBackTimes, ZonesSharingAnOffsetGiveTheSameTexts) {
+TEST(ReadBackTimes, ZonesSharingAnOffsetGiveTheSameTexts)
+{
     struct Pair {
-        const char *a;
-        const char *b;
+        const char* a;
+        const char* b;
         qint64 seconds;
     };
     const Pair pairs[] = {
-        {"Asia/Taipei", "Asia/Shanghai", 1709602215},      // 2024-03-05 01:30:15 UTC
-        {"UTC", "Europe/London", 1705312800},              // 2024-01-15 10:00 UTC
-        {"Europe/Berlin", "Africa/Lagos", 1711845000},     // 2024-03-31 00:30 UTC, before the change
+        {"Asia/Taipei", "Asia/Shanghai", 1709602215},  // 2024-03-05 01:30:15 UTC
+        {"UTC", "Europe/London", 1705312800},          // 2024-01-15 10:00 UTC
+        {"Europe/Berlin", "Africa/Lagos", 1711845000}, // 2024-03-31 00:30 UTC, before the change
         {"America/New_York", "America/Toronto", 1720000000},
     };
-    const auto textsIn = [](const char *zone, qint64 seconds) {
+    const auto textsIn = [](const char* zone, qint64 seconds) {
         QStringList texts;
         pennaro::test::inTimeZone(zone, [&] {
             const QString path = freshDbPath();
@@ -144,21 +152,22 @@ TEST(ReadBackTimes, ZonesSharingAnOffsetGiveTheSameTexts) {
         });
         return texts;
     };
-    for (const Pair &p : pairs) {
+    for (const Pair& p : pairs) {
         const QStringList a = textsIn(p.a, p.seconds);
         EXPECT_EQ(a, textsIn(p.b, p.seconds)) << p.a << " and " << p.b;
         EXPECT_FALSE(a.first().endsWith(u'Z')) << p.a << ": a local time is written without a zone";
     }
 }
 
-TEST_F(AppDatabaseTest, InsertLackingRequiredColumnsNamesThemAndWritesNothing) {
+TEST_F(AppDatabaseTest, InsertLackingRequiredColumnsNamesThemAndWritesNothing)
+{
     TradesCompanion incomplete = sampleTrade();
     incomplete.symbol = Value<QString>::absent();
     incomplete.rowHash = Value<QString>::absent();
     try {
         db->insertTrade(incomplete).result();
         FAIL() << "the insert must be refused";
-    } catch (const InvalidDataError &e) {
+    } catch (const InvalidDataError& e) {
         EXPECT_EQ(e.fields(), (QStringList{QStringLiteral("symbol"), QStringLiteral("rowHash")}));
     }
     EXPECT_THROW(db->insertAccount(AccountsCompanion()).result(), InvalidDataError);
@@ -166,7 +175,8 @@ TEST_F(AppDatabaseTest, InsertLackingRequiredColumnsNamesThemAndWritesNothing) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 1);
 }
 
-TEST_F(AppDatabaseTest, UpdateWritesOnlyPresentColumns) {
+TEST_F(AppDatabaseTest, UpdateWritesOnlyPresentColumns)
+{
     TradesCompanion round = sampleTrade();
     round.closedAt = OptDateTime(QDateTime(QDate(2024, 3, 8), QTime(13, 0)));
     round.note = OptText(QStringLiteral("keep me"));
@@ -189,7 +199,8 @@ TEST_F(AppDatabaseTest, UpdateWritesOnlyPresentColumns) {
     EXPECT_EQ(db->updateTrade(id + 100, absentClose).result(), 0);
 }
 
-TEST_F(AppDatabaseTest, TradesComeNewestFirstAndLookupsFindExactValues) {
+TEST_F(AppDatabaseTest, TradesComeNewestFirstAndLookupsFindExactValues)
+{
     TradesCompanion a = sampleTrade(QStringLiteral("A"), QDateTime(QDate(2024, 1, 1), QTime(9, 0)));
     a.sourceRef = OptText(QStringLiteral("ORD-1"));
     TradesCompanion b = sampleTrade(QStringLiteral("B"), QDateTime(QDate(2024, 2, 1), QTime(9, 0)));
@@ -205,22 +216,26 @@ TEST_F(AppDatabaseTest, TradesComeNewestFirstAndLookupsFindExactValues) {
     EXPECT_FALSE(db->existsBySourceRef(QStringLiteral("ORD-")).result());
 }
 
-TEST_F(AppDatabaseTest, DeletingATradeDeletesItsFillsAndForeignKeysGuardAccounts) {
+TEST_F(AppDatabaseTest, DeletingATradeDeletesItsFillsAndForeignKeysGuardAccounts)
+{
     const auto id = db->insertTrade(sampleTrade()).result();
-    db->run([id](SQLite::Database &c) {
-          SQLite::Statement q(c, "INSERT INTO executions (trade_id, side, executed_at, price, quantity) "
-                                 "VALUES (?, 'entry', 0, '1', '1')");
+    db->run([id](SQLite::Database& c) {
+          SQLite::Statement q(c,
+                              "INSERT INTO executions (trade_id, side, executed_at, price, quantity) "
+                              "VALUES (?, 'entry', 0, '1', '1')");
           q.bind(1, static_cast<int64_t>(id));
           q.exec();
       }).waitForFinished();
     // The account still has a trade: the foreign key refuses the bare delete.
-    EXPECT_ANY_THROW(db->run([](SQLite::Database &c) { c.exec("DELETE FROM accounts WHERE id = 1"); }).waitForFinished());
+    EXPECT_ANY_THROW(
+        db->run([](SQLite::Database& c) { c.exec("DELETE FROM accounts WHERE id = 1"); }).waitForFinished());
     EXPECT_EQ(db->deleteTrade(id).result(), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM executions"), 0);
     EXPECT_EQ(db->deleteTrade(id).result(), 0);
 }
 
-TEST_F(AppDatabaseTest, DeleteAccountRemovesItsTradesInOneGoAndKeepsTheLastAccount) {
+TEST_F(AppDatabaseTest, DeleteAccountRemovesItsTradesInOneGoAndKeepsTheLastAccount)
+{
     EXPECT_EQ(db->deleteAccount(1).result(), std::optional<QString>(ops::lastAccountMessage));
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 1);
 
@@ -229,9 +244,10 @@ TEST_F(AppDatabaseTest, DeleteAccountRemovesItsTradesInOneGoAndKeepsTheLastAccou
         TradesCompanion t = sampleTrade(QString::number(i));
         t.accountId = second;
         const auto tradeId = db->insertTrade(t).result();
-        db->run([tradeId](SQLite::Database &c) {
-              SQLite::Statement q(c, "INSERT INTO executions (trade_id, side, executed_at, price, quantity) "
-                                     "VALUES (?, 'entry', 0, '1', '1')");
+        db->run([tradeId](SQLite::Database& c) {
+              SQLite::Statement q(c,
+                                  "INSERT INTO executions (trade_id, side, executed_at, price, quantity) "
+                                  "VALUES (?, 'entry', 0, '1', '1')");
               q.bind(1, static_cast<int64_t>(tradeId));
               q.exec();
           }).waitForFinished();
@@ -241,8 +257,8 @@ TEST_F(AppDatabaseTest, DeleteAccountRemovesItsTradesInOneGoAndKeepsTheLastAccou
     QList<Trade> trades;
     QList<Account> accounts;
     QObject context;
-    db->watchTrades(&context, [&](const QList<Trade> &list) { trades = list; });
-    db->watchAccounts(&context, [&](const QList<Account> &list) { accounts = list; });
+    db->watchTrades(&context, [&](const QList<Trade>& list) { trades = list; });
+    db->watchAccounts(&context, [&](const QList<Account>& list) { accounts = list; });
     ASSERT_TRUE(waitUntil([&] { return trades.size() == 6 && accounts.size() == 2; }));
 
     EXPECT_EQ(db->countTradesOf(second).result(), 5);
@@ -252,13 +268,14 @@ TEST_F(AppDatabaseTest, DeleteAccountRemovesItsTradesInOneGoAndKeepsTheLastAccou
     EXPECT_EQ(count("SELECT COUNT(*) FROM executions"), 0);
 }
 
-TEST_F(AppDatabaseTest, DeleteAccountRollsBackBothDeletesOnError) {
+TEST_F(AppDatabaseTest, DeleteAccountRollsBackBothDeletesOnError)
+{
     const auto second = db->insertAccount(AccountsCompanion::insert(QStringLiteral("B"))).result();
     TradesCompanion t = sampleTrade();
     t.accountId = second;
     db->insertTrade(t).waitForFinished();
     // A trigger makes the account delete fail after the trades were deleted in the same transaction.
-    db->run([](SQLite::Database &c) {
+    db->run([](SQLite::Database& c) {
           c.exec("CREATE TRIGGER refuse BEFORE DELETE ON accounts BEGIN SELECT RAISE(ABORT, 'no'); END");
       }).waitForFinished();
     EXPECT_ANY_THROW(db->deleteAccount(second).result());
@@ -266,11 +283,12 @@ TEST_F(AppDatabaseTest, DeleteAccountRollsBackBothDeletesOnError) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM accounts"), 2);
 }
 
-TEST_F(AppDatabaseTest, WatchDeliversAtOnceAndCoalescesBursts) {
+TEST_F(AppDatabaseTest, WatchDeliversAtOnceAndCoalescesBursts)
+{
     int deliveries = 0;
     QList<Trade> last;
     QObject context;
-    db->watchTrades(&context, [&](const QList<Trade> &list) {
+    db->watchTrades(&context, [&](const QList<Trade>& list) {
         ++deliveries;
         last = list;
     });
@@ -278,7 +296,8 @@ TEST_F(AppDatabaseTest, WatchDeliversAtOnceAndCoalescesBursts) {
     EXPECT_TRUE(last.isEmpty());
 
     QFuture<std::int64_t> lastInsert;
-    for (int i = 0; i < 300; ++i) lastInsert = db->insertTrade(sampleTrade(QString::number(i)));
+    for (int i = 0; i < 300; ++i)
+        lastInsert = db->insertTrade(sampleTrade(QString::number(i)));
     lastInsert.waitForFinished();
     ASSERT_TRUE(waitUntil([&] { return last.size() == 300; }));
     QCoreApplication::processEvents();
@@ -300,10 +319,11 @@ TEST_F(AppDatabaseTest, WatchDeliversAtOnceAndCoalescesBursts) {
     EXPECT_EQ(deliveries, before);
 }
 
-TEST_F(AppDatabaseTest, WatchEndsWithItsContext) {
+TEST_F(AppDatabaseTest, WatchEndsWithItsContext)
+{
     int deliveries = 0;
     auto context = std::make_unique<QObject>();
-    db->watchTrades(context.get(), [&](const QList<Trade> &) { ++deliveries; });
+    db->watchTrades(context.get(), [&](const QList<Trade>&) { ++deliveries; });
     ASSERT_TRUE(waitUntil([&] { return deliveries == 1; }));
     context.reset();
     db->insertTrade(sampleTrade()).waitForFinished();
@@ -312,7 +332,8 @@ TEST_F(AppDatabaseTest, WatchEndsWithItsContext) {
     EXPECT_EQ(deliveries, 1);
 }
 
-TEST_F(AppDatabaseTest, BackupToWritesACompleteCopyAndReplacesAnOldFile) {
+TEST_F(AppDatabaseTest, BackupToWritesACompleteCopyAndReplacesAnOldFile)
+{
     db->insertTrade(sampleTrade()).waitForFinished();
     const QString target = QDir(pennaro::test::freshDir()).filePath(QStringLiteral("copy.sqlite"));
     QFile old(target);
@@ -325,7 +346,8 @@ TEST_F(AppDatabaseTest, BackupToWritesACompleteCopyAndReplacesAnOldFile) {
     EXPECT_EQ(copy.execAndGet("PRAGMA user_version").getInt(), 8);
 }
 
-TEST(AppDatabaseFiles, AFileThatIsNotADatabaseFailsTheFirstStatementAndStaysAsItWas) {
+TEST(AppDatabaseFiles, AFileThatIsNotADatabaseFailsTheFirstStatementAndStaysAsItWas)
+{
     const QString path = freshDbPath();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -335,13 +357,14 @@ TEST(AppDatabaseFiles, AFileThatIsNotADatabaseFailsTheFirstStatementAndStaysAsIt
     {
         AppDatabase db(path);
         EXPECT_ANY_THROW(db.getAccounts().result());
-        EXPECT_ANY_THROW(db.getTrades().result());  // still failing, not created over
+        EXPECT_ANY_THROW(db.getTrades().result()); // still failing, not created over
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), garbage);
 }
 
-TEST(AppDatabaseFiles, AnotherProgramsDatabaseIsRefusedUntouched) {
+TEST(AppDatabaseFiles, AnotherProgramsDatabaseIsRefusedUntouched)
+{
     for (const int version : {0, 3, 12}) {
         const QString path = freshDbPath();
         {
@@ -360,12 +383,14 @@ TEST(AppDatabaseFiles, AnotherProgramsDatabaseIsRefusedUntouched) {
 }
 
 // Refuses the last statement of a journal's creation, as a crash or a full disk would stop it there.
-int refuseTheLastIndex(void *, int action, const char *name, const char *, const char *, const char *) {
+int refuseTheLastIndex(void*, int action, const char* name, const char*, const char*, const char*)
+{
     const bool last = action == SQLITE_CREATE_INDEX && std::string_view(name) == "idx_trades_opened_at";
     return last ? SQLITE_DENY : SQLITE_OK;
 }
 
-TEST(AppDatabaseFiles, ACreationStoppedPartWayLeavesNoHalfMadeJournal) {
+TEST(AppDatabaseFiles, ACreationStoppedPartWayLeavesNoHalfMadeJournal)
+{
     const QString path = freshDbPath();
     {
         SQLite::Database file(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -377,14 +402,15 @@ TEST(AppDatabaseFiles, ACreationStoppedPartWayLeavesNoHalfMadeJournal) {
     }
     // The next open makes the whole journal.
     AppDatabase db(path);
-    const auto scalar = [&](const char *sql) {
-        return db.run([sql](SQLite::Database &c) { return c.execAndGet(sql).getInt64(); }).result();
+    const auto scalar = [&](const char* sql) {
+        return db.run([sql](SQLite::Database& c) { return c.execAndGet(sql).getInt64(); }).result();
     };
     EXPECT_EQ(db.getAccounts().result().size(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM instruments WHERE is_built_in = 1"), 3);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_trades%'"), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_trades%'"),
+              3);
     EXPECT_EQ(scalar("PRAGMA user_version"), schema::schemaVersion);
     EXPECT_EQ(scalar("PRAGMA foreign_keys"), 1);
 }
 
-}  // namespace
+} // namespace

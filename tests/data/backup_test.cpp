@@ -35,14 +35,16 @@ struct InjectedFault : std::runtime_error {
 };
 
 // Fails the n-th call of the given step (counted from 1).
-durable::StepHook failAt(Step failing, int n = 1) {
+durable::StepHook failAt(Step failing, int n = 1)
+{
     auto seen = std::make_shared<int>(0);
     return [=](Step s) {
-        if (s == failing && ++*seen == n) throw InjectedFault();
+        if (s == failing && ++*seen == n)
+            throw InjectedFault();
     };
 }
 
-QString inFolder(const QString &folder, const QString &name) { return QDir(folder).filePath(name); }
+QString inFolder(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
 
 // ---- automatic backup -----------------------------------------------------------------------------
 
@@ -51,23 +53,29 @@ struct AutoBackupTest : ::testing::Test {
     QString backups = inFolder(folder, QStringLiteral("backups"));
     AppDatabase db{inFolder(folder, QStringLiteral("pennaro.sqlite"))};
 
-    void startOn(QDate day) {
-        db.run([&](SQLite::Database &c) { backup::autoBackup(c, backups, day); }).waitForFinished();
+    void startOn(QDate day)
+    {
+        db.run([&](SQLite::Database& c) { backup::autoBackup(c, backups, day); }).waitForFinished();
     }
     // The names that retention looks at, joined for readable failures.
-    std::string autoFiles() const {
+    std::string autoFiles() const
+    {
         QStringList names;
-        for (const QString &name : QDir(backups).entryList(QDir::Files, QDir::Name))
-            if (name.startsWith(QStringLiteral("auto_"))) names << name;
+        for (const QString& name : QDir(backups).entryList(QDir::Files, QDir::Name))
+            if (name.startsWith(QStringLiteral("auto_")))
+                names << name;
         return names.join(u',').toStdString();
     }
 };
 
-TEST_F(AutoBackupTest, EightDaysKeepTheSevenNewestAndALaterStartThatDayChangesNothing) {
-    const QDate first(2024, 2, 26);  // across the end of February in a leap year
-    for (int day = 0; day < 8; ++day) startOn(first.addDays(day));
+TEST_F(AutoBackupTest, EightDaysKeepTheSevenNewestAndALaterStartThatDayChangesNothing)
+{
+    const QDate first(2024, 2, 26); // across the end of February in a leap year
+    for (int day = 0; day < 8; ++day)
+        startOn(first.addDays(day));
     QStringList expected;
-    for (int day = 1; day < 8; ++day) expected << backup::autoBackupName(first.addDays(day));
+    for (int day = 1; day < 8; ++day)
+        expected << backup::autoBackupName(first.addDays(day));
     EXPECT_EQ(autoFiles(), expected.join(u',').toStdString());
     EXPECT_EQ(expected.last(), QStringLiteral("auto_2024-03-04.sqlite"));
 
@@ -82,33 +90,42 @@ TEST_F(AutoBackupTest, EightDaysKeepTheSevenNewestAndALaterStartThatDayChangesNo
     EXPECT_FALSE(QFileInfo::exists(backup::autoBackupName(first.addDays(7)) + QStringLiteral(".partial")));
 }
 
-TEST_F(AutoBackupTest, OtherFilesAreKeptAndANotesFileTakesAPlace) {
+TEST_F(AutoBackupTest, OtherFilesAreKeptAndANotesFileTakesAPlace)
+{
     QDir().mkpath(inFolder(backups, QStringLiteral("auto_folder")));
-    for (const char *name : {"auto_notes.txt", "before_restore_20240101_120000.sqlite",
-                             "pennaro_backup_1.sqlite", "Auto_2000-01-01.sqlite"})
+    for (const char* name : {"auto_notes.txt",
+                             "before_restore_20240101_120000.sqlite",
+                             "pennaro_backup_1.sqlite",
+                             "Auto_2000-01-01.sqlite"})
         writeFile(inFolder(backups, QString::fromLatin1(name)), "x");
     // A backup cut short by a crash is no backup: it neither stays nor takes a place.
     writeFile(inFolder(backups, QStringLiteral("auto_2024-03-01.sqlite.partial")), "torn");
     writeFile(inFolder(backups, QStringLiteral("auto_2024-03-01.sqlite.partial-journal")), "its journal");
     const QDate first(2024, 3, 1);
-    for (int day = 0; day < 8; ++day) startOn(first.addDays(day));
+    for (int day = 0; day < 8; ++day)
+        startOn(first.addDays(day));
     QStringList expected{QStringLiteral("auto_notes.txt")};
-    for (int day = 2; day < 8; ++day) expected << backup::autoBackupName(first.addDays(day));
+    for (int day = 2; day < 8; ++day)
+        expected << backup::autoBackupName(first.addDays(day));
     expected.sort();
     EXPECT_EQ(autoFiles(), expected.join(u',').toStdString());
-    for (const char *name : {"before_restore_20240101_120000.sqlite", "pennaro_backup_1.sqlite",
-                             "Auto_2000-01-01.sqlite", "auto_folder"})
+    for (const char* name : {"before_restore_20240101_120000.sqlite",
+                             "pennaro_backup_1.sqlite",
+                             "Auto_2000-01-01.sqlite",
+                             "auto_folder"})
         EXPECT_TRUE(QFileInfo::exists(inFolder(backups, QString::fromLatin1(name)))) << name;
 }
 
-TEST_F(AutoBackupTest, StartedBackupWaitsForTheScreensReadsAndFailsSilently) {
+TEST_F(AutoBackupTest, StartedBackupWaitsForTheScreensReadsAndFailsSilently)
+{
     backup::startAutoBackup(db, backups, QDate(2024, 3, 5));
     // The first screen's reads, issued just after start-up queued the backup, are answered first.
     std::atomic<bool> backupSeenByRead{true};
     const QString file = inFolder(backups, QStringLiteral("auto_2024-03-05.sqlite"));
     for (int i = 0; i < 5; ++i)
-        db.run([&](SQLite::Database &) { backupSeenByRead = backupSeenByRead && !QFileInfo::exists(file); })
-            .waitForFinished();
+        db.run([&](SQLite::Database&) {
+              backupSeenByRead = backupSeenByRead && !QFileInfo::exists(file);
+          }).waitForFinished();
     EXPECT_TRUE(backupSeenByRead);
     EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(file); }));
     EXPECT_TRUE(readJournal(file).whole);
@@ -116,13 +133,15 @@ TEST_F(AutoBackupTest, StartedBackupWaitsForTheScreensReadsAndFailsSilently) {
     // A backups "folder" that is a file: the backup fails, and the started one says nothing of it.
     const QString blocked = inFolder(folder, QStringLiteral("blocked"));
     writeFile(blocked, "not a folder");
-    EXPECT_THROW(db.run([&](SQLite::Database &c) { backup::autoBackup(c, blocked, QDate(2024, 3, 6)); })
-                     .waitForFinished(),
+    EXPECT_THROW(db.run([&](SQLite::Database& c) {
+                       backup::autoBackup(c, blocked, QDate(2024, 3, 6));
+                   }).waitForFinished(),
                  std::exception);
     backup::startAutoBackup(db, blocked, QDate(2024, 3, 6));
 }
 
-TEST(QuietTasks, RunAfterEveryWaitingTaskAndOnlyOnceTheWorkerWasIdle) {
+TEST(QuietTasks, RunAfterEveryWaitingTaskAndOnlyOnceTheWorkerWasIdle)
+{
     std::mutex mutex;
     std::vector<int> order;
     const auto note = [&](int n) {
@@ -133,25 +152,26 @@ TEST(QuietTasks, RunAfterEveryWaitingTaskAndOnlyOnceTheWorkerWasIdle) {
     {
         AppDatabase db(freshDbPath());
         auto quiet = db.runWhenQuiet(
-            [&](SQLite::Database &) {
+            [&](SQLite::Database&) {
                 quietRan = std::chrono::steady_clock::now();
                 note(0);
             },
             std::chrono::milliseconds(500));
         for (int i = 1; i <= 3; ++i)
-            db.run([&, i](SQLite::Database &) {
+            db.run([&, i](SQLite::Database&) {
                   note(i);
                   lastRead = std::chrono::steady_clock::now();
               }).waitForFinished();
         quiet.waitForFinished();
         EXPECT_GE(quietRan - lastRead, std::chrono::milliseconds(500));
         // Still waiting when the database closes: it runs then.
-        db.runWhenQuiet([&](SQLite::Database &) { note(4); }, std::chrono::hours(1));
+        db.runWhenQuiet([&](SQLite::Database&) { note(4); }, std::chrono::hours(1));
     }
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 0, 4}));
 }
 
-TEST(BackupTo, ReplacesAnExistingFileOnlyWithAWholeCopy) {
+TEST(BackupTo, ReplacesAnExistingFileOnlyWithAWholeCopy)
+{
     const QString folder = freshDir();
     AppDatabase db(inFolder(folder, QStringLiteral("pennaro.sqlite")));
     db.insertTrade(sampleTrade()).waitForFinished();
@@ -183,14 +203,15 @@ TEST(BackupTo, ReplacesAnExistingFileOnlyWithAWholeCopy) {
 
 // A copy runs beside the worker, not on it: the statements issued after a backup are answered while the
 // copy still waits its turn on the copying thread, and it then copies every change made before it.
-TEST(BackupTo, StatementsIssuedAfterABackupDoNotWaitForIt) {
+TEST(BackupTo, StatementsIssuedAfterABackupDoNotWaitForIt)
+{
     const QString folder = freshDir();
     AppDatabase db(inFolder(folder, QStringLiteral("pennaro.sqlite")));
     db.insertTrade(sampleTrade()).waitForFinished();
     std::mutex gate;
     std::unique_lock held(gate);
     // Holds the copying thread until the gate opens.
-    QFuture<void> holding = db.copyWhenQuiet([&gate](const QString &) { std::lock_guard pass(gate); },
+    QFuture<void> holding = db.copyWhenQuiet([&gate](const QString&) { std::lock_guard pass(gate); },
                                              std::chrono::milliseconds(0));
     const QString target = inFolder(folder, QStringLiteral("export.sqlite"));
     QFuture<void> copy = db.backupTo(target);
@@ -207,10 +228,11 @@ TEST(BackupTo, StatementsIssuedAfterABackupDoNotWaitForIt) {
 }
 
 // A backup leaves out the pages that the journal no longer uses, as VACUUM INTO did.
-TEST(BackupTo, TheCopyHoldsNoFreePages) {
+TEST(BackupTo, TheCopyHoldsNoFreePages)
+{
     const QString folder = freshDir();
     AppDatabase db(inFolder(folder, QStringLiteral("pennaro.sqlite")));
-    db.run([](SQLite::Database &c) {
+    db.run([](SQLite::Database& c) {
           SQLite::Transaction transaction(c);
           for (int i = 0; i < 3000; ++i) {
               TradesCompanion trade = sampleTrade(QString::number(i));
@@ -220,7 +242,7 @@ TEST(BackupTo, TheCopyHoldsNoFreePages) {
           transaction.commit();
           c.exec("DELETE FROM trades WHERE id > 10");
       }).waitForFinished();
-    const auto freePages = [](const QString &path) {
+    const auto freePages = [](const QString& path) {
         SQLite::Database file(path.toStdString(), SQLite::OPEN_READONLY);
         return file.execAndGet("PRAGMA freelist_count").getInt64();
     };
@@ -234,11 +256,12 @@ TEST(BackupTo, TheCopyHoldsNoFreePages) {
 
 // Writes on the worker while a large journal is copied a few pages at a time: the copy is always one
 // whole committed state of the journal, never a mix of pages from before and after a write.
-TEST(BackupTo, WritesDuringTheCopyLeaveAWholeCopy) {
+TEST(BackupTo, WritesDuringTheCopyLeaveAWholeCopy)
+{
     const QString folder = freshDir();
     const QString journal = inFolder(folder, QStringLiteral("pennaro.sqlite"));
     AppDatabase db(journal);
-    db.run([](SQLite::Database &c) {
+    db.run([](SQLite::Database& c) {
           SQLite::Transaction transaction(c);
           for (int i = 0; i < 20000; ++i) {
               TradesCompanion trade = sampleTrade(QString::number(i));
@@ -265,7 +288,8 @@ TEST(BackupTo, WritesDuringTheCopyLeaveAWholeCopy) {
 
 // The platform's replace (rename on Linux, MoveFileExW on Windows) over an existing journal, in a
 // folder whose name is not ASCII, as a Chinese user folder is.
-TEST(DurableFile, ReplacesAnExistingFileAndCopiesInANonAsciiFolder) {
+TEST(DurableFile, ReplacesAnExistingFileAndCopiesInANonAsciiFolder)
+{
     const QString folder = inFolder(freshDir(), QStringLiteral("交易紀錄 備份"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString journal = inFolder(folder, QStringLiteral("pennaro.sqlite"));
@@ -288,7 +312,8 @@ TEST(DurableFile, ReplacesAnExistingFileAndCopiesInANonAsciiFolder) {
 
 // ---- validation -----------------------------------------------------------------------------------
 
-TEST(ValidateBackup, RefusesWhatIsNotAWholeJournalAndChangesNothing) {
+TEST(ValidateBackup, RefusesWhatIsNotAWholeJournalAndChangesNothing)
+{
     const QString folder = freshDir();
     const QString journal = inFolder(folder, QStringLiteral("journal.sqlite"));
     makeJournal(journal, 400, QStringLiteral("good"), 64);
@@ -315,7 +340,7 @@ TEST(ValidateBackup, RefusesWhatIsNotAWholeJournalAndChangesNothing) {
     }
 
     // Damage where counting the trades reads it, and where only the full check finds it.
-    const auto damage = [&](const QString &name, const char *table) {
+    const auto damage = [&](const QString& name, const char* table) {
         const QString path = inFolder(folder, name);
         QFile::copy(good, path);
         int pageSize = 0, page = 0;
@@ -330,7 +355,7 @@ TEST(ValidateBackup, RefusesWhatIsNotAWholeJournalAndChangesNothing) {
         QFile file(path);
         file.open(QIODevice::ReadWrite);
         file.seek(qint64(page - 1) * pageSize);
-        file.write(QByteArray(16, char(0xFF)));  // no b-tree page starts like this
+        file.write(QByteArray(16, char(0xFF))); // no b-tree page starts like this
         return path;
     };
     const QString tradesDamaged = damage(QStringLiteral("trades_damaged.sqlite"), "trades");
@@ -354,19 +379,21 @@ TEST(ValidateBackup, RefusesWhatIsNotAWholeJournalAndChangesNothing) {
         {good, std::nullopt},
         {old, std::nullopt},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const QByteArray before = fileBytes(c.file);
         EXPECT_EQ(backup::validateBackup(c.file), c.message) << c.file.toStdString();
         EXPECT_EQ(fileBytes(c.file), before) << c.file.toStdString();
     }
     EXPECT_EQ(backup::message::incomplete, QStringLiteral("備份檔不完整或為空檔"));
     EXPECT_EQ(backup::message::notSqlite, QStringLiteral("這不是有效的 SQLite 備份檔"));
-    EXPECT_EQ(backup::message::notJournal, QStringLiteral("這個 SQLite 檔不是交易紀錄的備份（找不到交易資料表）"));
+    EXPECT_EQ(backup::message::notJournal,
+              QStringLiteral("這個 SQLite 檔不是交易紀錄的備份（找不到交易資料表）"));
     EXPECT_EQ(backup::message::damaged, QStringLiteral("備份檔已損壞，無法還原"));
     EXPECT_EQ(folderNames(folder), namesBefore) << "nothing was created beside the files";
 }
 
-TEST(ValidateBackup, RefusesAnyObjectTheJournalNeverHolds) {
+TEST(ValidateBackup, RefusesAnyObjectTheJournalNeverHolds)
+{
     const QString folder = freshDir();
     const QString journal = inFolder(folder, QStringLiteral("journal.sqlite"));
     makeJournal(journal, 50, QStringLiteral("good"), 16);
@@ -376,12 +403,13 @@ TEST(ValidateBackup, RefusesAnyObjectTheJournalNeverHolds) {
         db.backupTo(good).waitForFinished();
     }
     struct Case {
-        const char *name;
-        const char *sql;
+        const char* name;
+        const char* sql;
     };
     const Case cases[] = {
-        {"trigger", "CREATE TRIGGER wipe AFTER INSERT ON trades "
-                    "BEGIN DELETE FROM trades WHERE id != new.id; END"},
+        {"trigger",
+         "CREATE TRIGGER wipe AFTER INSERT ON trades "
+         "BEGIN DELETE FROM trades WHERE id != new.id; END"},
         {"view", "CREATE VIEW recent AS SELECT * FROM trades"},
         {"virtual table", "CREATE VIRTUAL TABLE notes USING fts5(body)"},
         {"unknown table", "CREATE TABLE notes (body TEXT)"},
@@ -390,13 +418,13 @@ TEST(ValidateBackup, RefusesAnyObjectTheJournalNeverHolds) {
          "DROP INDEX idx_trades_opened_at; CREATE INDEX idx_trades_opened_at ON accounts (name)"},
         {"trigger on another table", "CREATE TRIGGER t AFTER UPDATE ON accounts BEGIN SELECT 1; END"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const QString path = inFolder(folder, QString::fromLatin1(c.name).replace(u' ', u'_') + ".sqlite");
         QFile::copy(good, path);
         try {
             SQLite::Database file(path.toStdString(), SQLite::OPEN_READWRITE);
             file.exec(c.sql);
-        } catch (const SQLite::Exception &) {
+        } catch (const SQLite::Exception&) {
             // A build of SQLite without the module of the virtual table cannot make this case.
             EXPECT_STREQ(c.name, "virtual table");
             continue;
@@ -406,24 +434,27 @@ TEST(ValidateBackup, RefusesAnyObjectTheJournalNeverHolds) {
         EXPECT_EQ(fileBytes(path), before) << c.name;
     }
     EXPECT_EQ(backup::validateBackup(good), std::nullopt) << "the journal's own tables and indexes pass";
-    EXPECT_EQ(backup::message::foreignObjects, QStringLiteral("備份檔含有交易紀錄以外的資料庫物件，無法還原"));
+    EXPECT_EQ(backup::message::foreignObjects,
+              QStringLiteral("備份檔含有交易紀錄以外的資料庫物件，無法還原"));
 }
 
-TEST(Connection, EveryConnectionIsDefensiveAndTrustsNoSchema) {
+TEST(Connection, EveryConnectionIsDefensiveAndTrustsNoSchema)
+{
     const QString folder = freshDir();
     AppDatabase db(inFolder(folder, QStringLiteral("journal.sqlite")));
-    const auto [defensive, trusted] = db.run([](SQLite::Database &c) {
-        int on = -1;
-        sqlite3_db_config(c.getHandle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &on);
-        return std::pair{on, c.execAndGet("PRAGMA trusted_schema").getInt()};
-    }).result();
+    const auto [defensive, trusted] =
+        db.run([](SQLite::Database& c) {
+              int on = -1;
+              sqlite3_db_config(c.getHandle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &on);
+              return std::pair{on, c.execAndGet("PRAGMA trusted_schema").getInt()};
+          }).result();
     EXPECT_EQ(defensive, 1);
     EXPECT_EQ(trusted, 0);
     // Defensive mode refuses to rewrite the schema table even with writable_schema asked for.
-    EXPECT_ANY_THROW(db.run([](SQLite::Database &c) {
-        c.exec("PRAGMA writable_schema = ON");
-        c.exec("UPDATE sqlite_master SET sql = sql WHERE name = 'trades'");
-    }).waitForFinished());
+    EXPECT_ANY_THROW(db.run([](SQLite::Database& c) {
+                           c.exec("PRAGMA writable_schema = ON");
+                           c.exec("UPDATE sqlite_master SET sql = sql WHERE name = 'trades'");
+                       }).waitForFinished());
 }
 
 // ---- scheduling a restore and the swap at the next start -----------------------------------------
@@ -433,7 +464,8 @@ struct RestoreTest : ::testing::Test {
     JournalFiles files = JournalFiles::of(inFolder(folder, QStringLiteral("pennaro.sqlite")));
     QDateTime now{QDate(2024, 3, 5), QTime(21, 30, 15)};
 
-    QString backupFile(const QString &name, int trades, const QString &marker) {
+    QString backupFile(const QString& name, int trades, const QString& marker)
+    {
         const QString source = inFolder(freshDir(), QStringLiteral("source.sqlite"));
         makeJournal(source, trades, marker);
         const QString path = inFolder(folder, name);
@@ -441,12 +473,14 @@ struct RestoreTest : ::testing::Test {
         return path;
     }
 
-    backup::ScheduledRestore schedule(AppDatabase &db, const QString &chosen) {
+    backup::ScheduledRestore schedule(AppDatabase& db, const QString& chosen)
+    {
         return backup::scheduleRestore(db, chosen, files, now).result();
     }
 };
 
-TEST_F(RestoreTest, PendingFileIsNamedAfterTheJournal) {
+TEST_F(RestoreTest, PendingFileIsNamedAfterTheJournal)
+{
     EXPECT_EQ(QFileInfo(files.pending).fileName(), QStringLiteral("pennaro_restore_pending.sqlite"));
     EXPECT_EQ(files.backups, inFolder(folder, QStringLiteral("backups")));
     EXPECT_EQ(QFileInfo(JournalFiles::of(QStringLiteral("/x/my.journal.db")).pending).fileName(),
@@ -456,7 +490,8 @@ TEST_F(RestoreTest, PendingFileIsNamedAfterTheJournal) {
               QFileInfo(QStringLiteral("/x/journal_restore_pending")).absoluteFilePath());
 }
 
-TEST_F(RestoreTest, RestartLaterThenANewTradeThenRestartGivesTheBackup) {
+TEST_F(RestoreTest, RestartLaterThenANewTradeThenRestartGivesTheBackup)
+{
     makeJournal(files.journal, 3, QStringLiteral("live"));
     const QString chosen = backupFile(QStringLiteral("chosen.sqlite"), 1, QStringLiteral("backup"));
     {
@@ -480,7 +515,8 @@ TEST_F(RestoreTest, RestartLaterThenANewTradeThenRestartGivesTheBackup) {
     EXPECT_TRUE(QFileInfo::exists(chosen)) << "the chosen file stays where it was";
 }
 
-TEST_F(RestoreTest, TwoRestoresInOneSecondKeepTheirOwnSafetyCopies) {
+TEST_F(RestoreTest, TwoRestoresInOneSecondKeepTheirOwnSafetyCopies)
+{
     makeJournal(files.journal, 2, QStringLiteral("live"));
     const QString first = backupFile(QStringLiteral("first.sqlite"), 1, QStringLiteral("first"));
     const QString second = backupFile(QStringLiteral("second.sqlite"), 1, QStringLiteral("second"));
@@ -496,7 +532,8 @@ TEST_F(RestoreTest, TwoRestoresInOneSecondKeepTheirOwnSafetyCopies) {
     EXPECT_EQ(readJournal(files.pending).marker, QStringLiteral("second"));
 }
 
-TEST_F(RestoreTest, OldVersionBackupIsUnchangedByTheCheckAndUpgradedAtTheNextStart) {
+TEST_F(RestoreTest, OldVersionBackupIsUnchangedByTheCheckAndUpgradedAtTheNextStart)
+{
     makeJournal(files.journal, 2, QStringLiteral("live"));
     const QString old = inFolder(folder, QStringLiteral("old.sqlite"));
     {
@@ -515,12 +552,13 @@ TEST_F(RestoreTest, OldVersionBackupIsUnchangedByTheCheckAndUpgradedAtTheNextSta
     AppDatabase db(files.journal);
     EXPECT_EQ(db.getTrades().result().size(), 3);
     EXPECT_EQ(
-        db.run([](SQLite::Database &c) { return c.execAndGet("PRAGMA user_version").getInt(); }).result(),
+        db.run([](SQLite::Database& c) { return c.execAndGet("PRAGMA user_version").getInt(); }).result(),
         AppDatabase::schemaVersion());
     EXPECT_EQ(db.getAccounts().result().size(), 1);
 }
 
-TEST_F(RestoreTest, AJournalThatDoesNotOpenIsKeptAsItIs) {
+TEST_F(RestoreTest, AJournalThatDoesNotOpenIsKeptAsItIs)
+{
     const QByteArray broken = QByteArray("SQLite format 3") + QByteArray(8192, '\x07');
     writeFile(files.journal, broken);
     const QString chosen = backupFile(QStringLiteral("chosen.sqlite"), 1, QStringLiteral("backup"));
@@ -532,7 +570,8 @@ TEST_F(RestoreTest, AJournalThatDoesNotOpenIsKeptAsItIs) {
     EXPECT_EQ(fileBytes(files.pending), fileBytes(chosen));
 }
 
-TEST_F(RestoreTest, WithoutAJournalNothingIsCopiedOrCreated) {
+TEST_F(RestoreTest, WithoutAJournalNothingIsCopiedOrCreated)
+{
     const QString chosen = backupFile(QStringLiteral("chosen.sqlite"), 1, QStringLiteral("backup"));
     AppDatabase db(files.journal);
     const auto scheduled = schedule(db, chosen);
@@ -541,7 +580,8 @@ TEST_F(RestoreTest, WithoutAJournalNothingIsCopiedOrCreated) {
     EXPECT_TRUE(QFileInfo::exists(files.pending));
 }
 
-TEST_F(RestoreTest, AChosenFileThatCannotBeReadLeavesTheEarlierPendingFile) {
+TEST_F(RestoreTest, AChosenFileThatCannotBeReadLeavesTheEarlierPendingFile)
+{
     makeJournal(files.journal, 1, QStringLiteral("live"));
     const QString earlier = backupFile(QStringLiteral("earlier.sqlite"), 1, QStringLiteral("earlier"));
     AppDatabase db(files.journal);
@@ -549,14 +589,15 @@ TEST_F(RestoreTest, AChosenFileThatCannotBeReadLeavesTheEarlierPendingFile) {
     try {
         schedule(db, inFolder(folder, QStringLiteral("gone.sqlite")));
         ADD_FAILURE() << "a missing file was scheduled";
-    } catch (const std::exception &error) {
+    } catch (const std::exception& error) {
         EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("gone.sqlite"))) << error.what();
     }
     EXPECT_EQ(readJournal(files.pending).marker, QStringLiteral("earlier"));
     EXPECT_FALSE(QFileInfo::exists(durable::partialName(files.pending)));
 }
 
-TEST_F(RestoreTest, StagingThatFailsAtAnyStepLeavesNoPendingFile) {
+TEST_F(RestoreTest, StagingThatFailsAtAnyStepLeavesNoPendingFile)
+{
     const QString chosen = backupFile(QStringLiteral("chosen.sqlite"), 1, QStringLiteral("backup"));
     for (const Step step : {Step::copyChunk, Step::syncCopy, Step::placeCopy}) {
         EXPECT_THROW(durable::copyFile(chosen, files.pending, failAt(step)), InjectedFault);
@@ -568,11 +609,12 @@ TEST_F(RestoreTest, StagingThatFailsAtAnyStepLeavesNoPendingFile) {
 // A journal caught in the middle of a large transaction, as a crash leaves it: its pages partly
 // overwritten, the originals in a hot "-journal" beside it. Returns the trade count before the
 // transaction.
-qint64 makeCrashedJournal(const QString &journal) {
+qint64 makeCrashedJournal(const QString& journal)
+{
     const QString work = inFolder(freshDir(), QStringLiteral("work.sqlite"));
     makeJournal(work, 3000, QStringLiteral("crashed"), 64);
     SQLite::Database c(work.toStdString(), SQLite::OPEN_READWRITE);
-    c.exec("PRAGMA cache_size = 8");  // the transaction's pages spill into the file before it ends
+    c.exec("PRAGMA cache_size = 8"); // the transaction's pages spill into the file before it ends
     c.exec("BEGIN");
     c.exec("DELETE FROM trades WHERE id % 2 = 0");
     c.exec("UPDATE trades SET note = hex(randomblob(80))");
@@ -582,7 +624,8 @@ qint64 makeCrashedJournal(const QString &journal) {
     return 3000;
 }
 
-TEST_F(RestoreTest, TheOldJournalsSideFilesNeverTouchTheRestoredOne) {
+TEST_F(RestoreTest, TheOldJournalsSideFilesNeverTouchTheRestoredOne)
+{
     const qint64 before = makeCrashedJournal(files.journal);
     ASSERT_TRUE(QFileInfo::exists(files.journal + QStringLiteral("-journal")));
     writeFile(files.journal + QStringLiteral("-wal"), "old wal");
@@ -599,7 +642,7 @@ TEST_F(RestoreTest, TheOldJournalsSideFilesNeverTouchTheRestoredOne) {
               fileBytes(backupFile(QStringLiteral("chosen.sqlite"), 5, QStringLiteral("backup"))));
 
     EXPECT_EQ(backup::applyPendingRestore(files), SwapOutcome::applied);
-    for (const char *suffix : backup::sideSuffixes) {
+    for (const char* suffix : backup::sideSuffixes) {
         EXPECT_FALSE(QFileInfo::exists(files.journal + QLatin1String(suffix))) << suffix;
         EXPECT_FALSE(QFileInfo::exists(backup::asideName(files.journal, suffix))) << suffix;
     }
@@ -609,7 +652,8 @@ TEST_F(RestoreTest, TheOldJournalsSideFilesNeverTouchTheRestoredOne) {
     EXPECT_EQ(readJournal(files.journal).marker, QStringLiteral("backup"));
 }
 
-TEST_F(RestoreTest, AFailureBeforeTheJournalIsReplacedPutsEverythingBack) {
+TEST_F(RestoreTest, AFailureBeforeTheJournalIsReplacedPutsEverythingBack)
+{
     const QString chosen = backupFile(QStringLiteral("chosen.sqlite"), 5, QStringLiteral("backup"));
     const qint64 before = makeCrashedJournal(files.journal);
     writeFile(files.journal + QStringLiteral("-shm"), "old shm");
@@ -620,7 +664,9 @@ TEST_F(RestoreTest, AFailureBeforeTheJournalIsReplacedPutsEverythingBack) {
         Step step;
         int n;
     };
-    for (const Fault fault : {Fault{Step::moveAside, 1}, Fault{Step::moveAside, 2}, Fault{Step::syncAside, 1},
+    for (const Fault fault : {Fault{Step::moveAside, 1},
+                              Fault{Step::moveAside, 2},
+                              Fault{Step::syncAside, 1},
                               Fault{Step::replace, 1}}) {
         writeFile(files.pending, fileBytes(chosen));
         EXPECT_EQ(backup::applyPendingRestore(files, failAt(fault.step, fault.n)), SwapOutcome::rolledBack);
@@ -628,7 +674,7 @@ TEST_F(RestoreTest, AFailureBeforeTheJournalIsReplacedPutsEverythingBack) {
         EXPECT_EQ(fileBytes(files.journal + QStringLiteral("-journal")), hotBytes);
         EXPECT_EQ(fileBytes(files.journal + QStringLiteral("-shm")), QByteArray("old shm"));
         EXPECT_EQ(fileBytes(files.pending), fileBytes(chosen)) << "kept for the next start";
-        for (const char *suffix : backup::sideSuffixes)
+        for (const char* suffix : backup::sideSuffixes)
             EXPECT_FALSE(QFileInfo::exists(backup::asideName(files.journal, suffix)));
     }
     // The old journal with its own hot journal is whole again.
@@ -646,10 +692,11 @@ TEST_F(RestoreTest, AFailureBeforeTheJournalIsReplacedPutsEverythingBack) {
     EXPECT_EQ(readJournal(files.journal).marker, QStringLiteral("backup"));
 }
 
-TEST_F(RestoreTest, OnceTheJournalIsReplacedLaterFailuresAreIgnoredAndNothingIsAppliedTwice) {
+TEST_F(RestoreTest, OnceTheJournalIsReplacedLaterFailuresAreIgnoredAndNothingIsAppliedTwice)
+{
     const QString chosen = backupFile(QStringLiteral("chosen.sqlite"), 5, QStringLiteral("backup"));
     // The second removal is the "-wal" file's, the one set aside.
-    for (const auto &[fault, n] : {std::pair{Step::syncFolder, 1}, std::pair{Step::removeAside, 2}}) {
+    for (const auto& [fault, n] : {std::pair{Step::syncFolder, 1}, std::pair{Step::removeAside, 2}}) {
         makeJournal(files.journal, 2, QStringLiteral("live"));
         writeFile(files.journal + QStringLiteral("-wal"), "old wal");
         writeFile(files.pending, fileBytes(chosen));
@@ -669,4 +716,4 @@ TEST_F(RestoreTest, OnceTheJournalIsReplacedLaterFailuresAreIgnoredAndNothingIsA
     }
 }
 
-}  // namespace
+} // namespace

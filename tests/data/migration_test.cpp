@@ -19,20 +19,25 @@ namespace {
 using pennaro::test::addThreeTrades;
 using pennaro::test::buildOldFile;
 
-std::set<std::string> tradeColumns(SQLite::Database &db) {
+std::set<std::string> tradeColumns(SQLite::Database& db)
+{
     std::set<std::string> names;
     SQLite::Statement q(db, "PRAGMA table_info(trades)");
-    while (q.executeStep()) names.insert(q.getColumn("name").getString());
+    while (q.executeStep())
+        names.insert(q.getColumn("name").getString());
     return names;
 }
 
-std::int64_t scalar(AppDatabase &db, const char *sql) {
-    return db.run([sql](SQLite::Database &c) { return c.execAndGet(sql).getInt64(); }).result();
+std::int64_t scalar(AppDatabase& db, const char* sql)
+{
+    return db.run([sql](SQLite::Database& c) { return c.execAndGet(sql).getInt64(); }).result();
 }
 
-class OldVersionTest : public ::testing::TestWithParam<int> {};
+class OldVersionTest : public ::testing::TestWithParam<int>
+{};
 
-TEST_P(OldVersionTest, OpensAndIsUpgradedToTheCurrentSchema) {
+TEST_P(OldVersionTest, OpensAndIsUpgradedToTheCurrentSchema)
+{
     const int version = GetParam();
     const QString path = pennaro::test::freshDbPath();
     {
@@ -43,23 +48,23 @@ TEST_P(OldVersionTest, OpensAndIsUpgradedToTheCurrentSchema) {
     std::set<std::string> expectedColumns;
     {
         AppDatabase fresh(pennaro::test::freshDbPath());
-        expectedColumns =
-            fresh.run([](SQLite::Database &c) { return tradeColumns(c); }).result();
+        expectedColumns = fresh.run([](SQLite::Database& c) { return tradeColumns(c); }).result();
     }
     AppDatabase db(path);
     const QList<Trade> trades = db.getTrades().result();
     ASSERT_EQ(trades.size(), 3);
-    for (const Trade &t : trades) {
+    for (const Trade& t : trades) {
         EXPECT_EQ(t.status, QStringLiteral("closed"));
         EXPECT_EQ(t.accountId, 1);
         EXPECT_FALSE(t.closedAt.has_value());
     }
-    EXPECT_EQ(db.run([](SQLite::Database &c) { return tradeColumns(c); }).result(), expectedColumns);
+    EXPECT_EQ(db.run([](SQLite::Database& c) { return tradeColumns(c); }).result(), expectedColumns);
     EXPECT_EQ(scalar(db, "PRAGMA user_version"), 8);
     EXPECT_EQ(scalar(db, "PRAGMA foreign_keys"), 1);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM instruments WHERE is_built_in = 1"), 3);
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('accounts', "
-                         "'trades', 'app_settings', 'executions', 'instruments', 'corporate_actions')"),
+    EXPECT_EQ(scalar(db,
+                     "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('accounts', "
+                     "'trades', 'app_settings', 'executions', 'instruments', 'corporate_actions')"),
               6);
 
     const QList<Account> accounts = db.getAccounts().result();
@@ -71,15 +76,17 @@ TEST_P(OldVersionTest, OpensAndIsUpgradedToTheCurrentSchema) {
         // One entry fill per trade at its opening time; one exit fill where an exit price was stored.
         const bool hasExit = version >= 2;
         EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM executions"), hasExit ? 4 : 3);
-        EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM executions WHERE side = 'entry' AND sort_order = 0 AND "
-                             "executed_at = (SELECT opened_at FROM trades t WHERE t.id = trade_id) "
-                             "AND fee = '855' AND tax = '1800'"),
+        EXPECT_EQ(scalar(db,
+                         "SELECT COUNT(*) FROM executions WHERE side = 'entry' AND sort_order = 0 AND "
+                         "executed_at = (SELECT opened_at FROM trades t WHERE t.id = trade_id) "
+                         "AND fee = '855' AND tax = '1800'"),
                   3);
-        EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM executions WHERE side = 'exit' AND sort_order = 1 AND "
-                             "price = '650' AND fee = '0' AND executed_at = 1700000060"),
+        EXPECT_EQ(scalar(db,
+                         "SELECT COUNT(*) FROM executions WHERE side = 'exit' AND sort_order = 1 AND "
+                         "price = '650' AND fee = '0' AND executed_at = 1700000060"),
                   hasExit ? 1 : 0);
     } else {
-        EXPECT_EQ(accounts[0].name, QStringLiteral("我的帳戶"));  // seeding is not repeated
+        EXPECT_EQ(accounts[0].name, QStringLiteral("我的帳戶")); // seeding is not repeated
     }
 
     // The upgraded file, with its columns in another order, takes and returns new rows.
@@ -92,7 +99,8 @@ TEST_P(OldVersionTest, OpensAndIsUpgradedToTheCurrentSchema) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, OldVersionTest, ::testing::Range(1, 8));
 
-TEST(MigrationTest, VersionSevenThatAlreadyHasClosedAtOpens) {
+TEST(MigrationTest, VersionSevenThatAlreadyHasClosedAtOpens)
+{
     const QString path = pennaro::test::freshDbPath();
     {
         SQLite::Database old(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -104,7 +112,8 @@ TEST(MigrationTest, VersionSevenThatAlreadyHasClosedAtOpens) {
     EXPECT_EQ(scalar(db, "PRAGMA user_version"), 8);
 }
 
-TEST(MigrationTest, LegacyCapitalBecomesTheDefaultAccountsCapital) {
+TEST(MigrationTest, LegacyCapitalBecomesTheDefaultAccountsCapital)
+{
     const QString path = pennaro::test::freshDbPath();
     {
         SQLite::Database old(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -119,7 +128,8 @@ TEST(MigrationTest, LegacyCapitalBecomesTheDefaultAccountsCapital) {
     EXPECT_EQ(db.getSetting(QStringLiteral("capital_amount")).result(), QStringLiteral("500000"));
 }
 
-TEST(MigrationTest, AnInterruptedUpgradeIsFinishedWithoutDuplicates) {
+TEST(MigrationTest, AnInterruptedUpgradeIsFinishedWithoutDuplicates)
+{
     const QString path = pennaro::test::freshDbPath();
     {
         // A version 6 file whose step to version 7 stopped half-way: accounts, executions and
@@ -127,15 +137,17 @@ TEST(MigrationTest, AnInterruptedUpgradeIsFinishedWithoutDuplicates) {
         SQLite::Database old(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         buildOldFile(old, 6);
         addThreeTrades(old, 6);
-        old.exec("CREATE TABLE accounts (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
-                 "broker TEXT NOT NULL DEFAULT '', type TEXT NOT NULL DEFAULT '現股', currency TEXT NOT NULL "
-                 "DEFAULT 'TWD', initial_capital TEXT NOT NULL DEFAULT '0', fee_profile TEXT NOT NULL DEFAULT '', "
-                 "is_active INTEGER NOT NULL DEFAULT 1, sort_order INTEGER NOT NULL DEFAULT 0, note TEXT NULL, "
-                 "created_at INTEGER NOT NULL DEFAULT 0)");
-        old.exec("CREATE TABLE executions (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, trade_id INTEGER NOT "
-                 "NULL, side TEXT NOT NULL, executed_at INTEGER NOT NULL, price TEXT NOT NULL, quantity TEXT NOT "
-                 "NULL, fee TEXT NOT NULL DEFAULT '0', tax TEXT NOT NULL DEFAULT '0', note TEXT NULL, "
-                 "sort_order INTEGER NOT NULL DEFAULT 0)");
+        old.exec(
+            "CREATE TABLE accounts (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
+            "broker TEXT NOT NULL DEFAULT '', type TEXT NOT NULL DEFAULT '現股', currency TEXT NOT NULL "
+            "DEFAULT 'TWD', initial_capital TEXT NOT NULL DEFAULT '0', fee_profile TEXT NOT NULL DEFAULT '', "
+            "is_active INTEGER NOT NULL DEFAULT 1, sort_order INTEGER NOT NULL DEFAULT 0, note TEXT NULL, "
+            "created_at INTEGER NOT NULL DEFAULT 0)");
+        old.exec(
+            "CREATE TABLE executions (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, trade_id INTEGER NOT "
+            "NULL, side TEXT NOT NULL, executed_at INTEGER NOT NULL, price TEXT NOT NULL, quantity TEXT NOT "
+            "NULL, fee TEXT NOT NULL DEFAULT '0', tax TEXT NOT NULL DEFAULT '0', note TEXT NULL, "
+            "sort_order INTEGER NOT NULL DEFAULT 0)");
         old.exec("ALTER TABLE trades ADD COLUMN account_id INTEGER NOT NULL DEFAULT 1");
         old.exec("INSERT INTO executions (trade_id, side, executed_at, price, quantity) "
                  "VALUES (1, 'entry', 1700000000, '600', '1000')");
@@ -147,7 +159,8 @@ TEST(MigrationTest, AnInterruptedUpgradeIsFinishedWithoutDuplicates) {
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM accounts"), 1);
 }
 
-TEST(MigrationTest, ANewerVersionIsSetToTheCurrentOneWithoutSteps) {
+TEST(MigrationTest, ANewerVersionIsSetToTheCurrentOneWithoutSteps)
+{
     const QString path = pennaro::test::freshDbPath();
     {
         AppDatabase created(path);
@@ -162,4 +175,4 @@ TEST(MigrationTest, ANewerVersionIsSetToTheCurrentOneWithoutSteps) {
     EXPECT_EQ(scalar(db, "PRAGMA user_version"), 8);
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,8 @@ using namespace pennaro;
 
 namespace {
 
-Trade trade(const char *pnl) {
+Trade trade(const char* pnl)
+{
     Trade t;
     t.assetClass = QStringLiteral("stock_tw");
     t.symbol = QStringLiteral("2330");
@@ -34,12 +35,14 @@ Trade trade(const char *pnl) {
     return t;
 }
 
-QByteArray contents(const QString &path) {
+QByteArray contents(const QString& path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST(TradeExportFile, WritesIntoExportsCreatingTheFolders) {
+TEST(TradeExportFile, WritesIntoExportsCreatingTheFolders)
+{
     const QString documents = QDir(test::freshDir()).filePath(QStringLiteral("docs/nested"));
     const QDateTime now(QDate(2024, 3, 15), QTime(9, 30, 12), Qt::LocalTime);
     const QString path = tradeExportPath(documents, now);
@@ -58,9 +61,10 @@ TEST(TradeExportFile, WritesIntoExportsCreatingTheFolders) {
     EXPECT_EQ(contents(path), tradeExportCsv(QList<Trade>{trade("1")}, u"all").bytes);
 }
 
-TEST(TradeExportFile, AFolderThatCannotBeMadeFailsWithoutAFile) {
+TEST(TradeExportFile, AFolderThatCannotBeMadeFailsWithoutAFile)
+{
     const QString documents = test::freshDir();
-    QFile blocker(tradeExportDir(documents));  // a file where the folder should be
+    QFile blocker(tradeExportDir(documents)); // a file where the folder should be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString path = tradeExportPath(documents, QDateTime::currentDateTime());
@@ -68,4 +72,4 @@ TEST(TradeExportFile, AFolderThatCannotBeMadeFailsWithoutAFile) {
     EXPECT_FALSE(QFile::exists(path));
 }
 
-}  // namespace
+} // namespace

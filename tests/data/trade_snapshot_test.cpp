@@ -27,18 +27,22 @@ using pennaro::test::waitUntil;
 
 namespace {
 
-QList<Trade> rowsOf(const TradeSnapshot &snapshot) {
+QList<Trade> rowsOf(const TradeSnapshot& snapshot)
+{
     QList<Trade> rows;
-    for (const Trade &trade : snapshot) rows.append(trade);
+    for (const Trade& trade : snapshot)
+        rows.append(trade);
     return rows;
 }
 
-class TradeSnapshotWatchTest : public ::testing::Test {
+class TradeSnapshotWatchTest : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         path = freshDbPath();
         db = std::make_unique<AppDatabase>(path);
-        db->watchTradeSnapshot(&context, [this](const TradeSnapshotPtr &snapshot) {
+        db->watchTradeSnapshot(&context, [this](const TradeSnapshotPtr& snapshot) {
             latest = snapshot;
             ++deliveries;
         });
@@ -46,14 +50,16 @@ protected:
     }
 
     // Waits until every statement issued so far has run and its delivery has arrived.
-    TradeSnapshotPtr settled() {
-        db->run([](SQLite::Database &) {}).waitForFinished();
+    TradeSnapshotPtr settled()
+    {
+        db->run([](SQLite::Database&) {}).waitForFinished();
         const std::uint64_t expected = db->tradeSnapshot().result()->generation();
         EXPECT_TRUE(waitUntil([&] { return latest->generation() >= expected; }));
         return latest;
     }
 
-    TradesCompanion trade(const QString &symbol, QDateTime opened, std::int64_t account = 1) {
+    TradesCompanion trade(const QString& symbol, QDateTime opened, std::int64_t account = 1)
+    {
         TradesCompanion c = sampleTrade(symbol, opened);
         c.accountId = account;
         return c;
@@ -66,7 +72,8 @@ protected:
     int deliveries = 0;
 };
 
-TEST_F(TradeSnapshotWatchTest, RandomChangesEndInAFreshRead) {
+TEST_F(TradeSnapshotWatchTest, RandomChangesEndInAFreshRead)
+{
     std::mt19937 random(20240305);
     const QDateTime start(QDate(2024, 1, 1), QTime(9, 0));
     const auto other = db->insertAccount(AccountsCompanion::insert(QStringLiteral("B"))).result();
@@ -79,16 +86,21 @@ TEST_F(TradeSnapshotWatchTest, RandomChangesEndInAFreshRead) {
             // Many rows in one second, so the tie order is tested as well.
             const QDateTime opened = start.addSecs(qint64(random() % 40) * 3600 + (random() % 2));
             if (what < 4 || ids.empty()) {
-                ids.push_back(db->insertTrade(trade(QStringLiteral("S%1").arg(random() % 9), opened,
+                ids.push_back(db->insertTrade(trade(QStringLiteral("S%1").arg(random() % 9),
+                                                    opened,
                                                     random() % 3 == 0 ? other : 1))
                                   .result());
             } else if (what < 7) {
                 TradesCompanion change;
                 const unsigned column = random() % 4;
-                if (column == 0) change.rating = OptInt(1 + random() % 5);
-                if (column == 1) change.openedAt = opened;  // moves the row in the order
-                if (column == 2) change.status = QStringLiteral("open");
-                if (column == 3) change.realizedPnl = OptText(QString::number(int(random() % 2001) - 1000));
+                if (column == 0)
+                    change.rating = OptInt(1 + random() % 5);
+                if (column == 1)
+                    change.openedAt = opened; // moves the row in the order
+                if (column == 2)
+                    change.status = QStringLiteral("open");
+                if (column == 3)
+                    change.realizedPnl = OptText(QString::number(int(random() % 2001) - 1000));
                 db->updateTrade(ids[random() % ids.size()], change);
             } else if (what < 9) {
                 const std::size_t at = random() % ids.size();
@@ -98,36 +110,49 @@ TEST_F(TradeSnapshotWatchTest, RandomChangesEndInAFreshRead) {
                 // An import run: its rows arrive in transactions of their own.
                 QList<QStringList> rows;
                 for (int r = 0; r < 30; ++r)
-                    rows.append({QStringLiteral("2024-02-%1 10:%2").arg(1 + r % 27).arg(importRun % 60, 2, 10, QChar(u'0')),
-                                 QStringLiteral("IMP%1").arg(r), QStringLiteral("long"), QStringLiteral("1"),
-                                 QStringLiteral("100"), QStringLiteral("110")});
+                    rows.append({QStringLiteral("2024-02-%1 10:%2")
+                                     .arg(1 + r % 27)
+                                     .arg(importRun % 60, 2, 10, QChar(u'0')),
+                                 QStringLiteral("IMP%1").arg(r),
+                                 QStringLiteral("long"),
+                                 QStringLiteral("1"),
+                                 QStringLiteral("100"),
+                                 QStringLiteral("110")});
                 ++importRun;
                 ImportSettings settings;
-                settings.mapping = {{QStringLiteral("datetime"), 0}, {QStringLiteral("symbol"), 1},
-                                    {QStringLiteral("direction"), 2}, {QStringLiteral("quantity"), 3},
-                                    {QStringLiteral("entry"), 4}, {QStringLiteral("exit"), 5}};
+                settings.mapping = {{QStringLiteral("datetime"), 0},
+                                    {QStringLiteral("symbol"), 1},
+                                    {QStringLiteral("direction"), 2},
+                                    {QStringLiteral("quantity"), 3},
+                                    {QStringLiteral("entry"), 4},
+                                    {QStringLiteral("exit"), 5}};
                 runImport(*db, rows, settings, importing::fallbackFx(QStringLiteral("USDT")), std::nullopt);
             }
         }
-        if (round % 7 == 0) QCoreApplication::processEvents();  // deliveries between the writes
+        if (round % 7 == 0)
+            QCoreApplication::processEvents(); // deliveries between the writes
         if (round % 12 == 11) {
             const TradeSnapshotPtr snapshot = settled();
             ASSERT_EQ(rowsOf(*snapshot), db->getTrades().result()) << "round " << round;
             ids.clear();
-            for (const Trade &t : *snapshot) ids.push_back(t.id);
+            for (const Trade& t : *snapshot)
+                ids.push_back(t.id);
         }
     }
     // The account goes with its trades.
     ASSERT_EQ(db->deleteAccount(other).result(), std::nullopt);
     const TradeSnapshotPtr last = settled();
     EXPECT_EQ(rowsOf(*last), db->getTrades().result());
-    for (const Trade &t : *last) EXPECT_NE(t.accountId, other);
+    for (const Trade& t : *last)
+        EXPECT_NE(t.accountId, other);
     EXPECT_LT(deliveries, 200) << "deliveries are coalesced";
 }
 
-TEST_F(TradeSnapshotWatchTest, AChangeSharesEveryUntouchedRow) {
+TEST_F(TradeSnapshotWatchTest, AChangeSharesEveryUntouchedRow)
+{
     const QDateTime start(QDate(2024, 1, 1), QTime(9, 0));
-    for (int i = 0; i < 50; ++i) db->insertTrade(trade(QStringLiteral("S%1").arg(i), start.addSecs(60 * i)));
+    for (int i = 0; i < 50; ++i)
+        db->insertTrade(trade(QStringLiteral("S%1").arg(i), start.addSecs(60 * i)));
     const TradeSnapshotPtr before = settled();
     ASSERT_EQ(before->size(), 50u);
     const std::int64_t rated = (*before)[10].id;
@@ -148,22 +173,26 @@ TEST_F(TradeSnapshotWatchTest, AChangeSharesEveryUntouchedRow) {
     EXPECT_EQ(before->find(rated)->rating, std::nullopt);
 }
 
-TEST_F(TradeSnapshotWatchTest, AStatementThatChangesNoRowDeliversNothing) {
-    db->insertTrade(trade(QStringLiteral("2330"), QDateTime(QDate(2024, 1, 1), QTime(9, 0)))).waitForFinished();
+TEST_F(TradeSnapshotWatchTest, AStatementThatChangesNoRowDeliversNothing)
+{
+    db->insertTrade(trade(QStringLiteral("2330"), QDateTime(QDate(2024, 1, 1), QTime(9, 0))))
+        .waitForFinished();
     settled();
     const int before = deliveries;
-    db->run([](SQLite::Database &c) { c.exec("UPDATE trades SET symbol = symbol WHERE id = -1"); });
+    db->run([](SQLite::Database& c) { c.exec("UPDATE trades SET symbol = symbol WHERE id = -1"); });
     db->setSetting(QStringLiteral("k"), QStringLiteral("v"));
     settled();
     QCoreApplication::processEvents();
     EXPECT_EQ(deliveries, before);
 }
 
-TEST_F(TradeSnapshotWatchTest, RowsChangedWithoutTheHookAreReadAgain) {
-    for (int i = 0; i < 5; ++i) db->insertTrade(trade(QStringLiteral("S%1").arg(i), QDateTime(QDate(2024, 1, 2 + i), QTime(9, 0))));
+TEST_F(TradeSnapshotWatchTest, RowsChangedWithoutTheHookAreReadAgain)
+{
+    for (int i = 0; i < 5; ++i)
+        db->insertTrade(trade(QStringLiteral("S%1").arg(i), QDateTime(QDate(2024, 1, 2 + i), QTime(9, 0))));
     ASSERT_EQ(settled()->size(), 5u);
     // A DELETE without a WHERE clause may clear the table without reporting a single row.
-    db->run([](SQLite::Database &c) {
+    db->run([](SQLite::Database& c) {
         c.exec("PRAGMA foreign_keys = OFF");
         c.exec("DELETE FROM executions");
         c.exec("DELETE FROM trades");
@@ -173,21 +202,24 @@ TEST_F(TradeSnapshotWatchTest, RowsChangedWithoutTheHookAreReadAgain) {
     EXPECT_TRUE(db->getTrades().result().isEmpty());
 }
 
-TEST_F(TradeSnapshotWatchTest, AnOpenTransactionIsShownOnlyOnceCommitted) {
-    db->run([](SQLite::Database &c) {
+TEST_F(TradeSnapshotWatchTest, AnOpenTransactionIsShownOnlyOnceCommitted)
+{
+    db->run([](SQLite::Database& c) {
         c.exec("BEGIN");
         c.exec("INSERT INTO trades (asset_class, symbol, quantity, price, quote_currency, gross_amount, "
                "fee_currency, opened_at, fx_to_twd, fx_to_usd, row_hash) "
                "VALUES ('stock_tw', 'HELD', '1', '1', 'TWD', '1', 'TWD', 1700000000, '1', '1', 'h')");
     });
     EXPECT_TRUE(db->tradeSnapshot().result()->empty()) << "a row that could still be rolled back";
-    db->run([](SQLite::Database &c) { c.exec("COMMIT"); });
+    db->run([](SQLite::Database& c) { c.exec("COMMIT"); });
     EXPECT_TRUE(waitUntil([this] { return latest->size() == 1; }));
     EXPECT_EQ((*latest)[0].symbol, QStringLiteral("HELD"));
 }
 
-TEST_F(TradeSnapshotWatchTest, AnotherConnectionsWritesAreReadInFull) {
-    db->insertTrade(trade(QStringLiteral("OURS"), QDateTime(QDate(2024, 1, 1), QTime(9, 0)))).waitForFinished();
+TEST_F(TradeSnapshotWatchTest, AnotherConnectionsWritesAreReadInFull)
+{
+    db->insertTrade(trade(QStringLiteral("OURS"), QDateTime(QDate(2024, 1, 1), QTime(9, 0))))
+        .waitForFinished();
     settled();
     {
         SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
@@ -198,7 +230,8 @@ TEST_F(TradeSnapshotWatchTest, AnotherConnectionsWritesAreReadInFull) {
 
 // A stored empty text ('') and NULL stay apart in the records, also written back from a record and
 // compared (an empty QString equals a null one, so the records must not rely on that).
-TEST_F(TradeSnapshotWatchTest, EmptyTextsAndNullsStayApart) {
+TEST_F(TradeSnapshotWatchTest, EmptyTextsAndNullsStayApart)
+{
     TradesCompanion row = trade(QStringLiteral("2330"), QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
     row.note = OptText(QString());
     row.strategyTag = OptText(QStringLiteral(""));
@@ -232,24 +265,27 @@ TEST_F(TradeSnapshotWatchTest, EmptyTextsAndNullsStayApart) {
 
 // Codes and hashes are held in a compact form in memory; texts this program does not write must
 // still come back exactly, and go back unchanged when the record is written again.
-TEST_F(TradeSnapshotWatchTest, UnknownCodesAndOddHashesReadBackAndWriteBackAsStored) {
-    const std::int64_t id = db->insertTrade(trade(QStringLiteral("7203"), QDateTime(QDate(2024, 3, 5), QTime(9, 0))))
-                                .result();
-    const char *columns = "quote(asset_class) || quote(kind) || quote(side) || quote(trade_flag) || "
-                          "quote(quote_currency) || quote(fee_currency) || quote(source) || quote(row_hash) || "
-                          "quote(direction) || quote(status)";
+TEST_F(TradeSnapshotWatchTest, UnknownCodesAndOddHashesReadBackAndWriteBackAsStored)
+{
+    const std::int64_t id =
+        db->insertTrade(trade(QStringLiteral("7203"), QDateTime(QDate(2024, 3, 5), QTime(9, 0)))).result();
+    const char* columns =
+        "quote(asset_class) || quote(kind) || quote(side) || quote(trade_flag) || "
+        "quote(quote_currency) || quote(fee_currency) || quote(source) || quote(row_hash) || "
+        "quote(direction) || quote(status)";
     const auto stored = [&] {
         SQLite::Database raw(path.toStdString(), SQLite::OPEN_READONLY);
         return raw.execAndGet(std::string("SELECT ") + columns + " FROM trades").getString();
     };
     {
         SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
-        raw.exec("UPDATE trades SET asset_class = 'stock_jp', kind = 'Trade', side = '', trade_flag = ' normal', "
-                 "quote_currency = 'JPY', fee_currency = '日圓', source = 'broker-x', "
-                 "row_hash = 'ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789', "
-                 "direction = NULL, status = 'Closed'");
+        raw.exec(
+            "UPDATE trades SET asset_class = 'stock_jp', kind = 'Trade', side = '', trade_flag = ' normal', "
+            "quote_currency = 'JPY', fee_currency = '日圓', source = 'broker-x', "
+            "row_hash = 'ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789', "
+            "direction = NULL, status = 'Closed'");
     }
-    db->run([](SQLite::Database &) {}).waitForFinished();  // another connection's write: read in full
+    db->run([](SQLite::Database&) {}).waitForFinished(); // another connection's write: read in full
     const std::string before = stored();
     const Trade read = *settled()->find(id);
     EXPECT_EQ(read.assetClass.text(), QStringLiteral("stock_jp"));
@@ -260,7 +296,8 @@ TEST_F(TradeSnapshotWatchTest, UnknownCodesAndOddHashesReadBackAndWriteBackAsSto
     EXPECT_EQ(read.tradeFlag.text(), QStringLiteral(" normal"));
     EXPECT_EQ(read.feeCurrency.text(), QStringLiteral("日圓"));
     EXPECT_FALSE(read.status.is(KnownCode::closed));
-    EXPECT_EQ(read.rowHash.toString(), QStringLiteral("ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789"));
+    EXPECT_EQ(read.rowHash.toString(),
+              QStringLiteral("ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789"));
 
     TradesCompanion back;
     back.assetClass = read.assetClass;
@@ -278,26 +315,29 @@ TEST_F(TradeSnapshotWatchTest, UnknownCodesAndOddHashesReadBackAndWriteBackAsSto
     EXPECT_EQ(*settled()->find(id), read);
 }
 
-TEST_F(TradeSnapshotWatchTest, OddAmountTextsAndRareTextsReadBackAndWriteBackAsStored) {
-    const std::int64_t id = db->insertTrade(trade(QStringLiteral("7203"), QDateTime(QDate(2024, 3, 5), QTime(9, 0))))
-                                .result();
-    const char *columns = "quote(quantity) || quote(price) || quote(gross_amount) || quote(fee) || quote(tax) || "
-                          "quote(fx_to_twd) || quote(fx_to_usd) || quote(exit_price) || quote(leverage) || "
-                          "quote(realized_pnl) || quote(stop_loss) || quote(mfe_price) || quote(mae_price) || "
-                          "quote(note) || quote(source_ref) || quote(extras) || quote(symbol) || quote(strategy_tag)";
+TEST_F(TradeSnapshotWatchTest, OddAmountTextsAndRareTextsReadBackAndWriteBackAsStored)
+{
+    const std::int64_t id =
+        db->insertTrade(trade(QStringLiteral("7203"), QDateTime(QDate(2024, 3, 5), QTime(9, 0)))).result();
+    const char* columns =
+        "quote(quantity) || quote(price) || quote(gross_amount) || quote(fee) || quote(tax) || "
+        "quote(fx_to_twd) || quote(fx_to_usd) || quote(exit_price) || quote(leverage) || "
+        "quote(realized_pnl) || quote(stop_loss) || quote(mfe_price) || quote(mae_price) || "
+        "quote(note) || quote(source_ref) || quote(extras) || quote(symbol) || quote(strategy_tag)";
     const auto stored = [&] {
         SQLite::Database raw(path.toStdString(), SQLite::OPEN_READONLY);
         return raw.execAndGet(std::string("SELECT ") + columns + " FROM trades").getString();
     };
     {
         SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
-        raw.exec("UPDATE trades SET quantity = '+5', price = '1e3', gross_amount = '12.50', fee = '007', "
-                 "tax = '-0', fx_to_twd = '31.123456789012345678901234567890', fx_to_usd = '144115188075855872', "
-                 "exit_price = '', leverage = ' 10', realized_pnl = '-0.000', stop_loss = 'abc', "
-                 "mfe_price = '0.50', mae_price = NULL, note = '', source_ref = '單號 42', extras = NULL, "
-                 "symbol = ' 2330 ', strategy_tag = ''");
+        raw.exec(
+            "UPDATE trades SET quantity = '+5', price = '1e3', gross_amount = '12.50', fee = '007', "
+            "tax = '-0', fx_to_twd = '31.123456789012345678901234567890', fx_to_usd = '144115188075855872', "
+            "exit_price = '', leverage = ' 10', realized_pnl = '-0.000', stop_loss = 'abc', "
+            "mfe_price = '0.50', mae_price = NULL, note = '', source_ref = '單號 42', extras = NULL, "
+            "symbol = ' 2330 ', strategy_tag = ''");
     }
-    db->run([](SQLite::Database &) {}).waitForFinished();
+    db->run([](SQLite::Database&) {}).waitForFinished();
     const std::string before = stored();
     const Trade read = *settled()->find(id);
     EXPECT_EQ(read.quantity.toString(), QStringLiteral("+5"));
@@ -337,37 +377,43 @@ TEST_F(TradeSnapshotWatchTest, OddAmountTextsAndRareTextsReadBackAndWriteBackAsS
 
 // A month view's own read, before the whole journal has been read, shows each change at once: it is
 // patched with the touched rows. A journal nobody has asked whole for stays in that state.
-TEST(TradeSnapshotMonth, TheMonthsOwnReadIsPatchedAfterEveryChange) {
+TEST(TradeSnapshotMonth, TheMonthsOwnReadIsPatchedAfterEveryChange)
+{
     AppDatabase db(freshDbPath());
     QObject context;
     const QDateTime opened(QDate(2024, 3, 5), QTime(9, 0));
     const std::int64_t id = db.insertTrade(sampleTrade(QStringLiteral("2330"), opened)).result();
     TradeSnapshotPtr month;
-    db.watchTradesOfMonth(&context, QDate(2024, 3, 1), QDate(2024, 3, 5),
-                          [&](const TradeSnapshotPtr &snapshot) { month = snapshot; });
+    db.watchTradesOfMonth(&context,
+                          QDate(2024, 3, 1),
+                          QDate(2024, 3, 5),
+                          [&](const TradeSnapshotPtr& snapshot) { month = snapshot; });
     ASSERT_TRUE(waitUntil([&] { return month && month->find(id); }));
     EXPECT_EQ(month->find(id)->rating, std::nullopt);
     TradesCompanion rating;
     rating.rating = OptInt(5);
     db.updateTrade(id, rating);
     EXPECT_TRUE(waitUntil([&] { return month->find(id) && month->find(id)->rating == OptInt(5); }));
-    const std::int64_t added = db.insertTrade(sampleTrade(QStringLiteral("2603"), opened.addDays(1))).result();
+    const std::int64_t added =
+        db.insertTrade(sampleTrade(QStringLiteral("2603"), opened.addDays(1))).result();
     EXPECT_TRUE(waitUntil([&] { return month->find(added) != nullptr; }));
     db.deleteTrade(id);
     EXPECT_TRUE(waitUntil([&] { return month->find(id) == nullptr; }));
-    EXPECT_EQ(month->generation(), 0u);  // still the month's own read, not the whole journal
+    EXPECT_EQ(month->generation(), 0u); // still the month's own read, not the whole journal
 
     // Once the whole journal has been read, the month view is handed that.
     const TradeSnapshotPtr whole = db.tradeSnapshot().result();
     TradesCompanion note;
     note.note = OptText(QStringLiteral("改"));
     db.updateTrade(added, note);
-    EXPECT_TRUE(waitUntil([&] { return month->generation() > 0 && month->find(added)->note == note.note.value(); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return month->generation() > 0 && month->find(added)->note == note.note.value(); }));
 }
 
 // Closing the journal finishes the statements still queued; each of them is a change that the
 // snapshot, already loaded, takes in as the worker runs it, while the database is being destroyed.
-TEST_F(TradeSnapshotWatchTest, ChangesStillQueuedWhenTheDatabaseCloses) {
+TEST_F(TradeSnapshotWatchTest, ChangesStillQueuedWhenTheDatabaseCloses)
+{
     for (int i = 0; i < 20; ++i)
         db->insertTrade(trade(QStringLiteral("Q%1").arg(i), QDateTime(QDate(2024, 1, 1), QTime(9, i))));
     db.reset();
@@ -376,9 +422,12 @@ TEST_F(TradeSnapshotWatchTest, ChangesStillQueuedWhenTheDatabaseCloses) {
 }
 
 // A file whose table lost a NOT NULL constraint, as a damaged or foreign file may have.
-TEST(TradeSnapshotDamage, AnUnreadableRowIsReportedAndALaterGoodWriteClearsIt) {
+TEST(TradeSnapshotDamage, AnUnreadableRowIsReportedAndALaterGoodWriteClearsIt)
+{
     const QString path = freshDbPath();
-    { AppDatabase(path).getAccounts().waitForFinished(); }
+    {
+        AppDatabase(path).getAccounts().waitForFinished();
+    }
     {
         SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
         raw.exec("PRAGMA writable_schema = ON");
@@ -388,15 +437,16 @@ TEST(TradeSnapshotDamage, AnUnreadableRowIsReportedAndALaterGoodWriteClearsIt) {
     }
     {
         SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
-        raw.exec("INSERT INTO trades (id, asset_class, symbol, quantity, price, quote_currency, gross_amount, "
-                 "fee_currency, opened_at, fx_to_twd, fx_to_usd, row_hash) VALUES "
-                 "(1, 'stock_tw', '2330', '1', '1', 'TWD', '1', 'TWD', 1700000000, '1', '1', 'a'), "
-                 "(2, 'stock_tw', NULL, '1', '1', 'TWD', '1', 'TWD', 1700000100, '1', '1', 'b')");
+        raw.exec(
+            "INSERT INTO trades (id, asset_class, symbol, quantity, price, quote_currency, gross_amount, "
+            "fee_currency, opened_at, fx_to_twd, fx_to_usd, row_hash) VALUES "
+            "(1, 'stock_tw', '2330', '1', '1', 'TWD', '1', 'TWD', 1700000000, '1', '1', 'a'), "
+            "(2, 'stock_tw', NULL, '1', '1', 'TWD', '1', 'TWD', 1700000100, '1', '1', 'b')");
     }
     AppDatabase db(path);
     QObject context;
     TradeSnapshotPtr latest;
-    db.watchTradeSnapshot(&context, [&](const TradeSnapshotPtr &s) { latest = s; });
+    db.watchTradeSnapshot(&context, [&](const TradeSnapshotPtr& s) { latest = s; });
     ASSERT_TRUE(waitUntil([&] { return latest != nullptr; }));
     ASSERT_EQ(latest->size(), 1u);
     EXPECT_EQ((*latest)[0].id, 1);
@@ -413,38 +463,45 @@ TEST(TradeSnapshotDamage, AnUnreadableRowIsReportedAndALaterGoodWriteClearsIt) {
     EXPECT_EQ((*latest)[0].symbol, QStringLiteral("2317"));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // Work off the interface thread: a result whose run was overtaken by a newer one is dropped, and
 // none is applied once the context is gone.
-TEST(LatestTask, OnlyTheNewestRunsResultIsApplied) {
+TEST(LatestTask, OnlyTheNewestRunsResultIsApplied)
+{
     auto context = std::make_unique<QObject>();
     LatestTask<int> task(context.get());
     std::atomic<bool> release{false};
     QList<int> applied;
-    task.run([&release] {
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return 1;
-    }, [&applied](const int &value) { applied << value; });
-    task.run([] { return 2; }, [&applied](const int &value) { applied << value; });
+    task.run(
+        [&release] {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 1;
+        },
+        [&applied](const int& value) { applied << value; });
+    task.run([] { return 2; }, [&applied](const int& value) { applied << value; });
     release = true;
     ASSERT_TRUE(waitUntil([&task] { return !task.busy(); }));
     EXPECT_EQ(applied, QList<int>{2});
 
     QString failure;
-    task.run([]() -> int { throw std::runtime_error("not a number"); }, [](const int &) {},
-             [&failure](const QString &message) { failure = message; });
+    task.run([]() -> int { throw std::runtime_error("not a number"); },
+             [](const int&) {},
+             [&failure](const QString& message) { failure = message; });
     ASSERT_TRUE(waitUntil([&task] { return !task.busy(); }));
     EXPECT_EQ(failure, QStringLiteral("not a number"));
 
     std::atomic<bool> ran{false};
-    task.run([&ran] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ran = true;
-        return 3;
-    }, [&applied](const int &value) { applied << value; });
+    task.run(
+        [&ran] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ran = true;
+            return 3;
+        },
+        [&applied](const int& value) { applied << value; });
     context.reset();
     ASSERT_TRUE(waitUntil([&ran] { return ran.load(); }));
     QCoreApplication::processEvents();
@@ -453,16 +510,20 @@ TEST(LatestTask, OnlyTheNewestRunsResultIsApplied) {
 
 // The work keeps off Qt's global pool, which the raster paint engine waits on for its large fills:
 // a recompute there held up the repaint of the screen it was computed for.
-TEST(LatestTask, LeavesQtsGlobalPoolToThePainting) {
+TEST(LatestTask, LeavesQtsGlobalPoolToThePainting)
+{
     QObject context;
     LatestTask<int> task(&context);
     std::atomic<bool> started{false};
     std::atomic<bool> release{false};
-    task.run([&] {
-        started = true;
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return 1;
-    }, [](const int &) {});
+    task.run(
+        [&] {
+            started = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 1;
+        },
+        [](const int&) {});
     ASSERT_TRUE(waitUntil([&started] { return started.load(); }));
     EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
     release = true;
@@ -471,7 +532,8 @@ TEST(LatestTask, LeavesQtsGlobalPoolToThePainting) {
 
 // Jobs queued faster than the threads take them, more of them than there are threads: every one
 // runs, and never more at once than the machine has cores.
-TEST(BackgroundThreads, RunsEveryQueuedJobOnAtMostOneThreadPerCore) {
+TEST(BackgroundThreads, RunsEveryQueuedJobOnAtMostOneThreadPerCore)
+{
     const int cores = std::max(1, QThread::idealThreadCount());
     std::atomic<int> running{0};
     std::atomic<int> most{0};
@@ -484,7 +546,8 @@ TEST(BackgroundThreads, RunsEveryQueuedJobOnAtMostOneThreadPerCore) {
             int seen = most.load();
             while (now > seen && !most.compare_exchange_weak(seen, now)) {
             }
-            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             --running;
             ++done;
         });
@@ -500,4 +563,4 @@ TEST(BackgroundThreads, RunsEveryQueuedJobOnAtMostOneThreadPerCore) {
     EXPECT_TRUE(waitUntil([&again] { return again.load(); }));
 }
 
-}  // namespace
+} // namespace

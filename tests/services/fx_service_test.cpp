@@ -25,14 +25,16 @@ using namespace std::chrono_literals;
 struct CannedReply {
     int status = 200;
     QByteArray body;
-    bool silent = false;  // accept the request and never answer
+    bool silent = false; // accept the request and never answer
 };
 
 // A loopback HTTP/1.1 server that answers every request with the current canned reply and keeps
 // the path of each request it saw.
-class RatesServer {
+class RatesServer
+{
 public:
-    RatesServer() {
+    RatesServer()
+    {
         QObject::connect(&_server, &QTcpServer::newConnection, &_server, [this] { acceptPending(); });
         _server.listen(QHostAddress::LocalHost, 0);
     }
@@ -40,13 +42,14 @@ public:
     QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_server.serverPort())); }
     bool listening() const { return _server.isListening(); }
     void setReply(CannedReply reply) { _reply = std::move(reply); }
-    void setReply(const QByteArray &body) { _reply = CannedReply{200, body, false}; }
-    const QStringList &paths() const { return _paths; }
+    void setReply(const QByteArray& body) { _reply = CannedReply{200, body, false}; }
+    const QStringList& paths() const { return _paths; }
     void close() { _server.close(); }
 
 private:
-    void acceptPending() {
-        while (QTcpSocket *socket = _server.nextPendingConnection()) {
+    void acceptPending()
+    {
+        while (QTcpSocket* socket = _server.nextPendingConnection()) {
             auto buffer = std::make_shared<QByteArray>();
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
                 buffer->append(socket->readAll());
@@ -60,14 +63,20 @@ private:
         }
     }
 
-    void answer(QTcpSocket &socket, const QByteArray &head) {
+    void answer(QTcpSocket& socket, const QByteArray& head)
+    {
         const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
         _paths.append(requestLine.size() > 1 ? QString::fromLatin1(requestLine[1]) : QString());
-        if (_reply.silent) return;
-        const QByteArray response = "HTTP/1.1 " + QByteArray::number(_reply.status) + " Canned\r\n"
+        if (_reply.silent)
+            return;
+        const QByteArray response = "HTTP/1.1 " + QByteArray::number(_reply.status) +
+                                    " Canned\r\n"
                                     "Content-Type: application/json\r\n"
-                                    "Content-Length: " + QByteArray::number(_reply.body.size()) + "\r\n"
-                                    "Connection: close\r\n\r\n" + _reply.body;
+                                    "Content-Length: " +
+                                    QByteArray::number(_reply.body.size()) +
+                                    "\r\n"
+                                    "Connection: close\r\n\r\n" +
+                                    _reply.body;
         socket.write(response);
         socket.disconnectFromHost();
     }
@@ -80,7 +89,8 @@ private:
 // Runs the event loop until the future is done; the generous guard only keeps a broken build from
 // hanging the run.
 template <typename T>
-T await(QFuture<T> future) {
+T await(QFuture<T> future)
+{
     const QDeadlineTimer guard(60s);
     while (!future.isFinished() && !guard.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -89,28 +99,33 @@ T await(QFuture<T> future) {
     return future.isFinished() ? future.result() : T{};
 }
 
-Decimal dec(const char *text) { return *Decimal::parse(std::string_view(text)); }
+Decimal dec(const char* text) { return *Decimal::parse(std::string_view(text)); }
 
-QByteArray successWith(const QByteArray &rates) {
+QByteArray successWith(const QByteArray& rates)
+{
     return R"({"result":"success","base_code":"X","rates":)" + rates + "}";
 }
 
-class FxServiceTest : public ::testing::Test {
+class FxServiceTest : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         // The test talks to loopback only, whatever proxy the environment names.
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         ASSERT_TRUE(server.listening());
     }
 
-    std::unique_ptr<FxService> makeService(std::chrono::milliseconds timeout = kFxServiceTimeout) {
+    std::unique_ptr<FxService> makeService(std::chrono::milliseconds timeout = kFxServiceTimeout)
+    {
         return std::make_unique<FxService>(server.baseUrl(), timeout);
     }
 
     RatesServer server;
 };
 
-TEST_F(FxServiceTest, OtherCurrencyTakesBothRatesFromItsOwnBase) {
+TEST_F(FxServiceTest, OtherCurrencyTakesBothRatesFromItsOwnBase)
+{
     server.setReply(successWith(R"({"EUR":1,"TWD":35.123456,"USD":1.0875})"));
     const auto service = makeService();
 
@@ -122,7 +137,8 @@ TEST_F(FxServiceTest, OtherCurrencyTakesBothRatesFromItsOwnBase) {
     EXPECT_EQ(server.paths(), QStringList{QStringLiteral("/v6/latest/EUR")});
 }
 
-TEST_F(FxServiceTest, RatesAreReadExactlyFromTheirShortestText) {
+TEST_F(FxServiceTest, RatesAreReadExactlyFromTheirShortestText)
+{
     // Exponent forms and numeric texts both come through exactly, with no binary noise.
     server.setReply(successWith(R"({"TWD":7.7e-4,"USD":"0.0000238","IRR":1})"));
     const auto service = makeService();
@@ -134,7 +150,8 @@ TEST_F(FxServiceTest, RatesAreReadExactlyFromTheirShortestText) {
     EXPECT_EQ(snapshot->toUsd.toString(), QStringLiteral("0.0000238"));
 }
 
-TEST_F(FxServiceTest, SecondCallForACurrencyIsServedFromTheCache) {
+TEST_F(FxServiceTest, SecondCallForACurrencyIsServedFromTheCache)
+{
     server.setReply(successWith(R"({"JPY":1,"TWD":0.21,"USD":0.0067})"));
     const auto service = makeService();
 
@@ -148,7 +165,8 @@ TEST_F(FxServiceTest, SecondCallForACurrencyIsServedFromTheCache) {
     EXPECT_EQ(server.paths().size(), 1);
 }
 
-TEST_F(FxServiceTest, LowerCaseStablecoinIsPricedAsTheDollarAndCachedUnderItsOwnCode) {
+TEST_F(FxServiceTest, LowerCaseStablecoinIsPricedAsTheDollarAndCachedUnderItsOwnCode)
+{
     server.setReply(successWith(R"({"USD":1,"TWD":32.47})"));
     const auto service = makeService();
 
@@ -163,12 +181,13 @@ TEST_F(FxServiceTest, LowerCaseStablecoinIsPricedAsTheDollarAndCachedUnderItsOwn
     EXPECT_EQ(server.paths(), QStringList{QStringLiteral("/v6/latest/USD")});
 }
 
-TEST_F(FxServiceTest, EveryDollarCodeAsksForTheUsdBase) {
+TEST_F(FxServiceTest, EveryDollarCodeAsksForTheUsdBase)
+{
     // The reply's own USD rate is ignored: a dollar is one dollar.
     server.setReply(successWith(R"({"USD":1.5,"TWD":31})"));
     const auto service = makeService();
 
-    for (const char *code : {"USD", "USDT", "usdc", "BUSD", "Dai", "TUSD"}) {
+    for (const char* code : {"USD", "USDT", "usdc", "BUSD", "Dai", "TUSD"}) {
         SCOPED_TRACE(code);
         const auto snapshot = await(service->ratesFor(QString::fromLatin1(code)));
         ASSERT_TRUE(snapshot.has_value());
@@ -177,17 +196,18 @@ TEST_F(FxServiceTest, EveryDollarCodeAsksForTheUsdBase) {
     EXPECT_EQ(server.paths(), QStringList(6, QStringLiteral("/v6/latest/USD")));
 }
 
-TEST_F(FxServiceTest, TaiwanDollarDerivesItsUsdRateCutAfterTenPlaces) {
+TEST_F(FxServiceTest, TaiwanDollarDerivesItsUsdRateCutAfterTenPlaces)
+{
     struct Case {
-        const char *rates;
-        const char *toUsd;
+        const char* rates;
+        const char* toUsd;
     };
     const std::vector<Case> cases{
         {R"({"USD":1,"TWD":32})", "0.03125"},
         // 1 / 29.7 = 0.03367003367…: cut, where rounding would end in 7.
         {R"({"USD":1,"TWD":29.7})", "0.0336700336"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.rates);
         server.setReply(successWith(c.rates));
         const auto service = makeService();
@@ -201,16 +221,19 @@ TEST_F(FxServiceTest, TaiwanDollarDerivesItsUsdRateCutAfterTenPlaces) {
     }
 }
 
-TEST_F(FxServiceTest, RejectedRepliesGiveNothingAndAreNotCached) {
+TEST_F(FxServiceTest, RejectedRepliesGiveNothingAndAreNotCached)
+{
     struct Case {
-        const char *name;
-        const char *code;
+        const char* name;
+        const char* code;
         CannedReply reply;
     };
     const std::vector<Case> cases{
-        {"result is not success", "EUR",
+        {"result is not success",
+         "EUR",
          {200, R"({"result":"error","error-type":"unsupported-code"})", false}},
-        {"result without error type", "EUR",
+        {"result without error type",
+         "EUR",
          {200, R"({"result":"failure","rates":{"TWD":1,"USD":1}})", false}},
         {"server error", "EUR", {500, successWith(R"({"TWD":35,"USD":1.1})"), false}},
         {"not found", "EUR", {404, "", false}},
@@ -230,7 +253,7 @@ TEST_F(FxServiceTest, RejectedRepliesGiveNothingAndAreNotCached) {
         {"negative rate", "EUR", {200, successWith(R"({"TWD":-35,"USD":1.1})"), false}},
         {"zero rate", "EUR", {200, successWith(R"({"TWD":35,"USD":0})"), false}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RatesServer local;
         ASSERT_TRUE(local.listening());
@@ -244,7 +267,8 @@ TEST_F(FxServiceTest, RejectedRepliesGiveNothingAndAreNotCached) {
     }
 }
 
-TEST_F(FxServiceTest, ServerThatNeverAnswersTimesOutAndALaterCallTriesAgain) {
+TEST_F(FxServiceTest, ServerThatNeverAnswersTimesOutAndALaterCallTriesAgain)
+{
     server.setReply(CannedReply{200, {}, true});
     const auto service = makeService(300ms);
 
@@ -257,7 +281,8 @@ TEST_F(FxServiceTest, ServerThatNeverAnswersTimesOutAndALaterCallTriesAgain) {
     EXPECT_EQ(server.paths().size(), 2);
 }
 
-TEST_F(FxServiceTest, UnreachableServiceGivesNothing) {
+TEST_F(FxServiceTest, UnreachableServiceGivesNothing)
+{
     const QUrl address = server.baseUrl();
     server.close();
     FxService service(address);
@@ -265,7 +290,8 @@ TEST_F(FxServiceTest, UnreachableServiceGivesNothing) {
     EXPECT_FALSE(await(service.ratesFor(QStringLiteral("EUR"))).has_value());
 }
 
-TEST_F(FxServiceTest, CodeStaysOneEncodedPathSegment) {
+TEST_F(FxServiceTest, CodeStaysOneEncodedPathSegment)
+{
     server.setReply(successWith(R"({"TWD":35,"USD":1.1})"));
     const auto service = makeService();
 
@@ -274,7 +300,8 @@ TEST_F(FxServiceTest, CodeStaysOneEncodedPathSegment) {
     EXPECT_EQ(server.paths(), QStringList{QStringLiteral("/v6/latest/..%2FX%3FY%3D1")});
 }
 
-TEST_F(FxServiceTest, OverlappingCallsForOneCurrencyBothResolve) {
+TEST_F(FxServiceTest, OverlappingCallsForOneCurrencyBothResolve)
+{
     server.setReply(successWith(R"({"TWD":35,"USD":1.1})"));
     const auto service = makeService();
 
@@ -294,18 +321,20 @@ TEST_F(FxServiceTest, OverlappingCallsForOneCurrencyBothResolve) {
     EXPECT_EQ(server.paths().size(), requests);
 }
 
-TEST_F(FxServiceTest, PendingCallResolvesEmptyWhenTheServiceGoesAway) {
+TEST_F(FxServiceTest, PendingCallResolvesEmptyWhenTheServiceGoesAway)
+{
     server.setReply(CannedReply{200, {}, true});
     auto service = makeService();
 
     auto future = service->ratesFor(QStringLiteral("EUR"));
     const QDeadlineTimer guard(60s);
-    while (server.paths().isEmpty() && !guard.hasExpired()) QCoreApplication::processEvents();
+    while (server.paths().isEmpty() && !guard.hasExpired())
+        QCoreApplication::processEvents();
     service.reset();
 
     ASSERT_TRUE(future.isFinished());
     EXPECT_FALSE(future.result().has_value());
 }
 
-}  // namespace
-}  // namespace pennaro
+} // namespace
+} // namespace pennaro

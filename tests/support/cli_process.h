@@ -9,7 +9,7 @@
 namespace pennaro::test {
 
 struct CliResult {
-    int exitCode = -1;  // -1 when the program did not exit normally in time
+    int exitCode = -1; // -1 when the program did not exit normally in time
     QByteArray out;
     QByteArray err;
 };
@@ -19,25 +19,26 @@ struct CliResult {
 // vfork semantics there (the child runs in the parent's memory until exec), which ThreadSanitizer
 // cannot follow, and the child's calls corrupt the parent's bookkeeping of the threads that follow.
 // On Windows it is started with CreateProcessW (cli_process_win.cpp).
-CliResult runCli(const QStringList &arguments, int timeoutMs = 120000);
+CliResult runCli(const QStringList& arguments, int timeoutMs = 120000);
 
 // Any program started the same way, for tests that kill it part-way; its output goes nowhere.
-class SpawnedProgram {
+class SpawnedProgram
+{
 public:
-    SpawnedProgram(const QString &program, const QStringList &arguments);
-    ~SpawnedProgram();  // kills and reaps a program still running
-    SpawnedProgram(const SpawnedProgram &) = delete;
-    SpawnedProgram &operator=(const SpawnedProgram &) = delete;
+    SpawnedProgram(const QString& program, const QStringList& arguments);
+    ~SpawnedProgram(); // kills and reaps a program still running
+    SpawnedProgram(const SpawnedProgram&) = delete;
+    SpawnedProgram& operator=(const SpawnedProgram&) = delete;
 
     bool started() const { return m_pid > 0; }
-    void kill();  // at once, as SIGKILL or TerminateProcess does
+    void kill(); // at once, as SIGKILL or TerminateProcess does
     // Waits for its end; true when it ended by itself (not killed) within the time, with its code.
-    bool waitForEnd(int timeoutMs = 60000, int *exitCode = nullptr);
+    bool waitForEnd(int timeoutMs = 60000, int* exitCode = nullptr);
 
 private:
-    std::intptr_t m_pid = -1;  // the process id on Linux, the process handle on Windows
+    std::intptr_t m_pid = -1; // the process id on Linux, the process handle on Windows
     bool m_reaped = false;
     bool m_killed = false;
 };
 
-}  // namespace pennaro::test
+} // namespace pennaro::test

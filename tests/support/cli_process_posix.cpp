@@ -13,27 +13,31 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
+extern char** environ;
 
 namespace pennaro::test {
 
 namespace {
 
 // Reads both pipes until each is closed or the deadline passes, then closes them; false on time-out.
-bool drain(int outFd, int errFd, QByteArray &out, QByteArray &err, const QDeadlineTimer &deadline) {
+bool drain(int outFd, int errFd, QByteArray& out, QByteArray& err, const QDeadlineTimer& deadline)
+{
     std::array<pollfd, 2> fds{{{outFd, POLLIN, 0}, {errFd, POLLIN, 0}}};
-    std::array<QByteArray *, 2> sinks{&out, &err};
+    std::array<QByteArray*, 2> sinks{&out, &err};
     int open = 2;
     while (open > 0) {
         const qint64 left = deadline.remainingTime();
         if (left == 0) {
-            for (const pollfd &p : fds)
-                if (p.fd >= 0) close(p.fd);
+            for (const pollfd& p : fds)
+                if (p.fd >= 0)
+                    close(p.fd);
             return false;
         }
-        if (poll(fds.data(), fds.size(), int(left)) < 0) continue;
+        if (poll(fds.data(), fds.size(), int(left)) < 0)
+            continue;
         for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
             char buffer[65536];
             const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
@@ -48,12 +52,14 @@ bool drain(int outFd, int errFd, QByteArray &out, QByteArray &err, const QDeadli
     return true;
 }
 
-}  // namespace
+} // namespace
 
-CliResult runCli(const QStringList &arguments, int timeoutMs) {
+CliResult runCli(const QStringList& arguments, int timeoutMs)
+{
     CliResult result;
     int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0) return result;
+    if (pipe(outPipe) != 0)
+        return result;
     if (pipe(errPipe) != 0) {
         close(outPipe[0]);
         close(outPipe[1]);
@@ -68,9 +74,11 @@ CliResult runCli(const QStringList &arguments, int timeoutMs) {
         posix_spawn_file_actions_addclose(&actions, fd);
 
     std::vector<std::string> texts{PENNARO_CLI_PATH};
-    for (const QString &argument : arguments) texts.push_back(argument.toStdString());
-    std::vector<char *> argv;
-    for (std::string &text : texts) argv.push_back(text.data());
+    for (const QString& argument : arguments)
+        texts.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(text.data());
     argv.push_back(nullptr);
 
     pid_t pid = 0;
@@ -84,42 +92,53 @@ CliResult runCli(const QStringList &arguments, int timeoutMs) {
         return result;
     }
     const bool finished = drain(outPipe[0], errPipe[0], result.out, result.err, QDeadlineTimer(timeoutMs));
-    if (!finished) kill(pid, SIGKILL);
+    if (!finished)
+        kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (finished && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (finished && WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
     return result;
 }
 
-SpawnedProgram::SpawnedProgram(const QString &program, const QStringList &arguments) {
+SpawnedProgram::SpawnedProgram(const QString& program, const QStringList& arguments)
+{
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> texts{program.toStdString()};
-    for (const QString &argument : arguments) texts.push_back(argument.toStdString());
-    std::vector<char *> argv;
-    for (std::string &text : texts) argv.push_back(text.data());
+    for (const QString& argument : arguments)
+        texts.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(text.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawn(&pid, texts.front().c_str(), &actions, nullptr, argv.data(), environ) == 0) m_pid = pid;
+    if (posix_spawn(&pid, texts.front().c_str(), &actions, nullptr, argv.data(), environ) == 0)
+        m_pid = pid;
     posix_spawn_file_actions_destroy(&actions);
 }
 
-SpawnedProgram::~SpawnedProgram() {
+SpawnedProgram::~SpawnedProgram()
+{
     if (started() && !m_reaped) {
         kill();
         waitForEnd();
     }
 }
 
-void SpawnedProgram::kill() {
-    if (started() && !m_reaped) ::kill(pid_t(m_pid), SIGKILL);
+void SpawnedProgram::kill()
+{
+    if (started() && !m_reaped)
+        ::kill(pid_t(m_pid), SIGKILL);
 }
 
-bool SpawnedProgram::waitForEnd(int timeoutMs, int *exitCode) {
-    if (!started() || m_reaped) return false;
+bool SpawnedProgram::waitForEnd(int timeoutMs, int* exitCode)
+{
+    if (!started() || m_reaped)
+        return false;
     const QDeadlineTimer deadline(timeoutMs);
     int status = 0;
     bool timedOut = false;
@@ -133,8 +152,9 @@ bool SpawnedProgram::waitForEnd(int timeoutMs, int *exitCode) {
         usleep(2000);
     }
     m_reaped = true;
-    if (exitCode && WIFEXITED(status)) *exitCode = WEXITSTATUS(status);
+    if (exitCode && WIFEXITED(status))
+        *exitCode = WEXITSTATUS(status);
     return !timedOut && WIFEXITED(status);
 }
 
-}  // namespace pennaro::test
+} // namespace pennaro::test

@@ -22,9 +22,10 @@
 
 namespace {
 
-[[noreturn]] void killSelf() {
+[[noreturn]] void killSelf()
+{
 #ifdef _WIN32
-    TerminateProcess(GetCurrentProcess(), 9);  // the code the tests read as killed
+    TerminateProcess(GetCurrentProcess(), 9); // the code the tests read as killed
 #else
     std::raise(SIGKILL);
 #endif
@@ -32,9 +33,10 @@ namespace {
     }
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv)
+{
     // Paths come from QCoreApplication, which reads them as Unicode on Windows too, where argv is
     // in the ANSI code page and loses the characters of a Chinese user folder.
     QCoreApplication app(argc, argv);
@@ -49,15 +51,17 @@ int main(int argc, char **argv) {
     const long killAt = args.at(count - 1).toLong();
     long seen = 0;
     const pennaro::durable::StepHook hook = [&](pennaro::durable::Step) {
-        if (++seen == killAt) killSelf();
+        if (++seen == killAt)
+            killSelf();
     };
     const auto files = pennaro::backup::JournalFiles::of(args.at(stage ? 3 : 2));
     try {
-        if (stage) pennaro::durable::copyFile(args.at(2), files.pending, hook);
+        if (stage)
+            pennaro::durable::copyFile(args.at(2), files.pending, hook);
         else if (pennaro::backup::applyPendingRestore(files, hook) ==
                  pennaro::backup::SwapOutcome::rolledBack)
             return 1;
-    } catch (const std::exception &error) {
+    } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }

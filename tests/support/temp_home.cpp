@@ -5,15 +5,18 @@
 
 namespace pennaro::test {
 
-QString testHome() {
+QString testHome()
+{
     const QString home = qEnvironmentVariable("HOME");
     return home.isEmpty() ? QDir::homePath() : QDir::fromNativeSeparators(home);
 }
 
-QString freshDir() {
-    const QString path = QDir(testHome()).filePath(QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128));
+QString freshDir()
+{
+    const QString path =
+        QDir(testHome()).filePath(QStringLiteral("t_") + QUuid::createUuid().toString(QUuid::Id128));
     QDir().mkpath(path);
     return path;
 }
 
-}  // namespace pennaro::test
+} // namespace pennaro::test

@@ -11,4 +11,4 @@ QString testHome();
 // A fresh, empty folder under the test run's temporary home; removed when the test program ends.
 QString freshDir();
 
-}  // namespace pennaro::test
+} // namespace pennaro::test

@@ -10,10 +10,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv)
+{
     pennaro::test::useTheMachineZone();
     QTemporaryDir home;
-    if (!home.isValid()) return 3;
+    if (!home.isValid())
+        return 3;
     qputenv("HOME", home.path().toUtf8());
     qputenv("USERPROFILE", home.path().toUtf8());
     qunsetenv("XDG_CONFIG_HOME");

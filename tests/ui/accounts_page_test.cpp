@@ -66,11 +66,18 @@ struct Harness {
     void addTrades(std::int64_t account, int count)
     {
         for (int i = 0; i < count; ++i) {
-            TradesCompanion trade = TradesCompanion::insert(
-                QStringLiteral("stock_tw"), QStringLiteral("2330"), QStringLiteral("1"), QStringLiteral("100"),
-                QStringLiteral("TWD"), QStringLiteral("100"), QStringLiteral("TWD"),
-                QDateTime::currentDateTime().addDays(-i), QStringLiteral("1"), QStringLiteral("0.03125"),
-                QString::number(++hashes).rightJustified(64, QLatin1Char('0')));
+            TradesCompanion trade =
+                TradesCompanion::insert(QStringLiteral("stock_tw"),
+                                        QStringLiteral("2330"),
+                                        QStringLiteral("1"),
+                                        QStringLiteral("100"),
+                                        QStringLiteral("TWD"),
+                                        QStringLiteral("100"),
+                                        QStringLiteral("TWD"),
+                                        QDateTime::currentDateTime().addDays(-i),
+                                        QStringLiteral("1"),
+                                        QStringLiteral("0.03125"),
+                                        QString::number(++hashes).rightJustified(64, QLatin1Char('0')));
             trade.accountId = account;
             await(db.insertTrade(trade));
         }
@@ -84,9 +91,15 @@ struct Harness {
         first.broker = QStringLiteral("元大證券");
         first.initialCapital = QStringLiteral("1e6");
         await(db.updateAccount(1, first));
-        addAccount(QStringLiteral("Firstrade 美股"), QStringLiteral("Firstrade"), QStringLiteral("海外券商"),
-                   QStringLiteral("USD"), QStringLiteral("5000.5"));
-        addAccount(QStringLiteral("幣安"), QString(), QStringLiteral("加密交易所"), QStringLiteral("USDT"),
+        addAccount(QStringLiteral("Firstrade 美股"),
+                   QStringLiteral("Firstrade"),
+                   QStringLiteral("海外券商"),
+                   QStringLiteral("USD"),
+                   QStringLiteral("5000.5"));
+        addAccount(QStringLiteral("幣安"),
+                   QString(),
+                   QStringLiteral("加密交易所"),
+                   QStringLiteral("USDT"),
                    QStringLiteral("20000"));
     }
 };
@@ -105,21 +118,12 @@ T* named(QWidget* parent, const char* name)
     return parent->findChild<T*>(QString::fromLatin1(name));
 }
 
-QLineEdit* field(QDialog* dialog, const char* name)
-{
-    return named<QLineEdit>(dialog, name);
-}
+QLineEdit* field(QDialog* dialog, const char* name) { return named<QLineEdit>(dialog, name); }
 
 // Typed as the user would, including text QTest cannot send as key presses.
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    edit->insert(text);
-}
+void typeInto(QLineEdit* edit, const QString& text) { edit->insert(text); }
 
-void click(QWidget* widget)
-{
-    QTest::mouseClick(widget, Qt::LeftButton);
-}
+void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
 } // namespace
 
@@ -139,11 +143,21 @@ private slots:
         QTest::addColumn<QString>("capital");
         QTest::addColumn<QString>("currency");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("exponent") << "1e6" << "TWD" << "NT$1000000";
-        QTest::newRow("USDT uses $") << "250" << "USDT" << "$250";
-        QTest::newRow("half away from zero") << "5000.5" << "USD" << "$5001";
-        QTest::newRow("blank is zero") << "  " << "TWD" << "NT$0";
-        QTest::newRow("unreadable as typed") << "1,000" << "TWD" << "NT$1,000";
+        QTest::newRow("exponent") << "1e6"
+                                  << "TWD"
+                                  << "NT$1000000";
+        QTest::newRow("USDT uses $") << "250"
+                                     << "USDT"
+                                     << "$250";
+        QTest::newRow("half away from zero") << "5000.5"
+                                             << "USD"
+                                             << "$5001";
+        QTest::newRow("blank is zero") << "  "
+                                       << "TWD"
+                                       << "NT$0";
+        QTest::newRow("unreadable as typed") << "1,000"
+                                             << "TWD"
+                                             << "NT$1,000";
     }
 
     void capitalTexts()
@@ -162,7 +176,8 @@ private slots:
         QVERIFY(!storedCapital(QStringLiteral("1,000,000")));
         QVERIFY(!storedCapital(QStringLiteral("abc")));
         // Full-width digits, point and minus are stored in their ASCII forms, readable everywhere.
-        QCOMPARE(storedCapital(QStringLiteral("　１２３４５．６ ")), std::optional<QString>(QStringLiteral("12345.6")));
+        QCOMPARE(storedCapital(QStringLiteral("　１２３４５．６ ")),
+                 std::optional<QString>(QStringLiteral("12345.6")));
         QCOMPARE(storedCapital(QStringLiteral("－５")), std::optional<QString>(QStringLiteral("-5")));
     }
 
@@ -172,18 +187,22 @@ private slots:
         h.fillThree();
         AccountsPage* page = h.open();
         QTRY_COMPARE(page->cards().size(), 3);
-        QCOMPARE(detailTexts(page), (QStringList{QStringLiteral("元大證券　本金 NT$1000000　TWD"),
-                                                 QStringLiteral("Firstrade　本金 $5001　USD"),
-                                                 QStringLiteral("本金 $20000　USDT")}));
+        QCOMPARE(detailTexts(page),
+                 (QStringList{QStringLiteral("元大證券　本金 NT$1000000　TWD"),
+                              QStringLiteral("Firstrade　本金 $5001　USD"),
+                              QStringLiteral("本金 $20000　USDT")}));
         AccountCard* first = page->cards().first();
         QCOMPARE(named<QLabel>(first, "accountName")->text(), QStringLiteral("元大台股"));
-        QCOMPARE(named<QAbstractButton>(page->cards().at(2), "accountType")->text(), QStringLiteral("加密交易所"));
+        QCOMPARE(named<QAbstractButton>(page->cards().at(2), "accountType")->text(),
+                 QStringLiteral("加密交易所"));
         QCOMPARE(first->editButton()->toolTip(), QStringLiteral("編輯"));
         QCOMPARE(first->deleteButton()->toolTip(), QStringLiteral("刪除"));
         QVERIFY(first->deleteButton()->isEnabled());
         QCOMPARE(named<QLabel>(page, "pageTitle")->text(), QStringLiteral("帳戶管理"));
         QCOMPARE(page->addButton()->text(), QStringLiteral("新增帳戶"));
-        QVERIFY(named<QLabel>(page, "explanation")->text().startsWith(QStringLiteral("每個帳戶有自己的起始本金")));
+        QVERIFY(named<QLabel>(page, "explanation")
+                    ->text()
+                    .startsWith(QStringLiteral("每個帳戶有自己的起始本金")));
         QVERIFY(!named<QLabel>(page, "emptyText")->isVisible());
         test::layOut();
         QVERIFY(saveScreen(&h.window, QStringLiteral("accounts_three.png")));
@@ -218,7 +237,11 @@ private slots:
             QStringList captions;
             for (QLabel* label : dialog->findChildren<QLabel*>())
                 captions << label->text();
-            for (const char* caption : {"帳戶名稱", "券商／交易所（選填）", "帳戶類型", "幣別", "起始本金",
+            for (const char* caption : {"帳戶名稱",
+                                        "券商／交易所（選填）",
+                                        "帳戶類型",
+                                        "幣別",
+                                        "起始本金",
                                         "報酬率以此為分母。每個帳戶各自計算，不會互相混淆。"})
                 QVERIFY2(captions.contains(QString::fromUtf8(caption)), caption);
             QVERIFY(field(dialog, "accountCapitalEdit")->inputMethodHints() & Qt::ImhFormattedNumbersOnly);
@@ -302,7 +325,7 @@ private slots:
             QLineEdit* capital = field(dialog, "accountCapitalEdit");
             QCOMPARE(capital->text(), QStringLiteral("5000.5"));
             QVERIFY(saveScreen(dialog, QStringLiteral("accounts_edit_dialog.png")));
-            capital->clear();  // blank means 0
+            capital->clear(); // blank means 0
             named<QComboBox>(dialog, "accountCurrencyCombo")->setCurrentText(QStringLiteral("USDT"));
             click(named<QPushButton>(dialog, "saveButton"));
         });
@@ -352,8 +375,11 @@ private slots:
     void deletingAnAccountWithTradesTakesThemAlong()
     {
         Harness h;
-        const std::int64_t doomed = h.addAccount(QStringLiteral("舊帳戶"), QString(), QStringLiteral("期貨"),
-                                                 QStringLiteral("TWD"), QStringLiteral("0"));
+        const std::int64_t doomed = h.addAccount(QStringLiteral("舊帳戶"),
+                                                 QString(),
+                                                 QStringLiteral("期貨"),
+                                                 QStringLiteral("TWD"),
+                                                 QStringLiteral("0"));
         h.addTrades(doomed, 12);
         h.addTrades(1, 2);
         AccountsPage* page = h.open();
@@ -386,7 +412,10 @@ private slots:
     void deletingAnAccountWithoutTradesAsksPlainlyAndSaysNothing()
     {
         Harness h;
-        h.addAccount(QStringLiteral("模擬"), QString(), QStringLiteral("模擬帳戶"), QStringLiteral("USD"),
+        h.addAccount(QStringLiteral("模擬"),
+                     QString(),
+                     QStringLiteral("模擬帳戶"),
+                     QStringLiteral("USD"),
                      QStringLiteral("10000"));
         AccountsPage* page = h.open();
         QTRY_COMPARE(page->cards().size(), 2);
@@ -401,12 +430,11 @@ private slots:
         click(page->cards().last()->deleteButton());
         QTRY_VERIFY(*ran);
         QCOMPARE(await(h.db.getAccounts()).size(), 2);
-        QCOMPARE(h.window.depth(), 2);  // Esc closed the dialog, not the screen
+        QCOMPARE(h.window.depth(), 2); // Esc closed the dialog, not the screen
 
         // The Delete key on a selected card asks the same question.
-        ran = onModal(QStringLiteral("DeleteAccountDialog"), [&](QDialog* dialog) {
-            click(named<QPushButton>(dialog, "confirmButton"));
-        });
+        ran = onModal(QStringLiteral("DeleteAccountDialog"),
+                      [&](QDialog* dialog) { click(named<QPushButton>(dialog, "confirmButton")); });
         click(page->cards().last());
         QTest::keyClick(page->cards().last(), Qt::Key_Delete);
         QTRY_VERIFY(*ran);
@@ -423,8 +451,11 @@ private slots:
     void aRefusedDeleteIsShownAsASnackBar()
     {
         Harness h;
-        const std::int64_t other = h.addAccount(QStringLiteral("副帳戶"), QString(), QStringLiteral("現股"),
-                                                QStringLiteral("TWD"), QStringLiteral("0"));
+        const std::int64_t other = h.addAccount(QStringLiteral("副帳戶"),
+                                                QString(),
+                                                QStringLiteral("現股"),
+                                                QStringLiteral("TWD"),
+                                                QStringLiteral("0"));
         AccountsPage* page = h.open();
         QTRY_COMPARE(page->cards().size(), 2);
         // Another account goes while the question is open, so this one has become the last.
@@ -478,7 +509,9 @@ private slots:
         // The chip's "帳戶管理" opens the accounts screen; the home screen reloads its accounts after.
         QTest::mouseClick(titleBar->accountChip(), Qt::LeftButton);
         QTRY_VERIFY(titleBar->accountMenu()->isVisible());
-        QTest::mouseClick(titleBar->accountMenu(), Qt::LeftButton, {},
+        QTest::mouseClick(titleBar->accountMenu(),
+                          Qt::LeftButton,
+                          {},
                           titleBar->accountMenu()->entryRect(manage.value).center());
         QTRY_VERIFY(qobject_cast<AccountsPage*>(window.currentPage()));
         // The home screen's shortcut sleeps while another screen covers it.

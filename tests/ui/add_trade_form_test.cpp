@@ -40,11 +40,16 @@ enum class Shape { buy, sell, closedRoundTrip, pending, open };
 QString shapeName(Shape shape)
 {
     switch (shape) {
-    case Shape::buy: return QStringLiteral("buy");
-    case Shape::sell: return QStringLiteral("sell");
-    case Shape::closedRoundTrip: return QStringLiteral("round trip");
-    case Shape::pending: return QStringLiteral("pending");
-    case Shape::open: return QStringLiteral("open");
+    case Shape::buy:
+        return QStringLiteral("buy");
+    case Shape::sell:
+        return QStringLiteral("sell");
+    case Shape::closedRoundTrip:
+        return QStringLiteral("round trip");
+    case Shape::pending:
+        return QStringLiteral("pending");
+    case Shape::open:
+        return QStringLiteral("open");
     }
     return {};
 }
@@ -56,7 +61,7 @@ TradesCompanion fullRow(AssetClass asset, Shape shape)
 {
     const bool stock = asset == AssetClass::stockTw || asset == AssetClass::stockUs;
     const bool twd = asset == AssetClass::stockTw || asset == AssetClass::twFutures;
-    const QString currency = twd                          ? QStringLiteral("TWD")
+    const QString currency = twd                           ? QStringLiteral("TWD")
                              : asset == AssetClass::crypto ? QStringLiteral("USDT")
                                                            : QStringLiteral("USD");
     const Decimal toTwd = twd ? Decimal::fromInt(1) : dec("31.5");
@@ -83,8 +88,8 @@ TradesCompanion fullRow(AssetClass asset, Shape shape)
         args.quoteCurrency = currency;
         args.side = shape == Shape::buy ? Side::buy : Side::sell;
         args.symbol = QStringLiteral("SYM");
-        args.tradeFlag = asset == AssetClass::stockTw && shape == Shape::sell ? TradeFlag::dayTrade
-                                                                              : TradeFlag::normal;
+        args.tradeFlag =
+            asset == AssetClass::stockTw && shape == Shape::sell ? TradeFlag::dayTrade : TradeFlag::normal;
         args.imagePaths = images;
         args.isEtf = asset == AssetClass::stockTw;
         args.mistakeTags = mistakes;
@@ -159,8 +164,14 @@ QRect placeOn(QWidget* form, QWidget* widget)
 void wheel(QWidget* widget, int steps)
 {
     const QPointF at = QRectF(widget->rect()).center();
-    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(at,
+                      widget->mapToGlobal(at),
+                      QPoint(),
+                      QPoint(0, -120 * steps),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -235,9 +246,10 @@ private slots:
         Screen::click(targets->addButton());
         typeInto(targets->field(1)->edit(), QStringLiteral("22700"));
         const auto rows = [&screen] { return screen.riskRewardLines(); };
-        QCOMPARE(rows(), (QStringList{QStringLiteral("止損 SL|\u221220,000.00 TWD|"),
-                                      QStringLiteral("止盈 TP1|+80,000.00 TWD|RR 4.00"),
-                                      QStringLiteral("止盈 TP2|+120,000.00 TWD|RR 6.00")}));
+        QCOMPARE(rows(),
+                 (QStringList{QStringLiteral("止損 SL|\u221220,000.00 TWD|"),
+                              QStringLiteral("止盈 TP1|+80,000.00 TWD|RR 4.00"),
+                              QStringLiteral("止盈 TP2|+120,000.00 TWD|RR 6.00")}));
         saveScreen(screen.form->leftColumn, QStringLiteral("add_trade_futures_risk_reward.png"));
 
         // Without a quantity the rows are distances in points, with no currency to mislead.
@@ -525,9 +537,14 @@ private slots:
             QStringList header;
             for (int column = 0; column < days->columnCount(); ++column)
                 header << days->data(days->index(0, column)).toString();
-            QCOMPARE(header, (QStringList{QStringLiteral("日"), QStringLiteral("一"), QStringLiteral("二"),
-                                          QStringLiteral("三"), QStringLiteral("四"), QStringLiteral("五"),
-                                          QStringLiteral("六")}));
+            QCOMPARE(header,
+                     (QStringList{QStringLiteral("日"),
+                                  QStringLiteral("一"),
+                                  QStringLiteral("二"),
+                                  QStringLiteral("三"),
+                                  QStringLiteral("四"),
+                                  QStringLiteral("五"),
+                                  QStringLiteral("六")}));
             saveDialogScreen(&screen.window, dialog, QStringLiteral("add_trade_date_picker_chinese.png"));
             sawDate = true;
             Screen::click(dialog->findChild<QPushButton*>(QStringLiteral("pickerCancel")));

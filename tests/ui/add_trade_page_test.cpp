@@ -462,15 +462,17 @@ private slots:
         QCOMPARE(targets->field(2)->label(), QStringLiteral("預計停利 TP3（選填）"));
         QVERIFY(screen.form->riskReward->isVisible());
         const auto texts = [&screen] { return screen.riskRewardLines(); };
-        QCOMPARE(texts(), (QStringList{QStringLiteral("止損 SL|\u221250.00 TWD|"),
-                                       QStringLiteral("止盈 TP1|+100.00 TWD|RR 2.00"),
-                                       QStringLiteral("止盈 TP2|+200.00 TWD|RR 4.00")}));
+        QCOMPARE(texts(),
+                 (QStringList{QStringLiteral("止損 SL|\u221250.00 TWD|"),
+                              QStringLiteral("止盈 TP1|+100.00 TWD|RR 2.00"),
+                              QStringLiteral("止盈 TP2|+200.00 TWD|RR 4.00")}));
         saveScreen(screen.form->leftColumn, QStringLiteral("add_trade_risk_reward.png"));
 
         screen.edit(QStringLiteral("quantity"))->clear();
-        QCOMPARE(texts(), (QStringList{QStringLiteral("止損 SL|距 5.00|"),
-                                       QStringLiteral("止盈 TP1|距 10.00|RR 2.00"),
-                                       QStringLiteral("止盈 TP2|距 20.00|RR 4.00")}));
+        QCOMPARE(texts(),
+                 (QStringList{QStringLiteral("止損 SL|距 5.00|"),
+                              QStringLiteral("止盈 TP1|距 10.00|RR 2.00"),
+                              QStringLiteral("止盈 TP2|距 20.00|RR 4.00")}));
         screen.type(QStringLiteral("stopLoss"), QStringLiteral("100"));
         QCOMPARE(texts().value(1), QStringLiteral("止盈 TP1|距 10.00|"));
 
@@ -483,7 +485,8 @@ private slots:
             QVERIFY2(texts().isEmpty(), qPrintable(quantity));
             QVERIFY2(screen.form->preview->lines().isEmpty(), qPrintable(quantity));
         }
-        screen.type(QStringLiteral("quantity"), QStringLiteral("１０"));  // full width, as an input method types it
+        screen.type(QStringLiteral("quantity"),
+                    QStringLiteral("１０")); // full width, as an input method types it
         QCOMPARE(texts().value(0), QStringLiteral("止損 SL|\u221250.00 TWD|"));
         QVERIFY(!screen.form->preview->lines().isEmpty());
         screen.type(QStringLiteral("entryPrice"), QStringLiteral("-100"));
@@ -596,7 +599,9 @@ private slots:
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         Screen::click(shots->addTile());
         QVERIFY(shots->addMenu()->isVisible());
-        QTest::mouseClick(shots->addMenu(), Qt::LeftButton, {},
+        QTest::mouseClick(shots->addMenu(),
+                          Qt::LeftButton,
+                          {},
                           shots->addMenu()->entryRect(QStringLiteral("pick")).center());
         QVERIFY(*picked);
         QStringList paths = shots->paths();
@@ -607,9 +612,10 @@ private slots:
         QVERIFY(first.startsWith(QStringLiteral("trade_")));
         const qint64 t = first.mid(6).toLongLong();
         QVERIFY(t >= before);
-        QCOMPARE(paths, (QStringList{folder + QStringLiteral("/trade_%1.png").arg(t),
-                                     folder + QStringLiteral("/trade_%1.JPG").arg(t + 1),
-                                     folder + QStringLiteral("/trade_%1").arg(t + 2)}));
+        QCOMPARE(paths,
+                 (QStringList{folder + QStringLiteral("/trade_%1.png").arg(t),
+                              folder + QStringLiteral("/trade_%1.JPG").arg(t + 1),
+                              folder + QStringLiteral("/trade_%1").arg(t + 2)}));
         for (const QString& path : paths)
             QVERIFY(QFile::exists(path));
 
@@ -857,13 +863,17 @@ private slots:
     {
         Screen screen;
         // A Taiwanese broker's realised P&L line, with its order number, as the import reads it.
-        const QList<QStringList> rows{QStringLiteral("2024/03/04 09:12:00,2330,買進,1000,690,712,17866,B1203")
-                                          .split(u',')};
+        const QList<QStringList> rows{
+            QStringLiteral("2024/03/04 09:12:00,2330,買進,1000,690,712,17866,B1203").split(u',')};
         ImportSettings settings;
-        settings.mapping = {{QStringLiteral("datetime"), 0}, {QStringLiteral("symbol"), 1},
-                            {QStringLiteral("direction"), 2}, {QStringLiteral("quantity"), 3},
-                            {QStringLiteral("entry"), 4}, {QStringLiteral("exit"), 5},
-                            {QStringLiteral("realizedPnl"), 6}, {QStringLiteral("orderId"), 7}};
+        settings.mapping = {{QStringLiteral("datetime"), 0},
+                            {QStringLiteral("symbol"), 1},
+                            {QStringLiteral("direction"), 2},
+                            {QStringLiteral("quantity"), 3},
+                            {QStringLiteral("entry"), 4},
+                            {QStringLiteral("exit"), 5},
+                            {QStringLiteral("realizedPnl"), 6},
+                            {QStringLiteral("orderId"), 7}};
         settings.assetClass = AssetClass::stockTw;
         settings.quoteCurrency = QStringLiteral("TWD");
         const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
@@ -914,11 +924,17 @@ private slots:
     void anEditWithoutUsableRatesAsksForThemByHand()
     {
         Screen screen;
-        TradesCompanion row = TradesCompanion::insert(
-            QStringLiteral("forex"), QStringLiteral("USDJPY"), QStringLiteral("1000"), QStringLiteral("150"),
-            QStringLiteral("JPY"), QStringLiteral("150000"), QStringLiteral("JPY"),
-            QDateTime(QDate(2024, 1, 2), QTime(8, 0)), QStringLiteral("n/a"), QString(),
-            QStringLiteral("hash"));
+        TradesCompanion row = TradesCompanion::insert(QStringLiteral("forex"),
+                                                      QStringLiteral("USDJPY"),
+                                                      QStringLiteral("1000"),
+                                                      QStringLiteral("150"),
+                                                      QStringLiteral("JPY"),
+                                                      QStringLiteral("150000"),
+                                                      QStringLiteral("JPY"),
+                                                      QDateTime(QDate(2024, 1, 2), QTime(8, 0)),
+                                                      QStringLiteral("n/a"),
+                                                      QString(),
+                                                      QStringLiteral("hash"));
         await(screen.db.insertTrade(row));
         screen.open(screen.trades().value(0));
         QCOMPARE(screen.form->price->text(), QStringLiteral("150"));

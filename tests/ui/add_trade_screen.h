@@ -119,10 +119,7 @@ private:
 
 // ---- the screen ----
 
-inline QUrl unreachable()
-{
-    return QUrl(QStringLiteral("http://127.0.0.1:9"));
-}
+inline QUrl unreachable() { return QUrl(QStringLiteral("http://127.0.0.1:9")); }
 
 // A journal in a temporary folder, its rate service and the entry form pushed on a main window.
 struct Screen {
@@ -134,10 +131,7 @@ struct Screen {
     TradeFormView* form = nullptr;
     bool saved = false;
 
-    explicit Screen(QUrl rates = unreachable())
-        : fx(rates, std::chrono::milliseconds(500))
-    {
-    }
+    explicit Screen(QUrl rates = unreachable()) : fx(rates, std::chrono::milliseconds(500)) {}
 
     void open(std::optional<Trade> editing = {}, std::optional<std::int64_t> preferred = {},
               QSize size = {1280, 900})
@@ -262,9 +256,6 @@ struct Screen {
     }
 };
 
-inline QString opt(const std::optional<QString>& text)
-{
-    return test::optText(text);
-}
+inline QString opt(const std::optional<QString>& text) { return test::optText(text); }
 
 } // namespace pennaro::entry_screen

@@ -37,10 +37,7 @@ inline bool saveWholePage(QWidget* page, const QString& name)
     return scroll && scroll->widget()->grab().save(screensDir() + QLatin1Char('/') + name);
 }
 
-inline Decimal decimal(const char* text)
-{
-    return *Decimal::parse(std::string_view(text));
-}
+inline Decimal decimal(const char* text) { return *Decimal::parse(std::string_view(text)); }
 
 // A closed round trip of a Taiwan stock (or, with dollars, a US stock at 32 TWD per USD) with its
 // fees and taxes worked out by the calculator.
@@ -52,7 +49,7 @@ struct RoundTrip {
     const char* exit = "110";
     const char* quantity = "1000";
     const char* stop = nullptr;
-    const char* highest = nullptr;  // after entry; with lowest, an exit sample
+    const char* highest = nullptr; // after entry; with lowest, an exit sample
     const char* lowest = nullptr;
     QStringList strategies;
     QStringList mistakes;

@@ -29,10 +29,7 @@ namespace {
 
 using test::saveScreen;
 
-Decimal dec(const char* text)
-{
-    return Decimal::parse(QString::fromLatin1(text)).value();
-}
+Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)).value(); }
 
 // Points with these cumulative results, one day apart from 4 March 2024, each trade's own result
 // the step from the one before.
@@ -64,14 +61,8 @@ QImage render(QWidget& widget, QSize size)
     return image;
 }
 
-bool reddish(const QColor& c)
-{
-    return c.red() > c.green() + 30;
-}
-bool greenish(const QColor& c)
-{
-    return c.green() > c.red() + 30;
-}
+bool reddish(const QColor& c) { return c.red() > c.green() + 30; }
+bool greenish(const QColor& c) { return c.green() > c.red() + 30; }
 
 QStringList rowTexts(const QList<charts::TooltipRow>& rows)
 {
@@ -102,10 +93,10 @@ class AnalyticsChartsTest : public QObject
 private slots:
     void curvePositionsAndTheIndexUnderThePointer()
     {
-        QCOMPARE(curveX(0, 1, 300), 150.0);  // one point: mid-width
+        QCOMPARE(curveX(0, 1, 300), 150.0); // one point: mid-width
         QCOMPARE(curveX(2, 3, 300), 300.0);
-        QCOMPARE(curveIndexAt(100, 1, 300), std::nullopt);  // one point is not hoverable
-        QCOMPARE(curveIndexAt(160, 2, 300), std::optional<int>(1));  // the right half is the second trade
+        QCOMPARE(curveIndexAt(100, 1, 300), std::nullopt);          // one point is not hoverable
+        QCOMPARE(curveIndexAt(160, 2, 300), std::optional<int>(1)); // the right half is the second trade
         QCOMPARE(curveIndexAt(140, 2, 300), std::optional<int>(0));
         QCOMPARE(curveIndexAt(-20, 5, 300), std::optional<int>(0));
         QCOMPARE(curveIndexAt(900, 5, 300), std::optional<int>(4));
@@ -118,8 +109,8 @@ private slots:
             values[i] = std::sin(double(i) / 700) * 100 + double(i % 97);
         values[51234] = -900;
         values[77777] = 950;
-        const CurveShape shape
-            = curveShape(int(values.size()), 400, 2, [&](int i) { return values[std::size_t(i)]; });
+        const CurveShape shape =
+            curveShape(int(values.size()), 400, 2, [&](int i) { return values[std::size_t(i)]; });
         QVERIFY(shape.dense);
         // One point per device pixel column, the right edge (x = 400) being a column of its own.
         QCOMPARE(shape.top.size(), 801);
@@ -191,8 +182,8 @@ private slots:
         for (std::size_t i = 0; i < points.size(); ++i) {
             const int pnl = step(random);
             cumulative += pnl;
-            points[i].time
-                = QDateTime(QDate(2021, 1, 4), QTime(9, 0), Qt::LocalTime).addSecs(qint64(i) * 900);
+            points[i].time =
+                QDateTime(QDate(2021, 1, 4), QTime(9, 0), Qt::LocalTime).addSecs(qint64(i) * 900);
             points[i].pnl = Decimal::fromInt(pnl);
             points[i].cumulative = Decimal::fromInt(cumulative);
         }
@@ -207,8 +198,8 @@ private slots:
                     return true;
             return false;
         };
-        QVERIFY(columnHas(1, reddish));  // it starts 100,000 below zero
-        QVERIFY(columnHas(598, greenish));  // and ends above it
+        QVERIFY(columnHas(1, reddish));    // it starts 100,000 below zero
+        QVERIFY(columnHas(598, greenish)); // and ends above it
         DrawdownChart drawdown;
         drawdown.setSeries(dense, QStringLiteral("TWD"), std::nullopt);
         const QImage underwater = render(drawdown, QSize(600, 200));
@@ -224,15 +215,15 @@ private slots:
         QCOMPARE(chart.zeroY(200), 200.0);
         QVERIFY(!chart.showsBreakEven(200));
         chart.setSeries(series({100, -150, 50}), QStringLiteral("TWD"));
-        QCOMPARE(chart.zeroY(250), 100.0);  // 100 above zero, 150 below
+        QCOMPARE(chart.zeroY(250), 100.0); // 100 above zero, 150 below
         QVERIFY(chart.showsBreakEven(250));
         const QImage image = render(chart, QSize(300, 250));
-        QVERIFY(greenish(image.pixelColor(3, 20)));  // the area above zero in green
-        QVERIFY(reddish(image.pixelColor(150, 245)));  // the area below zero in red
+        QVERIFY(greenish(image.pixelColor(3, 20)));   // the area above zero in green
+        QVERIFY(reddish(image.pixelColor(150, 245))); // the area below zero in red
         saveScreen(&chart, QStringLiteral("analytics_chart_equity_crossing.png"));
 
         chart.setSeries(series({0}), QStringLiteral("TWD"));
-        QCOMPARE(chart.high(), 1.0);  // a flat curve gets a range
+        QCOMPARE(chart.high(), 1.0); // a flat curve gets a range
     }
 
     void equityTooltipOfATrade()
@@ -241,12 +232,15 @@ private slots:
         chart.setSeries(series({100, -20}), QStringLiteral("USD"));
         const QList<charts::TooltipRow> rows = chart.tooltipRows(1);
         QCOMPARE(rowTexts(rows),
-                 (QStringList{QStringLiteral("2024/03/05=第 2 / 2 筆"), QStringLiteral("商品=2330"),
-                              QStringLiteral("這筆損益=-$120"), QStringLiteral("累積損益=-$20")}));
+                 (QStringList{QStringLiteral("2024/03/05=第 2 / 2 筆"),
+                              QStringLiteral("商品=2330"),
+                              QStringLiteral("這筆損益=-$120"),
+                              QStringLiteral("累積損益=-$20")}));
         QCOMPARE(rows[2].colour, std::optional<QColor>(Colors::loss));
         chart.setSeries(series({100}, ""), QStringLiteral("TWD"));
         QCOMPARE(rowTexts(chart.tooltipRows(0)),
-                 (QStringList{QStringLiteral("2024/03/04=第 1 / 1 筆"), QStringLiteral("這筆損益=NT$100"),
+                 (QStringList{QStringLiteral("2024/03/04=第 1 / 1 筆"),
+                              QStringLiteral("這筆損益=NT$100"),
                               QStringLiteral("累積損益=NT$100")}));
         QCOMPARE(chart.tooltipRows(0)[1].colour, std::optional<QColor>(Colors::profit));
     }
@@ -259,14 +253,16 @@ private slots:
         QCOMPARE(chart.drawdowns(), (std::vector<double>{0, -50, -20, 0, -30}));
         QCOMPARE(chart.summary(), QStringLiteral("創新高 2 次 · 最久 2 筆沒過前高"));
         QCOMPARE(rowTexts(chart.tooltipRows(2)),
-                 (QStringList{QStringLiteral("2024/03/06=第 3 / 5 筆"), QStringLiteral("前波高點=NT$100"),
-                              QStringLiteral("當時累積=NT$80"), QStringLiteral("目前回檔=-NT$20（佔本金 2.0%）"),
+                 (QStringList{QStringLiteral("2024/03/06=第 3 / 5 筆"),
+                              QStringLiteral("前波高點=NT$100"),
+                              QStringLiteral("當時累積=NT$80"),
+                              QStringLiteral("目前回檔=-NT$20（佔本金 2.0%）"),
                               QStringLiteral("已幾筆沒過前高=2 筆")}));
         QCOMPARE(rowTexts(chart.tooltipRows(3)).mid(3),
                  (QStringList{QStringLiteral("目前回檔=創新高 ★"), QStringLiteral("已幾筆沒過前高=—")}));
         QCOMPARE(chart.tooltipRows(3)[3].colour, std::optional<QColor>(Colors::profit));
         chart.setSeries(chart.series(), QStringLiteral("TWD"), std::nullopt);
-        QCOMPARE(chart.tooltipRows(2)[3].value, QStringLiteral("-NT$20"));  // no capital, no share
+        QCOMPARE(chart.tooltipRows(2)[3].value, QStringLiteral("-NT$20")); // no capital, no share
         saveScreen(&chart, QStringLiteral("analytics_chart_drawdown_small.png"));
 
         // Never below its peak: every point on the top edge with a dot.
@@ -280,8 +276,9 @@ private slots:
 
     void tooltipTurnsAtTheEdgesAndStaysInside()
     {
-        const QList<charts::TooltipRow> rows{{QStringLiteral("2024/03/05"), QStringLiteral("第 2 / 9 筆"), {}},
-                                             {QStringLiteral("累積損益"), QStringLiteral("NT$1,234"), {}}};
+        const QList<charts::TooltipRow> rows{
+            {QStringLiteral("2024/03/05"), QStringLiteral("第 2 / 9 筆"), {}},
+            {QStringLiteral("累積損益"), QStringLiteral("NT$1,234"), {}}};
         const QSizeF size(400, 200);
         const QRectF middle = charts::tooltipRect(size, QPointF(100, 150), rows);
         QCOMPARE(middle.x(), 114.0);
@@ -301,7 +298,7 @@ private slots:
         QCOMPARE(bins.lo, 0.0);
         QCOMPARE(bins.hi, 20.0);
         QCOMPARE(bins.width, 4.0);
-        QCOMPARE(bins.counts, (std::vector<int>{0, 1, 1, 0, 1}));  // the maximum falls into the last bin
+        QCOMPARE(bins.counts, (std::vector<int>{0, 1, 1, 0, 1})); // the maximum falls into the last bin
         QCOMPARE(histogramBins(std::vector<double>(400, 1.0)).counts.size(), std::size_t(15));
         QCOMPARE(histogramBins({1, 2, 3, 4}).counts.size(), std::size_t(5));
         QCOMPARE(histogramBins(std::vector<double>(64, -3.0)).counts.size(), std::size_t(8));
@@ -322,7 +319,7 @@ private slots:
         DonutChart donut;
         donut.setFraction(1);
         QImage image = render(donut, QSize(110, 110));
-        QVERIFY(greenish(image.pixelColor(55, 55 + 49)));  // bottom of the ring
+        QVERIFY(greenish(image.pixelColor(55, 55 + 49))); // bottom of the ring
         QVERIFY(greenish(image.pixelColor(55 - 49, 55)));
         donut.setFraction(0);
         image = render(donut, QSize(110, 110));
@@ -330,7 +327,7 @@ private slots:
         QVERIFY(reddish(image.pixelColor(55, 55 - 49)));
         donut.setFraction(0.25);
         image = render(donut, QSize(110, 110));
-        QVERIFY(greenish(image.pixelColor(55 + 49, 55)));  // a quarter reaches three o'clock
+        QVERIFY(greenish(image.pixelColor(55 + 49, 55))); // a quarter reaches three o'clock
         QVERIFY(reddish(image.pixelColor(55 - 49, 55)));
     }
 
@@ -365,7 +362,7 @@ private slots:
     void horizontalBarShares()
     {
         QCOMPARE(hBarShare(50, 100), 0.5);
-        QCOMPARE(hBarShare(0, 100), 0.005);  // a sliver stays visible
+        QCOMPARE(hBarShare(0, 100), 0.005); // a sliver stays visible
         QCOMPARE(hBarShare(150, 100), 1.0);
         QCOMPARE(hBarShare(5, 0), 0.0);
         QCOMPARE(hBarShare(0, 0), 0.0);
@@ -431,8 +428,9 @@ private slots:
         card.setStats(r);
         QVERIFY(!card.showsFigures());
         QCOMPARE(card.emptyText(),
-                 QStringLiteral("尚無可計算 R 的交易。在新增交易時填「停損價 SL」，系統就能算出每筆賺賠是幾倍風險（R），"
-                                "並檢查你有沒有守紀律。"));
+                 QStringLiteral(
+                     "尚無可計算 R 的交易。在新增交易時填「停損價 SL」，系統就能算出每筆賺賠是幾倍風險（R），"
+                     "並檢查你有沒有守紀律。"));
         r.count = 12;
         r.avgR = -0.25;
         r.avgWinR = 1.5;
@@ -484,9 +482,9 @@ private slots:
                  withAlpha(Colors::profit, 0.15 + 0.55 * 0.15)); // small, kept visible
         QCOMPARE(rows[1].months[10].colour, withAlpha(Colors::loss, 0.15 + 0.55 * 0.5));
         QCOMPARE(rows[1].months[10].tooltip, QStringLiteral("-NT$400.00"));
-        QCOMPARE(rows[1].months[11].colour, withAlpha(Colors::profit, 0.15 + 0.55 * 0.15));  // zero is a gain
-        const QList<HeatRow> zeros
-            = heatRows({YearPnl{2024, {MonthPnl{5, dec("0")}}}}, QStringLiteral("USD"));
+        QCOMPARE(rows[1].months[11].colour, withAlpha(Colors::profit, 0.15 + 0.55 * 0.15)); // zero is a gain
+        const QList<HeatRow> zeros =
+            heatRows({YearPnl{2024, {MonthPnl{5, dec("0")}}}}, QStringLiteral("USD"));
         QCOMPARE(zeros[0].months[4].tooltip, QStringLiteral("$0.00"));
 
         HeatmapGrid grid;

@@ -29,10 +29,13 @@ inline QList<TradesCompanion> richJournal(int closedTrades, QDate today, unsigne
     const auto dec = [](double value, int places) {
         return Decimal::parse(QString::number(value, 'f', places)).value();
     };
-    const QStringList strategies = {QStringLiteral("突破"), QStringLiteral("順勢"), QStringLiteral("回檔"),
-                                    QStringLiteral("均線"), QStringLiteral("消息面")};
-    const QStringList mistakes = {QStringLiteral("追高"), QStringLiteral("凹單"), QStringLiteral("提早出場"),
-                                  QStringLiteral("重倉")};
+    const QStringList strategies = {QStringLiteral("突破"),
+                                    QStringLiteral("順勢"),
+                                    QStringLiteral("回檔"),
+                                    QStringLiteral("均線"),
+                                    QStringLiteral("消息面")};
+    const QStringList mistakes = {
+        QStringLiteral("追高"), QStringLiteral("凹單"), QStringLiteral("提早出場"), QStringLiteral("重倉")};
     const TaxCalculator fees;
     const QDate first(today.year() - 2, 1, 3);
     const qint64 days = first.daysTo(today);
@@ -49,8 +52,8 @@ inline QList<TradesCompanion> richJournal(int closedTrades, QDate today, unsigne
         switch (market) {
         case 0:
             args.assetClass = AssetClass::stockTw;
-            args.symbol
-                = QStringList{QStringLiteral("2330"), QStringLiteral("2317"), QStringLiteral("0050")}[i % 3];
+            args.symbol =
+                QStringList{QStringLiteral("2330"), QStringLiteral("2317"), QStringLiteral("0050")}[i % 3];
             args.quoteCurrency = QStringLiteral("TWD");
             args.quantity = dec(1000, 0);
             price = uniform(50, 600);

@@ -51,10 +51,7 @@ using test::layOut;
 using test::onModal;
 using test::saveScreen;
 
-Decimal dec(const char* text)
-{
-    return Decimal::parse(QString::fromLatin1(text)).value();
-}
+Decimal dec(const char* text) { return Decimal::parse(QString::fromLatin1(text)).value(); }
 
 // A journal in a temporary folder: two accounts (主帳戶 TWD with a capital of 1,000,000, 美股 USD
 // with 20,000) and the trades given.
@@ -128,13 +125,14 @@ struct Screen {
     {
         QVERIFY(test::waitUntil([this] {
             const AnalyticsResultPtr& r = page->result();
-            return !page->isComputing() && r && r->choices.range == page->range()
-                   && r->choices.currency == page->currency();
+            return !page->isComputing() && r && r->choices.range == page->range() &&
+                   r->choices.currency == page->currency();
         }));
         layOut();
     }
 
-    template <class T> T* find(const char* name = nullptr) const
+    template <class T>
+    T* find(const char* name = nullptr) const
     {
         return name ? page->findChild<T*>(QString::fromLatin1(name)) : page->findChild<T*>();
     }
@@ -162,8 +160,12 @@ struct Screen {
     {
         EquityChart* chart = equity();
         const QPoint at(int(chart->width() * share), chart->height() / 2);
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(chart->mapToGlobal(at)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove,
+                         QPointF(at),
+                         QPointF(chart->mapToGlobal(at)),
+                         Qt::NoButton,
+                         Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(chart, &move);
     }
 };
@@ -192,10 +194,7 @@ class AnalyticsPageTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("(?i)style ?sheet")));
-    }
+    void initTestCase() { QTest::failOnWarning(QRegularExpression(QStringLiteral("(?i)style ?sheet"))); }
 
     void showsWhatTheEngineComputes()
     {
@@ -206,9 +205,9 @@ private slots:
 
         // The same engine call over the same list: every card shows its figures.
         const CapitalAmount capital = analysisCapital(await(journal.db->getAccounts()), u"all", std::nullopt);
-        QCOMPARE(capital, (CapitalAmount{dec("1640000"), QStringLiteral("TWD")}));  // 20,000 USD at 32
-        const AnalyticsFigures figures = computeAnalyticsFigures(journal.trades(), AnalyticsChoices{},
-                                                                 capital, QDateTime::currentDateTime());
+        QCOMPARE(capital, (CapitalAmount{dec("1640000"), QStringLiteral("TWD")})); // 20,000 USD at 32
+        const AnalyticsFigures figures = computeAnalyticsFigures(
+            journal.trades(), AnalyticsChoices{}, capital, QDateTime::currentDateTime());
         const TradeStats& stats = figures.analytics.stats;
         QCOMPARE(stats.count, 320);
         auto* net = screen.find<NetProfitCard>();
@@ -232,17 +231,17 @@ private slots:
         QCOMPARE(structure->winBar()->valueText(), money(stats.avgWin));
         QCOMPARE(structure->lossBar()->valueText(), money(stats.avgLoss));
         QCOMPARE(structure->extremesText(),
-                 QStringLiteral("單筆極值：") + money(stats.largestWin) + QStringLiteral(" / ")
-                     + money(stats.largestLoss));
+                 QStringLiteral("單筆極值：") + money(stats.largestWin) + QStringLiteral(" / ") +
+                     money(stats.largestLoss));
         const QStringList pairs = screen.find<DetailStatsCard>()->pairs();
         QCOMPARE(pairs.size(), 6);
         QCOMPARE(pairs[0],
-                 QStringLiteral("最大回撤=") + money(stats.maxDrawdown) + QStringLiteral("（佔本金 ")
-                     + format::fixed(stats.maxDrawdown.toDouble() / 1640000 * 100, 1)
-                     + QStringLiteral("%）"));
+                 QStringLiteral("最大回撤=") + money(stats.maxDrawdown) + QStringLiteral("（佔本金 ") +
+                     format::fixed(stats.maxDrawdown.toDouble() / 1640000 * 100, 1) + QStringLiteral("%）"));
         QCOMPARE(pairs[3], QStringLiteral("最大連勝=%1").arg(stats.maxWinStreak));
-        QCOMPARE(pairs[5], QStringLiteral("總獲利 / 總虧損=") + money(stats.grossProfit) + QStringLiteral(" / ")
-                               + money(stats.grossLoss));
+        QCOMPARE(pairs[5],
+                 QStringLiteral("總獲利 / 總虧損=") + money(stats.grossProfit) + QStringLiteral(" / ") +
+                     money(stats.grossLoss));
         QCOMPARE(screen.find<MathCard>()->rows(),
                  mathRows(stats, figures.analytics.advanced, figures.capital, QStringLiteral("TWD")));
         QVERIFY(!screen.find<MathCard>()->showsFootnote());
@@ -257,13 +256,22 @@ private slots:
                  groupRowViews(figures.groupsOf(u"strategy"), QStringLiteral("TWD")));
 
         // Texts of the frame.
-        QCOMPARE(screen.ranges()->labels(), (QStringList{QStringLiteral("本月"), QStringLiteral("近 3 月"),
-                                                         QStringLiteral("今年"), QStringLiteral("全部")}));
+        QCOMPARE(screen.ranges()->labels(),
+                 (QStringList{QStringLiteral("本月"),
+                              QStringLiteral("近 3 月"),
+                              QStringLiteral("今年"),
+                              QStringLiteral("全部")}));
         QVERIFY(screen.ranges()->chip(QStringLiteral("all"))->isHighlighted());
         QCOMPARE(screen.groups()->labels(),
-                 (QStringList{QStringLiteral("策略"), QStringLiteral("錯誤代價"), QStringLiteral("時段"),
-                              QStringLiteral("星期"), QStringLiteral("槓桿"), QStringLiteral("資產類別"),
-                              QStringLiteral("方向"), QStringLiteral("評分"), QStringLiteral("報復單")}));
+                 (QStringList{QStringLiteral("策略"),
+                              QStringLiteral("錯誤代價"),
+                              QStringLiteral("時段"),
+                              QStringLiteral("星期"),
+                              QStringLiteral("槓桿"),
+                              QStringLiteral("資產類別"),
+                              QStringLiteral("方向"),
+                              QStringLiteral("評分"),
+                              QStringLiteral("報復單")}));
         QCOMPARE(screen.find<QToolButton>("exportButton")->toolTip(), QStringLiteral("匯出 CSV"));
         QCOMPARE(screen.find<QToolButton>("reportButton")->toolTip(), QStringLiteral("週報 / 月報"));
         QVERIFY(screen.find<QToolButton>("reportButton")->isEnabled());
@@ -271,9 +279,14 @@ private slots:
         QStringList titles;
         for (const SectionTitle* title : screen.page->findChildren<SectionTitle*>())
             titles << title->title();
-        QCOMPARE(titles, (QStringList{QStringLiteral("權益曲線"), QStringLiteral("數學指標"), QStringLiteral("回檔曲線"),
-                                      QStringLiteral("R 倍數與紀律"), QStringLiteral("單筆損益分佈"),
-                                      QStringLiteral("月損益熱力圖"), QStringLiteral("分組績效")}));
+        QCOMPARE(titles,
+                 (QStringList{QStringLiteral("權益曲線"),
+                              QStringLiteral("數學指標"),
+                              QStringLiteral("回檔曲線"),
+                              QStringLiteral("R 倍數與紀律"),
+                              QStringLiteral("單筆損益分佈"),
+                              QStringLiteral("月損益熱力圖"),
+                              QStringLiteral("分組績效")}));
 
         QVERIFY(screen.find<OverviewSection>()->isSideBySide());
         QVERIFY(screen.find<ResponsiveBox>("twoColumns")->isSideBySide());
@@ -308,11 +321,13 @@ private slots:
         for (const char* key : {"month", "3m", "year", "all"}) {
             screen.chooseRange(key);
             QVERIFY(screen.ranges()->chip(QString::fromLatin1(key))->isHighlighted());
-            const AnalyticsChoices choices{QStringLiteral("TWD"), QStringLiteral("all"),
-                                           QString::fromLatin1(key)};
-            const AnalyticsFigures figures = computeAnalyticsFigures(
-                trades, choices, CapitalAmount{dec("1640000"), QStringLiteral("TWD")},
-                QDateTime::currentDateTime());
+            const AnalyticsChoices choices{
+                QStringLiteral("TWD"), QStringLiteral("all"), QString::fromLatin1(key)};
+            const AnalyticsFigures figures =
+                computeAnalyticsFigures(trades,
+                                        choices,
+                                        CapitalAmount{dec("1640000"), QStringLiteral("TWD")},
+                                        QDateTime::currentDateTime());
             QCOMPARE(screen.page->result()->figures.analytics.stats.count, figures.analytics.stats.count);
             QCOMPARE(screen.find<NetProfitCard>()->netText(), money(figures.analytics.stats.netPnl));
             screen.shoot(QStringLiteral("analytics_range_%1.png").arg(QString::fromLatin1(key)));
@@ -323,11 +338,13 @@ private slots:
         QVERIFY(screen.find<QPushButton>("currency_USD")->isChecked());
         QVERIFY(!screen.find<QPushButton>("currency_TWD")->isChecked());
         const AnalyticsFigures dollars = computeAnalyticsFigures(
-            trades, AnalyticsChoices{QStringLiteral("USD"), QStringLiteral("all"), QStringLiteral("all")},
-            CapitalAmount{dec("1640000"), QStringLiteral("TWD")}, QDateTime::currentDateTime());
+            trades,
+            AnalyticsChoices{QStringLiteral("USD"), QStringLiteral("all"), QStringLiteral("all")},
+            CapitalAmount{dec("1640000"), QStringLiteral("TWD")},
+            QDateTime::currentDateTime());
         QCOMPARE(screen.find<NetProfitCard>()->netText(), money(dollars.analytics.stats.netPnl, "USD"));
-        QVERIFY(screen.find<NetProfitCard>()->netText().startsWith(u'$')
-                || screen.find<NetProfitCard>()->netText().startsWith(QStringLiteral("-$")));
+        QVERIFY(screen.find<NetProfitCard>()->netText().startsWith(u'$') ||
+                screen.find<NetProfitCard>()->netText().startsWith(QStringLiteral("-$")));
         QCOMPARE(dollars.capital, std::optional<Decimal>(dec("51250")));
 
         screen.window.resize(760, 900);
@@ -349,7 +366,8 @@ private slots:
         screen.chooseRange("month");
         QVERIFY(screen.emptyShown());
         QCOMPARE(screen.find<QLabel>("emptyText")->text(),
-                 QStringLiteral("此範圍內沒有「已平倉」交易可分析。\n日內單（加密／外匯／貴金屬）會自動納入統計。"));
+                 QStringLiteral(
+                     "此範圍內沒有「已平倉」交易可分析。\n日內單（加密／外匯／貴金屬）會自動納入統計。"));
         QVERIFY(screen.find<NetProfitCard>()->isHidden() || !screen.find<NetProfitCard>()->isVisible());
         QVERIFY(screen.ranges()->isVisible());
         saveScreen(&screen.window, QStringLiteral("analytics_empty_range.png"));
@@ -357,10 +375,12 @@ private slots:
         // Two trades: too few for the histogram, and the small-sample footnote under the math card.
         screen.chooseRange("all");
         QVERIFY(!screen.emptyShown());
-        QCOMPARE(screen.find<QLabel>("histogramNote")->text(), QStringLiteral("至少需要 3 筆已平倉交易才能畫分佈圖"));
+        QCOMPARE(screen.find<QLabel>("histogramNote")->text(),
+                 QStringLiteral("至少需要 3 筆已平倉交易才能畫分佈圖"));
         QVERIFY(screen.find<QLabel>("histogramNote")->isVisible());
         QVERIFY(screen.find<MathCard>()->showsFootnote());
-        QVERIFY(screen.find<DisciplineCard>()->emptyText().startsWith(QStringLiteral("尚無可計算 R 的交易。")));
+        QVERIFY(
+            screen.find<DisciplineCard>()->emptyText().startsWith(QStringLiteral("尚無可計算 R 的交易。")));
     }
 
     void hoverMarksTheSameTradeInBothCurves()
@@ -479,7 +499,8 @@ private slots:
         // the whole page offscreen again on every paint.
         const auto faded = [page, body] {
             for (const QWidget* cover : page->findChildren<QWidget*>(QStringLiteral("staleFade")))
-                if (cover->isVisible() && cover->geometry() == body->geometry()) return true;
+                if (cover->isVisible() && cover->geometry() == body->geometry())
+                    return true;
             return false;
         };
         QVERIFY(!faded());
@@ -521,7 +542,7 @@ private slots:
         MainWindow window(new QWidget);
         window.resize(1000, 800);
         window.show();
-        test::WorkerGate gate(*journal.db);  // the accounts and the capital cannot be read meanwhile
+        test::WorkerGate gate(*journal.db); // the accounts and the capital cannot be read meanwhile
         auto* page = new AnalyticsPage(*journal.db, QStringLiteral("TWD"), QStringLiteral("all"));
         window.pushPage(page);
         page->applySnapshot(TradeSnapshot::of(trades));
@@ -562,7 +583,7 @@ private slots:
         RDisciplineStats stats;
         stats.count = 4;
         stats.avgR = -1;
-        stats.avgWinR = 0;  // no winners
+        stats.avgWinR = 0; // no winners
         stats.avgLossR = -1;
         stats.plannedCount = 2;
         stats.avgPlannedRR = 2;
@@ -611,7 +632,9 @@ private slots:
         QTRY_VERIFY(home->context().displayCurrency == QLatin1String("USD"));
         QTest::mouseClick(bar->menuButton(), Qt::LeftButton);
         QTRY_VERIFY(bar->mainMenu()->isVisible());
-        QTest::mouseClick(bar->mainMenu(), Qt::LeftButton, {},
+        QTest::mouseClick(bar->mainMenu(),
+                          Qt::LeftButton,
+                          {},
                           bar->mainMenu()->entryRect(QStringLiteral("analytics")).center());
         QTRY_COMPARE(window.depth(), 2);
         auto* page = qobject_cast<AnalyticsPage*>(window.currentPage());
@@ -654,12 +677,13 @@ private slots:
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
         const QString folder = tradeExportDir(documentsDir());
-        QVERIFY(folder.startsWith(test::throwAwayHome()));  // the test's own throw-away home
+        QVERIFY(folder.startsWith(test::throwAwayHome())); // the test's own throw-away home
         const QStringList files = QDir(folder).entryList({QStringLiteral("trades_*.csv")}, QDir::Files);
         QCOMPARE(files.size(), 1);
         const QString path = QDir(folder).filePath(files.first());
-        QCOMPARE(shownText, QStringLiteral("檔案已存到：\n") + QDir::toNativeSeparators(path)
-                                + QStringLiteral("\n\n可用 Excel 開啟研究。"));
+        QCOMPARE(shownText,
+                 QStringLiteral("檔案已存到：\n") + QDir::toNativeSeparators(path) +
+                     QStringLiteral("\n\n可用 Excel 開啟研究。"));
         QCOMPARE(opener.opened, QUrl::fromLocalFile(folder));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -676,7 +700,7 @@ private slots:
         const QString folder = tradeExportDir(documentsDir());
         QDir(folder).removeRecursively();
         QDir().mkpath(documentsDir());
-        QFile blocker(folder);  // a file where the folder should be
+        QFile blocker(folder); // a file where the folder should be
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QTest::mouseClick(screen.find<QToolButton>("exportButton"), Qt::LeftButton);

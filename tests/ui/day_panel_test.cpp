@@ -98,7 +98,10 @@ private:
 
     int swipeOffset(std::int64_t id) const { return list()->swipeOffset(list()->rowOf(id)); }
 
-    void clickCard(std::int64_t id) { QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, cardRect(id).center()); }
+    void clickCard(std::int64_t id)
+    {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, cardRect(id).center());
+    }
 
     // The card becomes the current one of the focused list, then gets the key.
     void keyOnCard(std::int64_t id, Qt::Key key)
@@ -333,9 +336,13 @@ private slots:
         QCOMPARE(day.caption, QString());
         // 10000 over a risk of (600 - 595) × 1000 is 2R; then stars, tags, targets and the image.
         QCOMPARE(day.metaTexts(),
-                 (QStringList{QStringLiteral("+2.0R"), QStringLiteral("★4"), QStringLiteral("突破"),
-                              QStringLiteral("追單"), QStringLiteral("我的錯"),
-                              QStringLiteral("TP 620/630 · SL 595"), QStringLiteral("image")}));
+                 (QStringList{QStringLiteral("+2.0R"),
+                              QStringLiteral("★4"),
+                              QStringLiteral("突破"),
+                              QStringLiteral("追單"),
+                              QStringLiteral("我的錯"),
+                              QStringLiteral("TP 620/630 · SL 595"),
+                              QStringLiteral("image")}));
         QCOMPARE(day.meta.at(2).colour, Colors::accent);
         QCOMPARE(day.meta.at(3).colour, Colors::loss);
 
@@ -583,8 +590,7 @@ private slots:
             QCOMPARE(detail->rowValue(QStringLiteral("已實現損益")), QString());
             QVERIFY(detail->rowValue(QStringLiteral("換算（TWD）")).startsWith(QStringLiteral("-NT$54,")));
             QVERIFY(detail->findChildren<ImageThumbnail*>().isEmpty());
-            QTest::mouseClick(detail->findChild<QPushButton*>(QStringLiteral("DetailClose")),
-                              Qt::LeftButton);
+            QTest::mouseClick(detail->findChild<QPushButton*>(QStringLiteral("DetailClose")), Qt::LeftButton);
         });
         _panel->openTrade(*stored(_buy));
         QTRY_VERIFY(*ran);
@@ -603,15 +609,14 @@ private slots:
 
         // A swipe past the threshold shows the red background, then asks; cancelling keeps the card.
         auto shown = std::make_shared<bool>(false);
-        auto cancelled =
-            onModal(QStringLiteral("ConfirmDeleteDialog"), [this, shown](QDialog* confirm) {
-                *shown = swipeOffset(_long) < 0;
-                QVERIFY(saveScreen(_window.get(), QStringLiteral("day_panel_swipe.png")));
-                for (QPushButton* button : confirm->findChildren<QPushButton*>()) {
-                    if (button->text() == QStringLiteral("取消"))
-                        QTest::mouseClick(button, Qt::LeftButton);
-                }
-            });
+        auto cancelled = onModal(QStringLiteral("ConfirmDeleteDialog"), [this, shown](QDialog* confirm) {
+            *shown = swipeOffset(_long) < 0;
+            QVERIFY(saveScreen(_window.get(), QStringLiteral("day_panel_swipe.png")));
+            for (QPushButton* button : confirm->findChildren<QPushButton*>()) {
+                if (button->text() == QStringLiteral("取消"))
+                    QTest::mouseClick(button, Qt::LeftButton);
+            }
+        });
         drag(list()->viewport(), from, from + swipe);
         QTRY_VERIFY(*cancelled);
         QVERIFY(*shown);
@@ -743,8 +748,13 @@ private slots:
         // The wheel zooms within its limits; a drag then pans instead of turning the page.
         ImagePage* image = viewer.page(2);
         QWheelEvent wheel(QPointF(image->rect().center()),
-                          QPointF(image->mapToGlobal(image->rect().center())), QPoint(), QPoint(0, 240),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                          QPointF(image->mapToGlobal(image->rect().center())),
+                          QPoint(),
+                          QPoint(0, 240),
+                          Qt::NoButton,
+                          Qt::NoModifier,
+                          Qt::NoScrollPhase,
+                          false);
         QApplication::sendEvent(image, &wheel);
         QVERIFY(image->zoom() > 1.5);
         drag(image, QPoint(image->width() / 2 + 100, 100), QPoint(image->width() / 2 - 100, 100));

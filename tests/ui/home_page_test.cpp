@@ -45,8 +45,7 @@ namespace {
 class FakeRates final : public QObject
 {
 public:
-    explicit FakeRates(bool serveRates)
-        : _serveRates(serveRates)
+    explicit FakeRates(bool serveRates) : _serveRates(serveRates)
     {
         _server.listen(QHostAddress::LocalHost);
         connect(&_server, &QTcpServer::newConnection, this, [this] {
@@ -56,9 +55,9 @@ public:
                         return;
                     const QByteArray body = R"({"result":"success","rates":{"USD":1,"TWD":32}})";
                     const QByteArray status = _serveRates ? "200 OK" : "500 Internal Server Error";
-                    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\n"
-                                  + "Content-Length: " + QByteArray::number(body.size())
-                                  + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\n" +
+                                  "Content-Length: " + QByteArray::number(body.size()) +
+                                  "\r\nConnection: close\r\n\r\n" + body);
                     socket->disconnectFromHost();
                 });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -96,11 +95,9 @@ struct Journal {
     int hashes = 0;
 
     explicit Journal(bool serveRates = true)
-        : db(std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("pennaro.sqlite"))))
-        , rates(serveRates)
-        , fx(rates.url(), std::chrono::milliseconds(5000))
-    {
-    }
+        : db(std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("pennaro.sqlite")))),
+          rates(serveRates), fx(rates.url(), std::chrono::milliseconds(5000))
+    {}
 
     // Two accounts (主帳戶 100000 TWD, 美股帳戶 5000 USD) and a month of trades:
     //   day 3: +1500 TWD (account 1) and -20 USD at 32 (account 2); day 5: +250 without closedAt;
@@ -134,13 +131,18 @@ struct Journal {
     {
         const bool usd = currency == QLatin1String("USD");
         const QDateTime opened(day, QTime(9, 30));
-        TradesCompanion trade = TradesCompanion::insert(
-            usd ? QStringLiteral("stock_us") : QStringLiteral("stock_tw"), usd ? QStringLiteral("AAPL")
-                                                                               : QStringLiteral("2330"),
-            QStringLiteral("10"), QStringLiteral("100"), currency, QStringLiteral("1000"), currency,
-            opened, usd ? QStringLiteral("32") : QStringLiteral("1"), usd ? QStringLiteral("1")
-                                                                        : QStringLiteral("0.03125"),
-            QString::number(++hashes).rightJustified(64, QLatin1Char('0')));
+        TradesCompanion trade =
+            TradesCompanion::insert(usd ? QStringLiteral("stock_us") : QStringLiteral("stock_tw"),
+                                    usd ? QStringLiteral("AAPL") : QStringLiteral("2330"),
+                                    QStringLiteral("10"),
+                                    QStringLiteral("100"),
+                                    currency,
+                                    QStringLiteral("1000"),
+                                    currency,
+                                    opened,
+                                    usd ? QStringLiteral("32") : QStringLiteral("1"),
+                                    usd ? QStringLiteral("1") : QStringLiteral("0.03125"),
+                                    QString::number(++hashes).rightJustified(64, QLatin1Char('0')));
         trade.accountId = account;
         trade.status = closed == Closed::stillOpen ? QStringLiteral("open") : QStringLiteral("closed");
         trade.direction = OptText(QStringLiteral("long"));
@@ -180,14 +182,14 @@ QColor colourAt(QWidget* widget, QPoint point)
 QColor overCard(QColor colour, double opacity)
 {
     const auto mix = [opacity](int top, int bottom) { return int(bottom + (top - bottom) * opacity + 0.5); };
-    return QColor(mix(colour.red(), Colors::card.red()), mix(colour.green(), Colors::card.green()),
+    return QColor(mix(colour.red(), Colors::card.red()),
+                  mix(colour.green(), Colors::card.green()),
                   mix(colour.blue(), Colors::card.blue()));
 }
 
 bool near(const QColor& a, const QColor& b)
 {
-    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3
-           && qAbs(a.blue() - b.blue()) <= 3;
+    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 && qAbs(a.blue() - b.blue()) <= 3;
 }
 
 // One home screen on a journal, in a main window of a given size.
@@ -195,8 +197,7 @@ struct Screen {
     MainWindow window;
     HomePage* page;
 
-    Screen(Journal& journal, QSize size = QSize(1280, 800))
-        : page(new HomePage(*journal.db, journal.fx))
+    Screen(Journal& journal, QSize size = QSize(1280, 800)) : page(new HomePage(*journal.db, journal.fx))
     {
         wireHomeDestinations(*page, *journal.db, journal.fx);
         window.setRootPage(page);
@@ -224,10 +225,7 @@ struct Screen {
     }
 };
 
-QString monthTitle(QDate month)
-{
-    return QStringLiteral("%1 年 %2 月").arg(month.year()).arg(month.month());
-}
+QString monthTitle(QDate month) { return QStringLiteral("%1 年 %2 月").arg(month.year()).arg(month.month()); }
 
 } // namespace
 
@@ -287,11 +285,11 @@ private slots:
 
         MonthCalendar* calendar = screen.calendar();
         QCOMPARE(calendar->totalText(3), QStringLiteral("+860"));
-        QCOMPARE(calendar->totalText(5), QStringLiteral("+250"));  // no closedAt: counts on its opening day
+        QCOMPARE(calendar->totalText(5), QStringLiteral("+250")); // no closedAt: counts on its opening day
         QCOMPARE(calendar->totalText(10), QStringLiteral("-800"));
-        QCOMPARE(calendar->totalText(12), QString());               // unmatched: no total
-        QCOMPARE(calendar->totalText(20), QStringLiteral("0"));     // a zero day is a gain day
-        QCOMPARE(calendar->totalText(6), QString());                // open positions add nothing
+        QCOMPARE(calendar->totalText(12), QString());           // unmatched: no total
+        QCOMPARE(calendar->totalText(20), QStringLiteral("0")); // a zero day is a gain day
+        QCOMPARE(calendar->totalText(6), QString());            // open positions add nothing
         QCOMPARE(screen.page->context().selectedDay, std::optional<QDate>(QDate::currentDate()));
 
         // Gain and loss days are tinted; days without a result are not.
@@ -351,9 +349,12 @@ private slots:
         QStringList titles;
         for (const MenuEntry& entry : menu->entries())
             titles << (entry.isDivider ? QStringLiteral("-") : entry.title);
-        QCOMPARE(titles, (QStringList{QStringLiteral("全部帳戶（2 個）"), QStringLiteral("主帳戶　TWD"),
-                                      QStringLiteral("美股帳戶　USD"), QStringLiteral("-"),
-                                      QStringLiteral("帳戶管理")}));
+        QCOMPARE(titles,
+                 (QStringList{QStringLiteral("全部帳戶（2 個）"),
+                              QStringLiteral("主帳戶　TWD"),
+                              QStringLiteral("美股帳戶　USD"),
+                              QStringLiteral("-"),
+                              QStringLiteral("帳戶管理")}));
         QVERIFY(menu->entries().first().checked);
         QTest::mouseClick(screen.chip(), Qt::LeftButton);
         QTRY_VERIFY(menu->isVisible());
@@ -388,7 +389,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
         QTRY_COMPARE(screen.retHint(), QStringLiteral("本金 NT$260,000.00"));
         MenuPopup* menu = screen.titleBar()->mainMenu();
-        QVERIFY(menu->entries().at(7).checked);  // "以 TWD 顯示"
+        QVERIFY(menu->entries().at(7).checked); // "以 TWD 顯示"
         screen.choose(menu, screen.titleBar()->menuButton(), QStringLiteral("usd"));
         // Each trade through its own fxToUsd: 1500 × 0.03125 − 20 on day 3.
         QCOMPARE(screen.result(), QStringLiteral("$9.69"));
@@ -413,8 +414,8 @@ private slots:
 
         // The US account's own capital of 5,000 in dollars, the currency both screens were given.
         const auto openFromMenu = [&screen](const char* value) {
-            screen.choose(screen.titleBar()->mainMenu(), screen.titleBar()->menuButton(),
-                          QString::fromLatin1(value));
+            screen.choose(
+                screen.titleBar()->mainMenu(), screen.titleBar()->menuButton(), QString::fromLatin1(value));
             return screen.window.currentPage();
         };
         auto* insights = qobject_cast<InsightsPage*>(openFromMenu("insights"));
@@ -444,13 +445,16 @@ private slots:
             if (entry.isDivider)
                 continue;
             titles << entry.title + QLatin1Char('|') + entry.subtitle;
-            QVERIFY2(entry.enabled, qPrintable(entry.value));  // every entry has its screen
+            QVERIFY2(entry.enabled, qPrintable(entry.value)); // every entry has its screen
         }
-        QCOMPARE(titles, (QStringList{QStringLiteral("統計分析|完整報表與圖表"),
-                                      QStringLiteral("洞察報告|告訴你哪裡在虧錢"),
-                                      QStringLiteral("風控中心|下單前先算部位"),
-                                      QStringLiteral("匯入 CSV|交易所／券商報表"), QStringLiteral("設定|費率、備份"),
-                                      QStringLiteral("以 TWD 顯示|"), QStringLiteral("以 USD 顯示|")}));
+        QCOMPARE(titles,
+                 (QStringList{QStringLiteral("統計分析|完整報表與圖表"),
+                              QStringLiteral("洞察報告|告訴你哪裡在虧錢"),
+                              QStringLiteral("風控中心|下單前先算部位"),
+                              QStringLiteral("匯入 CSV|交易所／券商報表"),
+                              QStringLiteral("設定|費率、備份"),
+                              QStringLiteral("以 TWD 顯示|"),
+                              QStringLiteral("以 USD 顯示|")}));
         MenuPopup* menu = screen.titleBar()->mainMenu();
         QTest::mouseClick(screen.titleBar()->menuButton(), Qt::LeftButton);
         QTRY_VERIFY(menu->isVisible());
@@ -569,7 +573,7 @@ private slots:
         Journal journal;
         journal.fill();
         journal.set(keys::displayCurrency, QStringLiteral(" EUR "));
-        journal.set(keys::selectedAccount, QStringLiteral("7"));  // an account since deleted
+        journal.set(keys::selectedAccount, QStringLiteral("7")); // an account since deleted
         journal.set(keys::riskDailyLossLimit, QStringLiteral("abc"));
         journal.set(keys::riskLossStreak, QStringLiteral(" 5 "));
         {
@@ -579,7 +583,7 @@ private slots:
             QCOMPARE(screen.page->context().displayCurrency, QStringLiteral("TWD"));
             QCOMPARE(screen.chip()->label(), QStringLiteral("全部帳戶"));
             QCOMPARE(screen.page->context().selectedAccount, QStringLiteral("all"));
-            QCOMPARE(screen.result(), QStringLiteral("NT$310.00"));  // nothing filtered out
+            QCOMPARE(screen.result(), QStringLiteral("NT$310.00")); // nothing filtered out
             QCOMPARE(screen.page->context().dailyLossLimit, 0.0);
             QCOMPARE(screen.page->context().lossStreakLimit, 5);
         }
@@ -703,7 +707,9 @@ private slots:
             // At the end of the page the day's list shows clear of the "新增交易" button.
             auto* add = screen.page->findChild<FloatingActionButton*>(QStringLiteral("addTradeButton"));
             QWidget* viewport = panel->list()->viewport();
-            const auto shown = [&] { return QRect(viewport->mapTo(&screen.window, QPoint()), viewport->size()); };
+            const auto shown = [&] {
+                return QRect(viewport->mapTo(&screen.window, QPoint()), viewport->size());
+            };
             const auto button = [&] { return QRect(add->mapTo(&screen.window, QPoint()), add->size()); };
             // Waited for, at the end again each time: on a loaded machine the last layout may come
             // after the scroll.

@@ -49,15 +49,14 @@ const QString kPnlStatement = QStringLiteral(
     "2024/03/11 09:45:00,2882,國泰金,買進,5000,45.2,46.1,642,691,3167,B1207\n");
 
 // Trade confirmations: one buy or sell per row, with a price but no realised result.
-const QString kConfirmations = QStringLiteral(
-    "成交時間,商品代號,買賣別,成交股數,成交價,手續費,交易稅,委託書號\n"
-    "2024-03-04 09:05:12,2330,買進,1000,580,826,0,A0001\n"
-    "2024-03-04 13:10:40,2330,賣出,1000,590,840,1770,A0002\n"
-    "2024-03-05 09:30:00,2454,買進,200,1010,287,0,A0003\n");
+const QString kConfirmations =
+    QStringLiteral("成交時間,商品代號,買賣別,成交股數,成交價,手續費,交易稅,委託書號\n"
+                   "2024-03-04 09:05:12,2330,買進,1000,580,826,0,A0001\n"
+                   "2024-03-04 13:10:40,2330,賣出,1000,590,840,1770,A0002\n"
+                   "2024-03-05 09:30:00,2454,買進,200,1010,287,0,A0003\n");
 
-const QString kCashFlow = QStringLiteral(
-    "Date(UTC),Type,Amount,Asset,Symbol,Transaction ID\n"
-    "2024-03-01 08:00:00,Funding Fee,-0.52,USDT,BTCUSDT,T1\n");
+const QString kCashFlow = QStringLiteral("Date(UTC),Type,Amount,Asset,Symbol,Transaction ID\n"
+                                         "2024-03-01 08:00:00,Funding Fee,-0.52,USDT,BTCUSDT,T1\n");
 
 QString screensDir()
 {
@@ -91,7 +90,7 @@ QString longStatement(int rows)
         QStringLiteral("Trade Time,Symbol,Side,Qty,Entry Price,Exit Price,Realized PnL,Order ID\n");
     for (int i = 0; i < rows; ++i) {
         const bool isShort = i % 3 == 0;
-        const int move = i * 37 % 900 - 300; // exit minus entry, in dollars
+        const int move = i * 37 % 900 - 300;               // exit minus entry, in dollars
         const int pnlCents = (isShort ? -move : move) * 5; // 0.05 BTC
         text += QStringLiteral("2024-01-%1 10:%2:00,BTCUSDT,%3,0.05,42000,%4,%5,ORD%6\n")
                     .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
@@ -106,8 +105,7 @@ QString longStatement(int rows)
 
 // One journal on a temporary file, a rates service that cannot reach anything, and a main window
 // with a placeholder home page under the import page.
-struct Harness
-{
+struct Harness {
     QTemporaryDir dir;
     AppDatabase db{dir.filePath(QStringLiteral("journal.sqlite"))};
     FxService fx{QUrl(QStringLiteral("http://127.0.0.1:1")), std::chrono::milliseconds(2000)};
@@ -207,10 +205,7 @@ private slots:
         buildDarkTheme(*qApp);
     }
 
-    void init()
-    {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("(?i)style ?sheet|no child")));
-    }
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("(?i)style ?sheet|no child"))); }
 
     void showsHelpUntilAFileIsLoaded()
     {
@@ -220,8 +215,9 @@ private slots:
         auto* button = child<QPushButton>(page, QStringLiteral("fileButton"));
         QCOMPARE(button->text(), QStringLiteral("選擇 CSV 檔案"));
         QVERIFY(child<QLabel>(page, QStringLiteral("helpText"))->isVisible());
-        QVERIFY(child<QLabel>(page, QStringLiteral("helpText"))->text().startsWith(
-            QStringLiteral("支援任何交易所／券商匯出的 CSV。\n")));
+        QVERIFY(child<QLabel>(page, QStringLiteral("helpText"))
+                    ->text()
+                    .startsWith(QStringLiteral("支援任何交易所／券商匯出的 CSV。\n")));
         QVERIFY(!child<QPushButton>(page, QStringLiteral("importButton"))->isVisible());
         saveScreen(h.window.grab(), QStringLiteral("import_no_file.png"));
 
@@ -275,13 +271,14 @@ private slots:
         QVERIFY(!notices->isError());
         QCOMPARE(notices->text(), QStringLiteral("• 偵測到多個費用欄，匯入時會相加：手續費 + 交易稅"));
 
-        QCOMPARE(previewLines(page), (QStringList{
-                                         QStringLiteral("✓ 03/04 09:12  2330  做多 1000 · 損益 17866"),
-                                         QStringLiteral("✓ 03/05 10:41  2317  做空 2000 · 損益 3267"),
-                                         QStringLiteral("✓ 03/06 11:02  2454  做多 200 · 損益 -6163"),
-                                         QStringLiteral("✕ 數量無法解析"),
-                                         QStringLiteral("✓ 03/08 13:24  2603  做多 3000 · 損益 13482"),
-                                     }));
+        QCOMPARE(previewLines(page),
+                 (QStringList{
+                     QStringLiteral("✓ 03/04 09:12  2330  做多 1000 · 損益 17866"),
+                     QStringLiteral("✓ 03/05 10:41  2317  做空 2000 · 損益 3267"),
+                     QStringLiteral("✓ 03/06 11:02  2454  做多 200 · 損益 -6163"),
+                     QStringLiteral("✕ 數量無法解析"),
+                     QStringLiteral("✓ 03/08 13:24  2603  做多 3000 · 損益 13482"),
+                 }));
         const auto labels = page->findChildren<QLabel*>(QStringLiteral("previewLine"));
         QCOMPARE(labels[3]->property("variant").toString(), QStringLiteral("loss"));
         QVERIFY(labels[0]->property("variant").toString().isEmpty());
@@ -330,11 +327,12 @@ private slots:
         QCOMPARE(shownColumn(page, QStringLiteral("side")), QStringLiteral("買賣別"));
         // The manual change is gone with the new guess.
         QCOMPARE(shownColumn(page, QStringLiteral("symbol")), QStringLiteral("商品代號"));
-        QCOMPARE(previewLines(page), (QStringList{
-                                         QStringLiteral("✓ 03/04 09:05  2330  買進 1000 @ 580"),
-                                         QStringLiteral("✓ 03/04 13:10  2330  賣出 1000 @ 590"),
-                                         QStringLiteral("✓ 03/05 09:30  2454  買進 200 @ 1010"),
-                                     }));
+        QCOMPARE(previewLines(page),
+                 (QStringList{
+                     QStringLiteral("✓ 03/04 09:05  2330  買進 1000 @ 580"),
+                     QStringLiteral("✓ 03/04 13:10  2330  賣出 1000 @ 590"),
+                     QStringLiteral("✓ 03/05 09:30  2454  買進 200 @ 1010"),
+                 }));
         settle();
         saveScreen(h.window.grab(), QStringLiteral("import_single_mode.png"));
 
@@ -359,7 +357,8 @@ private slots:
 
         // Without a realised result the two prices are the details.
         mappingCombo(page, QStringLiteral("realizedPnl"))->setCurrentIndex(0);
-        QCOMPARE(previewLines(page).first(), QStringLiteral("✓ 03/04 09:12  台積電  做多 1000 · 進 690 → 出 712"));
+        QCOMPARE(previewLines(page).first(),
+                 QStringLiteral("✓ 03/04 09:12  台積電  做多 1000 · 進 690 → 出 712"));
         // The dividend line now lacks both its quantity and a result: its first failure shows.
         QCOMPARE(previewLines(page)[3], QStringLiteral("✕ 數量無法解析"));
     }
@@ -378,8 +377,9 @@ private slots:
         saveScreen(h.window.grab(), QStringLiteral("import_cash_flow.png"));
 
         // A file with nothing to explain shows no card; a blank header reads as its column number.
-        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("plain.csv"),
-                               QStringLiteral("Date,Symbol,Qty,Realized PnL,\n2024-01-02,AAPL,1,5,x\n")))));
+        QVERIFY(loaded(page->loadFile(
+            h.write(QStringLiteral("plain.csv"),
+                    QStringLiteral("Date,Symbol,Qty,Realized PnL,\n2024-01-02,AAPL,1,5,x\n")))));
         QVERIFY(!notices->isVisible());
         QCOMPARE(mappingCombo(page, QStringLiteral("fee"))->itemText(5), QStringLiteral("欄4"));
     }
@@ -423,8 +423,12 @@ private slots:
             refs.append(trade.sourceRef.value_or(QString()));
         }
         refs.sort();
-        QCOMPARE(refs, (QStringList{QStringLiteral("B1203"), QStringLiteral("B1204"), QStringLiteral("B1205"),
-                                    QStringLiteral("B1206"), QStringLiteral("B1207")}));
+        QCOMPARE(refs,
+                 (QStringList{QStringLiteral("B1203"),
+                              QStringLiteral("B1204"),
+                              QStringLiteral("B1205"),
+                              QStringLiteral("B1206"),
+                              QStringLiteral("B1207")}));
 
         // "好" is a proper button; it closes the dialog, and with rows stored the page closes too.
         auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("summaryOk"));
@@ -461,7 +465,8 @@ private slots:
             child<QCheckBox>(page, QStringLiteral("roundTripSwitch"))->click();
             QTest::mouseClick(child<QPushButton>(page, QStringLiteral("importButton")), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 30000);
-            QCOMPARE(summaryOf(summaryDialog(page)), QStringLiteral("成功匯入：3 筆\n重複略過：0 筆\n無法解析：0 筆"));
+            QCOMPARE(summaryOf(summaryDialog(page)),
+                     QStringLiteral("成功匯入：3 筆\n重複略過：0 筆\n無法解析：0 筆"));
             summaryDialog(page)->accept();
             QTRY_VERIFY(page.isNull());
             const QList<Trade> trades = h.db.getTrades().result();
@@ -479,7 +484,8 @@ private slots:
     {
         Harness h;
         const QPointer<ImportPage> page = h.open();
-        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("empty.csv"), QStringLiteral("成交時間,商品代號,成交股數\n,, \n")))));
+        QVERIFY(loaded(page->loadFile(
+            h.write(QStringLiteral("empty.csv"), QStringLiteral("成交時間,商品代號,成交股數\n,, \n")))));
         QCOMPARE(child<QLabel>(page, QStringLiteral("rowCount"))->text(), QStringLiteral("共 0 列資料"));
         QVERIFY(previewLines(page).isEmpty());
         auto* button = child<QPushButton>(page, QStringLiteral("importButton"));
@@ -582,7 +588,8 @@ private slots:
         Harness h;
         const QPointer<ImportPage> page = h.open();
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
-        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("binance_futures_trades.csv"), longStatement(20000)))));
+        QVERIFY(loaded(
+            page->loadFile(h.write(QStringLiteral("binance_futures_trades.csv"), longStatement(20000)))));
         QCOMPARE(child<QLabel>(page, QStringLiteral("rowCount"))->text(), QStringLiteral("共 20000 列資料"));
 
         // The worker waits on a gate, so the run cannot end before the screen has been looked at.
@@ -624,7 +631,8 @@ private slots:
         Harness h;
         const QPointer<ImportPage> page = h.open();
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
-        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("binance_futures_trades.csv"), longStatement(4500)))));
+        QVERIFY(loaded(
+            page->loadFile(h.write(QStringLiteral("binance_futures_trades.csv"), longStatement(4500)))));
 
         test::WorkerGate gate(h.db);
         auto* button = child<QPushButton>(page, QStringLiteral("importButton"));

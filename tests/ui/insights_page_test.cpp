@@ -37,7 +37,9 @@ void fillRich(AppDatabase& db, bool exits)
         RoundTrip trip;
         const int day = 1 + i % 28;
         trip.opened = at(2 + i / 28, day, 9 + i % 4);
-        trip.symbol = QStringList{QStringLiteral("2330"), QStringLiteral("2317"), QStringLiteral("2454"),
+        trip.symbol = QStringList{QStringLiteral("2330"),
+                                  QStringLiteral("2317"),
+                                  QStringLiteral("2454"),
                                   QStringLiteral("0050")}[i % 4];
         trip.stop = "95";
         switch (i % 5) {
@@ -77,8 +79,8 @@ private:
     ScreenOnJournal _journal;
     InsightsPage* _page = nullptr;
 
-    void open(const QString& currency = QStringLiteral("TWD"),
-              const QString& account = QStringLiteral("all"), QSize size = QSize(1100, 900))
+    void open(const QString& currency = QStringLiteral("TWD"), const QString& account = QStringLiteral("all"),
+              QSize size = QSize(1100, 900))
     {
         _page = new InsightsPage(_journal.db(), currency, account);
         QVERIFY(_journal.show(_page, size));
@@ -202,9 +204,10 @@ private slots:
 
         HealthCard* health = _page->healthCard();
         QCOMPARE(health->totalText(), format::fixed(view.health.total, 0));
-        QCOMPARE(health->totalColour(), view.health.total >= 70   ? Colors::profit
-                                        : view.health.total >= 45 ? Colors::caution
-                                                                  : Colors::loss);
+        QCOMPARE(health->totalColour(),
+                 view.health.total >= 70   ? Colors::profit
+                 : view.health.total >= 45 ? Colors::caution
+                                           : Colors::loss);
         QCOMPARE(health->componentTexts().size(), 6);
         QCOMPARE(_page->findChild<RadarChart*>()->scores(), view.health.components);
 
@@ -219,9 +222,9 @@ private slots:
             return format::money(value, QStringLiteral("TWD"), 0);
         };
         QCOMPARE(cost->ratioText()->text(), format::fixed(*view.costs.costRatio() * 100, 1) + u'%');
-        QCOMPARE(cost->grossText()->text(), QStringLiteral("毛利 ") + money(view.costs.grossBeforeCosts)
-                                                + QStringLiteral(" → 扣掉成本後實際入袋 ")
-                                                + money(view.costs.netPnl));
+        QCOMPARE(cost->grossText()->text(),
+                 QStringLiteral("毛利 ") + money(view.costs.grossBeforeCosts) +
+                     QStringLiteral(" → 扣掉成本後實際入袋 ") + money(view.costs.netPnl));
 
         ExitCard* exit = _page->exitCard();
         QVERIFY(exit->isVisible());
@@ -259,8 +262,10 @@ private slots:
         settle();
         QCOMPARE(_page->costCard()->total()->value(),
                  format::money(expected(QStringLiteral("TWD"), QStringLiteral("all")).costs.totalCost(),
-                               QStringLiteral("TWD"), 0));
-        QCOMPARE(_page->exitCard()->sampleText()->text(), QStringLiteral("樣本 40 筆（有填進場後最高／最低價的交易）"));
+                               QStringLiteral("TWD"),
+                               0));
+        QCOMPARE(_page->exitCard()->sampleText()->text(),
+                 QStringLiteral("樣本 40 筆（有填進場後最高／最低價的交易）"));
     }
 
     void withoutExitSamplesTheExitCardStaysAway()

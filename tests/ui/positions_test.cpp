@@ -47,9 +47,8 @@ public:
                     if (!socket->readAll().contains("\r\n\r\n"))
                         return;
                     const QByteArray body = R"({"result":"success","rates":{"USD":1,"TWD":32}})";
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n"
-                                  + body);
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
                     socket->disconnectFromHost();
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -165,7 +164,6 @@ private:
         QVERIFY(waitUntil([&] { return _deliveries > before; }));
         layOut();
     }
-
 
     // Opens the capital dialog and runs act on it (or expects none when act is empty); returns
     // whether onSaved ran once everything settled.
@@ -399,9 +397,9 @@ private slots:
         const Trade ethereum = *stored(_short);
         const auto estimateFor = [&ethereum](const char* price) {
             const TradesCompanion row = buildCloseCompanion(dec(price), ethereum, TaxCalculator());
-            return QStringLiteral("預估已實現損益：")
-                   + format::fixed(*Decimal::parse(QStringView(*row.realizedPnl.value())), 2)
-                   + QStringLiteral(" USDT");
+            return QStringLiteral("預估已實現損益：") +
+                   format::fixed(*Decimal::parse(QStringView(*row.realizedPnl.value())), 2) +
+                   QStringLiteral(" USDT");
         };
         auto refused = onModal(QStringLiteral("CloseAtPriceDialog"), [&](QDialog* dialog) {
             QCOMPARE(dialog->windowTitle(), QStringLiteral("ETHUSDT 平倉"));
@@ -577,14 +575,17 @@ private slots:
         _context.fx = _fx.get();
         // Text that is not an amount keeps the dialog open with the message under the field.
         QVERIFY(!capital([](QDialog* dialog) {
-            for (const QString& typed : {QStringLiteral("三十萬"), QStringLiteral("abc"),
-                                         QStringLiteral("1,000,000"), QStringLiteral("-5")}) {
+            for (const QString& typed : {QStringLiteral("三十萬"),
+                                         QStringLiteral("abc"),
+                                         QStringLiteral("1,000,000"),
+                                         QStringLiteral("-5")}) {
                 typeAndSave(dialog, typed);
                 QVERIFY(dialog->isVisible());
                 auto* problem = dialog->findChild<QLabel*>(QStringLiteral("FieldError"));
                 QVERIFY(problem->isVisible());
-                QCOMPARE(problem->text(), typed == QStringLiteral("-5") ? QStringLiteral("本金不可為負數")
-                                                                        : QStringLiteral("金額格式看不懂，請只填數字"));
+                QCOMPARE(problem->text(),
+                         typed == QStringLiteral("-5") ? QStringLiteral("本金不可為負數")
+                                                       : QStringLiteral("金額格式看不懂，請只填數字"));
             }
             QVERIFY(saveScreen(dialog, QStringLiteral("capital_dialog_refused.png")));
             QTest::keyClick(dialog, Qt::Key_Escape);
@@ -658,7 +659,8 @@ private slots:
         }
         // A losing trade of yesterday does not extend today's streak.
         context.lossStreakLimit = 2;
-        QVERIFY(!riskBannerTexts(context, QList<Trade>{todays("-1", 5, today), todays("-1", 86000, yesterday)}, now)
+        QVERIFY(!riskBannerTexts(
+                     context, QList<Trade>{todays("-1", 5, today), todays("-1", 86000, yesterday)}, now)
                      .lossStreak);
     }
 

@@ -104,8 +104,9 @@ private slots:
         QCOMPARE(weekLines.at(1), QStringLiteral("3/4 – 3/6"));
         QCOMPARE(weekLines.at(2), money(week.stats.netPnl));
         const QString sign = difference.sign() >= 0 ? QStringLiteral("+") : QString();
-        QCOMPARE(weekLines.at(3), QStringLiteral("較上週（") + money(report.lastWeek.stats.netPnl)
-                                      + QStringLiteral("）") + sign + money(difference));
+        QCOMPARE(weekLines.at(3),
+                 QStringLiteral("較上週（") + money(report.lastWeek.stats.netPnl) + QStringLiteral("）") +
+                     sign + money(difference));
         QCOMPARE(weekLines.at(4), QStringLiteral("筆數 4"));
         QCOMPARE(weekLines.at(5), QStringLiteral("勝率 50.0%"));
         QCOMPARE(weekLines.at(6), QStringLiteral("獲利因子 ") + format::fixed(week.stats.profitFactor, 2));
@@ -114,16 +115,19 @@ private slots:
         // The first of the two equal best results, by close time.
         QCOMPARE(weekLines.at(9), QStringLiteral("🏆 最佳 2330 ") + money(week.bestValue));
         QCOMPARE(weekLines.at(10), QStringLiteral("💥 最差 2454 ") + money(week.worstValue));
-        QVERIFY(_page->weekCard()->findChild<QLabel*>(QStringLiteral("worstValue"))->styleSheet().contains(
-            cssColor(Colors::loss)));
+        QVERIFY(_page->weekCard()
+                    ->findChild<QLabel*>(QStringLiteral("worstValue"))
+                    ->styleSheet()
+                    .contains(cssColor(Colors::loss)));
         QCOMPARE(weekLines.at(11), QStringLiteral("犯的錯： 追單 ×3 凹單 ×1"));
 
         const QStringList monthLines = _page->monthCard()->lines();
         QCOMPARE(monthLines.at(0), QStringLiteral("本月月報"));
         QCOMPARE(monthLines.at(1), QStringLiteral("2024/3"));
         QCOMPARE(monthLines.at(2), money(report.thisMonth.stats.netPnl));
-        QVERIFY(monthLines.at(3).startsWith(QStringLiteral("較上月（") + money(report.lastMonth.stats.netPnl)));
-        QCOMPARE(monthLines.at(4), QStringLiteral("筆數 5"));  // this week's four and Sunday 3 March
+        QVERIFY(
+            monthLines.at(3).startsWith(QStringLiteral("較上月（") + money(report.lastMonth.stats.netPnl)));
+        QCOMPARE(monthLines.at(4), QStringLiteral("筆數 5")); // this week's four and Sunday 3 March
         // Equal counts in the order first met: 過度交易 on Sunday 3 March, before this week's 凹單.
         QCOMPARE(monthLines.last(), QStringLiteral("犯的錯： 追單 ×3 過度交易 ×1 凹單 ×1"));
 
@@ -157,8 +161,10 @@ private slots:
         open(at(3, 4, 8), QStringLiteral("USD"), QStringLiteral("all"), QSize(720, 800));
 
         const QStringList weekLines = _page->weekCard()->lines();
-        QCOMPARE(weekLines, (QStringList{QStringLiteral("本週週報"), QStringLiteral("3/4 – 3/4"),
-                                         QStringLiteral("這段期間沒有已平倉交易")}));
+        QCOMPARE(weekLines,
+                 (QStringList{QStringLiteral("本週週報"),
+                              QStringLiteral("3/4 – 3/4"),
+                              QStringLiteral("這段期間沒有已平倉交易")}));
         const QStringList monthLines = _page->monthCard()->lines();
         QCOMPARE(monthLines.at(1), QStringLiteral("2024/3"));
         QVERIFY(monthLines.at(2).startsWith(u'$'));

@@ -30,8 +30,8 @@ private:
     ScreenOnJournal _journal;
     RiskPage* _page = nullptr;
 
-    void open(const QString& currency = QStringLiteral("TWD"),
-              const QString& account = QStringLiteral("all"), QSize size = QSize(1100, 1000))
+    void open(const QString& currency = QStringLiteral("TWD"), const QString& account = QStringLiteral("all"),
+              QSize size = QSize(1100, 1000))
     {
         _page = new RiskPage(_journal.db(), currency, account);
         QVERIFY(_journal.show(_page, size));
@@ -62,8 +62,12 @@ private:
     QStringList figures() const
     {
         QStringList list;
-        for (const Figure figure : {Figure::riskPerUnit, Figure::riskBudget, Figure::quantity,
-                                    Figure::actualRisk, Figure::entryTotal, Figure::roundTripFee})
+        for (const Figure figure : {Figure::riskPerUnit,
+                                    Figure::riskBudget,
+                                    Figure::quantity,
+                                    Figure::actualRisk,
+                                    Figure::entryTotal,
+                                    Figure::roundTripFee})
             list << _page->figureText(figure);
         return list;
     }
@@ -76,8 +80,14 @@ private slots:
     void fieldsStartWithTheirInitialTexts()
     {
         open();
-        const QStringList initial{QString(), QStringLiteral("1"), QString(), QString(), QStringLiteral("1"),
-                                  QStringLiteral("0.1425"), QStringLiteral("0.6"), QStringLiteral("20")};
+        const QStringList initial{QString(),
+                                  QStringLiteral("1"),
+                                  QString(),
+                                  QString(),
+                                  QStringLiteral("1"),
+                                  QStringLiteral("0.1425"),
+                                  QStringLiteral("0.6"),
+                                  QStringLiteral("20")};
         for (int i = 0; i < 8; ++i)
             QCOMPARE(_page->field(Field(i))->text(), initial.at(i));
         // No capital, no prices: nothing is sized, each blank field says what it needs, and the stress
@@ -89,7 +99,8 @@ private slots:
         QCOMPARE(_page->noteText(Field::entry), QStringLiteral("請輸入進場價"));
         QCOMPARE(_page->noteText(Field::stop), QStringLiteral("請輸入停損價"));
         QVERIFY(_page->noteIsProblem(Field::entry));
-        QCOMPARE(_page->noteText(Field::riskPct), QStringLiteral("停損被打到時虧掉本金的幾 %，不是下單金額佔比"));
+        QCOMPARE(_page->noteText(Field::riskPct),
+                 QStringLiteral("停損被打到時虧掉本金的幾 %，不是下單金額佔比"));
         QVERIFY(!_page->noteIsProblem(Field::riskPct));
         QVERIFY(!_page->stressTable()->showsTable());
         QCOMPARE(_page->stressTable()->promptText(), QStringLiteral("請先在上方填入帳戶淨值"));
@@ -100,19 +111,23 @@ private slots:
     {
         open();
         fillExample();
-        QCOMPARE(figures(), (QStringList{QStringLiteral("NT$5"), QStringLiteral("NT$10,000"),
-                                         QStringLiteral("2000"), QStringLiteral("NT$10,000"),
-                                         QStringLiteral("NT$200,000"), QStringLiteral("NT$342")}));
+        QCOMPARE(figures(),
+                 (QStringList{QStringLiteral("NT$5"),
+                              QStringLiteral("NT$10,000"),
+                              QStringLiteral("2000"),
+                              QStringLiteral("NT$10,000"),
+                              QStringLiteral("NT$200,000"),
+                              QStringLiteral("NT$342")}));
         QCOMPARE(_page->verdictText(), QStringLiteral("手續費佔風險預算 3.4%，合理"));
         QVERIFY(!_page->verdictIsWarning());
 
         StressTable* table = _page->stressTable();
         QVERIFY(table->showsTable());
-        QCOMPARE(table->cellText(1, 5), QStringLiteral("904,382"));  // 1 % risk, 10 losses
+        QCOMPARE(table->cellText(1, 5), QStringLiteral("904,382")); // 1 % risk, 10 losses
         QCOMPARE(table->cellColour(1, 5), Colors::profit);
-        QCOMPARE(table->cellText(5, 7), QStringLiteral("358,486"));  // 5 %, 20 losses
+        QCOMPARE(table->cellText(5, 7), QStringLiteral("358,486")); // 5 %, 20 losses
         QCOMPARE(table->cellColour(5, 7), Colors::loss);
-        QCOMPARE(table->cellColour(3, 7), Colors::caution);  // 2 %, 20 losses: 0.668
+        QCOMPARE(table->cellColour(3, 7), Colors::caution); // 2 %, 20 losses: 0.668
         QCOMPARE(table->cellText(0, 0), QStringLiteral("995,000"));
         settleLayout();
         QVERIFY(saveScreen(_journal.window(), QStringLiteral("risk_worked_example_wide.png")));
@@ -216,9 +231,13 @@ private slots:
         _page->field(Field::capital)->setText(QStringLiteral("１００００００"));
         _page->field(Field::entry)->setText(QStringLiteral("１００．０"));
         _page->field(Field::stop)->setText(QStringLiteral("９５"));
-        QCOMPARE(figures(), (QStringList{QStringLiteral("NT$5"), QStringLiteral("NT$10,000"),
-                                         QStringLiteral("2000"), QStringLiteral("NT$10,000"),
-                                         QStringLiteral("NT$200,000"), QStringLiteral("NT$342")}));
+        QCOMPARE(figures(),
+                 (QStringList{QStringLiteral("NT$5"),
+                              QStringLiteral("NT$10,000"),
+                              QStringLiteral("2000"),
+                              QStringLiteral("NT$10,000"),
+                              QStringLiteral("NT$200,000"),
+                              QStringLiteral("NT$342")}));
         _page->field(Field::entry)->setText(QStringLiteral("１２３"));
         _page->field(Field::stop)->setText(QStringLiteral("－１２３"));
         QCOMPARE(_page->figureText(Figure::riskPerUnit), QStringLiteral("NT$246"));

@@ -29,7 +29,8 @@
 namespace pennaro::test {
 
 // Runs the event loop until the future is done, so continuations on this thread run too.
-template <class T> T await(QFuture<T> future)
+template <class T>
+T await(QFuture<T> future)
 {
     QDeadlineTimer limit(20000);
     while (!future.isFinished() && !limit.hasExpired())
@@ -42,7 +43,8 @@ template <class T> T await(QFuture<T> future)
 // Holds the database worker on a task of its own until opened (at the latest when the gate goes),
 // so that what a screen shows while its database work runs can be looked at: otherwise, on a busy
 // machine, the work may be done before the screen is looked at.
-class WorkerGate {
+class WorkerGate
+{
 public:
     explicit WorkerGate(AppDatabase& db)
     {
@@ -111,12 +113,12 @@ inline std::shared_ptr<bool> onModal(const QString& objectName, std::function<vo
 // A horizontal mouse drag on a widget from one point to another, in a few steps.
 inline void drag(QWidget* widget, QPoint from, QPoint to)
 {
-    const auto send = [widget](QEvent::Type type, QPoint at, Qt::MouseButton button,
-                               Qt::MouseButtons buttons) {
-        QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons,
-                          Qt::NoModifier);
-        QApplication::sendEvent(widget, &event);
-    };
+    const auto send =
+        [widget](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent event(
+                type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(widget, &event);
+        };
     send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
     constexpr int steps = 6;
     for (int i = 1; i <= steps; ++i)
@@ -146,16 +148,10 @@ inline QString snackText(QWidget* window)
     return {};
 }
 
-inline QString optText(const std::optional<QString>& text)
-{
-    return text ? *text : QStringLiteral("<null>");
-}
+inline QString optText(const std::optional<QString>& text) { return text ? *text : QStringLiteral("<null>"); }
 
 // The throw-away home the test mains set up (HOME; on Windows QDir::homePath() does not follow it).
-inline QString throwAwayHome()
-{
-    return QDir::fromNativeSeparators(qEnvironmentVariable("HOME"));
-}
+inline QString throwAwayHome() { return QDir::fromNativeSeparators(qEnvironmentVariable("HOME")); }
 
 // The test program's arguments, with QtTest's fault handler left out when
 // PENNARO_TEST_NO_CRASH_HANDLER is set (scripts/windows-test sets it): under Wine, with that handler
@@ -174,7 +170,8 @@ inline QStringList testArguments(int argc, char** argv)
 // The main of a screen test whose screen writes into the documents folder (images, exports): HOME,
 // and so that folder, point at a throw-away folder for the run. setUp prepares the application
 // further after its dark theme.
-template <class Test> int runInThrowAwayHome(int argc, char** argv, void (*setUp)(QApplication&) = nullptr)
+template <class Test>
+int runInThrowAwayHome(int argc, char** argv, void (*setUp)(QApplication&) = nullptr)
 {
     useTheMachineZone();
     QTemporaryDir home;
@@ -196,18 +193,18 @@ template <class Test> int runInThrowAwayHome(int argc, char** argv, void (*setUp
 
 // The main of a screen test whose screens may write files: everything (database, images) goes below
 // a throw-away home folder, and QStandardPaths runs in test mode.
-#define PENNARO_SCREEN_TEST_MAIN(TestClass)                                                               \
-    int main(int argc, char** argv)                                                                       \
-    {                                                                                                     \
-        pennaro::test::useTheMachineZone();                                                               \
-        QTemporaryDir home;                                                                               \
-        qputenv("HOME", home.path().toUtf8());                                                            \
-        qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toUtf8());       \
-        qunsetenv("XDG_DOCUMENTS_DIR");                                                                   \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                               \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                                                      \
-        QStandardPaths::setTestModeEnabled(true);                                                         \
-        QApplication app(argc, argv);                                                                     \
-        TestClass test;                                                                                   \
-        return QTest::qExec(&test, pennaro::test::testArguments(argc, argv));                             \
+#define PENNARO_SCREEN_TEST_MAIN(TestClass)                                                         \
+    int main(int argc, char** argv)                                                                 \
+    {                                                                                               \
+        pennaro::test::useTheMachineZone();                                                         \
+        QTemporaryDir home;                                                                         \
+        qputenv("HOME", home.path().toUtf8());                                                      \
+        qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toUtf8()); \
+        qunsetenv("XDG_DOCUMENTS_DIR");                                                             \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                         \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                                \
+        QStandardPaths::setTestModeEnabled(true);                                                   \
+        QApplication app(argc, argv);                                                               \
+        TestClass test;                                                                             \
+        return QTest::qExec(&test, pennaro::test::testArguments(argc, argv));                       \
     }

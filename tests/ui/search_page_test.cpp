@@ -31,11 +31,11 @@ struct Spec {
     const char* symbol;
     qint64 hoursAgo;
     const char* status;
-    const char* pnl = nullptr;     // in the quote currency
+    const char* pnl = nullptr; // in the quote currency
     const char* toTwd = "1";
     const char* toUsd = "0.03125";
     const char* note = nullptr;
-    const char* strategies = nullptr;  // stored JSON
+    const char* strategies = nullptr; // stored JSON
     const char* mistakes = nullptr;
     std::int64_t account = 1;
 };
@@ -56,10 +56,18 @@ struct Harness {
     std::int64_t add(const Spec& s)
     {
         const QDateTime opened = QDateTime::currentDateTime().addSecs(-s.hoursAgo * 3600);
-        TradesCompanion trade = TradesCompanion::insert(
-            QString::fromLatin1(s.asset), QString::fromUtf8(s.symbol), QStringLiteral("1"), QStringLiteral("100"),
-            QStringLiteral("TWD"), QStringLiteral("100"), QStringLiteral("TWD"), opened, QString::fromLatin1(s.toTwd),
-            QString::fromLatin1(s.toUsd), QString::number(++hashes).rightJustified(64, QLatin1Char('0')));
+        TradesCompanion trade =
+            TradesCompanion::insert(QString::fromLatin1(s.asset),
+                                    QString::fromUtf8(s.symbol),
+                                    QStringLiteral("1"),
+                                    QStringLiteral("100"),
+                                    QStringLiteral("TWD"),
+                                    QStringLiteral("100"),
+                                    QStringLiteral("TWD"),
+                                    opened,
+                                    QString::fromLatin1(s.toTwd),
+                                    QString::fromLatin1(s.toUsd),
+                                    QString::number(++hashes).rightJustified(64, QLatin1Char('0')));
         trade.status = QString::fromLatin1(s.status);
         trade.realizedPnl = s.pnl ? OptText(QString::fromLatin1(s.pnl)) : OptText();
         trade.closedAt = s.pnl ? OptDateTime(opened.addSecs(1800)) : OptDateTime();
@@ -84,7 +92,8 @@ struct Harness {
         add({"metal", "XAUUSD", 2400, "closed", "-10", "32", "1"});
     }
 
-    SearchPage* open(const QString& currency = QStringLiteral("TWD"), const QString& account = QStringLiteral("all"))
+    SearchPage* open(const QString& currency = QStringLiteral("TWD"),
+                     const QString& account = QStringLiteral("all"))
     {
         auto* page = new SearchPage(db, fx, currency, account);
         window.pushPage(page);
@@ -110,10 +119,7 @@ TagChip* chip(SearchPage* page, const QString& label)
     return nullptr;
 }
 
-void click(QWidget* widget)
-{
-    QTest::mouseClick(widget, Qt::LeftButton);
-}
+void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
 void type(SearchPage* page, const QString& text)
 {
@@ -145,22 +151,35 @@ private slots:
         h.fill();
         SearchPage* page = h.open();
         QTRY_COMPARE(page->results()->rowCount(), 8);
-        QCOMPARE(symbols(page), (QStringList{"2330", "0050", "BTCUSDT", "ODD", "AAPL", "TXF", "EURUSD", "XAUUSD"}));
+        QCOMPARE(symbols(page),
+                 (QStringList{"2330", "0050", "BTCUSDT", "ODD", "AAPL", "TXF", "EURUSD", "XAUUSD"}));
         QCOMPARE(page->countText(), QStringLiteral("8 筆結果"));
         // 1500 + 200 − 50 × 32 + 100 + 30 × 32 − 10 × 32; the open and pending trades add nothing.
         QCOMPARE(page->totalText(), QStringLiteral("合計 NT$840.00"));
-        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("resultTotal"))->palette().color(QPalette::WindowText),
-                 QColor(Colors::profit));
+        QCOMPARE(
+            page->findChild<QLabel*>(QStringLiteral("resultTotal"))->palette().color(QPalette::WindowText),
+            QColor(Colors::profit));
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("pageTitle"))->text(), QStringLiteral("搜尋交易"));
-        QCOMPARE(page->queryField()->placeholderText(), QStringLiteral("搜尋商品代碼、策略、錯誤標籤、筆記…"));
+        QCOMPARE(page->queryField()->placeholderText(),
+                 QStringLiteral("搜尋商品代碼、策略、錯誤標籤、筆記…"));
         QTRY_COMPARE(QApplication::focusWidget(), page->queryField());
         QVERIFY(chip(page, QStringLiteral("全部"))->isChecked());
         QVERIFY(chip(page, QStringLiteral("全部時間"))->isChecked());
         QStringList labels;
         for (TagChip* c : page->chips())
             labels << c->text();
-        QCOMPARE(labels, (QStringList{"全部", "台股", "台指期", "美股", "加密貨幣", "外匯", "貴金屬", "全部時間",
-                                      "近 7 天", "近 30 天", "近 90 天"}));
+        QCOMPARE(labels,
+                 (QStringList{"全部",
+                              "台股",
+                              "台指期",
+                              "美股",
+                              "加密貨幣",
+                              "外匯",
+                              "貴金屬",
+                              "全部時間",
+                              "近 7 天",
+                              "近 30 天",
+                              "近 90 天"}));
 
         // Each row: its second line, its result or status, and the asset label (an unknown code reads
         // as crypto).
@@ -191,8 +210,9 @@ private slots:
         QCOMPARE(symbols(page), (QStringList{"BTCUSDT", "AAPL"}));
         QCOMPARE(page->countText(), QStringLiteral("2 筆結果"));
         QCOMPARE(page->totalText(), QStringLiteral("合計 -NT$1,600.00"));
-        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("resultTotal"))->palette().color(QPalette::WindowText),
-                 QColor(Colors::loss));
+        QCOMPARE(
+            page->findChild<QLabel*>(QStringLiteral("resultTotal"))->palette().color(QPalette::WindowText),
+            QColor(Colors::loss));
         QAction* clear = page->findChild<QAction*>(QStringLiteral("clearSearch"));
         QVERIFY(clear->isVisible());
         QCOMPARE(clear->toolTip(), QStringLiteral("清除"));
@@ -219,7 +239,7 @@ private slots:
         QVERIFY(!chip(page, QStringLiteral("全部"))->isChecked());
         test::layOut();
         QVERIFY(saveScreen(&h.window, QStringLiteral("search_chip_asset.png")));
-        click(chip(page, QStringLiteral("加密貨幣")));  // choosing it again keeps it
+        click(chip(page, QStringLiteral("加密貨幣"))); // choosing it again keeps it
         QVERIFY(chip(page, QStringLiteral("加密貨幣"))->isChecked());
         QCOMPARE(symbols(page), (QStringList{"BTCUSDT"}));
 
@@ -249,7 +269,8 @@ private slots:
         QTRY_COMPARE(page->results()->rowCount(), 8);
         QTest::keyClicks(page->queryField(), QStringLiteral("zzz"));
         QVERIFY(showsNoResults(page));
-        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("noResults"))->text(), QStringLiteral("沒有符合的交易"));
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("noResults"))->text(),
+                 QStringLiteral("沒有符合的交易"));
         QVERIFY(!page->resultList()->isVisible());
         test::layOut();
         QVERIFY(saveScreen(&h.window, QStringLiteral("search_no_results.png")));
@@ -266,8 +287,9 @@ private slots:
         QCOMPARE(symbols(page), (QStringList{"TSLA", "AAPL"}));
         QCOMPARE(page->countText(), QStringLiteral("2 筆結果"));
         QCOMPARE(page->totalText(), QStringLiteral("合計 $0.00"));
-        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("resultTotal"))->palette().color(QPalette::WindowText),
-                 QColor(Colors::profit));
+        QCOMPARE(
+            page->findChild<QLabel*>(QStringLiteral("resultTotal"))->palette().color(QPalette::WindowText),
+            QColor(Colors::profit));
         test::layOut();
         QVERIFY(saveScreen(&h.window, QStringLiteral("search_only_open.png")));
         // In US dollars each closed trade goes through its own stored rate.
@@ -308,7 +330,8 @@ private slots:
         const std::int64_t id = page->results()->trade(0).id;
         QListView* list = page->resultList();
         test::layOut();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        QTest::mouseClick(
+            list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
         QTRY_VERIFY(qobject_cast<AddTradePage*>(h.window.currentPage()));
 
         // What the entry screen saves comes back through the watch.

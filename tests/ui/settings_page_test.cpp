@@ -72,19 +72,23 @@ struct Harness {
 
 TradesCompanion closedTrade(const QString& symbol, const QDateTime& openedAt, const QString& result)
 {
-    TradesCompanion trade = TradesCompanion::insert(
-        QStringLiteral("stock_tw"), symbol, QStringLiteral("1000"), QStringLiteral("600"),
-        QStringLiteral("TWD"), QStringLiteral("600000"), QStringLiteral("TWD"), openedAt, QStringLiteral("1"),
-        QStringLiteral("0.03125"), QString(64, QLatin1Char('a')));
+    TradesCompanion trade = TradesCompanion::insert(QStringLiteral("stock_tw"),
+                                                    symbol,
+                                                    QStringLiteral("1000"),
+                                                    QStringLiteral("600"),
+                                                    QStringLiteral("TWD"),
+                                                    QStringLiteral("600000"),
+                                                    QStringLiteral("TWD"),
+                                                    openedAt,
+                                                    QStringLiteral("1"),
+                                                    QStringLiteral("0.03125"),
+                                                    QString(64, QLatin1Char('a')));
     trade.status = QStringLiteral("closed");
     trade.realizedPnl = OptText(result);
     return trade;
 }
 
-QString labelOf(QWidget* row)
-{
-    return row->findChild<QLabel*>(QStringLiteral("fieldLabel"))->text();
-}
+QString labelOf(QWidget* row) { return row->findChild<QLabel*>(QStringLiteral("fieldLabel"))->text(); }
 
 // A section opened or closed changes the size of every card and column around it, one posted layout
 // request per level: the screen has settled once the event loop has run for a moment.
@@ -127,9 +131,13 @@ private slots:
             titles << section->title();
             QCOMPARE(section->isOpen(), section->title() == QStringLiteral("風控警示"));
         }
-        QCOMPARE(titles, (QStringList{QStringLiteral("風控警示"), QStringLiteral("加密貨幣"),
-                                      QStringLiteral("外匯／貴金屬 CFD"), QStringLiteral("台股"),
-                                      QStringLiteral("台指期"), QStringLiteral("美股")}));
+        QCOMPARE(titles,
+                 (QStringList{QStringLiteral("風控警示"),
+                              QStringLiteral("加密貨幣"),
+                              QStringLiteral("外匯／貴金屬 CFD"),
+                              QStringLiteral("台股"),
+                              QStringLiteral("台指期"),
+                              QStringLiteral("美股")}));
         QCOMPARE(h.field("fee.tw.rate")->text(), QStringLiteral("0.1425"));
         QCOMPARE(h.field("fee.us.wht")->text(), QStringLiteral("30"));
         QCOMPARE(h.field("fee.crypto.contract")->text(), QStringLiteral("0.055"));
@@ -154,7 +162,7 @@ private slots:
                                 "CSV 匯入時若檔案帶有手續費欄位，以檔案為準。"));
         QTRY_COMPARE(h.page->findChild<QLabel*>(QStringLiteral("accountCount"))->text(),
                      QStringLiteral("1 個帳戶"));
-        QVERIFY(!h.button("manageAccountsButton")->isEnabled());  // no accounts screen given
+        QVERIFY(!h.button("manageAccountsButton")->isEnabled()); // no accounts screen given
         QCOMPARE(h.page->findChild<QLabel*>(QStringLiteral("backupText"))->text(),
                  QStringLiteral("App 每天開啟時會自動備份到「文件\\backups」（保留 7 份）。\n"
                                 "也可以手動匯出到隨身碟或雲端資料夾。"));
@@ -186,7 +194,8 @@ private slots:
         h.field("fee.crypto.contract")->setText(QStringLiteral(" 0.055 "));
         h.field("fee.us.wht")->setText(QStringLiteral("30"));
         h.field("fee.fut.tax")->setText(QStringLiteral("2e-3"));
-        h.field("risk.dailyLossLimit")->setText(QStringLiteral("５００．５０"));  // as an input method types it
+        h.field("risk.dailyLossLimit")
+            ->setText(QStringLiteral("５００．５０")); // as an input method types it
         QPushButton* save = h.button("saveButton");
         test::WorkerGate gate(*h.db);
         QTest::mouseClick(save, Qt::LeftButton);
@@ -199,7 +208,7 @@ private slots:
         QCOMPARE(snackText(&h.window), QStringLiteral("已儲存，之後新增的交易會用新費率計算"));
 
         QCOMPARE(h.stored("fee.crypto.contract"), QStringLiteral("0.00055"));
-        QCOMPARE(h.stored("fee.tw.rate"), QStringLiteral("0.001425"));  // unchanged, stored again
+        QCOMPARE(h.stored("fee.tw.rate"), QStringLiteral("0.001425")); // unchanged, stored again
         QCOMPARE(h.stored("fee.us.wht"), QStringLiteral("0.3"));
         QCOMPARE(h.stored("fee.fut.tax"), QStringLiteral("0.00002"));
         QCOMPARE(h.stored("fee.tw.discount"), QStringLiteral("1"));
@@ -230,7 +239,7 @@ private slots:
             QCOMPARE(snackText(&h.window), c.message);
             QCOMPARE(h.window.depth(), 2);
             QCOMPARE(h.button("saveButton")->text(), QStringLiteral("儲存設定"));
-            QCOMPARE(h.stored("fee.crypto.contract"), std::nullopt);  // checked before it, not written
+            QCOMPARE(h.stored("fee.crypto.contract"), std::nullopt); // checked before it, not written
             // The field is shown with the cursor in it, in whichever section it is.
             QVERIFY(h.field(c.key)->isVisible());
             QTRY_VERIFY(h.field(c.key)->hasFocus());
@@ -263,15 +272,16 @@ private slots:
         // Leaving asks first, by the back arrow and by Esc alike; staying keeps the filled form.
         QString question;
         const auto stayed = onModal(QStringLiteral("discardDialog"), [&](QDialog* dialog) {
-            question = dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text() + QStringLiteral("|")
-                       + dialog->findChild<QLabel*>(QStringLiteral("discardText"))->text();
+            question = dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text() +
+                       QStringLiteral("|") +
+                       dialog->findChild<QLabel*>(QStringLiteral("discardText"))->text();
             QVERIFY(test::saveScreen(dialog, QStringLiteral("settings_discard_dialog.png")));
-            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("discardStay")),
-                              Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("discardStay")), Qt::LeftButton);
         });
         QTest::mouseClick(h.page->findChild<QToolButton*>(QStringLiteral("backButton")), Qt::LeftButton);
         QVERIFY(*stayed);
-        QCOMPARE(question, QStringLiteral("放棄未儲存的變更？|設定的變更還沒儲存，離開後剛才的修改不會保留。"));
+        QCOMPARE(question,
+                 QStringLiteral("放棄未儲存的變更？|設定的變更還沒儲存，離開後剛才的修改不會保留。"));
         QCOMPARE(h.window.depth(), 2);
         QCOMPARE(h.field("fee.tw.rate")->text(), QStringLiteral("0.1425"));
 
@@ -401,11 +411,13 @@ private slots:
         h.page->restoreBackupFrom(chosen);
         QVERIFY(waitUntil([&] { return *later; }));
         QVERIFY(!quit);
-        QCOMPARE(confirmTexts, (QStringList{QStringLiteral("確認還原"),
-                                            QStringLiteral("還原會以備份檔「完全取代」目前的所有交易資料，\n"
-                                                           "且需要重新啟動 App 才會生效。\n\n確定要還原嗎？")}));
-        QCOMPARE(scheduledTexts, (QStringList{QStringLiteral("已排定還原"),
-                                              QStringLiteral("請重新啟動 App 完成還原。\n（下次啟動時會自動套用備份檔）")}));
+        QCOMPARE(confirmTexts,
+                 (QStringList{QStringLiteral("確認還原"),
+                              QStringLiteral("還原會以備份檔「完全取代」目前的所有交易資料，\n"
+                                             "且需要重新啟動 App 才會生效。\n\n確定要還原嗎？")}));
+        QCOMPARE(scheduledTexts,
+                 (QStringList{QStringLiteral("已排定還原"),
+                              QStringLiteral("請重新啟動 App 完成還原。\n（下次啟動時會自動套用備份檔）")}));
         QVERIFY(QFileInfo::exists(h.files.pending));
         QCOMPARE(QDir(h.files.backups).entryList({QStringLiteral("before_restore_*")}).size(), 1);
 

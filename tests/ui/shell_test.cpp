@@ -27,8 +27,7 @@ namespace pennaro {
 namespace {
 
 // A page that shows one of each themed control, so the theme can be checked by eye and by pixel.
-struct ControlsPage
-{
+struct ControlsPage {
     QWidget* page = nullptr;
     QFrame* card = nullptr;
     QPushButton* filled = nullptr;
@@ -83,8 +82,7 @@ ControlsPage buildControlsPage()
     c.note = new QLineEdit(c.card);
     c.note->setPlaceholderText(QStringLiteral("這筆交易的想法"));
     c.account = new QComboBox(c.card);
-    c.account->addItems(
-        {QStringLiteral("主帳戶"), QStringLiteral("美股帳戶"), QStringLiteral("加密貨幣")});
+    c.account->addItems({QStringLiteral("主帳戶"), QStringLiteral("美股帳戶"), QStringLiteral("加密貨幣")});
     auto* date = new QDateEdit(QDate(2024, 3, 15), c.card);
     date->setCalendarPopup(true);
     date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
@@ -201,12 +199,12 @@ QColor colourAt(QWidget* widget, QPoint point)
 } // namespace
 
 // A stand-in for the first page: the shell is tested on its own, without the journal behind it.
-QWidget *makeRootPage()
+QWidget* makeRootPage()
 {
-    auto *page = new QWidget;
+    auto* page = new QWidget;
     page->setObjectName(QStringLiteral("HomePage"));
-    auto *layout = new QVBoxLayout(page);
-    auto *content = new QFrame;
+    auto* layout = new QVBoxLayout(page);
+    auto* content = new QFrame;
     content->setObjectName(QStringLiteral("HomeContent"));
     pennaro::setVariant(content, "card");
     layout->addWidget(content);
@@ -292,8 +290,7 @@ private slots:
 
         QDialog dialog(&window);
         dialog.setWindowTitle(QStringLiteral("刪除交易"));
-        auto* text =
-            new QLabel(QStringLiteral("確定要刪除這筆交易嗎？此動作無法復原。"), &dialog);
+        auto* text = new QLabel(QStringLiteral("確定要刪除這筆交易嗎？此動作無法復原。"), &dialog);
         auto* reason = new QLineEdit(&dialog);
         reason->setPlaceholderText(QStringLiteral("原因（選填）"));
         auto* row = new QHBoxLayout;
@@ -421,7 +418,8 @@ private slots:
         // Texts of many lengths, the longest past the width a snack bar used to stop at: each on
         // one line, wide enough for all of its characters.
         QString text = QStringLiteral("匯入完成：新增 1000 筆交易");
-        for (const QString& more : {QStringLiteral("，略過 12 筆重複"), QStringLiteral("，3 筆無法解析"),
+        for (const QString& more : {QStringLiteral("，略過 12 筆重複"),
+                                    QStringLiteral("，3 筆無法解析"),
                                     QStringLiteral("，另有 2 筆缺少帳戶設定，請到帳戶管理補上")}) {
             text += more;
             window.showSnackBar(text);

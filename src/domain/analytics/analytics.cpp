@@ -21,14 +21,17 @@ constexpr double kZ2 = 1.96 * 1.96;
 double clamp01(double value) { return std::clamp(value, 0.0, 1.0); }
 
 // Gross profit over gross loss, the shared rule of the statistics and the groups.
-double profitFactorOf(const Decimal &grossProfit, const Decimal &grossLoss) {
-    if (grossLoss.sign() > 0) return grossProfit.toDouble() / grossLoss.toDouble();
+double profitFactorOf(const Decimal& grossProfit, const Decimal& grossLoss)
+{
+    if (grossLoss.sign() > 0)
+        return grossProfit.toDouble() / grossLoss.toDouble();
     return grossProfit.sign() > 0 ? kInfinity : 0.0;
 }
 
 // The decimal text of an account id, written into a stack buffer so that filtering a long list
 // allocates nothing.
-bool idEquals(std::int64_t id, QStringView text) {
+bool idEquals(std::int64_t id, QStringView text)
+{
     char16_t buffer[24];
     int end = 24;
     std::uint64_t magnitude = id < 0 ? 0 - static_cast<std::uint64_t>(id) : static_cast<std::uint64_t>(id);
@@ -36,12 +39,14 @@ bool idEquals(std::int64_t id, QStringView text) {
         buffer[--end] = static_cast<char16_t>(u'0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
-    if (id < 0) buffer[--end] = u'-';
+    if (id < 0)
+        buffer[--end] = u'-';
     return QStringView(buffer + end, 24 - end) == text;
 }
 
 // The R-multiple discipline of the closed trades, in their order.
-RDisciplineStats computeR(const ClosedSet &closed) {
+RDisciplineStats computeR(const ClosedSet& closed)
+{
     RDisciplineStats stats;
     std::vector<double> rValues;
     std::vector<double> planned;
@@ -49,17 +54,21 @@ RDisciplineStats computeR(const ClosedSet &closed) {
     QStringList scratch;
     std::vector<Decimal> targets;
     for (std::size_t i = 0; i < closed.size(); ++i) {
-        const Trade &trade = closed.trade(i);
+        const Trade& trade = closed.trade(i);
         const std::optional<Decimal> stop = lenient(trade.stopLoss);
-        if (!stop) continue;
+        if (!stop)
+            continue;
         const std::optional<Decimal> entry = lenient(trade.price);
         const std::optional<Decimal> quantity = lenient(trade.quantity);
-        if (!entry || !quantity) continue;
+        if (!entry || !quantity)
+            continue;
         const Decimal unitRisk = (*entry - *stop).abs();
-        if (unitRisk.isZero() || quantity->isZero()) continue;
+        if (unitRisk.isZero() || quantity->isZero())
+            continue;
         const Decimal multiplier = multiplierOf(quantity, entry, lenient(trade.grossAmount));
         const double riskMoney = (unitRisk * *quantity * multiplier).toDouble();
-        if (!(riskMoney > 0)) continue;
+        if (!(riskMoney > 0))
+            continue;
 
         rValues.push_back(closed.realized(i).toDouble() / riskMoney);
         ++stats.count;
@@ -67,32 +76,38 @@ RDisciplineStats computeR(const ClosedSet &closed) {
         listViews(trade.takeProfit, &parseTakeProfits, targetTexts, scratch);
         targets.clear();
         for (const QStringView text : targetTexts) {
-            if (std::optional<Decimal> target = Decimal::parse(text)) targets.push_back(std::move(*target));
+            if (std::optional<Decimal> target = Decimal::parse(text))
+                targets.push_back(std::move(*target));
         }
         if (!targets.empty())
             planned.push_back((targets.front() - *entry).abs().toDouble() / unitRisk.toDouble());
 
         const std::optional<Decimal> exit = lenient(trade.exitPrice);
-        if (!exit) continue;
+        if (!exit)
+            continue;
         const bool isShort = trade.direction && *trade.direction == u"short";
         const bool violated = isShort ? *exit > *stop : *exit < *stop;
         if (violated) {
             ++stats.stopViolations;
             continue;
         }
-        if (targets.empty()) continue;
-        const bool reached = std::any_of(targets.begin(), targets.end(), [&](const Decimal &target) {
+        if (targets.empty())
+            continue;
+        const bool reached = std::any_of(targets.begin(), targets.end(), [&](const Decimal& target) {
             return isShort ? *exit <= target : *exit >= target;
         });
         const bool insideStop = isShort ? *exit < *stop : *exit > *stop;
-        if (!reached && insideStop) ++stats.earlyExits;
+        if (!reached && insideStop)
+            ++stats.earlyExits;
     }
 
     std::vector<double> winning;
     std::vector<double> losing;
     for (const double r : rValues) {
-        if (r > 0) winning.push_back(r);
-        if (r < 0) losing.push_back(r);
+        if (r > 0)
+            winning.push_back(r);
+        if (r < 0)
+            losing.push_back(r);
     }
     stats.avgR = mean(rValues);
     stats.avgWinR = mean(winning);
@@ -102,27 +117,33 @@ RDisciplineStats computeR(const ClosedSet &closed) {
     return stats;
 }
 
-}  // namespace
+} // namespace
 
-QList<Trade> closedTrades(TradeRange trades) {
+QList<Trade> closedTrades(TradeRange trades)
+{
     const std::vector<ClosedRef> closed = sortedClosed(trades);
     QList<Trade> result;
     result.reserve(static_cast<qsizetype>(closed.size()));
-    for (const ClosedRef &ref : closed) result.append(*ref.trade);
+    for (const ClosedRef& ref : closed)
+        result.append(*ref.trade);
     return result;
 }
 
-TradeStats computeStats(TradeRange trades, QStringView currency) {
+TradeStats computeStats(TradeRange trades, QStringView currency)
+{
     return statsOf(ClosedSet(trades, currency));
 }
 
-TradeStats analytics_detail::statsOf(const ClosedSet &closed, bool withEquity) {
+TradeStats analytics_detail::statsOf(const ClosedSet& closed, bool withEquity)
+{
     return withNumbers(closed, [&closed, withEquity](const auto numbers) {
         using Number = typename decltype(numbers)::Number;
         TradeStats stats;
-        if (closed.empty()) return stats;
+        if (closed.empty())
+            return stats;
         stats.count = static_cast<int>(closed.size());
-        if (withEquity) stats.equity.reserve(closed.size());
+        if (withEquity)
+            stats.equity.reserve(closed.size());
         Number grossProfit{};
         Number lossSum{};
         Number largestWin{};
@@ -133,19 +154,21 @@ TradeStats analytics_detail::statsOf(const ClosedSet &closed, bool withEquity) {
         int winRun = 0;
         int lossRun = 0;
         for (std::size_t i = 0; i < closed.size(); ++i) {
-            const Number &pnl = numbers.value(i);
+            const Number& pnl = numbers.value(i);
             const int sign = signOf(pnl);
             if (sign > 0) {
                 ++stats.wins;
                 grossProfit += pnl;
-                if (pnl > largestWin) largestWin = pnl;
+                if (pnl > largestWin)
+                    largestWin = pnl;
                 ++winRun;
                 lossRun = 0;
                 stats.maxWinStreak = std::max(stats.maxWinStreak, winRun);
             } else if (sign < 0) {
                 ++stats.losses;
                 lossSum += pnl;
-                if (pnl < largestLoss) largestLoss = pnl;
+                if (pnl < largestLoss)
+                    largestLoss = pnl;
                 ++lossRun;
                 winRun = 0;
                 stats.maxLossStreak = std::max(stats.maxLossStreak, lossRun);
@@ -154,12 +177,14 @@ TradeStats analytics_detail::statsOf(const ClosedSet &closed, bool withEquity) {
                 lossRun = 0;
             }
             cumulative += pnl;
-            if (cumulative > peak) peak = cumulative;
+            if (cumulative > peak)
+                peak = cumulative;
             // The peak starts at zero, so a losing first trade is already a drawdown.
             Number drawdown = peak - cumulative;
-            if (drawdown > maxDrawdown) maxDrawdown = std::move(drawdown);
+            if (drawdown > maxDrawdown)
+                maxDrawdown = std::move(drawdown);
             if (withEquity) {
-                const Trade &trade = closed.trade(i);
+                const Trade& trade = closed.trade(i);
                 stats.equity.push_back(
                     EquityPoint{resultTime(trade), numbers.decimal(cumulative), trade.symbol, closed.pnl(i)});
             }
@@ -170,8 +195,10 @@ TradeStats analytics_detail::statsOf(const ClosedSet &closed, bool withEquity) {
         stats.largestWin = numbers.decimal(largestWin);
         stats.largestLoss = numbers.decimal(largestLoss);
         stats.maxDrawdown = numbers.decimal(maxDrawdown);
-        if (stats.wins > 0) stats.avgWin = _divInt(stats.grossProfit, stats.wins);
-        if (stats.losses > 0) stats.avgLoss = _divInt(stats.grossLoss, stats.losses);
+        if (stats.wins > 0)
+            stats.avgWin = _divInt(stats.grossProfit, stats.wins);
+        if (stats.losses > 0)
+            stats.avgLoss = _divInt(stats.grossLoss, stats.losses);
         stats.profitFactor = profitFactorOf(stats.grossProfit, stats.grossLoss);
         stats.winRate = static_cast<double>(stats.wins) / stats.count;
         stats.expectancy = _divInt(stats.netPnl, stats.count);
@@ -179,62 +206,76 @@ TradeStats analytics_detail::statsOf(const ClosedSet &closed, bool withEquity) {
     });
 }
 
-std::optional<Decimal> riskMoneyOf(const Trade &trade) {
+std::optional<Decimal> riskMoneyOf(const Trade& trade)
+{
     const std::optional<Decimal> stop = lenient(trade.stopLoss);
     const std::optional<Decimal> price = lenient(trade.price);
     const std::optional<Decimal> quantity = lenient(trade.quantity);
-    if (!stop || !price || !quantity) return std::nullopt;
+    if (!stop || !price || !quantity)
+        return std::nullopt;
     Decimal risk =
         (*price - *stop).abs() * *quantity * multiplierOf(quantity, price, lenient(trade.grossAmount));
-    if (risk.sign() <= 0) return std::nullopt;
+    if (risk.sign() <= 0)
+        return std::nullopt;
     return risk;
 }
 
-std::optional<double> tradeR(const Trade &trade) {
+std::optional<double> tradeR(const Trade& trade)
+{
     const std::optional<Decimal> pnl = lenient(trade.realizedPnl);
-    if (!pnl) return std::nullopt;
+    if (!pnl)
+        return std::nullopt;
     const std::optional<Decimal> risk = riskMoneyOf(trade);
-    if (!risk) return std::nullopt;
+    if (!risk)
+        return std::nullopt;
     return pnl->toDouble() / risk->toDouble();
 }
 
-bool tradeInAccount(const Trade &trade, QStringView filter) {
+bool tradeInAccount(const Trade& trade, QStringView filter)
+{
     return filter == u"all" || idEquals(trade.accountId, filter);
 }
 
-Decimal _divInt(const Decimal &value, std::int64_t n) { return value.divide(Decimal::fromInt(n), 2); }
+Decimal _divInt(const Decimal& value, std::int64_t n) { return value.divide(Decimal::fromInt(n), 2); }
 
-Decimal _sum(std::span<const Decimal> values) {
+Decimal _sum(std::span<const Decimal> values)
+{
     Decimal total;
-    for (const Decimal &value : values) total += value;
+    for (const Decimal& value : values)
+        total += value;
     return total;
 }
 
-AdvancedStats computeAdvanced(TradeRange trades, QStringView currency,
-                              const std::optional<Decimal> &capital) {
+AdvancedStats computeAdvanced(TradeRange trades, QStringView currency, const std::optional<Decimal>& capital)
+{
     return advancedOf(ClosedSet(trades, currency), capital);
 }
 
-AdvancedStats analytics_detail::advancedOf(const ClosedSet &closed, const std::optional<Decimal> &capital) {
+AdvancedStats analytics_detail::advancedOf(const ClosedSet& closed, const std::optional<Decimal>& capital)
+{
     AdvancedStats stats;
     std::vector<double> values;
     values.reserve(closed.size());
-    for (std::size_t i = 0; i < closed.size(); ++i) values.push_back(closed.pnl(i).toDouble());
+    for (std::size_t i = 0; i < closed.size(); ++i)
+        values.push_back(closed.pnl(i).toDouble());
     const auto n = static_cast<double>(values.size());
 
     if (values.size() >= 2) {
         const double m = mean(values);
         double squares = 0;
-        for (const double x : values) squares += (x - m) * (x - m);
+        for (const double x : values)
+            squares += (x - m) * (x - m);
         stats.pnlStdDev = std::sqrt(squares / (n - 1));
         stats.sharpePerTrade = stats.pnlStdDev > 0 ? m / stats.pnlStdDev : 0.0;
     }
 
     std::vector<double> winners;
-    std::vector<double> losses;  // absolute values
+    std::vector<double> losses; // absolute values
     for (const double x : values) {
-        if (x > 0) winners.push_back(x);
-        if (x < 0) losses.push_back(-x);
+        if (x > 0)
+            winners.push_back(x);
+        if (x < 0)
+            losses.push_back(-x);
     }
     const double winRate = values.empty() ? 0.0 : static_cast<double>(winners.size()) / n;
     const double averageWin = mean(winners);
@@ -273,8 +314,10 @@ AdvancedStats analytics_detail::advancedOf(const ClosedSet &closed, const std::o
     return stats;
 }
 
-std::pair<double, double> wilsonInterval(std::int64_t wins, std::int64_t total) {
-    if (total == 0) return {0.0, 0.0};
+std::pair<double, double> wilsonInterval(std::int64_t wins, std::int64_t total)
+{
+    if (total == 0)
+        return {0.0, 0.0};
     const auto n = static_cast<double>(total);
     const double p = static_cast<double>(wins) / n;
     const double d = 1 + kZ2 / n;
@@ -284,11 +327,14 @@ std::pair<double, double> wilsonInterval(std::int64_t wins, std::int64_t total) 
     return {clamp01(centre - margin), clamp01(centre + margin)};
 }
 
-double _sqrt(double x) {
-    if (!(x > 0)) return 0;
+double _sqrt(double x)
+{
+    if (!(x > 0))
+        return 0;
     double y = x;
-    for (int i = 0; i < 30; ++i) y = (y + x / y) / 2;
+    for (int i = 0; i < 30; ++i)
+        y = (y + x / y) / 2;
     return y;
 }
 
-}  // namespace pennaro
+} // namespace pennaro

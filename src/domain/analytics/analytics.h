@@ -29,11 +29,11 @@ namespace pennaro {
 
 // One point of the equity curve: the state after one closed trade.
 struct EquityPoint {
-    TradeTime time;      // closedAt, or openedAt when the trade has no closedAt
-    Decimal cumulative;  // cumulative converted result after this trade
+    TradeTime time;     // closedAt, or openedAt when the trade has no closedAt
+    Decimal cumulative; // cumulative converted result after this trade
     QString symbol;
-    Decimal pnl;  // this trade's own converted result
-    bool operator==(const EquityPoint &) const = default;
+    Decimal pnl; // this trade's own converted result
+    bool operator==(const EquityPoint&) const = default;
 };
 
 struct TradeStats {
@@ -42,17 +42,17 @@ struct TradeStats {
     int losses = 0;
     Decimal netPnl;
     Decimal grossProfit;
-    Decimal grossLoss;  // never negative
+    Decimal grossLoss; // never negative
     Decimal avgWin;
-    Decimal avgLoss;  // a positive amount
+    Decimal avgLoss; // a positive amount
     Decimal largestWin;
-    Decimal largestLoss;  // a negative amount, or zero
+    Decimal largestLoss; // a negative amount, or zero
     int maxWinStreak = 0;
     int maxLossStreak = 0;
     double winRate = 0;
-    double profitFactor = 0;  // +infinity when there is profit and no loss
+    double profitFactor = 0; // +infinity when there is profit and no loss
     Decimal expectancy;
-    Decimal maxDrawdown;  // never negative
+    Decimal maxDrawdown; // never negative
     std::vector<EquityPoint> equity;
 };
 
@@ -65,7 +65,7 @@ struct RDisciplineStats {
     int earlyExits = 0;
     double avgPlannedRR = 0;
     int plannedCount = 0;
-    bool operator==(const RDisciplineStats &) const = default;
+    bool operator==(const RDisciplineStats&) const = default;
 };
 
 struct AdvancedStats {
@@ -85,8 +85,8 @@ struct GroupStat {
     int count = 0;
     Decimal netPnl;
     double winRate = 0;
-    double profitFactor = 0;  // +infinity when the group has profit and no loss
-    bool operator==(const GroupStat &) const = default;
+    double profitFactor = 0; // +infinity when the group has profit and no loss
+    bool operator==(const GroupStat&) const = default;
 };
 
 // The two groups of revengeSplit.
@@ -97,18 +97,18 @@ struct RevengeSplit {
 
 // Monthly results, years and months in the order of their first trade by close time.
 struct MonthPnl {
-    int month = 0;  // 1..12
+    int month = 0; // 1..12
     Decimal pnl;
-    bool operator==(const MonthPnl &) const = default;
+    bool operator==(const MonthPnl&) const = default;
 };
 struct YearPnl {
     int year = 0;
     std::vector<MonthPnl> months;
-    bool operator==(const YearPnl &) const = default;
+    bool operator==(const YearPnl&) const = default;
 };
 using MonthlyPnl = std::vector<YearPnl>;
 
-using TradeKey = std::function<QString(const Trade &)>;
+using TradeKey = std::function<QString(const Trade&)>;
 
 // The closed trades (status "closed" with a realised result), ascending by result time: closedAt,
 // or openedAt when closedAt is null. Trades with equal times keep their input order.
@@ -118,28 +118,27 @@ TradeStats computeStats(TradeRange trades, QStringView currency);
 
 // The money a trade risked in its quote currency, |price − stop| × quantity × contract multiplier;
 // null when a figure is missing or unparsable, or the risk is not above zero.
-std::optional<Decimal> riskMoneyOf(const Trade &trade);
+std::optional<Decimal> riskMoneyOf(const Trade& trade);
 // The realised result in multiples of riskMoneyOf; null when either is missing.
-std::optional<double> tradeR(const Trade &trade);
+std::optional<double> tradeR(const Trade& trade);
 // True for the filter "all", or when the filter is the trade's account id in decimal.
-bool tradeInAccount(const Trade &trade, QStringView filter);
+bool tradeInAccount(const Trade& trade, QStringView filter);
 
 // value ÷ n, exact when the quotient terminates, otherwise cut toward zero after 2 places.
-Decimal _divInt(const Decimal &value, std::int64_t n);
+Decimal _divInt(const Decimal& value, std::int64_t n);
 Decimal _sum(std::span<const Decimal> values);
 
 // capital: in the display currency, or null when none is known.
-AdvancedStats computeAdvanced(TradeRange trades, QStringView currency,
-                              const std::optional<Decimal> &capital);
+AdvancedStats computeAdvanced(TradeRange trades, QStringView currency, const std::optional<Decimal>& capital);
 
 // Groups of converted results by a label of each trade, sorted by netPnl descending.
-std::vector<GroupStat> groupStats(TradeRange trades, QStringView currency, const TradeKey &key);
-QString keyByRating(const Trade &trade);
-QString keyByDirection(const Trade &trade);
-QString keyByAsset(const Trade &trade);
-QString keyByLeverage(const Trade &trade);
-QString keyByHour(const Trade &trade);     // of openedAt
-QString keyByWeekday(const Trade &trade);  // of openedAt
+std::vector<GroupStat> groupStats(TradeRange trades, QStringView currency, const TradeKey& key);
+QString keyByRating(const Trade& trade);
+QString keyByDirection(const Trade& trade);
+QString keyByAsset(const Trade& trade);
+QString keyByLeverage(const Trade& trade);
+QString keyByHour(const Trade& trade);    // of openedAt
+QString keyByWeekday(const Trade& trade); // of openedAt
 
 // One group per strategy tag ("未標記" for untagged trades), sorted by netPnl descending.
 std::vector<GroupStat> strategyStats(TradeRange trades, QStringView currency);
@@ -154,4 +153,4 @@ std::pair<double, double> wilsonInterval(std::int64_t wins, std::int64_t total);
 // Newton's square root with a fixed 30 steps; 0 for anything not above 0.
 double _sqrt(double x);
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -35,7 +35,8 @@ struct GroupSums {
     Number profit{};
     Number lossSum{};
 
-    void add(const Number &value) {
+    void add(const Number& value)
+    {
         ++count;
         net += value;
         const int sign = signOf(value);
@@ -47,7 +48,8 @@ struct GroupSums {
         }
     }
 
-    GroupStat stat(const Numbers &numbers) const {
+    GroupStat stat(const Numbers& numbers) const
+    {
         GroupStat stat;
         stat.label = label;
         stat.count = count;
@@ -65,36 +67,42 @@ struct GroupSums {
 
 // Groups created on first use, in that order.
 template <class Numbers>
-class GroupSet {
+class GroupSet
+{
 public:
-    int indexOf(const QString &label) {
+    int indexOf(const QString& label)
+    {
         // The keys hand out shared label texts, so a label is usually the very storage of its
         // group's own label, which needs no hashing. Only storage that a group holds is remembered:
         // it cannot be freed and reused for another text while the set lives.
-        const QChar *const data = label.constData();
-        for (const auto &[held, index] : m_held)
-            if (held == data) return index;
+        const QChar* const data = label.constData();
+        for (const auto& [held, index] : m_held)
+            if (held == data)
+                return index;
         const auto found = m_index.constFind(label);
         const int index = found != m_index.cend() ? *found : static_cast<int>(m_groups.size());
         if (found == m_index.cend()) {
             m_index.insert(label, index);
             m_groups.emplace_back(label);
         }
-        const QString &own = m_groups[static_cast<std::size_t>(index)].label;
+        const QString& own = m_groups[static_cast<std::size_t>(index)].label;
         if (own.constData() == data && !own.isEmpty() && m_held.size() < kHeld)
             m_held.emplace_back(data, index);
         return index;
     }
-    void add(int index, const typename Numbers::Number &value) {
+    void add(int index, const typename Numbers::Number& value)
+    {
         m_groups[static_cast<std::size_t>(index)].add(value);
     }
 
     // Equal sums keep their first-use order.
-    std::vector<GroupStat> sorted(const Numbers &numbers, bool descending) const {
+    std::vector<GroupStat> sorted(const Numbers& numbers, bool descending) const
+    {
         std::vector<GroupStat> stats;
         stats.reserve(m_groups.size());
-        for (const GroupSums<Numbers> &group : m_groups) stats.push_back(group.stat(numbers));
-        std::stable_sort(stats.begin(), stats.end(), [descending](const GroupStat &a, const GroupStat &b) {
+        for (const GroupSums<Numbers>& group : m_groups)
+            stats.push_back(group.stat(numbers));
+        std::stable_sort(stats.begin(), stats.end(), [descending](const GroupStat& a, const GroupStat& b) {
             return descending ? a.netPnl > b.netPnl : a.netPnl < b.netPnl;
         });
         return stats;
@@ -104,13 +112,14 @@ private:
     static constexpr std::size_t kHeld = 32;
     QHash<QString, int> m_index;
     std::vector<GroupSums<Numbers>> m_groups;
-    std::vector<std::pair<const QChar *, int>> m_held;  // a group's label storage, and the group
+    std::vector<std::pair<const QChar*, int>> m_held; // a group's label storage, and the group
 };
 
 // One group per tag of `column`, sorted by net result; trades without a tag go to `untagged`, or
 // nowhere when it is null.
-std::vector<GroupStat> tagGroups(const ClosedSet &closed, const OptCode Trade::*column, ListDecoder decoder,
-                                 const QString *untagged, bool descending) {
+std::vector<GroupStat> tagGroups(const ClosedSet& closed, const OptCode Trade::*column, ListDecoder decoder,
+                                 const QString* untagged, bool descending)
+{
     return withNumbers(closed, [&](const auto numbers) {
         GroupSet<decltype(numbers)> groups;
         // Journals reuse a handful of tag lists, so each distinct stored text is decoded once per call.
@@ -118,9 +127,10 @@ std::vector<GroupStat> tagGroups(const ClosedSet &closed, const OptCode Trade::*
         std::vector<QStringView> tags;
         QStringList scratch;
         for (std::size_t i = 0; i < closed.size(); ++i) {
-            const OptCode &text = closed.trade(i).*column;
+            const OptCode& text = closed.trade(i).*column;
             if (!text) {
-                if (untagged) groups.add(groups.indexOf(*untagged), numbers.value(i));
+                if (untagged)
+                    groups.add(groups.indexOf(*untagged), numbers.value(i));
                 continue;
             }
             auto found = groupsOfText.find(text.code().number());
@@ -128,53 +138,67 @@ std::vector<GroupStat> tagGroups(const ClosedSet &closed, const OptCode Trade::*
                 listViews(text, decoder, tags, scratch);
                 std::vector<int> indices;
                 indices.reserve(tags.size());
-                for (const QStringView tag : tags) indices.push_back(groups.indexOf(tag.toString()));
-                if (indices.empty() && untagged) indices.push_back(groups.indexOf(*untagged));
+                for (const QStringView tag : tags)
+                    indices.push_back(groups.indexOf(tag.toString()));
+                if (indices.empty() && untagged)
+                    indices.push_back(groups.indexOf(*untagged));
                 found = groupsOfText.emplace(text.code().number(), std::move(indices)).first;
             }
-            for (const int index : found->second) groups.add(index, numbers.value(i));
+            for (const int index : found->second)
+                groups.add(index, numbers.value(i));
         }
         return groups.sorted(numbers, descending);
     });
 }
 
-const QString &untaggedStrategy() {
+const QString& untaggedStrategy()
+{
     static const QString label = QStringLiteral("未標記");
     return label;
 }
 
-}  // namespace
+} // namespace
 
-std::vector<GroupStat> groupStats(TradeRange trades, QStringView currency, const TradeKey &key) {
+std::vector<GroupStat> groupStats(TradeRange trades, QStringView currency, const TradeKey& key)
+{
     return groupStatsOf(ClosedSet(trades, currency), key);
 }
 
-std::vector<GroupStat> analytics_detail::groupStatsOf(const ClosedSet &closed, const TradeKey &key) {
+std::vector<GroupStat> analytics_detail::groupStatsOf(const ClosedSet& closed, const TradeKey& key)
+{
     return std::move(groupStatsOf(closed, std::span<const TradeKey>(&key, 1)).front());
 }
 
-std::vector<std::vector<GroupStat>> analytics_detail::groupStatsOf(const ClosedSet &closed,
-                                                                   std::span<const TradeKey> keys) {
+std::vector<std::vector<GroupStat>> analytics_detail::groupStatsOf(const ClosedSet& closed,
+                                                                   std::span<const TradeKey> keys)
+{
     return withNumbers(closed, [&](const auto numbers) {
         // One pass for every key, so that each trade record is read from memory once.
         std::vector<GroupSet<decltype(numbers)>> sets(keys.size());
         for (std::size_t i = 0; i < closed.size(); ++i) {
-            const Trade &trade = closed.trade(i);
+            const Trade& trade = closed.trade(i);
             for (std::size_t k = 0; k < keys.size(); ++k)
                 sets[k].add(sets[k].indexOf(keys[k](trade)), numbers.value(i));
         }
         std::vector<std::vector<GroupStat>> lists;
         lists.reserve(keys.size());
-        for (const auto &set : sets) lists.push_back(set.sorted(numbers, true));
+        for (const auto& set : sets)
+            lists.push_back(set.sorted(numbers, true));
         return lists;
     });
 }
 
-QString keyByRating(const Trade &trade) {
-    if (!trade.rating) return QStringLiteral("未評分");
+QString keyByRating(const Trade& trade)
+{
+    if (!trade.rating)
+        return QStringLiteral("未評分");
     static const std::array<QString, 6> common = {
-        QStringLiteral("0 星"), QStringLiteral("1 星"), QStringLiteral("2 星"),
-        QStringLiteral("3 星"), QStringLiteral("4 星"), QStringLiteral("5 星"),
+        QStringLiteral("0 星"),
+        QStringLiteral("1 星"),
+        QStringLiteral("2 星"),
+        QStringLiteral("3 星"),
+        QStringLiteral("4 星"),
+        QStringLiteral("5 星"),
     };
     const std::int64_t rating = *trade.rating;
     if (rating >= 0 && rating < static_cast<std::int64_t>(common.size()))
@@ -182,25 +206,30 @@ QString keyByRating(const Trade &trade) {
     return QString::number(rating) + QStringLiteral(" 星");
 }
 
-QString keyByDirection(const Trade &trade) {
+QString keyByDirection(const Trade& trade)
+{
     return trade.direction && *trade.direction == u"short" ? QStringLiteral("做空") : QStringLiteral("做多");
 }
 
-QString keyByAsset(const Trade &trade) {
-    return AssetClassX::label(AssetClassX::fromCode(trade.assetClass));
-}
+QString keyByAsset(const Trade& trade) { return AssetClassX::label(AssetClassX::fromCode(trade.assetClass)); }
 
-QString keyByLeverage(const Trade &trade) {
+QString keyByLeverage(const Trade& trade)
+{
     const std::optional<Decimal> leverage = lenient(trade.leverage);
-    if (!leverage) return QStringLiteral("無槓桿/現貨");
+    if (!leverage)
+        return QStringLiteral("無槓桿/現貨");
     const double x = leverage->toDouble();
-    if (x <= 10) return QStringLiteral("≤10x");
-    if (x <= 25) return QStringLiteral("11–25x");
-    if (x <= 50) return QStringLiteral("26–50x");
+    if (x <= 10)
+        return QStringLiteral("≤10x");
+    if (x <= 25)
+        return QStringLiteral("11–25x");
+    if (x <= 50)
+        return QStringLiteral("26–50x");
     return QStringLiteral(">50x");
 }
 
-QString keyByHour(const Trade &trade) {
+QString keyByHour(const Trade& trade)
+{
     static const std::array<QString, 24> labels = [] {
         std::array<QString, 24> hours;
         for (int hour = 0; hour < 24; ++hour)
@@ -212,45 +241,57 @@ QString keyByHour(const Trade &trade) {
     return hour >= 0 && hour < 24 ? labels[static_cast<std::size_t>(hour)] : QStringLiteral("00:00");
 }
 
-QString keyByWeekday(const Trade &trade) {
+QString keyByWeekday(const Trade& trade)
+{
     static const std::array<QString, 7> labels = {
-        QStringLiteral("週一"), QStringLiteral("週二"), QStringLiteral("週三"), QStringLiteral("週四"),
-        QStringLiteral("週五"), QStringLiteral("週六"), QStringLiteral("週日"),
+        QStringLiteral("週一"),
+        QStringLiteral("週二"),
+        QStringLiteral("週三"),
+        QStringLiteral("週四"),
+        QStringLiteral("週五"),
+        QStringLiteral("週六"),
+        QStringLiteral("週日"),
     };
-    const int day = trade.openedAt.date().dayOfWeek();  // 1 = Monday
+    const int day = trade.openedAt.date().dayOfWeek(); // 1 = Monday
     return day >= 1 && day <= 7 ? labels[static_cast<std::size_t>(day - 1)] : labels[0];
 }
 
-std::vector<GroupStat> strategyStats(TradeRange trades, QStringView currency) {
+std::vector<GroupStat> strategyStats(TradeRange trades, QStringView currency)
+{
     return strategyStatsOf(ClosedSet(trades, currency));
 }
 
-std::vector<GroupStat> analytics_detail::strategyStatsOf(const ClosedSet &closed) {
+std::vector<GroupStat> analytics_detail::strategyStatsOf(const ClosedSet& closed)
+{
     return tagGroups(closed, &Trade::strategyTag, &parseStrategyTags, &untaggedStrategy(), true);
 }
 
-std::vector<GroupStat> mistakeCosts(TradeRange trades, QStringView currency) {
+std::vector<GroupStat> mistakeCosts(TradeRange trades, QStringView currency)
+{
     return mistakeCostsOf(ClosedSet(trades, currency));
 }
 
-std::vector<GroupStat> analytics_detail::mistakeCostsOf(const ClosedSet &closed) {
+std::vector<GroupStat> analytics_detail::mistakeCostsOf(const ClosedSet& closed)
+{
     return tagGroups(closed, &Trade::mistakeTags, &parseMistakeTags, nullptr, false);
 }
 
-RevengeSplit revengeSplit(TradeRange trades, QStringView currency) {
+RevengeSplit revengeSplit(TradeRange trades, QStringView currency)
+{
     return revengeSplitOf(ClosedSet(trades, currency));
 }
 
-RevengeSplit analytics_detail::revengeSplitOf(const ClosedSet &closed) {
+RevengeSplit analytics_detail::revengeSplitOf(const ClosedSet& closed)
+{
     struct Entry {
         std::int64_t openedMs;
-        std::size_t order;  // position in result-time order, for equal opening times
+        std::size_t order; // position in result-time order, for equal opening times
     };
     std::vector<Entry> entries;
     entries.reserve(closed.size());
     for (std::size_t i = 0; i < closed.size(); ++i)
         entries.push_back(Entry{closed.trade(i).openedAt.toMSecsSinceEpoch(), i});
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return a.openedMs != b.openedMs ? a.openedMs < b.openedMs : a.order < b.order;
     });
 
@@ -271,11 +312,13 @@ RevengeSplit analytics_detail::revengeSplitOf(const ClosedSet &closed) {
     });
 }
 
-MonthlyPnl monthlyPnl(TradeRange trades, QStringView currency) {
+MonthlyPnl monthlyPnl(TradeRange trades, QStringView currency)
+{
     return monthlyPnlOf(ClosedSet(trades, currency));
 }
 
-MonthlyPnl analytics_detail::monthlyPnlOf(const ClosedSet &closed) {
+MonthlyPnl analytics_detail::monthlyPnlOf(const ClosedSet& closed)
+{
     return withNumbers(closed, [&](const auto numbers) {
         using Number = typename decltype(numbers)::Number;
         struct Month {
@@ -283,7 +326,7 @@ MonthlyPnl analytics_detail::monthlyPnlOf(const ClosedSet &closed) {
             int month;
             Number sum;
         };
-        std::vector<Month> months;  // in order of first use
+        std::vector<Month> months; // in order of first use
         for (std::size_t i = 0; i < closed.size(); ++i) {
             const QDate date = resultTime(closed.trade(i)).date();
             // Trades arrive in time order, so the month of the previous trade is the likely one.
@@ -297,14 +340,15 @@ MonthlyPnl analytics_detail::monthlyPnlOf(const ClosedSet &closed) {
             month->sum += numbers.value(i);
         }
         MonthlyPnl years;
-        for (const Month &month : months) {
-            auto year = std::find_if(years.begin(), years.end(),
-                                     [&](const YearPnl &y) { return y.year == month.year; });
-            if (year == years.end()) year = years.insert(years.end(), YearPnl{month.year, {}});
+        for (const Month& month : months) {
+            auto year = std::find_if(
+                years.begin(), years.end(), [&](const YearPnl& y) { return y.year == month.year; });
+            if (year == years.end())
+                year = years.insert(years.end(), YearPnl{month.year, {}});
             year->months.push_back(MonthPnl{month.month, numbers.decimal(month.sum)});
         }
         return years;
     });
 }
 
-}  // namespace pennaro
+} // namespace pennaro

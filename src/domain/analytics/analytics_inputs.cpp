@@ -15,21 +15,24 @@ namespace pennaro {
 
 namespace {
 
-constexpr qint64 kRollingThreeMonthsSeconds = 7'776'000;  // 90 days
+constexpr qint64 kRollingThreeMonthsSeconds = 7'776'000; // 90 days
 
-}  // namespace
+} // namespace
 
-std::optional<QList<std::int64_t>> accountIdsOf(QStringView filter) {
-    if (filter == u"all") return std::nullopt;
+std::optional<QList<std::int64_t>> accountIdsOf(QStringView filter)
+{
+    if (filter == u"all")
+        return std::nullopt;
     bool ok = false;
     const qlonglong id = filter.toLongLong(&ok);
     return QList<std::int64_t>{ok ? static_cast<std::int64_t>(id) : std::int64_t{-1}};
 }
 
-std::optional<CapitalAmount> capitalOfAccounts(const QList<Account> &accounts,
-                                               const std::optional<QList<std::int64_t>> &accountIds,
-                                               const std::optional<Decimal> &twdPerUsd) {
-    const auto selected = [&](const Account &account) {
+std::optional<CapitalAmount> capitalOfAccounts(const QList<Account>& accounts,
+                                               const std::optional<QList<std::int64_t>>& accountIds,
+                                               const std::optional<Decimal>& twdPerUsd)
+{
+    const auto selected = [&](const Account& account) {
         return !accountIds || accountIds->contains(account.id);
     };
     const auto first = std::find_if(accounts.begin(), accounts.end(), selected);
@@ -38,10 +41,12 @@ std::optional<CapitalAmount> capitalOfAccounts(const QList<Account> &accounts,
     const bool inUsd = currency == u"USD";
     Decimal sum;
     bool needsRate = false;
-    for (const Account &account : accounts) {
-        if (!selected(account)) continue;
+    for (const Account& account : accounts) {
+        if (!selected(account))
+            continue;
         const std::optional<Decimal> amount = Decimal::parse(QStringView(account.initialCapital).trimmed());
-        if (!amount || amount->isZero()) continue;
+        if (!amount || amount->isZero())
+            continue;
         if (isUsDollar(account.currency) == inUsd) {
             sum += *amount;
         } else if (!twdPerUsd || twdPerUsd->sign() <= 0) {
@@ -50,13 +55,17 @@ std::optional<CapitalAmount> capitalOfAccounts(const QList<Account> &accounts,
             sum += inUsd ? amount->divide(*twdPerUsd, 10) : *amount * *twdPerUsd;
         }
     }
-    if (needsRate) return CapitalAmount{std::nullopt, currency};
-    if (sum.sign() <= 0) return std::nullopt;
+    if (needsRate)
+        return CapitalAmount{std::nullopt, currency};
+    if (sum.sign() <= 0)
+        return std::nullopt;
     return CapitalAmount{sum, currency};
 }
 
-CapitalAmount capitalFromSetting(const std::optional<CapitalSetting> &stored) {
-    if (!stored) return CapitalAmount{std::nullopt, QStringLiteral("TWD")};
+CapitalAmount capitalFromSetting(const std::optional<CapitalSetting>& stored)
+{
+    if (!stored)
+        return CapitalAmount{std::nullopt, QStringLiteral("TWD")};
     return CapitalAmount{Decimal::parse(QStringView(stored->amount).trimmed()),
                          stored->currency.isEmpty() ? QStringLiteral("TWD")
                                                     : capitalCurrencyOf(stored->currency)};
@@ -64,46 +73,58 @@ CapitalAmount capitalFromSetting(const std::optional<CapitalSetting> &stored) {
 
 Decimal fixedTwdPerUsd() { return Decimal::fromInt(32); }
 
-std::optional<Decimal> capitalInCurrency(const std::optional<Decimal> &amount, QStringView capitalCurrency,
-                                         QStringView currency) {
-    if (!amount || capitalCurrency == currency) return amount;
+std::optional<Decimal> capitalInCurrency(const std::optional<Decimal>& amount, QStringView capitalCurrency,
+                                         QStringView currency)
+{
+    if (!amount || capitalCurrency == currency)
+        return amount;
     const Decimal rate = fixedTwdPerUsd();
     const bool fromUsd = isUsDollar(capitalCurrency);
     const bool toUsd = isUsDollar(currency);
-    if (fromUsd && currency == u"TWD") return *amount * rate;
+    if (fromUsd && currency == u"TWD")
+        return *amount * rate;
     // Any decimal divided by 32 terminates; the places only bound a quotient that never occurs.
-    if (capitalCurrency == u"TWD" && toUsd) return amount->divide(rate, 6);
+    if (capitalCurrency == u"TWD" && toUsd)
+        return amount->divide(rate, 6);
     return amount;
 }
 
-CapitalAmount analysisCapital(const QList<Account> &accounts, QStringView accountFilter,
-                              const std::optional<CapitalSetting> &stored) {
+CapitalAmount analysisCapital(const QList<Account>& accounts, QStringView accountFilter,
+                              const std::optional<CapitalSetting>& stored)
+{
     const auto ids = accountIdsOf(accountFilter);
     if (std::optional<CapitalAmount> own = capitalOfAccounts(accounts, ids, fixedTwdPerUsd()))
         return *std::move(own);
     return capitalFromSetting(stored);
 }
 
-std::optional<QDateTime> rangeStart(QStringView range, const QDateTime &now) {
+std::optional<QDateTime> rangeStart(QStringView range, const QDateTime& now)
+{
     const QDateTime local = now.toLocalTime();
     const QDate today = local.date();
     if (range == u"month")
         return QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0), Qt::LocalTime);
-    if (range == u"3m") return local.addSecs(-kRollingThreeMonthsSeconds);
-    if (range == u"year") return QDateTime(QDate(today.year(), 1, 1), QTime(0, 0), Qt::LocalTime);
+    if (range == u"3m")
+        return local.addSecs(-kRollingThreeMonthsSeconds);
+    if (range == u"year")
+        return QDateTime(QDate(today.year(), 1, 1), QTime(0, 0), Qt::LocalTime);
     return std::nullopt;
 }
 
 namespace {
 
 // The keep-test of a range: the account filter and the range's start.
-class RangeTest {
+class RangeTest
+{
 public:
-    RangeTest(QStringView accountFilter, QStringView range, const QDateTime &now)
+    RangeTest(QStringView accountFilter, QStringView range, const QDateTime& now)
         : m_account(accountFilter), m_start(rangeStart(range, now)),
-          m_startMs(m_start ? m_start->toMSecsSinceEpoch() : 0) {}
-    bool operator()(const Trade &trade) const {
-        if (!tradeInAccount(trade, m_account)) return false;
+          m_startMs(m_start ? m_start->toMSecsSinceEpoch() : 0)
+    {}
+    bool operator()(const Trade& trade) const
+    {
+        if (!tradeInAccount(trade, m_account))
+            return false;
         return !m_start || analytics_detail::resultTime(trade).toMSecsSinceEpoch() >= m_startMs;
     }
 
@@ -113,24 +134,28 @@ private:
     std::int64_t m_startMs;
 };
 
-}  // namespace
+} // namespace
 
-std::vector<const Trade *> selectByRange(TradeRange trades, QStringView accountFilter, QStringView range,
-                                         const QDateTime &now) {
+std::vector<const Trade*> selectByRange(TradeRange trades, QStringView accountFilter, QStringView range,
+                                        const QDateTime& now)
+{
     RangeTest keep(accountFilter, range, now);
-    std::vector<const Trade *> kept;
+    std::vector<const Trade*> kept;
     kept.reserve(trades.size());
-    for (const Trade &trade : trades)
-        if (keep(trade)) kept.push_back(&trade);
+    for (const Trade& trade : trades)
+        if (keep(trade))
+            kept.push_back(&trade);
     return kept;
 }
 
-QList<Trade> filterByRange(const QList<Trade> &trades, QStringView accountFilter, QStringView range,
-                           const QDateTime &now) {
+QList<Trade> filterByRange(const QList<Trade>& trades, QStringView accountFilter, QStringView range,
+                           const QDateTime& now)
+{
     RangeTest keep(accountFilter, range, now);
     // When every trade passes, the caller's list is handed back shared rather than copied.
     const auto firstDropped = std::find_if_not(trades.begin(), trades.end(), std::ref(keep));
-    if (firstDropped == trades.end()) return trades;
+    if (firstDropped == trades.end())
+        return trades;
     QList<Trade> kept;
     kept.reserve(trades.size());
     std::copy(trades.begin(), firstDropped, std::back_inserter(kept));
@@ -138,29 +163,39 @@ QList<Trade> filterByRange(const QList<Trade> &trades, QStringView accountFilter
     return kept;
 }
 
-std::vector<GroupStat> groupsFor(QStringView key, TradeRange trades, QStringView currency) {
+std::vector<GroupStat> groupsFor(QStringView key, TradeRange trades, QStringView currency)
+{
     return analytics_detail::groupsForOf(key, analytics_detail::ClosedSet(trades, currency));
 }
 
-std::vector<GroupStat> analytics_detail::groupsForOf(QStringView key, const ClosedSet &closed) {
+std::vector<GroupStat> analytics_detail::groupsForOf(QStringView key, const ClosedSet& closed)
+{
     return std::move(groupsForOf(std::span<const QStringView>(&key, 1), closed).front());
 }
 
 std::vector<std::vector<GroupStat>> analytics_detail::groupsForOf(std::span<const QStringView> keys,
-                                                                  const ClosedSet &closed) {
+                                                                  const ClosedSet& closed)
+{
     // The breakdowns by one label of each trade share a single pass over the trades.
     const auto labelKey = [](QStringView key) -> TradeKey {
-        if (key == u"hour") return &keyByHour;
-        if (key == u"weekday") return &keyByWeekday;
-        if (key == u"leverage") return &keyByLeverage;
-        if (key == u"asset") return &keyByAsset;
-        if (key == u"direction") return &keyByDirection;
-        if (key == u"rating") return &keyByRating;
+        if (key == u"hour")
+            return &keyByHour;
+        if (key == u"weekday")
+            return &keyByWeekday;
+        if (key == u"leverage")
+            return &keyByLeverage;
+        if (key == u"asset")
+            return &keyByAsset;
+        if (key == u"direction")
+            return &keyByDirection;
+        if (key == u"rating")
+            return &keyByRating;
         return {};
     };
     std::vector<TradeKey> labelKeys;
     for (const QStringView key : keys)
-        if (TradeKey label = labelKey(key)) labelKeys.push_back(std::move(label));
+        if (TradeKey label = labelKey(key))
+            labelKeys.push_back(std::move(label));
     std::vector<std::vector<GroupStat>> byLabel = groupStatsOf(closed, labelKeys);
 
     std::vector<std::vector<GroupStat>> lists;
@@ -170,8 +205,9 @@ std::vector<std::vector<GroupStat>> analytics_detail::groupsForOf(std::span<cons
         if (labelKey(key)) {
             std::vector<GroupStat> groups = std::move(byLabel[nextLabel++]);
             if (key == u"hour") {
-                std::stable_sort(groups.begin(), groups.end(),
-                                 [](const GroupStat &a, const GroupStat &b) { return a.label < b.label; });
+                std::stable_sort(groups.begin(), groups.end(), [](const GroupStat& a, const GroupStat& b) {
+                    return a.label < b.label;
+                });
             }
             lists.push_back(std::move(groups));
         } else if (key == u"mistake") {
@@ -185,8 +221,9 @@ std::vector<std::vector<GroupStat>> analytics_detail::groupsForOf(std::span<cons
     return lists;
 }
 
-std::vector<GroupStat> analytics_detail::revengeGroups(RevengeSplit split) {
+std::vector<GroupStat> analytics_detail::revengeGroups(RevengeSplit split)
+{
     return {std::move(split.revenge), std::move(split.normal)};
 }
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -25,14 +25,14 @@ namespace pennaro {
 struct CapitalSetting {
     QString amount;
     QString currency;
-    bool operator==(const CapitalSetting &) const = default;
+    bool operator==(const CapitalSetting&) const = default;
 };
 
 // A capital and the currency it is written in; the amount is null when none is known.
 struct CapitalAmount {
     std::optional<Decimal> amount;
     QString currency;
-    bool operator==(const CapitalAmount &) const = default;
+    bool operator==(const CapitalAmount&) const = default;
 };
 
 // The accounts an account filter selects: null for "all", otherwise the filter as an id (−1 when it
@@ -49,11 +49,11 @@ std::optional<QList<std::int64_t>> accountIdsOf(QStringView filter);
 // Null when the accounts hold no capital above zero, so that the caller falls back to the stored
 // capital setting; an amount of null when a conversion is needed and `twdPerUsd` is null.
 // The one rule of the home screen, the analysis screens and the command line.
-std::optional<CapitalAmount> capitalOfAccounts(const QList<Account> &accounts,
-                                               const std::optional<QList<std::int64_t>> &accountIds,
-                                               const std::optional<Decimal> &twdPerUsd);
+std::optional<CapitalAmount> capitalOfAccounts(const QList<Account>& accounts,
+                                               const std::optional<QList<std::int64_t>>& accountIds,
+                                               const std::optional<Decimal>& twdPerUsd);
 // The stored capital setting: its amount when it parses, its currency ("USD" for a stablecoin) or "TWD".
-CapitalAmount capitalFromSetting(const std::optional<CapitalSetting> &stored);
+CapitalAmount capitalFromSetting(const std::optional<CapitalSetting>& stored);
 
 // TWD per US dollar where a screen must state a capital in the other currency without a stored or
 // fetched rate: the analysis screens and the command line.
@@ -61,30 +61,30 @@ Decimal fixedTwdPerUsd();
 
 // A capital shown in the display currency at the fixed rate, a stablecoin counting as the US dollar;
 // null stays null and any pair of currencies other than TWD and dollars is left unchanged.
-std::optional<Decimal> capitalInCurrency(const std::optional<Decimal> &amount, QStringView capitalCurrency,
+std::optional<Decimal> capitalInCurrency(const std::optional<Decimal>& amount, QStringView capitalCurrency,
                                          QStringView currency);
 
 // The capital the analysis screens and the stats command work from, in its own currency: the
 // selected accounts' own capital (converted at the fixed rate where they mix TWD and USD), else
 // the stored capital setting.
-CapitalAmount analysisCapital(const QList<Account> &accounts, QStringView accountFilter,
-                              const std::optional<CapitalSetting> &stored);
+CapitalAmount analysisCapital(const QList<Account>& accounts, QStringView accountFilter,
+                              const std::optional<CapitalSetting>& stored);
 
 // The first instant of a range key at `now` (local time): "month" the first of the month 00:00,
 // "3m" 90 days back, "year" the first of January 00:00; null for "all" and any other key.
-std::optional<QDateTime> rangeStart(QStringView range, const QDateTime &now);
+std::optional<QDateTime> rangeStart(QStringView range, const QDateTime& now);
 
 // The trades of the account filter whose result time (closedAt, or openedAt) is not before the
 // range's start, in their order. Open trades stay in the list; the analyses skip them themselves.
 // The list points into `trades`, which must outlive it.
-std::vector<const Trade *> selectByRange(TradeRange trades, QStringView accountFilter, QStringView range,
-                                         const QDateTime &now);
+std::vector<const Trade*> selectByRange(TradeRange trades, QStringView accountFilter, QStringView range,
+                                        const QDateTime& now);
 // selectByRange as a list of records (a copy of every kept trade unless all are kept).
-QList<Trade> filterByRange(const QList<Trade> &trades, QStringView accountFilter, QStringView range,
-                           const QDateTime &now);
+QList<Trade> filterByRange(const QList<Trade>& trades, QStringView accountFilter, QStringView range,
+                           const QDateTime& now);
 
 // The groups of a breakdown key: "mistake", "hour" (by label), "weekday", "leverage", "asset",
 // "direction", "rating", "revenge" (the revenge group first), anything else by strategy.
 std::vector<GroupStat> groupsFor(QStringView key, TradeRange trades, QStringView currency);
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -24,22 +24,21 @@
 namespace pennaro {
 
 // The keys of the group breakdowns, in the order of the group selector.
-inline constexpr std::array<QStringView, 9> kGroupKeys{u"strategy", u"mistake",   u"hour",
-                                                       u"weekday",  u"leverage",  u"asset",
-                                                       u"direction", u"rating",   u"revenge"};
+inline constexpr std::array<QStringView, 9> kGroupKeys{
+    u"strategy", u"mistake", u"hour", u"weekday", u"leverage", u"asset", u"direction", u"rating", u"revenge"};
 
 // What the analytics screen shows for its selected trades (account filter and range applied).
 struct AnalyticsView {
     TradeStats stats;
     AdvancedStats advanced;
     RevengeSplit revenge;
-    std::vector<GroupStat> mistakes;  // mistakeCosts
+    std::vector<GroupStat> mistakes; // mistakeCosts
     MonthlyPnl monthly;
 };
 
 // What the insights screen shows for the trades of its account filter (it has no range).
 struct InsightsView {
-    TradeStats stats;  // without the equity curve, which this screen does not show
+    TradeStats stats; // without the equity curve, which this screen does not show
     HealthScore health;
     CostStats costs;
     ExitStats exits;
@@ -51,28 +50,27 @@ struct InsightsView {
 
 // capital: in the display currency, or null when none is known.
 AnalyticsView computeAnalyticsView(TradeRange selected, QStringView currency,
-                                   const std::optional<Decimal> &capital);
+                                   const std::optional<Decimal>& capital);
 // capital: in the display currency, 0 when none is known.
-InsightsView computeInsightsView(TradeRange accountTrades, QStringView currency,
-                                 const Decimal &capital);
+InsightsView computeInsightsView(TradeRange accountTrades, QStringView currency, const Decimal& capital);
 
 // The choices both screens are opened or switched with.
 struct AnalyticsChoices {
     QString currency = QStringLiteral("TWD");
-    QString account = QStringLiteral("all");  // an account filter
-    QString range = QStringLiteral("all");    // "all", "month", "3m" or "year"
+    QString account = QStringLiteral("all"); // an account filter
+    QString range = QStringLiteral("all");   // "all", "month", "3m" or "year"
 };
 
 // Everything the analytics screen shows for one delivered list and one set of choices.
 struct AnalyticsFigures {
-    std::optional<Decimal> capital;  // the capital in the display currency, null when none is known
+    std::optional<Decimal> capital; // the capital in the display currency, null when none is known
     AnalyticsView analytics;
     // Every breakdown of the group chart over the analytics screen's trades, in kGroupKeys order, so
     // that switching the breakdown needs no recompute.
     std::vector<std::pair<QString, std::vector<GroupStat>>> groups;
 
     // The breakdown of a key of kGroupKeys; the strategy breakdown for any other key.
-    const std::vector<GroupStat> &groupsOf(QStringView key) const;
+    const std::vector<GroupStat>& groupsOf(QStringView key) const;
 };
 
 struct AnalyticsSnapshot : AnalyticsFigures {
@@ -82,13 +80,13 @@ struct AnalyticsSnapshot : AnalyticsFigures {
 // The analytics screen over one delivered list (all trades of the journal: a TradeSnapshot's
 // rows(), or any list of records), at local time `now`: the account filter and range of `choices`
 // pick the trades. Pure and thread-safe: run it off the interface thread.
-AnalyticsFigures computeAnalyticsFigures(TradeRange trades, const AnalyticsChoices &choices,
-                                         const CapitalAmount &capital, const QDateTime &now);
+AnalyticsFigures computeAnalyticsFigures(TradeRange trades, const AnalyticsChoices& choices,
+                                         const CapitalAmount& capital, const QDateTime& now);
 
 // Both screens over one delivered list (all trades of the journal: a TradeSnapshot's rows(), or any
 // list of records), at local time `now`. The analytics figures cover the account filter and range;
 // the insights figures the account filter. Pure and thread-safe: run it off the interface thread.
-AnalyticsSnapshot computeAnalyticsSnapshot(TradeRange trades, const AnalyticsChoices &choices,
-                                           const CapitalAmount &capital, const QDateTime &now);
+AnalyticsSnapshot computeAnalyticsSnapshot(TradeRange trades, const AnalyticsChoices& choices,
+                                           const CapitalAmount& capital, const QDateTime& now);
 
-}  // namespace pennaro
+} // namespace pennaro

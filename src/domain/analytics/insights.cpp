@@ -21,48 +21,60 @@ double score(double value) { return std::isfinite(value) ? std::clamp(value, 0.0
 
 // Money inside a finding: the sign is in the wording, so only the magnitude, in whole units. The
 // symbol follows the rate the amounts were converted with: dollars for "USD", NT$ otherwise.
-QString money(const Decimal &value, QStringView currency) {
+QString money(const Decimal& value, QStringView currency)
+{
     return (isUsd(currency) ? QStringLiteral("$") : QStringLiteral("NT$")) +
            value.abs().rounded(0).toString();
 }
 
 QString percent(double fraction) { return QString::number(fraction * 100, 'f', 1) + u'%'; }
 
-QString twoPlaces(double value) {
-    if (std::isinf(value)) return QStringLiteral("∞");  // an infinite payoff, when nothing was lost
+QString twoPlaces(double value)
+{
+    if (std::isinf(value))
+        return QStringLiteral("∞"); // an infinite payoff, when nothing was lost
     return QString::number(value, 'f', 2);
 }
 
-std::vector<GroupStat> ascendingByNet(std::vector<GroupStat> groups) {
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const GroupStat &a, const GroupStat &b) { return a.netPnl < b.netPnl; });
+std::vector<GroupStat> ascendingByNet(std::vector<GroupStat> groups)
+{
+    std::stable_sort(groups.begin(), groups.end(), [](const GroupStat& a, const GroupStat& b) {
+        return a.netPnl < b.netPnl;
+    });
     return groups;
 }
 
 // The value at the 10 % point from the worst of the sorted list, by the rounding the score uses.
-double tenthFromWorst(std::vector<double> values) {
-    if (values.empty()) return 0;
+double tenthFromWorst(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
     std::sort(values.begin(), values.end());
-    const double factor = 1 - 0.9;  // slightly below 0.1 in double precision, deliberately kept
+    const double factor = 1 - 0.9; // slightly below 0.1 in double precision, deliberately kept
     const double position = std::round(static_cast<double>(values.size() - 1) * factor);
     const auto index =
         std::clamp<std::size_t>(static_cast<std::size_t>(std::max(position, 0.0)), 0, values.size() - 1);
     return values[index];
 }
 
-}  // namespace
+} // namespace
 
-std::optional<double> CostStats::costRatio() const {
-    if (grossBeforeCosts.sign() <= 0) return std::nullopt;
+std::optional<double> CostStats::costRatio() const
+{
+    if (grossBeforeCosts.sign() <= 0)
+        return std::nullopt;
     return ratio(totalCost(), grossBeforeCosts);
 }
 
-Decimal CostStats::avgCostPerTrade() const {
-    if (count == 0) return Decimal();
+Decimal CostStats::avgCostPerTrade() const
+{
+    if (count == 0)
+        return Decimal();
     return totalCost().divide(Decimal::fromInt(count), 4);
 }
 
-HealthScore computeHealthScore(const TradeStats &stats, const Decimal &capital) {
+HealthScore computeHealthScore(const TradeStats& stats, const Decimal& capital)
+{
     const double profitFactor = std::isinf(stats.profitFactor) ? 3.0 : stats.profitFactor;
     double payoff = 0;
     if (stats.avgLoss.sign() > 0)
@@ -91,12 +103,14 @@ HealthScore computeHealthScore(const TradeStats &stats, const Decimal &capital) 
         {QStringLiteral("一致性"), score(consistency)},
     };
     double sum = 0;
-    for (const auto &component : health.components) sum += component.second;
+    for (const auto& component : health.components)
+        sum += component.second;
     health.total = sum / 6;
     return health;
 }
 
-CostStats computeCostStats(TradeRange trades, QStringView currency) {
+CostStats computeCostStats(TradeRange trades, QStringView currency)
+{
     return costStatsOf(ClosedSet(trades, currency));
 }
 
@@ -105,7 +119,8 @@ namespace {
 #ifdef PENNARO_ANALYTICS_WIDE_SUMS
 // The cost sums as units, or nothing when a fee, tax or rate is no plain decimal text or the sums
 // could overflow; then the Decimal sums below apply.
-std::optional<CostStats> wideCostStats(const ClosedSet &closed) {
+std::optional<CostStats> wideCostStats(const ClosedSet& closed)
+{
     struct Row {
         Units fee, tax, net;
         int feeScale, taxScale, netScale;
@@ -114,8 +129,8 @@ std::optional<CostStats> wideCostStats(const ClosedSet &closed) {
     rows.reserve(closed.size());
     int scale = 0;
     for (std::size_t i = 0; i < closed.size(); ++i) {
-        const Trade &trade = closed.trade(i);
-        const Amount &rate = rateText(trade, closed.usd());
+        const Trade& trade = closed.trade(i);
+        const Amount& rate = rateText(trade, closed.usd());
         Row row{};
         if (!plainProduct(trade.fee, rate, row.fee, row.feeScale) ||
             !plainProduct(trade.tax, rate, row.tax, row.taxScale) ||
@@ -128,7 +143,7 @@ std::optional<CostStats> wideCostStats(const ClosedSet &closed) {
     Units taxes = 0;
     Units net = 0;
     Units bound = 0;
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         Units fee = 0;
         Units tax = 0;
         Units result = 0;
@@ -150,20 +165,24 @@ std::optional<CostStats> wideCostStats(const ClosedSet &closed) {
 }
 #endif
 
-}  // namespace
+} // namespace
 
-CostStats analytics_detail::costStatsOf(const ClosedSet &closed) {
+CostStats analytics_detail::costStatsOf(const ClosedSet& closed)
+{
 #ifdef PENNARO_ANALYTICS_WIDE_SUMS
-    if (std::optional<CostStats> costs = wideCostStats(closed)) return *std::move(costs);
+    if (std::optional<CostStats> costs = wideCostStats(closed))
+        return *std::move(costs);
 #endif
     CostStats costs;
     for (std::size_t i = 0; i < closed.size(); ++i) {
-        const Trade &trade = closed.trade(i);
+        const Trade& trade = closed.trade(i);
         // The set has parsed the rate of every trade already, so a fee or tax of a row whose rate
         // does not parse never reaches these sums.
         const Decimal rate = requireRate(trade, closed.usd());
-        if (const std::optional<Decimal> fee = lenient(trade.fee)) costs.feeTotal += *fee * rate;
-        if (const std::optional<Decimal> tax = lenient(trade.tax)) costs.taxTotal += *tax * rate;
+        if (const std::optional<Decimal> fee = lenient(trade.fee))
+            costs.feeTotal += *fee * rate;
+        if (const std::optional<Decimal> tax = lenient(trade.tax))
+            costs.taxTotal += *tax * rate;
         costs.netPnl += closed.pnl(i);
         ++costs.count;
     }
@@ -171,11 +190,13 @@ CostStats analytics_detail::costStatsOf(const ClosedSet &closed) {
     return costs;
 }
 
-ExitStats computeExitStats(TradeRange trades, QStringView currency) {
+ExitStats computeExitStats(TradeRange trades, QStringView currency)
+{
     return exitStatsOf(ClosedSet(trades, currency));
 }
 
-ExitStats analytics_detail::exitStatsOf(const ClosedSet &closed) {
+ExitStats analytics_detail::exitStatsOf(const ClosedSet& closed)
+{
     const bool usd = closed.usd();
     ExitStats exits;
     std::vector<double> mfe;
@@ -183,16 +204,19 @@ ExitStats analytics_detail::exitStatsOf(const ClosedSet &closed) {
     std::vector<double> efficiency;
     std::vector<double> winnerMae;
     for (std::size_t i = 0; i < closed.size(); ++i) {
-        const Trade &trade = closed.trade(i);
+        const Trade& trade = closed.trade(i);
         // Most trades lack a stop or an excursion; they are skipped before anything is parsed.
-        if (!trade.stopLoss || !trade.mfePrice || !trade.maePrice) continue;
+        if (!trade.stopLoss || !trade.mfePrice || !trade.maePrice)
+            continue;
         const std::optional<Decimal> entry = lenient(trade.price);
         const std::optional<Decimal> stop = lenient(trade.stopLoss);
         const std::optional<Decimal> highest = lenient(trade.mfePrice);
         const std::optional<Decimal> lowest = lenient(trade.maePrice);
-        if (!entry || !stop || !highest || !lowest) continue;
+        if (!entry || !stop || !highest || !lowest)
+            continue;
         const Decimal unitRisk = (*entry - *stop).abs();
-        if (unitRisk.sign() <= 0) continue;
+        if (unitRisk.sign() <= 0)
+            continue;
 
         const bool isShort = trade.direction && *trade.direction == u"short";
         const Decimal favourable = isShort ? *entry - *lowest : *highest - *entry;
@@ -203,15 +227,18 @@ ExitStats analytics_detail::exitStatsOf(const ClosedSet &closed) {
         mae.push_back(maeR);
         ++exits.count;
 
-        const Decimal &result = closed.realized(i);
-        if (result.sign() > 0) winnerMae.push_back(maeR);
-        if (!(mfeR > 0)) continue;
+        const Decimal& result = closed.realized(i);
+        if (result.sign() > 0)
+            winnerMae.push_back(maeR);
+        if (!(mfeR > 0))
+            continue;
 
         const std::optional<Decimal> parsedQuantity = lenient(trade.quantity);
         const Decimal quantity = parsedQuantity.value_or(Decimal());
         const Decimal multiplier = multiplierOf(parsedQuantity, entry, lenient(trade.grossAmount));
         const Decimal riskMoney = unitRisk * quantity * multiplier;
-        if (riskMoney.sign() <= 0) continue;
+        if (riskMoney.sign() <= 0)
+            continue;
 
         const Decimal beforeCosts = result + requireDecimal(trade.fee, QStringLiteral("fee")) +
                                     requireDecimal(trade.tax, QStringLiteral("tax"));
@@ -230,11 +257,12 @@ ExitStats analytics_detail::exitStatsOf(const ClosedSet &closed) {
     return exits;
 }
 
-std::vector<Insight> findEdges(const std::vector<GroupStat> &mistakes,
-                               const std::vector<GroupStat> &strategies,
-                               const std::vector<GroupStat> &weekdays, const Decimal &capital,
-                               const CostStats &costs, QStringView currency, const ExitStats &exits,
-                               const TradeStats &stats) {
+std::vector<Insight> findEdges(const std::vector<GroupStat>& mistakes,
+                               const std::vector<GroupStat>& strategies,
+                               const std::vector<GroupStat>& weekdays, const Decimal& capital,
+                               const CostStats& costs, QStringView currency, const ExitStats& exits,
+                               const TradeStats& stats)
+{
     std::vector<Insight> out;
     const int n = stats.count;
     if (n == 0) {
@@ -243,7 +271,7 @@ std::vector<Insight> findEdges(const std::vector<GroupStat> &mistakes,
                        InsightLevel::info});
         return out;
     }
-    const auto m = [currency](const Decimal &value) { return money(value, currency); };
+    const auto m = [currency](const Decimal& value) { return money(value, currency); };
     const QString count = QString::number(n);
     const double w = stats.winRate;
     const double payoff = stats.avgLoss.sign() > 0 ? ratio(stats.avgWin, stats.avgLoss) : kInfinity;
@@ -271,8 +299,8 @@ std::vector<Insight> findEdges(const std::vector<GroupStat> &mistakes,
         if (*costRatio > 0.3) {
             out.push_back({QStringLiteral("交易成本吃掉太多毛利"),
                            QStringLiteral("手續費與稅金合計 ") + m(costs.totalCost()) +
-                               QStringLiteral("，佔毛利 ") + percent(*costRatio) +
-                               QStringLiteral("（毛利 ") + m(costs.grossBeforeCosts) +
+                               QStringLiteral("，佔毛利 ") + percent(*costRatio) + QStringLiteral("（毛利 ") +
+                               m(costs.grossBeforeCosts) +
                                QStringLiteral("）。降低交易頻率或談更好的折數，比多賺一次更有效。"),
                            InsightLevel::warn});
         } else {
@@ -309,11 +337,13 @@ std::vector<Insight> findEdges(const std::vector<GroupStat> &mistakes,
     }
 
     std::vector<GroupStat> losingMistakes;
-    std::copy_if(mistakes.begin(), mistakes.end(), std::back_inserter(losingMistakes),
-                 [](const GroupStat &group) { return group.netPnl.sign() < 0; });
+    std::copy_if(mistakes.begin(),
+                 mistakes.end(),
+                 std::back_inserter(losingMistakes),
+                 [](const GroupStat& group) { return group.netPnl.sign() < 0; });
     losingMistakes = ascendingByNet(std::move(losingMistakes));
     if (!losingMistakes.empty()) {
-        const GroupStat &worst = losingMistakes.front();
+        const GroupStat& worst = losingMistakes.front();
         out.push_back({QStringLiteral("最花錢的壞習慣：") + worst.label,
                        QStringLiteral("這個標籤的 ") + QString::number(worst.count) +
                            QStringLiteral(" 筆交易累計虧損 ") + m(worst.netPnl) +
@@ -323,7 +353,7 @@ std::vector<Insight> findEdges(const std::vector<GroupStat> &mistakes,
 
     const std::vector<GroupStat> byStrategy = ascendingByNet(strategies);
     if (!byStrategy.empty() && byStrategy.front().netPnl.sign() < 0) {
-        const GroupStat &worst = byStrategy.front();
+        const GroupStat& worst = byStrategy.front();
         out.push_back({QStringLiteral("最大的失血點：") + worst.label,
                        QStringLiteral("這個策略累計虧損 ") + m(worst.netPnl) + QStringLiteral("（") +
                            QString::number(worst.count) + QStringLiteral(" 筆，勝率 ") +
@@ -331,7 +361,7 @@ std::vector<Insight> findEdges(const std::vector<GroupStat> &mistakes,
                        InsightLevel::warn});
     }
     if (!byStrategy.empty() && byStrategy.back().netPnl.sign() > 0) {
-        const GroupStat &best = byStrategy.back();
+        const GroupStat& best = byStrategy.back();
         out.push_back({QStringLiteral("最會賺的策略：") + best.label,
                        QStringLiteral("累計獲利 ") + m(best.netPnl) + QStringLiteral("（") +
                            QString::number(best.count) + QStringLiteral(" 筆，勝率 ") +
@@ -355,7 +385,8 @@ std::vector<Insight> findEdges(const std::vector<GroupStat> &mistakes,
             body += QStringLiteral("若都抱到最佳出場點，這些交易會多賺 ") + m(exits.leftOnTable) +
                     QStringLiteral("。");
         body += QStringLiteral("試著把一部分部位抱到原訂目標。");
-        out.push_back({QStringLiteral("你平均只吃到市場給你的 ") + percent(exits.avgEfficiency), body,
+        out.push_back({QStringLiteral("你平均只吃到市場給你的 ") + percent(exits.avgEfficiency),
+                       body,
                        InsightLevel::warn});
     }
 
@@ -404,11 +435,10 @@ std::vector<Insight> findEdges(const std::vector<GroupStat> &mistakes,
     if (n >= 20) {
         const std::vector<GroupStat> byWeekday = ascendingByNet(weekdays);
         if (!byWeekday.empty() && byWeekday.front().netPnl.sign() < 0) {
-            const GroupStat &worst = byWeekday.front();
+            const GroupStat& worst = byWeekday.front();
             out.push_back({worst.label + QStringLiteral("是你最容易虧錢的日子"),
                            QStringLiteral("累計 ") + m(worst.netPnl) + QStringLiteral("（") +
-                               QString::number(worst.count) +
-                               QStringLiteral(" 筆）。要不要那天乾脆不交易？"),
+                               QString::number(worst.count) + QStringLiteral(" 筆）。要不要那天乾脆不交易？"),
                            InsightLevel::warn});
         }
     }
@@ -424,4 +454,4 @@ std::vector<Insight> findEdges(const std::vector<GroupStat> &mistakes,
     return out;
 }
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -23,14 +23,14 @@ namespace pennaro {
 struct HealthScore {
     // The six components in their fixed order, each a score between 0 and 100.
     std::vector<std::pair<QString, double>> components;
-    double total = 0;  // the mean of the six scores
+    double total = 0; // the mean of the six scores
 };
 
 struct Insight {
     QString title;
     QString body;
     InsightLevel level = InsightLevel::info;
-    bool operator==(const Insight &) const = default;
+    bool operator==(const Insight&) const = default;
 };
 
 struct ExitStats {
@@ -38,15 +38,15 @@ struct ExitStats {
     double avgMfeR = 0;
     double avgMaeR = 0;
     double avgEfficiency = 0;
-    Decimal leftOnTable;  // in the display currency
+    Decimal leftOnTable; // in the display currency
     double winnerMae90R = 0;
-    bool operator==(const ExitStats &) const = default;
+    bool operator==(const ExitStats&) const = default;
 };
 
 struct CostStats {
     Decimal feeTotal;
     Decimal taxTotal;
-    Decimal grossBeforeCosts;  // net result plus fees plus taxes
+    Decimal grossBeforeCosts; // net result plus fees plus taxes
     Decimal netPnl;
     int count = 0;
 
@@ -55,20 +55,20 @@ struct CostStats {
     std::optional<double> costRatio() const;
     // Exact when the quotient terminates, otherwise cut toward zero after 4 places; 0 without trades.
     Decimal avgCostPerTrade() const;
-    bool operator==(const CostStats &) const = default;
+    bool operator==(const CostStats&) const = default;
 };
 
 // capital: in the display currency, 0 when none is known.
-HealthScore computeHealthScore(const TradeStats &stats, const Decimal &capital);
+HealthScore computeHealthScore(const TradeStats& stats, const Decimal& capital);
 ExitStats computeExitStats(TradeRange trades, QStringView currency);
 CostStats computeCostStats(TradeRange trades, QStringView currency);
 
 // The findings, in their fixed order. mistakes: mistakeCosts; strategies: strategyStats; weekdays:
 // groupStats by keyByWeekday; capital: in the display currency, 0 when none is known.
-std::vector<Insight> findEdges(const std::vector<GroupStat> &mistakes,
-                               const std::vector<GroupStat> &strategies,
-                               const std::vector<GroupStat> &weekdays, const Decimal &capital,
-                               const CostStats &costs, QStringView currency, const ExitStats &exits,
-                               const TradeStats &stats);
+std::vector<Insight> findEdges(const std::vector<GroupStat>& mistakes,
+                               const std::vector<GroupStat>& strategies,
+                               const std::vector<GroupStat>& weekdays, const Decimal& capital,
+                               const CostStats& costs, QStringView currency, const ExitStats& exits,
+                               const TradeStats& stats);
 
-}  // namespace pennaro
+} // namespace pennaro

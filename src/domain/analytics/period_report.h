@@ -28,14 +28,14 @@ struct PeriodStarts {
     QDateTime thisMonth;
     QDateTime lastMonth;
 };
-PeriodStarts periodStarts(const QDateTime &now);
+PeriodStarts periodStarts(const QDateTime& now);
 
 struct PeriodSummary {
     QDateTime start;
-    QDateTime end;     // not included
-    TradeStats stats;  // without the equity curve
-    std::optional<Trade> best;  // the closed trade with the highest display value; the first on a tie
-    Decimal bestValue;          // zero without a best trade
+    QDateTime end;             // not included
+    TradeStats stats;          // without the equity curve
+    std::optional<Trade> best; // the closed trade with the highest display value; the first on a tie
+    Decimal bestValue;         // zero without a best trade
     std::optional<Trade> worst;
     Decimal worstValue;
     // Every mistake tag of the closed trades with how often it was tagged, most often first; equal
@@ -47,9 +47,9 @@ struct PeriodSummary {
 PeriodSummary summarizePeriod(TradeRange trades, QStringView currency);
 
 struct PeriodReport {
-    PeriodSummary thisWeek;  // up to now
+    PeriodSummary thisWeek; // up to now
     PeriodSummary lastWeek;
-    PeriodSummary thisMonth;  // up to now
+    PeriodSummary thisMonth; // up to now
     PeriodSummary lastMonth;
 };
 
@@ -57,6 +57,6 @@ struct PeriodReport {
 // or any list of records); a trade belongs to the period that holds its result time (closedAt, or
 // openedAt), start included, end not. Pure and thread-safe.
 PeriodReport computePeriodReport(TradeRange trades, QStringView accountFilter, QStringView currency,
-                                 const QDateTime &now);
+                                 const QDateTime& now);
 
-}  // namespace pennaro
+} // namespace pennaro

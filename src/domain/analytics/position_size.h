@@ -14,24 +14,24 @@ namespace pennaro {
 // What the user typed, each field already read by riskFieldValue.
 struct PositionInputs {
     double capital = 0;
-    double riskPercent = 0;     // of the capital lost when the stop is hit
+    double riskPercent = 0; // of the capital lost when the stop is hit
     double entry = 0;
     double stop = 0;
-    double pointValue = 0;      // money per point (or per share) of one unit; 0 counts as 1
-    double feeRatePercent = 0;  // one side
+    double pointValue = 0;     // money per point (or per share) of one unit; 0 counts as 1
+    double feeRatePercent = 0; // one side
     double feeDiscount = 0;
-    double minFee = 0;          // one side
+    double minFee = 0; // one side
 };
 
 struct PositionSize {
-    double riskPerUnit = 0;   // |entry − stop| × point value
-    double riskBudget = 0;    // risk percent of the capital
-    double quantity = 0;      // whole units the budget allows; 0 when the risk per unit is 0
-    double actualRisk = 0;    // quantity × risk per unit
-    double entryTotal = 0;    // quantity × entry × point value
-    double oneSideFee = 0;    // before the minimum fee
-    double roundTripFee = 0;  // both sides, each at least the minimum fee
-    double feeShare = 0;      // round-trip fee ÷ risk budget; 0 without a budget
+    double riskPerUnit = 0;  // |entry − stop| × point value
+    double riskBudget = 0;   // risk percent of the capital
+    double quantity = 0;     // whole units the budget allows; 0 when the risk per unit is 0
+    double actualRisk = 0;   // quantity × risk per unit
+    double entryTotal = 0;   // quantity × entry × point value
+    double oneSideFee = 0;   // before the minimum fee
+    double roundTripFee = 0; // both sides, each at least the minimum fee
+    double feeShare = 0;     // round-trip fee ÷ risk budget; 0 without a budget
 };
 
 // A field's text, trimmed, as a floating-point number (full-width digits, point and minus read as
@@ -49,13 +49,13 @@ inline constexpr std::size_t kRiskFieldCount = 8;
 // point count as 0 when blank or unreadable.
 struct RiskInputCheck {
     PositionInputs inputs;
-    std::array<QString, kRiskFieldCount> problems;  // empty where the field is fine
-    bool capitalReadable = false;                   // the stress table needs only the capital
+    std::array<QString, kRiskFieldCount> problems; // empty where the field is fine
+    bool capitalReadable = false;                  // the stress table needs only the capital
     bool valid() const;
 };
-RiskInputCheck checkRiskInputs(const std::array<QString, kRiskFieldCount> &texts);
+RiskInputCheck checkRiskInputs(const std::array<QString, kRiskFieldCount>& texts);
 
-PositionSize sizePosition(const PositionInputs &inputs);
+PositionSize sizePosition(const PositionInputs& inputs);
 
 // Above this share of the risk budget the round-trip fee makes the trade not worth taking.
 inline constexpr double kMaxFeeShare = 0.15;
@@ -68,4 +68,4 @@ inline constexpr std::array<int, 8> kStressStreaks{1, 2, 3, 5, 8, 10, 15, 20};
 // (1 − riskFraction)^losses.
 double remainingAfterLosses(double riskFraction, int losses);
 
-}  // namespace pennaro
+} // namespace pennaro

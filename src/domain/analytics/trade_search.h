@@ -20,15 +20,15 @@
 namespace pennaro {
 
 struct TradeSearchFilter {
-    QString query;                     // matched trimmed and lower-cased; empty keeps every trade
-    std::optional<QString> assetCode;  // the exact stored asset class code to keep; none for all
-    int days = 0;                      // keeps trades opened in the last days × 24 hours; 0 for all time
-    QDateTime now;                     // the end of that window
+    QString query;                    // matched trimmed and lower-cased; empty keeps every trade
+    std::optional<QString> assetCode; // the exact stored asset class code to keep; none for all
+    int days = 0;                     // keeps trades opened in the last days × 24 hours; 0 for all time
+    QDateTime now;                    // the end of that window
 };
 
 struct TradeSearchResult {
-    std::vector<std::int32_t> kept;  // positions in TradeSearchIndex::trade, in list order
-    Decimal total;                   // converted results of the kept closed trades
+    std::vector<std::int32_t> kept; // positions in TradeSearchIndex::trade, in list order
+    Decimal total;                  // converted results of the kept closed trades
     // Kept closed trades whose stored amounts are not decimals: they are left out of total, which
     // is then not the whole sum.
     int unreadable = 0;
@@ -36,7 +36,8 @@ struct TradeSearchResult {
 
 // The trades of one account filter, prepared for searching in one display currency. It never changes
 // after construction, so it may be built on one thread and read on another.
-class TradeSearchIndex {
+class TradeSearchIndex
+{
 public:
     // trades: newest open time first, as the journal delivers them; they must outlive the index.
     // selectedAccount: "all" or one account id in decimal. displayCurrency: "USD" converts through
@@ -47,18 +48,18 @@ public:
 
     // The trades of the account filter, in list order.
     qsizetype size() const { return static_cast<qsizetype>(m_rows.size()); }
-    const Trade &trade(qsizetype position) const { return *m_rows[position].trade; }
+    const Trade& trade(qsizetype position) const { return *m_rows[position].trade; }
     // The converted result of a closed trade; none for a trade that is not closed or whose stored
     // amounts are not decimals.
-    const std::optional<Decimal> &value(qsizetype position) const { return m_rows[position].value; }
+    const std::optional<Decimal>& value(qsizetype position) const { return m_rows[position].value; }
     bool isClosed(qsizetype position) const { return m_rows[position].closed; }
 
-    TradeSearchResult search(const TradeSearchFilter &filter) const;
+    TradeSearchResult search(const TradeSearchFilter& filter) const;
 
 private:
     struct Row {
-        const Trade *trade = nullptr;
-        std::int32_t firstField = 0;  // its texts are fields [firstField, next row's firstField)
+        const Trade* trade = nullptr;
+        std::int32_t firstField = 0; // its texts are fields [firstField, next row's firstField)
         std::int64_t openedMs = 0;
         bool closed = false;
         std::optional<Decimal> value;
@@ -66,9 +67,9 @@ private:
 
     bool matchesText(std::size_t row, QStringView query) const;
     // Adds a kept row's converted result to a search's total, or counts it as unreadable.
-    static void addResult(const Row &row, Decimal &total, int &unreadable);
+    static void addResult(const Row& row, Decimal& total, int& unreadable);
 
-    TradeSnapshotPtr m_snapshot;  // null when the caller owns the trades
+    TradeSnapshotPtr m_snapshot; // null when the caller owns the trades
     std::vector<Row> m_rows;
     // The total and unreadable count of every row, for a search that keeps them all (an emptied
     // field): worked out with the index, so clearing the field over a million trades adds nothing up.
@@ -81,13 +82,13 @@ private:
 };
 
 struct FoundTrades {
-    std::vector<const Trade *> trades;  // into the searched trades, in their order
+    std::vector<const Trade*> trades; // into the searched trades, in their order
     Decimal total;
     int unreadable = 0;
 };
 
 // One search over a list, without keeping the preparation.
 FoundTrades searchTrades(TradeRange trades, QStringView selectedAccount, QStringView displayCurrency,
-                         const TradeSearchFilter &filter);
+                         const TradeSearchFilter& filter);
 
-}  // namespace pennaro
+} // namespace pennaro

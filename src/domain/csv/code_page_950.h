@@ -16,4 +16,4 @@ bool systemCodePage950Available();
 // decides whether such a text is clean.
 std::optional<QString> decodeSystemCodePage950(QByteArrayView bytes);
 
-}  // namespace pennaro
+} // namespace pennaro

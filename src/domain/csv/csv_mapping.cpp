@@ -119,13 +119,18 @@ struct FieldWords {
     Words words;
 };
 
-constexpr FieldWords kStrong[] = {
-    {CsvField::orderId, kStrongOrderId}, {CsvField::feeCurrency, kStrongFeeCurrency},
-    {CsvField::fee, kStrongFee},         {CsvField::entry, kStrongEntry},
-    {CsvField::exit, kStrongExit},       {CsvField::realizedPnl, kStrongRealizedPnl},
-    {CsvField::total, kStrongTotal},     {CsvField::symbol, kStrongSymbol},
-    {CsvField::side, kStrongSide},       {CsvField::quantity, kStrongQuantity},
-    {CsvField::price, kStrongPrice},     {CsvField::datetime, kStrongDatetime}};
+constexpr FieldWords kStrong[] = {{CsvField::orderId, kStrongOrderId},
+                                  {CsvField::feeCurrency, kStrongFeeCurrency},
+                                  {CsvField::fee, kStrongFee},
+                                  {CsvField::entry, kStrongEntry},
+                                  {CsvField::exit, kStrongExit},
+                                  {CsvField::realizedPnl, kStrongRealizedPnl},
+                                  {CsvField::total, kStrongTotal},
+                                  {CsvField::symbol, kStrongSymbol},
+                                  {CsvField::side, kStrongSide},
+                                  {CsvField::quantity, kStrongQuantity},
+                                  {CsvField::price, kStrongPrice},
+                                  {CsvField::datetime, kStrongDatetime}};
 constexpr FieldWords kFallback[] = {{CsvField::total, kFallbackTotal},
                                     {CsvField::side, kFallbackSide},
                                     {CsvField::quantity, kFallbackQuantity},
@@ -142,15 +147,20 @@ constexpr FieldWords kDenied[] = {{CsvField::orderId, kDeniedOrderId},
                                   {CsvField::quantity, kDeniedQuantity},
                                   {CsvField::price, kDeniedPrice},
                                   {CsvField::datetime, kDeniedDatetime}};
-constexpr FieldWords kExactOnly[] = {
-    {CsvField::fee, kExactFee},     {CsvField::realizedPnl, kExactRealizedPnl},
-    {CsvField::total, kExactTotal}, {CsvField::symbol, kExactSymbol},
-    {CsvField::side, kExactSide},   {CsvField::quantity, kExactQuantity},
-    {CsvField::price, kExactPrice}, {CsvField::datetime, kExactDatetime}};
+constexpr FieldWords kExactOnly[] = {{CsvField::fee, kExactFee},
+                                     {CsvField::realizedPnl, kExactRealizedPnl},
+                                     {CsvField::total, kExactTotal},
+                                     {CsvField::symbol, kExactSymbol},
+                                     {CsvField::side, kExactSide},
+                                     {CsvField::quantity, kExactQuantity},
+                                     {CsvField::price, kExactPrice},
+                                     {CsvField::datetime, kExactDatetime}};
 
-Words rowOf(std::span<const FieldWords> table, QStringView field) {
-    for (const FieldWords &row : table) {
-        if (row.field == field) return row.words;
+Words rowOf(std::span<const FieldWords> table, QStringView field)
+{
+    for (const FieldWords& row : table) {
+        if (row.field == field)
+            return row.words;
     }
     return {};
 }
@@ -163,46 +173,57 @@ struct Forms {
     QString compact;
 };
 
-QString compactOfNorm(const QString &norm) {
+QString compactOfNorm(const QString& norm)
+{
     QString out;
     out.reserve(norm.size());
     for (const QChar c : norm) {
         const char16_t u = c.unicode();
         const bool keep =
             (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= 0x4E00 && u <= 0x9FFF);
-        if (keep) out.append(c);
+        if (keep)
+            out.append(c);
     }
     return out;
 }
 
-Forms formsOf(QStringView text) {
+Forms formsOf(QStringView text)
+{
     QString norm = normHeader(text);
     QString compact = compactOfNorm(norm);
     return {std::move(norm), std::move(compact)};
 }
 
-bool hitForms(const Forms &header, const Forms &keyword) {
-    if (header.norm.contains(keyword.norm)) return true;
-    if (header.compact == keyword.compact) return true;
+bool hitForms(const Forms& header, const Forms& keyword)
+{
+    if (header.norm.contains(keyword.norm))
+        return true;
+    if (header.compact == keyword.compact)
+        return true;
     return keyword.compact.size() >= 4 && header.compact.contains(keyword.compact);
 }
 
-bool hitsAny(const Forms &header, Words keywords) {
-    return std::any_of(keywords.begin(), keywords.end(),
-                       [&](QStringView keyword) { return hitForms(header, formsOf(keyword)); });
+bool hitsAny(const Forms& header, Words keywords)
+{
+    return std::any_of(keywords.begin(), keywords.end(), [&](QStringView keyword) {
+        return hitForms(header, formsOf(keyword));
+    });
 }
 
 bool contains(Words set, QStringView value) { return std::find(set.begin(), set.end(), value) != set.end(); }
 
 // The distinct non-blank values of one column over the sample rows, trimmed, lower case, first seen
 // first.
-QStringList distinctValues(const QList<QStringList> &rows, int column) {
+QStringList distinctValues(const QList<QStringList>& rows, int column)
+{
     QStringList values;
     QSet<QString> seen;
-    for (const QStringList &row : rows) {
-        if (column < 0 || column >= row.size()) continue;
+    for (const QStringList& row : rows) {
+        if (column < 0 || column >= row.size())
+            continue;
         QString value = row.at(column).trimmed().toLower();
-        if (value.isEmpty() || seen.contains(value)) continue;
+        if (value.isEmpty() || seen.contains(value))
+            continue;
         seen.insert(value);
         values.append(std::move(value));
     }
@@ -211,21 +232,26 @@ QStringList distinctValues(const QList<QStringList> &rows, int column) {
 
 // ---- The guess -------------------------------------------------------------------------------------
 
-class Guesser {
+class Guesser
+{
 public:
-    Guesser(const QStringList &headers, const QList<QStringList> &rows) : m_headers(headers), m_rows(rows) {
+    Guesser(const QStringList& headers, const QList<QStringList>& rows) : m_headers(headers), m_rows(rows)
+    {
         m_forms.reserve(headers.size());
-        for (const QString &header : headers) m_forms.push_back(formsOf(header));
+        for (const QString& header : headers)
+            m_forms.push_back(formsOf(header));
         // Column searches ask the denied test for every keyword, so it is answered once per column.
-        for (const FieldWords &row : kDenied) {
+        for (const FieldWords& row : kDenied) {
             std::vector<bool> flags;
             flags.reserve(m_forms.size());
-            for (const Forms &header : m_forms) flags.push_back(hitsAny(header, row.words));
+            for (const Forms& header : m_forms)
+                flags.push_back(hitsAny(header, row.words));
             m_denied.push_back({row.field, std::move(flags)});
         }
     }
 
-    CsvMappingResult run() {
+    CsvMappingResult run()
+    {
         setAsideColumns();
         strongPass();
         fallbackPass();
@@ -248,37 +274,44 @@ private:
 
     void map(QStringView field, int col) { m_result.mapping.insert(field.toString(), col); }
 
-    bool denied(QStringView field, int col) const {
-        for (const auto &[deniedField, flags] : m_denied) {
-            if (deniedField == field) return flags[static_cast<size_t>(col)];
+    bool denied(QStringView field, int col) const
+    {
+        for (const auto& [deniedField, flags] : m_denied) {
+            if (deniedField == field)
+                return flags[static_cast<size_t>(col)];
         }
         return false;
     }
 
-    static bool isExactOnly(QStringView field, const Forms &keyword) {
+    static bool isExactOnly(QStringView field, const Forms& keyword)
+    {
         const Words exact = rowOf(kExactOnly, field);
-        return std::any_of(exact.begin(), exact.end(),
-                           [&](QStringView entry) { return normHeader(entry) == keyword.norm; });
+        return std::any_of(
+            exact.begin(), exact.end(), [&](QStringView entry) { return normHeader(entry) == keyword.norm; });
     }
 
     // Keywords form the outer loop, so a preferred keyword in a late column beats a weaker one early.
-    std::optional<int> findFor(QStringView field, Words keywords) const {
+    std::optional<int> findFor(QStringView field, Words keywords) const
+    {
         for (const QStringView keywordText : keywords) {
             const Forms keyword = formsOf(keywordText);
             const bool exactOnly = isExactOnly(field, keyword);
             for (int col = 0; col < columnCount(); ++col) {
-                if (m_taken.contains(col) || denied(field, col)) continue;
-                const Forms &header = m_forms[static_cast<size_t>(col)];
+                if (m_taken.contains(col) || denied(field, col))
+                    continue;
+                const Forms& header = m_forms[static_cast<size_t>(col)];
                 const bool match = exactOnly
                                        ? header.norm == keyword.norm || header.compact == keyword.compact
                                        : hitForms(header, keyword);
-                if (match) return col;
+                if (match)
+                    return col;
             }
         }
         return std::nullopt;
     }
 
-    void setAsideColumns() {
+    void setAsideColumns()
+    {
         for (int col = 0; col < columnCount(); ++col) {
             const QString trimmed = m_headers.at(col).trimmed();
             if (trimmed.isEmpty() || trimmed.contains(u'%') ||
@@ -288,22 +321,28 @@ private:
         }
     }
 
-    void strongPass() {
+    void strongPass()
+    {
         for (const QStringView field : CsvField::processingOrder) {
             const auto col = findFor(field, rowOf(kStrong, field));
-            if (!col) continue;
+            if (!col)
+                continue;
             m_taken.insert(*col);
             // A fee-currency column is only taken, so that it can never become the fee.
-            if (field != CsvField::feeCurrency) map(field, *col);
+            if (field != CsvField::feeCurrency)
+                map(field, *col);
         }
     }
 
-    void fallbackPass() {
+    void fallbackPass()
+    {
         for (const QStringView field : CsvField::processingOrder) {
             const Words keywords = rowOf(kFallback, field);
-            if (keywords.empty() || column(field)) continue;
+            if (keywords.empty() || column(field))
+                continue;
             const auto col = findFor(field, keywords);
-            if (!col) continue;
+            if (!col)
+                continue;
             m_taken.insert(*col);
             map(field, *col);
             notice(QStringLiteral("「") + m_headers.at(*col) + QStringLiteral("」的意義不明確，已推測為") +
@@ -311,14 +350,19 @@ private:
         }
     }
 
-    void preferUtcTime() {
+    void preferUtcTime()
+    {
         const auto current = column(CsvField::datetime);
-        if (!current || m_forms[static_cast<size_t>(*current)].norm.contains(u"utc")) return;
+        if (!current || m_forms[static_cast<size_t>(*current)].norm.contains(u"utc"))
+            return;
         for (int col = 0; col < columnCount(); ++col) {
-            if (col == *current) continue;
-            const Forms &header = m_forms[static_cast<size_t>(col)];
-            if (!header.norm.contains(u"utc") || denied(CsvField::datetime, col)) continue;
-            if (!hitsAny(header, kStrongDatetime)) continue;
+            if (col == *current)
+                continue;
+            const Forms& header = m_forms[static_cast<size_t>(col)];
+            if (!header.norm.contains(u"utc") || denied(CsvField::datetime, col))
+                continue;
+            if (!hitsAny(header, kStrongDatetime))
+                continue;
             map(CsvField::datetime, col);
             m_taken.insert(col);
             notice(QStringLiteral("已改用「") + m_headers.at(col) +
@@ -327,17 +371,21 @@ private:
         }
     }
 
-    void checkSide() {
+    void checkSide()
+    {
         const auto sideCol = column(CsvField::side);
-        if (!sideCol) return;
-        const QString &header = m_headers.at(*sideCol);
+        if (!sideCol)
+            return;
+        const QString& header = m_headers.at(*sideCol);
         if (m_forms[static_cast<size_t>(*sideCol)].norm.contains(u"closing direction")) {
             m_result.sideIsClosing = true;
             notice(QStringLiteral("偵測到「平倉方向」欄，已自動反轉為開倉方向"));
         }
-        if (m_rows.isEmpty()) return;
+        if (m_rows.isEmpty())
+            return;
         const QStringList values = distinctValues(m_rows, *sideCol);
-        if (values.isEmpty() || !valuesAreNotSides(values)) return;
+        if (values.isEmpty() || !valuesAreNotSides(values))
+            return;
 
         m_result.mapping.remove(CsvField::side.toString());
         notice(QStringLiteral("「") + header + QStringLiteral("」的內容不像買賣別（") +
@@ -349,26 +397,31 @@ private:
         }
     }
 
-    static bool valuesAreNotSides(const QStringList &values) {
-        const bool allInOut = std::all_of(values.begin(), values.end(),
-                                          [](const QString &v) { return contains(kInOutValues, v); });
+    static bool valuesAreNotSides(const QStringList& values)
+    {
+        const bool allInOut = std::all_of(
+            values.begin(), values.end(), [](const QString& v) { return contains(kInOutValues, v); });
         const bool anyMarketType = std::any_of(
-            values.begin(), values.end(), [](const QString &v) { return contains(kMarketTypeValues, v); });
-        const bool noSideWord = std::none_of(values.begin(), values.end(), [](const QString &v) {
-            return std::any_of(std::begin(kSideWords), std::end(kSideWords),
-                               [&](QStringView word) { return v.contains(word); });
+            values.begin(), values.end(), [](const QString& v) { return contains(kMarketTypeValues, v); });
+        const bool noSideWord = std::none_of(values.begin(), values.end(), [](const QString& v) {
+            return std::any_of(std::begin(kSideWords), std::end(kSideWords), [&](QStringView word) {
+                return v.contains(word);
+            });
         });
         return allInOut || anyMarketType || (noSideWord && values.size() > 6);
     }
 
     // MT4/MT5 reports name both the open and the close price "Price".
-    void resolveDuplicatePrice() {
+    void resolveDuplicatePrice()
+    {
         const auto priceCol = column(CsvField::price);
-        if (!priceCol || (column(CsvField::entry) && column(CsvField::exit))) return;
+        if (!priceCol || (column(CsvField::entry) && column(CsvField::exit)))
+            return;
         const bool hadExit = column(CsvField::exit).has_value();
-        const QString &priceNorm = m_forms[static_cast<size_t>(*priceCol)].norm;
+        const QString& priceNorm = m_forms[static_cast<size_t>(*priceCol)].norm;
         for (int col = *priceCol + 1; col < columnCount(); ++col) {
-            if (m_taken.contains(col) || m_forms[static_cast<size_t>(col)].norm != priceNorm) continue;
+            if (m_taken.contains(col) || m_forms[static_cast<size_t>(col)].norm != priceNorm)
+                continue;
             map(CsvField::entry, *priceCol);
             map(CsvField::exit, col);
             m_result.mapping.remove(CsvField::price.toString());
@@ -382,13 +435,17 @@ private:
         }
     }
 
-    void collectExtraFees() {
+    void collectExtraFees()
+    {
         const auto feeCol = column(CsvField::fee);
-        if (!feeCol) return;
+        if (!feeCol)
+            return;
         QStringList names{m_headers.at(*feeCol)};
         for (int col = 0; col < columnCount(); ++col) {
-            if (col == *feeCol || m_taken.contains(col) || denied(CsvField::fee, col)) continue;
-            if (!hitsAny(m_forms[static_cast<size_t>(col)], kExtraFeeHeaders)) continue;
+            if (col == *feeCol || m_taken.contains(col) || denied(CsvField::fee, col))
+                continue;
+            if (!hitsAny(m_forms[static_cast<size_t>(col)], kExtraFeeHeaders))
+                continue;
             m_result.extraFeeColumns.append(col);
             m_taken.insert(col);
             names.append(m_headers.at(col));
@@ -398,41 +455,47 @@ private:
         }
     }
 
-    void checkCashFlow() {
+    void checkCashFlow()
+    {
         const bool signature =
             std::all_of(std::begin(kCashFlowSignature), std::end(kCashFlowSignature), [&](QStringView name) {
-                return std::any_of(m_forms.begin(), m_forms.end(),
-                                   [&](const Forms &f) { return f.norm == name; });
+                return std::any_of(
+                    m_forms.begin(), m_forms.end(), [&](const Forms& f) { return f.norm == name; });
             });
-        if (!signature) return;
+        if (!signature)
+            return;
         m_result.looksLikeCashFlow = true;
         notice(QStringLiteral(
             "這份檔案看起來是「資金流水」而非逐筆成交紀錄，請改匯出交易紀錄（Trade History）"));
     }
 
-    void notice(const QString &text) { m_result.notices.append(text); }
+    void notice(const QString& text) { m_result.notices.append(text); }
 
-    const QStringList &m_headers;
-    const QList<QStringList> &m_rows;
+    const QStringList& m_headers;
+    const QList<QStringList>& m_rows;
     std::vector<Forms> m_forms;
     std::vector<std::pair<QStringView, std::vector<bool>>> m_denied;
     QSet<int> m_taken;
     CsvMappingResult m_result;
 };
 
-}  // namespace
+} // namespace
 
-std::optional<int> CsvMappingResult::columnOf(QStringView field) const {
+std::optional<int> CsvMappingResult::columnOf(QStringView field) const
+{
     const auto it = mapping.constFind(field.toString());
-    if (it == mapping.cend()) return std::nullopt;
+    if (it == mapping.cend())
+        return std::nullopt;
     return *it;
 }
 
-QString normHeader(QStringView text) {
+QString normHeader(QStringView text)
+{
     QString cleaned;
     cleaned.reserve(text.size());
     for (const QChar c : text) {
-        if (c.unicode() == 0xFEFF) continue;
+        if (c.unicode() == 0xFEFF)
+            continue;
         cleaned.append(c.unicode() == 0x00A0 ? QChar(u' ') : c);
     }
     const QString lower = cleaned.trimmed().toLower();
@@ -441,7 +504,8 @@ QString normHeader(QStringView text) {
     bool inSpace = false;
     for (const QChar c : lower) {
         if (c.isSpace()) {
-            if (!inSpace) out.append(u' ');
+            if (!inSpace)
+                out.append(u' ');
             inSpace = true;
         } else {
             out.append(c);
@@ -453,7 +517,8 @@ QString normHeader(QStringView text) {
 
 QString compactHeader(QStringView text) { return compactOfNorm(normHeader(text)); }
 
-CsvMappingResult guessCsvMapping(const QStringList &headers, const QList<QStringList> &sampleRows) {
+CsvMappingResult guessCsvMapping(const QStringList& headers, const QList<QStringList>& sampleRows)
+{
     return Guesser(headers, sampleRows).run();
 }
 
@@ -468,27 +533,33 @@ std::span<const QStringView> inOutValues() { return kInOutValues; }
 std::span<const QStringView> marketTypeValues() { return kMarketTypeValues; }
 std::span<const QStringView> sideWords() { return kSideWords; }
 std::span<const QStringView> cashFlowSignature() { return kCashFlowSignature; }
-}  // namespace CsvKeywords
+} // namespace CsvKeywords
 
 namespace detail {
 
 bool hit(QStringView header, QStringView keyword) { return hitForms(formsOf(header), formsOf(keyword)); }
 
-std::optional<int> pickSideByValue(const QStringList &headers, const QList<QStringList> &sampleRows,
-                                   const QSet<int> &taken, int excluded) {
-    if (sampleRows.isEmpty()) return std::nullopt;
+std::optional<int> pickSideByValue(const QStringList& headers, const QList<QStringList>& sampleRows,
+                                   const QSet<int>& taken, int excluded)
+{
+    if (sampleRows.isEmpty())
+        return std::nullopt;
     for (int col = 0; col < headers.size(); ++col) {
-        if (col == excluded || taken.contains(col)) continue;
-        if (hitsAny(formsOf(headers.at(col)), kDeniedSide)) continue;
+        if (col == excluded || taken.contains(col))
+            continue;
+        if (hitsAny(formsOf(headers.at(col)), kDeniedSide))
+            continue;
         const QStringList values = distinctValues(sampleRows, col);
-        if (values.isEmpty() || values.size() > 4) continue;
-        const bool allSides = std::all_of(values.begin(), values.end(),
-                                          [](const QString &v) { return contains(kSideWords, v); });
-        if (allSides) return col;
+        if (values.isEmpty() || values.size() > 4)
+            continue;
+        const bool allSides = std::all_of(
+            values.begin(), values.end(), [](const QString& v) { return contains(kSideWords, v); });
+        if (allSides)
+            return col;
     }
     return std::nullopt;
 }
 
-}  // namespace detail
+} // namespace detail
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -33,9 +33,9 @@ inline constexpr QStringView price = u"price";
 inline constexpr QStringView datetime = u"datetime";
 inline constexpr QStringView direction = u"direction";
 
-inline constexpr QStringView processingOrder[] = {orderId, feeCurrency, fee,  entry,    exit,  realizedPnl,
-                                                  total,   symbol,      side, quantity, price, datetime};
-}  // namespace CsvField
+inline constexpr QStringView processingOrder[] = {
+    orderId, feeCurrency, fee, entry, exit, realizedPnl, total, symbol, side, quantity, price, datetime};
+} // namespace CsvField
 
 struct CsvMappingResult {
     // Field key to zero-based column; never holds "feeCurrency" or "total", and holds "direction"
@@ -51,12 +51,12 @@ struct CsvMappingResult {
     bool looksLikeCashFlow = false;
 
     std::optional<int> columnOf(QStringView field) const;
-    bool operator==(const CsvMappingResult &) const = default;
+    bool operator==(const CsvMappingResult&) const = default;
 };
 
 // Never throws. `headers` are the trimmed header cells (empty ones allowed); `sampleRows` are the
 // first data rows, each possibly shorter or longer than the header row.
-CsvMappingResult guessCsvMapping(const QStringList &headers, const QList<QStringList> &sampleRows);
+CsvMappingResult guessCsvMapping(const QStringList& headers, const QList<QStringList>& sampleRows);
 
 // Without byte-order marks, no-break spaces as spaces, trimmed, lower case, inner white space runs
 // collapsed to one space.
@@ -77,7 +77,7 @@ std::span<const QStringView> inOutValues();
 std::span<const QStringView> marketTypeValues();
 std::span<const QStringView> sideWords();
 std::span<const QStringView> cashFlowSignature();
-}  // namespace CsvKeywords
+} // namespace CsvKeywords
 
 namespace detail {
 // A header hits a keyword when its normal form contains the keyword's, when their compact forms are
@@ -86,8 +86,8 @@ bool hit(QStringView header, QStringView keyword);
 
 // The first column other than `excluded`, not taken and not denied for "side", whose sample values are
 // one to four distinct side words; none without sample rows.
-std::optional<int> pickSideByValue(const QStringList &headers, const QList<QStringList> &sampleRows,
-                                   const QSet<int> &taken, int excluded);
-}  // namespace detail
+std::optional<int> pickSideByValue(const QStringList& headers, const QList<QStringList>& sampleRows,
+                                   const QSet<int>& taken, int excluded);
+} // namespace detail
 
-}  // namespace pennaro
+} // namespace pennaro

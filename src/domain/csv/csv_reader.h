@@ -16,7 +16,7 @@ namespace pennaro {
 
 struct CsvTable {
     QChar separator = u',';
-    QList<QStringList> rows;  // rows may differ in length
+    QList<QStringList> rows; // rows may differ in length
 };
 
 // Linear in the size of the text and never fails: an unterminated quote makes the rest of the text,
@@ -25,22 +25,23 @@ CsvTable readCsv(QStringView text);
 
 // The rows of readCsv one at a time, for a long text whose first rows are wanted before the last are
 // read. The text must outlive the reader.
-class CsvRowReader {
+class CsvRowReader
+{
 public:
     explicit CsvRowReader(QStringView text);
     ~CsvRowReader();
-    CsvRowReader(const CsvRowReader &) = delete;
-    CsvRowReader &operator=(const CsvRowReader &) = delete;
+    CsvRowReader(const CsvRowReader&) = delete;
+    CsvRowReader& operator=(const CsvRowReader&) = delete;
 
     QChar separator() const { return m_separator; }
     // The next row that has a non-empty cell; false at the end of the text.
-    bool next(QStringList &cells);
+    bool next(QStringList& cells);
 
-    class Records;  // the reader of raw records, the separator's detection uses it too
+    class Records; // the reader of raw records, the separator's detection uses it too
 
 private:
     QChar m_separator = u',';
     std::unique_ptr<Records> m_records;
 };
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -2,17 +2,21 @@
 
 namespace pennaro {
 
-QString csvCell(const QString &text) {
-    const bool quote = text.contains(u',') || text.contains(u'"') || text.contains(u'\n') ||
-                       text.contains(u'\r');
-    if (!quote) return text;
+QString csvCell(const QString& text)
+{
+    const bool quote =
+        text.contains(u',') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r');
+    if (!quote)
+        return text;
     QString quoted = text;
     quoted.replace(u'"', QStringLiteral("\"\""));
     return u'"' + quoted + u'"';
 }
 
-QString spreadsheetSafe(const QString &text) {
-    if (text.isEmpty()) return text;
+QString spreadsheetSafe(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
     switch (text.front().unicode()) {
     case u'=':
     case u'+':
@@ -26,13 +30,15 @@ QString spreadsheetSafe(const QString &text) {
     }
 }
 
-QString csvRow(const QStringList &cells) {
+QString csvRow(const QStringList& cells)
+{
     QString row;
     for (qsizetype i = 0; i < cells.size(); ++i) {
-        if (i > 0) row += u',';
+        if (i > 0)
+            row += u',';
         row += csvCell(cells[i]);
     }
     return row;
 }
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -22,14 +22,14 @@ namespace pennaro {
 
 // Everything a run applies to every row.
 struct ImportSettings {
-    QMap<QString, int> mapping;  // field key ("datetime", "symbol", ...) to zero-based column
-    QList<int> extraFeeColumns;  // further fee and tax columns whose absolute values add to the fee
-    bool sideIsClosing = false;  // the side column names the closing side: invert the direction
+    QMap<QString, int> mapping; // field key ("datetime", "symbol", ...) to zero-based column
+    QList<int> extraFeeColumns; // further fee and tax columns whose absolute values add to the fee
+    bool sideIsClosing = false; // the side column names the closing side: invert the direction
     AssetClass assetClass = AssetClass::crypto;
-    bool roundTrip = true;  // each row one round trip; false: one single buy or sell
+    bool roundTrip = true; // each row one round trip; false: one single buy or sell
     QString quoteCurrency = QStringLiteral("USDT");
     TaxCalculator taxCalc;
-    QHash<QString, Decimal> pointValues;  // upper-case instrument symbol to its point value
+    QHash<QString, Decimal> pointValues; // upper-case instrument symbol to its point value
 };
 
 // TWD and USD per one unit of the quote currency, fixed for a whole run.
@@ -49,23 +49,23 @@ struct MappingField {
 QList<MappingField> fieldsFor(bool roundTrip);
 
 // A mapped cell, trimmed; empty when the field is unmapped or the row is shorter.
-QString cell(const QStringList &row, const ImportSettings &settings, const QString &field);
+QString cell(const QStringList& row, const ImportSettings& settings, const QString& field);
 // "(1,234.50)" → -1234.50, "1,000 USDT" → 1000; blank or unparsable → none.
-std::optional<Decimal> parseDec(const QString &text);
+std::optional<Decimal> parseDec(const QString& text);
 // Epoch numbers by their length, ISO 8601, then the date patterns brokers use; none when nothing fits.
 // Local times go through the clock when one is given (same instants, fewer questions to the system).
-std::optional<QDateTime> parseDate(const QString &text, datetime::LocalClock *clock = nullptr);
-Side side(const QString &text);
-Direction direction(const QString &text, bool sideIsClosing);
-std::optional<Decimal> feeOf(const QStringList &row, const ImportSettings &settings);
-FxPair fallbackFx(const QString &quoteCurrency);
+std::optional<QDateTime> parseDate(const QString& text, datetime::LocalClock* clock = nullptr);
+Side side(const QString& text);
+Direction direction(const QString& text, bool sideIsClosing);
+std::optional<Decimal> feeOf(const QStringList& row, const ImportSettings& settings);
+FxPair fallbackFx(const QString& quoteCurrency);
 // The reason a row cannot be imported, or none for a valid row.
-std::optional<QString> rowError(const QStringList &row, const ImportSettings &settings);
+std::optional<QString> rowError(const QStringList& row, const ImportSettings& settings);
 // The trade row for a valid row; none for an invalid one. The owning account is left to the caller.
-std::optional<TradesCompanion> build(const QStringList &row, const ImportSettings &settings, const FxPair &fx,
-                                     datetime::LocalClock *clock = nullptr);
+std::optional<TradesCompanion> build(const QStringList& row, const ImportSettings& settings, const FxPair& fx,
+                                     datetime::LocalClock* clock = nullptr);
 // The preview line of a row: "✕ " and the error, or "✓ " with date, symbol and details.
-QString previewLine(const QStringList &row, const ImportSettings &settings);
+QString previewLine(const QStringList& row, const ImportSettings& settings);
 
-}  // namespace importing
-}  // namespace pennaro
+} // namespace importing
+} // namespace pennaro

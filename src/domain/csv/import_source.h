@@ -17,11 +17,11 @@
 namespace pennaro {
 
 struct ImportSource {
-    QStringList headers;       // the first row's cells, each trimmed
-    QList<QStringList> rows;   // every later row that has a non-blank cell, untrimmed
-    bool empty = true;         // the file had no row at all
-    bool notText = false;      // binary data (an archive, an image): nothing was read from it
-    TextEncoding encoding = TextEncoding::utf8;  // as the bytes were read
+    QStringList headers;     // the first row's cells, each trimmed
+    QList<QStringList> rows; // every later row that has a non-blank cell, untrimmed
+    bool empty = true;       // the file had no row at all
+    bool notText = false;    // binary data (an archive, an image): nothing was read from it
+    TextEncoding encoding = TextEncoding::utf8; // as the bytes were read
     QChar separator = u',';
 };
 
@@ -32,14 +32,15 @@ ImportSource importSourceFromBytes(QByteArrayView bytes);
 // importSourceFromBytes a part at a time, for importing a long file while it is still being read:
 // head() holds the headers and only the first `headRows` data rows, and nextRows() the data rows after
 // them, in order, until it gives none.
-class ImportSourceReader {
+class ImportSourceReader
+{
 public:
     ImportSourceReader(QByteArrayView bytes, int headRows);
     ~ImportSourceReader();
-    ImportSourceReader(const ImportSourceReader &) = delete;
-    ImportSourceReader &operator=(const ImportSourceReader &) = delete;
+    ImportSourceReader(const ImportSourceReader&) = delete;
+    ImportSourceReader& operator=(const ImportSourceReader&) = delete;
 
-    const ImportSource &head() const { return m_head; }
+    const ImportSource& head() const { return m_head; }
     // Up to `count` further data rows; none at the end of the file.
     QList<QStringList> nextRows(int count);
 
@@ -52,19 +53,19 @@ private:
 // Whether decoded text is really binary data: it holds a NUL character, or more than one in twenty
 // of its first characters are control characters. Undecodable bytes do not count: an export in an
 // encoding this build cannot read is still text, and its cells say so in the preview.
-bool looksLikeBinary(const QString &text);
+bool looksLikeBinary(const QString& text);
 
 // The guess over the headers and the first 20 rows.
-CsvMappingResult guessFor(const ImportSource &source);
+CsvMappingResult guessFor(const ImportSource& source);
 
 // The guess applied to a mode: only that mode's fields, plus the guess's fee columns and closing flag.
-void applyGuess(ImportSettings &settings, const CsvMappingResult &guess);
+void applyGuess(ImportSettings& settings, const CsvMappingResult& guess);
 
 // A column as the mapping names it: its header, or "欄" and the zero-based column index when the
 // header is blank.
-QString columnLabel(const QStringList &headers, int column);
+QString columnLabel(const QStringList& headers, int column);
 // The same, with " (column N)" (zero-based) added when another column has the same label, so that a
 // mapping written as text still says which of two "Price" columns it took.
-QString distinctColumnLabel(const QStringList &headers, int column);
+QString distinctColumnLabel(const QStringList& headers, int column);
 
-}  // namespace pennaro
+} // namespace pennaro

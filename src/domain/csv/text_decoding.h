@@ -12,7 +12,7 @@ namespace pennaro {
 enum class TextEncoding { utf8, utf16le, utf16be, big5 };
 
 struct DecodedText {
-    QString text;  // without the byte-order mark
+    QString text; // without the byte-order mark
     TextEncoding encoding = TextEncoding::utf8;
 };
 
@@ -24,4 +24,4 @@ DecodedText decodeText(QByteArrayView bytes);
 // Whether this build can decode Big5 at all; without it such files are read as UTF-8 with replacements.
 bool big5DecodingAvailable();
 
-}  // namespace pennaro
+} // namespace pennaro

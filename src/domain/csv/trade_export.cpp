@@ -12,28 +12,30 @@ namespace pennaro {
 
 namespace {
 
-QString orEmpty(const OptText &text) { return text ? *text : QString(); }
+QString orEmpty(const OptText& text) { return text ? *text : QString(); }
 
-}  // namespace
+} // namespace
 
-QStringList tradeExportHeader() {
-    return {QStringLiteral("成交時間"), QStringLiteral("資產類別"), QStringLiteral("商品"),
-            QStringLiteral("種類"),     QStringLiteral("方向"),     QStringLiteral("數量"),
-            QStringLiteral("單價/進場"), QStringLiteral("出場價"),  QStringLiteral("槓桿"),
-            QStringLiteral("計價幣別"), QStringLiteral("手續費"),   QStringLiteral("稅"),
-            QStringLiteral("已實現損益"), QStringLiteral("值(TWD)"), QStringLiteral("值(USD)"),
-            QStringLiteral("停利TP"),   QStringLiteral("停損SL"),   QStringLiteral("策略"),
-            QStringLiteral("錯誤標籤"), QStringLiteral("評分"),     QStringLiteral("狀態"),
-            QStringLiteral("來源"),     QStringLiteral("筆記")};
+QStringList tradeExportHeader()
+{
+    return {QStringLiteral("成交時間"),   QStringLiteral("資產類別"), QStringLiteral("商品"),
+            QStringLiteral("種類"),       QStringLiteral("方向"),     QStringLiteral("數量"),
+            QStringLiteral("單價/進場"),  QStringLiteral("出場價"),   QStringLiteral("槓桿"),
+            QStringLiteral("計價幣別"),   QStringLiteral("手續費"),   QStringLiteral("稅"),
+            QStringLiteral("已實現損益"), QStringLiteral("值(TWD)"),  QStringLiteral("值(USD)"),
+            QStringLiteral("停利TP"),     QStringLiteral("停損SL"),   QStringLiteral("策略"),
+            QStringLiteral("錯誤標籤"),   QStringLiteral("評分"),     QStringLiteral("狀態"),
+            QStringLiteral("來源"),       QStringLiteral("筆記")};
 }
 
-QStringList tradeExportRow(const Trade &trade) {
+QStringList tradeExportRow(const Trade& trade)
+{
     QString valueTwd;
     QString valueUsd;
     try {
         valueTwd = format::fixed(TradeMath::valueIn(trade, u"TWD"), 2);
         valueUsd = format::fixed(TradeMath::valueIn(trade, u"USD"), 2);
-    } catch (const DecimalFormatError &) {
+    } catch (const DecimalFormatError&) {
         valueTwd.clear();
         valueUsd.clear();
     }
@@ -63,11 +65,13 @@ QStringList tradeExportRow(const Trade &trade) {
             spreadsheetSafe(orEmpty(trade.note))};
 }
 
-TradeExportText tradeExportCsv(TradeRange trades, QStringView accountFilter) {
+TradeExportText tradeExportCsv(TradeRange trades, QStringView accountFilter)
+{
     QString text = csvRow(tradeExportHeader());
     int count = 0;
-    for (const Trade &trade : trades) {
-        if (!tradeInAccount(trade, accountFilter)) continue;
+    for (const Trade& trade : trades) {
+        if (!tradeInAccount(trade, accountFilter))
+            continue;
         text += QStringLiteral("\r\n");
         text += csvRow(tradeExportRow(trade));
         ++count;
@@ -78,9 +82,10 @@ TradeExportText tradeExportCsv(TradeRange trades, QStringView accountFilter) {
     return file;
 }
 
-QString tradeExportFileName(const QDateTime &now) {
+QString tradeExportFileName(const QDateTime& now)
+{
     return QStringLiteral("trades_") + now.toLocalTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
            QStringLiteral(".csv");
 }
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -22,11 +22,11 @@ QStringList tradeExportHeader();
 // One trade's cells before quoting. The free text columns (商品, 策略, 錯誤標籤, 筆記) are made
 // spreadsheet-safe; number columns are written as stored. A row whose stored amounts or rates are
 // not decimals gets empty value columns instead of stopping the export.
-QStringList tradeExportRow(const Trade &trade);
+QStringList tradeExportRow(const Trade& trade);
 
 struct TradeExportText {
-    QByteArray bytes;  // UTF-8 with a byte-order mark
-    int trades = 0;    // data rows written
+    QByteArray bytes; // UTF-8 with a byte-order mark
+    int trades = 0;   // data rows written
 };
 
 // The whole file: the byte-order mark, the header row and one row per trade that passes the account
@@ -34,6 +34,6 @@ struct TradeExportText {
 TradeExportText tradeExportCsv(TradeRange trades, QStringView accountFilter);
 
 // "trades_" + local time as yyyyMMdd_HHmmss + ".csv".
-QString tradeExportFileName(const QDateTime &now);
+QString tradeExportFileName(const QDateTime& now);
 
-}  // namespace pennaro
+} // namespace pennaro

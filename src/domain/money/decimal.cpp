@@ -31,7 +31,7 @@ using Wide = std::uint64_t;
 #endif
 
 // Each checked helper answers false when the exact result leaves the symmetric small range.
-bool checkedAdd(std::int64_t a, std::int64_t b, std::int64_t &out)
+bool checkedAdd(std::int64_t a, std::int64_t b, std::int64_t& out)
 {
 #if defined(__GNUC__) || defined(__clang__)
     if (__builtin_add_overflow(a, b, &out))
@@ -44,7 +44,7 @@ bool checkedAdd(std::int64_t a, std::int64_t b, std::int64_t &out)
     return out != std::numeric_limits<std::int64_t>::min();
 }
 
-bool checkedWideMul(Wide a, Wide b, Wide &out)
+bool checkedWideMul(Wide a, Wide b, Wide& out)
 {
     if (a != 0 && b > static_cast<Wide>(~Wide(0)) / a)
         return false;
@@ -59,7 +59,7 @@ mpz_class pow10Big(std::int64_t exponent)
     return result;
 }
 
-bool fitsSmall(const mpz_class &value, std::int64_t &out)
+bool fitsSmall(const mpz_class& value, std::int64_t& out)
 {
     if (mpz_sizeinbase(value.get_mpz_t(), 2) > 63)
         return false;
@@ -81,12 +81,9 @@ int checkedScale(std::int64_t scale)
     return static_cast<int>(scale);
 }
 
-}  // namespace
+} // namespace
 
-Decimal Decimal::fromInt(std::int64_t value)
-{
-    return fromParts(value, 0);
-}
+Decimal Decimal::fromInt(std::int64_t value) { return fromParts(value, 0); }
 
 Decimal Decimal::fromParts(std::int64_t coefficient, std::int64_t scale)
 {
@@ -145,12 +142,9 @@ Decimal Decimal::fromParts(mpz_class coefficient, std::int64_t scale)
     return result;
 }
 
-mpz_class Decimal::coefficient() const
-{
-    return m_big ? m_bigValue : toMpz(m_small);
-}
+mpz_class Decimal::coefficient() const { return m_big ? m_bigValue : toMpz(m_small); }
 
-Decimal Decimal::sum(const Decimal &other, bool subtract) const
+Decimal Decimal::sum(const Decimal& other, bool subtract) const
 {
     if (!m_big && !other.m_big) {
         const std::int64_t right = subtract ? -other.m_small : other.m_small;
@@ -179,17 +173,11 @@ Decimal Decimal::sum(const Decimal &other, bool subtract) const
     return fromParts(mpz_class(left + right), scale);
 }
 
-Decimal Decimal::operator+(const Decimal &other) const
-{
-    return sum(other, false);
-}
+Decimal Decimal::operator+(const Decimal& other) const { return sum(other, false); }
 
-Decimal Decimal::operator-(const Decimal &other) const
-{
-    return sum(other, true);
-}
+Decimal Decimal::operator-(const Decimal& other) const { return sum(other, true); }
 
-Decimal Decimal::operator*(const Decimal &other) const
+Decimal Decimal::operator*(const Decimal& other) const
 {
     const std::int64_t scale = static_cast<std::int64_t>(m_scale) + other.m_scale;
     if (!m_big && !other.m_big) {
@@ -210,7 +198,7 @@ Decimal Decimal::operator-() const
     return result;
 }
 
-Decimal Decimal::divide(const Decimal &divisor, int places) const
+Decimal Decimal::divide(const Decimal& divisor, int places) const
 {
     if (divisor.isZero())
         throw DivisionByZero();
@@ -242,7 +230,8 @@ Decimal Decimal::divide(const Decimal &divisor, int places) const
             std::int64_t quotient = 0;
             if (k < static_cast<int>(kPow10.size()) &&
                 checkedMul(withSign(numerator, negative),
-                           static_cast<std::int64_t>(kPow10[k] / denominator), quotient)) {
+                           static_cast<std::int64_t>(kPow10[k] / denominator),
+                           quotient)) {
                 return fromParts(quotient, scaleShift + k);
             }
         } else {
@@ -326,17 +315,11 @@ Decimal Decimal::cut(int places, bool roundHalfAway) const
     return fromParts(std::move(kept), places);
 }
 
-Decimal Decimal::rounded(int places) const
-{
-    return cut(places, true);
-}
+Decimal Decimal::rounded(int places) const { return cut(places, true); }
 
-Decimal Decimal::truncated(int places) const
-{
-    return cut(places, false);
-}
+Decimal Decimal::truncated(int places) const { return cut(places, false); }
 
-std::strong_ordering Decimal::operator<=>(const Decimal &other) const
+std::strong_ordering Decimal::operator<=>(const Decimal& other) const
 {
     const int left = sign();
     const int right = other.sign();
@@ -369,7 +352,7 @@ std::strong_ordering Decimal::operator<=>(const Decimal &other) const
     return order <=> 0;
 }
 
-bool Decimal::operator==(const Decimal &other) const
+bool Decimal::operator==(const Decimal& other) const
 {
     // Normalised values share one representation, so fields decide equality.
     if (m_scale != other.m_scale || m_big != other.m_big)
@@ -377,10 +360,7 @@ bool Decimal::operator==(const Decimal &other) const
     return m_big ? m_bigValue == other.m_bigValue : m_small == other.m_small;
 }
 
-bool Decimal::isZero() const
-{
-    return !m_big && m_small == 0;
-}
+bool Decimal::isZero() const { return !m_big && m_small == 0; }
 
 int Decimal::sign() const
 {
@@ -389,10 +369,7 @@ int Decimal::sign() const
     return (m_small > 0) - (m_small < 0);
 }
 
-Decimal Decimal::abs() const
-{
-    return sign() < 0 ? -*this : *this;
-}
+Decimal Decimal::abs() const { return sign() < 0 ? -*this : *this; }
 
 double Decimal::toDouble() const
 {
@@ -416,4 +393,4 @@ double Decimal::toDouble() const
     return value;
 }
 
-}  // namespace pennaro
+} // namespace pennaro

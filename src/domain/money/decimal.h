@@ -15,7 +15,8 @@
 namespace pennaro {
 
 // Thrown by Decimal::divide when the divisor is zero.
-class DivisionByZero : public std::domain_error {
+class DivisionByZero : public std::domain_error
+{
 public:
     DivisionByZero() : std::domain_error("division by zero") {}
 };
@@ -25,16 +26,17 @@ public:
 // so the common money values of a journal never allocate.
 // Values are kept normalised (no trailing zeros in the coefficient while scale > 0), so two
 // equal numbers have the same representation and toString() is the canonical text.
-class Decimal {
+class Decimal
+{
 public:
-    Decimal() = default;  // zero
+    Decimal() = default; // zero
     // Copies skip the GMP member while the value is small, so copying money never allocates.
-    Decimal(const Decimal &other) : m_big(other.m_big), m_small(other.m_small), m_scale(other.m_scale)
+    Decimal(const Decimal& other) : m_big(other.m_big), m_small(other.m_small), m_scale(other.m_scale)
     {
         if (m_big)
             m_bigValue = other.m_bigValue;
     }
-    Decimal &operator=(const Decimal &other)
+    Decimal& operator=(const Decimal& other)
     {
         if (this != &other) {
             m_big = other.m_big;
@@ -45,8 +47,8 @@ public:
         }
         return *this;
     }
-    Decimal(Decimal &&) noexcept = default;
-    Decimal &operator=(Decimal &&) noexcept = default;
+    Decimal(Decimal&&) noexcept = default;
+    Decimal& operator=(Decimal&&) noexcept = default;
     ~Decimal() = default;
 
     static Decimal fromInt(std::int64_t value);
@@ -62,28 +64,28 @@ public:
     QString toString() const;
     std::string toStdString() const;
 
-    Decimal operator+(const Decimal &other) const;
-    Decimal operator-(const Decimal &other) const;
-    Decimal operator*(const Decimal &other) const;
+    Decimal operator+(const Decimal& other) const;
+    Decimal operator-(const Decimal& other) const;
+    Decimal operator*(const Decimal& other) const;
     Decimal operator-() const;
-    Decimal &operator+=(const Decimal &other) { return *this = *this + other; }
-    Decimal &operator-=(const Decimal &other) { return *this = *this - other; }
-    Decimal &operator*=(const Decimal &other) { return *this = *this * other; }
+    Decimal& operator+=(const Decimal& other) { return *this = *this + other; }
+    Decimal& operator-=(const Decimal& other) { return *this = *this - other; }
+    Decimal& operator*=(const Decimal& other) { return *this = *this * other; }
 
     // The exact quotient when it terminates; otherwise the quotient truncated toward zero after
     // `places` fractional digits. Throws DivisionByZero for a zero divisor.
-    Decimal divide(const Decimal &divisor, int places) const;
+    Decimal divide(const Decimal& divisor, int places) const;
 
     // Rounds to `places` fractional digits, ties away from zero (64.5 -> 65, -64.5 -> -65).
     Decimal rounded(int places) const;
     // Cuts to `places` fractional digits, toward zero.
     Decimal truncated(int places) const;
 
-    std::strong_ordering operator<=>(const Decimal &other) const;
-    bool operator==(const Decimal &other) const;
+    std::strong_ordering operator<=>(const Decimal& other) const;
+    bool operator==(const Decimal& other) const;
 
     bool isZero() const;
-    int sign() const;  // -1, 0 or 1
+    int sign() const; // -1, 0 or 1
     bool isInteger() const { return m_scale == 0; }
     int scale() const { return m_scale; }
     Decimal abs() const;
@@ -94,15 +96,15 @@ private:
     static Decimal fromParts(std::int64_t coefficient, std::int64_t scale);
     static Decimal fromParts(mpz_class coefficient, std::int64_t scale);
     mpz_class coefficient() const;
-    Decimal sum(const Decimal &other, bool subtract) const;
+    Decimal sum(const Decimal& other, bool subtract) const;
     Decimal cut(int places, bool roundHalfAway) const;
 
     bool m_big = false;
-    std::int64_t m_small = 0;  // coefficient while !m_big
-    mpz_class m_bigValue;      // coefficient while m_big; stale and never read otherwise
+    std::int64_t m_small = 0; // coefficient while !m_big
+    mpz_class m_bigValue;     // coefficient while m_big; stale and never read otherwise
     int m_scale = 0;
 
     friend struct DecimalAccess;
 };
 
-}  // namespace pennaro
+} // namespace pennaro

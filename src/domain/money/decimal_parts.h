@@ -38,7 +38,7 @@ inline constexpr std::array<std::uint64_t, 20> kPow10 = {
 };
 
 // Answers false when the exact product leaves the symmetric small range.
-inline bool checkedMul(std::int64_t a, std::int64_t b, std::int64_t &out)
+inline bool checkedMul(std::int64_t a, std::int64_t b, std::int64_t& out)
 {
 #if defined(__GNUC__) || defined(__clang__)
     if (__builtin_mul_overflow(a, b, &out))

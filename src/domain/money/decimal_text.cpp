@@ -20,12 +20,9 @@ constexpr std::int64_t kMaxDigits = 4000;
 // Exponent digits beyond this only matter for zero, so accumulation saturates here.
 constexpr std::int64_t kExponentCap = 1'000'000'000'000;
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-}  // namespace
+} // namespace
 
 std::optional<Decimal> Decimal::parse(std::string_view text)
 {
@@ -126,7 +123,7 @@ std::optional<Decimal> Decimal::parse(std::string_view text)
 std::optional<Decimal> Decimal::parse(QStringView text)
 {
     // Anything outside ASCII is refused here, which also keeps other scripts' digits out.
-    const auto narrow = [](QChar c, char &out) {
+    const auto narrow = [](QChar c, char& out) {
         if (c.unicode() >= 0x80)
             return false;
         out = static_cast<char>(c.unicode());
@@ -188,4 +185,4 @@ QString Decimal::toString() const
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-}  // namespace pennaro
+} // namespace pennaro

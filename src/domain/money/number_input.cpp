@@ -4,29 +4,37 @@
 
 namespace pennaro {
 
-QString normalizedNumberInput(QStringView text) {
+QString normalizedNumberInput(QStringView text)
+{
     QString out = text.trimmed().toString();
-    for (QChar &c : out) {
+    for (QChar& c : out) {
         const char16_t u = c.unicode();
-        if (u >= u'０' && u <= u'９') c = QChar(char16_t(u'0' + (u - u'０')));
-        else if (u == u'．') c = QLatin1Char('.');
-        else if (u == u'－') c = QLatin1Char('-');
+        if (u >= u'０' && u <= u'９')
+            c = QChar(char16_t(u'0' + (u - u'０')));
+        else if (u == u'．')
+            c = QLatin1Char('.');
+        else if (u == u'－')
+            c = QLatin1Char('-');
     }
     return out;
 }
 
-std::optional<Decimal> parseNumberInput(QStringView text) {
+std::optional<Decimal> parseNumberInput(QStringView text)
+{
     const QString normalized = normalizedNumberInput(text);
-    if (normalized.isEmpty()) return std::nullopt;
+    if (normalized.isEmpty())
+        return std::nullopt;
     return Decimal::parse(QStringView(normalized));
 }
 
-std::optional<double> parseNumberInputAsDouble(QStringView text) {
+std::optional<double> parseNumberInputAsDouble(QStringView text)
+{
     const QString normalized = normalizedNumberInput(text);
     bool ok = false;
     const double value = normalized.toDouble(&ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 
-}  // namespace pennaro
+} // namespace pennaro

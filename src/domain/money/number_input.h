@@ -24,4 +24,4 @@ std::optional<Decimal> parseNumberInput(QStringView text);
 // are none. Commas are not accepted.
 std::optional<double> parseNumberInputAsDouble(QStringView text);
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -12,6 +12,6 @@ bool isUsDollar(QStringView code);
 
 // The currency a capital kept in `code` counts in: "USD" for the dollar and its stablecoins, the code
 // itself otherwise.
-QString capitalCurrencyOf(const QString &code);
+QString capitalCurrencyOf(const QString& code);
 
-}  // namespace pennaro
+} // namespace pennaro

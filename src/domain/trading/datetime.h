@@ -14,21 +14,22 @@
 namespace pennaro::datetime {
 
 // Whole seconds since the Unix epoch; any fraction of a second is dropped.
-std::int64_t toEpochSeconds(const QDateTime &value);
+std::int64_t toEpochSeconds(const QDateTime& value);
 inline std::int64_t toEpochSeconds(TradeTime value) { return value.toSecsSinceEpoch(); }
 // Local date-time of whole seconds since the Unix epoch.
 QDateTime fromEpochSeconds(std::int64_t seconds);
 // ISO 8601 with milliseconds: "2024-03-05T09:30:00.000" for a local time, with "Z" for a UTC instant.
-QString isoWithMillis(const QDateTime &value);
+QString isoWithMillis(const QDateTime& value);
 // Local "yyyy-MM-ddTHH:mm:ss", the date-time text of the command-line output.
-QString localIso(const QDateTime &value);
+QString localIso(const QDateTime& value);
 
 // Trade date-times of stored seconds since the epoch, for reading rows by the thousand. Asking the
 // system for the local offset costs a microsecond or more per value, so each day's offset from UTC
 // is asked once, at the day's first and last second; a day where these differ has a clock change in
 // it, and each of its times goes to the system. One clock per read: it does not notice the system's
 // zone changing under it.
-class EpochClock {
+class EpochClock
+{
 public:
     TradeTime at(std::int64_t seconds);
 
@@ -54,7 +55,8 @@ QString isoWithMillis(TradeTime value);
 // local date and time of QDateTime(date, time, Qt::LocalTime) and its instant, in a fixed-offset
 // zone, so reading them back never asks the system again. Keep one clock per run: it does not notice
 // the system's zone changing under it.
-class LocalClock {
+class LocalClock
+{
 public:
     QDateTime at(QDate date, QTime time);
 
@@ -68,4 +70,4 @@ private:
     QMap<int, QTimeZone> m_zones;
 };
 
-}  // namespace pennaro::datetime
+} // namespace pennaro::datetime

@@ -13,7 +13,8 @@
 namespace pennaro {
 
 // The code text of a nullable column, empty when the column is NULL, for the decoders below.
-inline QStringView storedCode(const std::optional<QString> &column) {
+inline QStringView storedCode(const std::optional<QString>& column)
+{
     return column ? QStringView(*column) : QStringView();
 }
 
@@ -34,16 +35,19 @@ enum class TradeFlag { normal, dayTrade };
 enum class InsightLevel { good, info, warn };
 
 namespace AssetClassX {
-inline constexpr std::array<AssetClass, 6> values{AssetClass::stockTw, AssetClass::twFutures,
-                                                  AssetClass::stockUs, AssetClass::crypto,
-                                                  AssetClass::forex,   AssetClass::metal};
+inline constexpr std::array<AssetClass, 6> values{AssetClass::stockTw,
+                                                  AssetClass::twFutures,
+                                                  AssetClass::stockUs,
+                                                  AssetClass::crypto,
+                                                  AssetClass::forex,
+                                                  AssetClass::metal};
 QString code(AssetClass value);
 QString label(AssetClass value);
 // An unrecognised or empty code reads as crypto.
 AssetClass fromCode(QStringView code);
 // The value whose code is exactly `code`, or nothing; for callers that must tell unknown codes apart.
 std::optional<AssetClass> tryFromCode(QStringView code);
-}  // namespace AssetClassX
+} // namespace AssetClassX
 
 namespace SideX {
 inline constexpr std::array<Side, 2> values{Side::buy, Side::sell};
@@ -53,7 +57,7 @@ QString shortLabel(Side value);
 // Only the exact code "buy" is a buy; anything else, a missing side included, counts as a sale.
 bool isBuy(QStringView code);
 Side fromCode(QStringView code);
-}  // namespace SideX
+} // namespace SideX
 
 namespace DirectionX {
 inline constexpr std::array<Direction, 2> values{Direction::long_, Direction::short_};
@@ -61,26 +65,26 @@ QString code(Direction value);
 QString label(Direction value);
 // Short only for the exact code "short"; anything else, a missing direction included, is long.
 Direction fromCode(QStringView code);
-}  // namespace DirectionX
+} // namespace DirectionX
 
 namespace TradeKindX {
-inline constexpr std::array<TradeKind, 4> values{TradeKind::trade, TradeKind::dividend, TradeKind::interest,
-                                                 TradeKind::funding};
+inline constexpr std::array<TradeKind, 4> values{
+    TradeKind::trade, TradeKind::dividend, TradeKind::interest, TradeKind::funding};
 QString code(TradeKind value);
 QString label(TradeKind value);
 // A code outside the four only comes from a file this program did not write; it reads as a trade
 // so that such a row still shows and counts instead of stopping the reader.
 TradeKind fromCode(QStringView code);
-}  // namespace TradeKindX
+} // namespace TradeKindX
 
 namespace TradeStatusX {
-inline constexpr std::array<TradeStatus, 3> values{TradeStatus::pending, TradeStatus::open,
-                                                   TradeStatus::closed};
+inline constexpr std::array<TradeStatus, 3> values{
+    TradeStatus::pending, TradeStatus::open, TradeStatus::closed};
 QString code(TradeStatus value);
 QString label(TradeStatus value);
 // "pending" and "open" exactly; any other text is closed.
 TradeStatus fromCode(QStringView code);
-}  // namespace TradeStatusX
+} // namespace TradeStatusX
 
 namespace TradeFlagX {
 inline constexpr std::array<TradeFlag, 2> values{TradeFlag::normal, TradeFlag::dayTrade};
@@ -88,26 +92,26 @@ QString code(TradeFlag value);
 // Only the exact code "day_trade" is a day trade.
 TradeFlag fromCode(QStringView code);
 bool isDayTrade(QStringView code);
-}  // namespace TradeFlagX
+} // namespace TradeFlagX
 
 namespace InsightLevelX {
-inline constexpr std::array<InsightLevel, 3> values{InsightLevel::good, InsightLevel::info,
-                                                    InsightLevel::warn};
-}  // namespace InsightLevelX
+inline constexpr std::array<InsightLevel, 3> values{
+    InsightLevel::good, InsightLevel::info, InsightLevel::warn};
+} // namespace InsightLevelX
 
 // Codes of `trades`.`source`, which has no enumeration of its own.
 namespace TradeSourceX {
 inline constexpr char manual[] = "manual";
 inline constexpr char csv[] = "csv";
-inline constexpr char api[] = "api";  // recognised when read, never written
+inline constexpr char api[] = "api"; // recognised when read, never written
 // "自動同步" for "api", "匯入" for "csv", "手動" for anything else.
 QString label(QStringView code);
-}  // namespace TradeSourceX
+} // namespace TradeSourceX
 
 // Codes of `executions`.`side`.
 namespace ExecutionSideX {
 inline constexpr char entry[] = "entry";
 inline constexpr char exit[] = "exit";
-}  // namespace ExecutionSideX
+} // namespace ExecutionSideX
 
-}  // namespace pennaro
+} // namespace pennaro

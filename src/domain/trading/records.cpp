@@ -7,56 +7,81 @@ namespace pennaro {
 namespace {
 
 // Appends the column when present, converting it to the stored SQL form.
-class ColumnWriter {
+class ColumnWriter
+{
 public:
-    explicit ColumnWriter(SqlColumns &out) : m_out(out) {}
+    explicit ColumnWriter(SqlColumns& out) : m_out(out) {}
 
-    void put(const char *name, const Value<std::int64_t> &v) {
-        if (v.present()) m_out.emplace_back(name, SqlValue(v.value()));
+    void put(const char* name, const Value<std::int64_t>& v)
+    {
+        if (v.present())
+            m_out.emplace_back(name, SqlValue(v.value()));
     }
-    void put(const char *name, const Value<bool> &v) {
-        if (v.present()) m_out.emplace_back(name, SqlValue(std::int64_t(v.value() ? 1 : 0)));
+    void put(const char* name, const Value<bool>& v)
+    {
+        if (v.present())
+            m_out.emplace_back(name, SqlValue(std::int64_t(v.value() ? 1 : 0)));
     }
-    void put(const char *name, const Value<QString> &v) {
-        if (v.present()) m_out.emplace_back(name, SqlValue(v.value()));
+    void put(const char* name, const Value<QString>& v)
+    {
+        if (v.present())
+            m_out.emplace_back(name, SqlValue(v.value()));
     }
-    void put(const char *name, const Value<QDateTime> &v) {
-        if (v.present()) m_out.emplace_back(name, SqlValue(datetime::toEpochSeconds(v.value())));
+    void put(const char* name, const Value<QDateTime>& v)
+    {
+        if (v.present())
+            m_out.emplace_back(name, SqlValue(datetime::toEpochSeconds(v.value())));
     }
-    void put(const char *name, const Value<OptText> &v) {
-        if (!v.present()) return;
-        if (v.value()) m_out.emplace_back(name, SqlValue(*v.value()));
-        else m_out.emplace_back(name, SqlValue(nullptr));
+    void put(const char* name, const Value<OptText>& v)
+    {
+        if (!v.present())
+            return;
+        if (v.value())
+            m_out.emplace_back(name, SqlValue(*v.value()));
+        else
+            m_out.emplace_back(name, SqlValue(nullptr));
     }
-    void put(const char *name, const Value<OptInt> &v) {
-        if (!v.present()) return;
-        if (v.value()) m_out.emplace_back(name, SqlValue(*v.value()));
-        else m_out.emplace_back(name, SqlValue(nullptr));
+    void put(const char* name, const Value<OptInt>& v)
+    {
+        if (!v.present())
+            return;
+        if (v.value())
+            m_out.emplace_back(name, SqlValue(*v.value()));
+        else
+            m_out.emplace_back(name, SqlValue(nullptr));
     }
-    void put(const char *name, const Value<OptDateTime> &v) {
-        if (!v.present()) return;
-        if (v.value()) m_out.emplace_back(name, SqlValue(datetime::toEpochSeconds(*v.value())));
-        else m_out.emplace_back(name, SqlValue(nullptr));
+    void put(const char* name, const Value<OptDateTime>& v)
+    {
+        if (!v.present())
+            return;
+        if (v.value())
+            m_out.emplace_back(name, SqlValue(datetime::toEpochSeconds(*v.value())));
+        else
+            m_out.emplace_back(name, SqlValue(nullptr));
     }
 
 private:
-    SqlColumns &m_out;
+    SqlColumns& m_out;
 };
 
 template <class T>
-void requireColumn(QStringList &missing, const char *field, const Value<T> &v) {
-    if (!v.present()) missing << QString::fromLatin1(field);
+void requireColumn(QStringList& missing, const char* field, const Value<T>& v)
+{
+    if (!v.present())
+        missing << QString::fromLatin1(field);
 }
 
-}  // namespace
+} // namespace
 
-AccountsCompanion AccountsCompanion::insert(QString name) {
+AccountsCompanion AccountsCompanion::insert(QString name)
+{
     AccountsCompanion c;
     c.name = std::move(name);
     return c;
 }
 
-SqlColumns AccountsCompanion::toColumns() const {
+SqlColumns AccountsCompanion::toColumns() const
+{
     SqlColumns out;
     ColumnWriter w(out);
     w.put("id", id);
@@ -73,7 +98,8 @@ SqlColumns AccountsCompanion::toColumns() const {
     return out;
 }
 
-QStringList AccountsCompanion::missingRequired() const {
+QStringList AccountsCompanion::missingRequired() const
+{
     QStringList missing;
     requireColumn(missing, "name", name);
     return missing;
@@ -81,8 +107,8 @@ QStringList AccountsCompanion::missingRequired() const {
 
 TradesCompanion TradesCompanion::insert(QString assetClass, QString symbol, QString quantity, QString price,
                                         QString quoteCurrency, QString grossAmount, QString feeCurrency,
-                                        QDateTime openedAt, QString fxToTwd, QString fxToUsd,
-                                        QString rowHash) {
+                                        QDateTime openedAt, QString fxToTwd, QString fxToUsd, QString rowHash)
+{
     TradesCompanion c;
     c.assetClass = std::move(assetClass);
     c.symbol = std::move(symbol);
@@ -98,7 +124,8 @@ TradesCompanion TradesCompanion::insert(QString assetClass, QString symbol, QStr
     return c;
 }
 
-SqlColumns TradesCompanion::toColumns() const {
+SqlColumns TradesCompanion::toColumns() const
+{
     SqlColumns out;
     out.reserve(37);
     ColumnWriter w(out);
@@ -142,7 +169,8 @@ SqlColumns TradesCompanion::toColumns() const {
     return out;
 }
 
-QStringList TradesCompanion::missingRequired() const {
+QStringList TradesCompanion::missingRequired() const
+{
     QStringList missing;
     requireColumn(missing, "assetClass", assetClass);
     requireColumn(missing, "symbol", symbol);
@@ -158,14 +186,16 @@ QStringList TradesCompanion::missingRequired() const {
     return missing;
 }
 
-AppSettingsCompanion AppSettingsCompanion::insert(QString key, QString value) {
+AppSettingsCompanion AppSettingsCompanion::insert(QString key, QString value)
+{
     AppSettingsCompanion c;
     c.key = std::move(key);
     c.value = std::move(value);
     return c;
 }
 
-SqlColumns AppSettingsCompanion::toColumns() const {
+SqlColumns AppSettingsCompanion::toColumns() const
+{
     SqlColumns out;
     ColumnWriter w(out);
     w.put("key", key);
@@ -173,7 +203,8 @@ SqlColumns AppSettingsCompanion::toColumns() const {
     return out;
 }
 
-QStringList AppSettingsCompanion::missingRequired() const {
+QStringList AppSettingsCompanion::missingRequired() const
+{
     QStringList missing;
     requireColumn(missing, "key", key);
     requireColumn(missing, "value", value);
@@ -181,7 +212,8 @@ QStringList AppSettingsCompanion::missingRequired() const {
 }
 
 ExecutionsCompanion ExecutionsCompanion::insert(std::int64_t tradeId, QString side, QDateTime executedAt,
-                                                QString price, QString quantity) {
+                                                QString price, QString quantity)
+{
     ExecutionsCompanion c;
     c.tradeId = tradeId;
     c.side = std::move(side);
@@ -191,7 +223,8 @@ ExecutionsCompanion ExecutionsCompanion::insert(std::int64_t tradeId, QString si
     return c;
 }
 
-SqlColumns ExecutionsCompanion::toColumns() const {
+SqlColumns ExecutionsCompanion::toColumns() const
+{
     SqlColumns out;
     ColumnWriter w(out);
     w.put("id", id);
@@ -207,7 +240,8 @@ SqlColumns ExecutionsCompanion::toColumns() const {
     return out;
 }
 
-QStringList ExecutionsCompanion::missingRequired() const {
+QStringList ExecutionsCompanion::missingRequired() const
+{
     QStringList missing;
     requireColumn(missing, "tradeId", tradeId);
     requireColumn(missing, "side", side);
@@ -217,14 +251,16 @@ QStringList ExecutionsCompanion::missingRequired() const {
     return missing;
 }
 
-InstrumentsCompanion InstrumentsCompanion::insert(QString symbol, QString assetClass) {
+InstrumentsCompanion InstrumentsCompanion::insert(QString symbol, QString assetClass)
+{
     InstrumentsCompanion c;
     c.symbol = std::move(symbol);
     c.assetClass = std::move(assetClass);
     return c;
 }
 
-SqlColumns InstrumentsCompanion::toColumns() const {
+SqlColumns InstrumentsCompanion::toColumns() const
+{
     SqlColumns out;
     ColumnWriter w(out);
     w.put("symbol", symbol);
@@ -239,11 +275,12 @@ SqlColumns InstrumentsCompanion::toColumns() const {
     return out;
 }
 
-QStringList InstrumentsCompanion::missingRequired() const {
+QStringList InstrumentsCompanion::missingRequired() const
+{
     QStringList missing;
     requireColumn(missing, "symbol", symbol);
     requireColumn(missing, "assetClass", assetClass);
     return missing;
 }
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -26,21 +26,25 @@ namespace pennaro {
 // A column of a companion: absent (the table default applies on insert, the stored value stays on
 // update) or present. For a nullable column T is std::optional<...>, so present may be null.
 template <class T>
-class Value {
+class Value
+{
 public:
     Value() = default;
-    Value(T value) : m_present(true), m_value(std::move(value)) {}  // NOLINT: implicit by design
+    Value(T value) : m_present(true), m_value(std::move(value)) {} // NOLINT: implicit by design
     template <class U>
-        requires std::is_constructible_v<T, U &&> && (!std::is_same_v<std::decay_t<U>, Value>)
-    Value(U &&value) : m_present(true), m_value(std::forward<U>(value)) {}  // NOLINT
+    requires std::is_constructible_v<T, U&&> &&(!std::is_same_v<std::decay_t<U>, Value>)Value(U&& value)
+        : m_present(true), m_value(std::forward<U>(value))
+    {} // NOLINT
     static Value absent() { return Value(); }
 
     bool present() const { return m_present; }
-    const T &value() const {
-        if (!m_present) throw std::logic_error("absent companion column");
+    const T& value() const
+    {
+        if (!m_present)
+            throw std::logic_error("absent companion column");
         return m_value;
     }
-    bool operator==(const Value &) const = default;
+    bool operator==(const Value&) const = default;
 
 private:
     bool m_present = false;
@@ -49,15 +53,17 @@ private:
 
 // A value bound to an SQL statement: NULL, an integer or a text.
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, QString>;
-using SqlColumns = std::vector<std::pair<const char *, SqlValue>>;
+using SqlColumns = std::vector<std::pair<const char*, SqlValue>>;
 
 // Thrown before any SQL is sent when an insert lacks required columns; names every such field.
-class InvalidDataError : public std::runtime_error {
+class InvalidDataError : public std::runtime_error
+{
 public:
-    explicit InvalidDataError(const QStringList &fields)
+    explicit InvalidDataError(const QStringList& fields)
         : std::runtime_error(("invalid data: missing required " + fields.join(", ")).toStdString()),
-          m_fields(fields) {}
-    const QStringList &fields() const { return m_fields; }
+          m_fields(fields)
+    {}
+    const QStringList& fields() const { return m_fields; }
 
 private:
     QStringList m_fields;
@@ -78,7 +84,7 @@ struct Account {
     std::int64_t sortOrder = 0;
     OptText note;
     QDateTime createdAt;
-    bool operator==(const Account &) const = default;
+    bool operator==(const Account&) const = default;
 };
 
 // One row of `trades`. Codes, symbols and tags are held as numbers of their texts, amounts as packed
@@ -123,13 +129,13 @@ struct Trade {
     OptCode strategyTag;
     OptCode mistakeTags;
     CodeText status;
-    bool operator==(const Trade &) const = default;
+    bool operator==(const Trade&) const = default;
 };
 
 struct AppSetting {
     QString key;
     QString value;
-    bool operator==(const AppSetting &) const = default;
+    bool operator==(const AppSetting&) const = default;
 };
 
 struct Execution {
@@ -143,7 +149,7 @@ struct Execution {
     QString tax;
     OptText note;
     std::int64_t sortOrder = 0;
-    bool operator==(const Execution &) const = default;
+    bool operator==(const Execution&) const = default;
 };
 
 struct Instrument {
@@ -156,7 +162,7 @@ struct Instrument {
     QString taxRule;
     OptText margin;
     bool isBuiltIn = false;
-    bool operator==(const Instrument &) const = default;
+    bool operator==(const Instrument&) const = default;
 };
 
 // Companions: every column absent unless set. insert(...) takes exactly the required columns.
@@ -176,7 +182,7 @@ struct AccountsCompanion {
     static AccountsCompanion insert(QString name);
     SqlColumns toColumns() const;
     QStringList missingRequired() const;
-    bool operator==(const AccountsCompanion &) const = default;
+    bool operator==(const AccountsCompanion&) const = default;
 };
 
 struct TradesCompanion {
@@ -223,7 +229,7 @@ struct TradesCompanion {
                                   QDateTime openedAt, QString fxToTwd, QString fxToUsd, QString rowHash);
     SqlColumns toColumns() const;
     QStringList missingRequired() const;
-    bool operator==(const TradesCompanion &) const = default;
+    bool operator==(const TradesCompanion&) const = default;
 };
 
 struct AppSettingsCompanion {
@@ -233,7 +239,7 @@ struct AppSettingsCompanion {
     static AppSettingsCompanion insert(QString key, QString value);
     SqlColumns toColumns() const;
     QStringList missingRequired() const;
-    bool operator==(const AppSettingsCompanion &) const = default;
+    bool operator==(const AppSettingsCompanion&) const = default;
 };
 
 struct ExecutionsCompanion {
@@ -248,11 +254,11 @@ struct ExecutionsCompanion {
     Value<OptText> note;
     Value<std::int64_t> sortOrder;
 
-    static ExecutionsCompanion insert(std::int64_t tradeId, QString side, QDateTime executedAt,
-                                      QString price, QString quantity);
+    static ExecutionsCompanion insert(std::int64_t tradeId, QString side, QDateTime executedAt, QString price,
+                                      QString quantity);
     SqlColumns toColumns() const;
     QStringList missingRequired() const;
-    bool operator==(const ExecutionsCompanion &) const = default;
+    bool operator==(const ExecutionsCompanion&) const = default;
 };
 
 struct InstrumentsCompanion {
@@ -269,7 +275,7 @@ struct InstrumentsCompanion {
     static InstrumentsCompanion insert(QString symbol, QString assetClass);
     SqlColumns toColumns() const;
     QStringList missingRequired() const;
-    bool operator==(const InstrumentsCompanion &) const = default;
+    bool operator==(const InstrumentsCompanion&) const = default;
 };
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -21,7 +21,7 @@ inline constexpr char riskDailyLossLimit[] = "risk.dailyLossLimit";
 inline constexpr char riskLossStreak[] = "risk.lossStreak";
 
 // The fourteen fee and tax settings with their defaults, in the order the settings are listed.
-inline constexpr std::array<std::pair<const char *, const char *>, 14> feeDefaults{{
+inline constexpr std::array<std::pair<const char*, const char*>, 14> feeDefaults{{
     {"fee.tw.rate", "0.001425"},
     {"fee.tw.discount", "1.0"},
     {"fee.tw.min", "20"},
@@ -38,4 +38,4 @@ inline constexpr std::array<std::pair<const char *, const char *>, 14> feeDefaul
     {"fee.fut.tax", "0.00002"},
 }};
 
-}  // namespace pennaro::keys
+} // namespace pennaro::keys

@@ -19,44 +19,49 @@
 namespace pennaro {
 
 // A text that had to be a decimal number and is not: a fee rate, or an amount of a stored row.
-class DecimalFormatError : public std::invalid_argument {
+class DecimalFormatError : public std::invalid_argument
+{
 public:
-    DecimalFormatError(const QString &what, const QString &text);
-    const QString &field() const { return m_field; }
+    DecimalFormatError(const QString& what, const QString& text);
+    const QString& field() const { return m_field; }
 
 private:
     QString m_field;
 };
 
 // Parses `text` as a decimal or throws DecimalFormatError naming `what`.
-Decimal requireDecimal(QStringView text, const QString &what);
-Decimal requireDecimal(const Amount &amount, const QString &what);
-inline Decimal requireDecimal(const QString &text, const QString &what) { return requireDecimal(QStringView(text), what); }
+Decimal requireDecimal(QStringView text, const QString& what);
+Decimal requireDecimal(const Amount& amount, const QString& what);
+inline Decimal requireDecimal(const QString& text, const QString& what)
+{
+    return requireDecimal(QStringView(text), what);
+}
 
 struct FeeTax {
     Decimal fee;
     Decimal tax;
-    bool operator==(const FeeTax &) const = default;
+    bool operator==(const FeeTax&) const = default;
 };
 
 // One fee setting: its key, the text that applies when it is not set, and its settings-screen label.
 struct FeeSetting {
-    const char *key;
-    const char *defaultValue;
-    const char *label;
+    const char* key;
+    const char* defaultValue;
+    const char* label;
 };
 
-class TaxCalculator {
+class TaxCalculator
+{
 public:
     // The fourteen settings in field order.
-    static const std::array<FeeSetting, 14> &settings();
+    static const std::array<FeeSetting, 14>& settings();
 
-    TaxCalculator();  // every rate at its default
+    TaxCalculator(); // every rate at its default
 
     // Each key's entry of the map when it has a non-null one, otherwise the default. The texts are
     // kept as they are and parsed at each use, so a bad text fails where it is needed.
-    static TaxCalculator fromMap(const QMap<QString, QString> &map);
-    static TaxCalculator fromMap(const QHash<QString, QString> &map);
+    static TaxCalculator fromMap(const QMap<QString, QString>& map);
+    static TaxCalculator fromMap(const QHash<QString, QString>& map);
 
     // The rate text held for `key`, or a null text for a key outside the fourteen.
     QString rate(QStringView key) const;
@@ -64,21 +69,21 @@ public:
     QMap<QString, QString> toMap() const;
 
     // One side of a trade (a single buy or sell, or a payment) for the money amount A = qty × price.
-    FeeTax compute(AssetClass assetClass, const Decimal &amount, bool isEtf, TradeKind kind, Side side,
+    FeeTax compute(AssetClass assetClass, const Decimal& amount, bool isEtf, TradeKind kind, Side side,
                    TradeFlag tradeFlag) const;
     // Both sides of a Taiwan stock round trip; the tax is taken on the sale side.
-    FeeTax twStockRoundTrip(bool dayTrade, const Decimal &entryAmount, const Decimal &exitAmount, bool isEtf,
+    FeeTax twStockRoundTrip(bool dayTrade, const Decimal& entryAmount, const Decimal& exitAmount, bool isEtf,
                             bool isShort) const;
     // Both orders of a US stock round trip; the regulatory fee is taken on the exit amount, also for a
     // short.
-    FeeTax usStockRoundTrip(const Decimal &exitAmount) const;
+    FeeTax usStockRoundTrip(const Decimal& exitAmount) const;
     // Both sides of a Taiwan futures round trip of `quantity` lots.
-    FeeTax futuresRoundTrip(const Decimal &entryAmount, const Decimal &exitAmount,
-                            const Decimal &quantity) const;
+    FeeTax futuresRoundTrip(const Decimal& entryAmount, const Decimal& exitAmount,
+                            const Decimal& quantity) const;
     // Percentage fee of a round trip: the crypto contract rate, the forex/metal commission, else nothing.
-    Decimal roundTripFee(AssetClass assetClass, const Decimal &entryAmount, const Decimal &exitAmount) const;
+    Decimal roundTripFee(AssetClass assetClass, const Decimal& entryAmount, const Decimal& exitAmount) const;
 
-    bool operator==(const TaxCalculator &) const = default;
+    bool operator==(const TaxCalculator&) const = default;
 
 private:
     enum Field {
@@ -99,10 +104,10 @@ private:
     };
 
     Decimal value(Field field) const;
-    Decimal twOneSideFee(const Decimal &amount) const;
+    Decimal twOneSideFee(const Decimal& amount) const;
     Decimal twSaleTaxRate(bool isEtf, bool dayTrade) const;
 
     std::array<QString, 14> m_rates;
 };
 
-}  // namespace pennaro
+} // namespace pennaro

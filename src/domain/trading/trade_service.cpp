@@ -14,16 +14,18 @@ namespace pennaro {
 
 namespace {
 
-const Decimal &one() {
+const Decimal& one()
+{
     static const Decimal value = Decimal::fromInt(1);
     return value;
 }
 
-QString text(const Decimal &value) { return value.toString(); }
+QString text(const Decimal& value) { return value.toString(); }
 
-OptText optionalText(const OptDecimal &value) { return value ? OptText(value->toString()) : OptText(); }
+OptText optionalText(const OptDecimal& value) { return value ? OptText(value->toString()) : OptText(); }
 
-QString sideCodeOf(Direction direction) {
+QString sideCodeOf(Direction direction)
+{
     return SideX::code(direction == Direction::short_ ? Side::sell : Side::buy);
 }
 
@@ -32,24 +34,25 @@ QString sideCodeOf(Direction direction) {
 // on insert a null column is the same as an absent one.
 struct CommonColumns {
     AssetClass assetClass;
-    const QString &symbol;
-    const Decimal &quantity;
-    const Decimal &price;
-    const QString &quoteCurrency;
-    const QDateTime &openedAt;
-    const Decimal &fxToTwd;
-    const Decimal &fxToUsd;
-    const std::vector<Decimal> &takeProfits;
-    const OptDecimal &stopLoss;
-    const OptInt &rating;
-    const QStringList &imagePaths;
-    const QStringList &strategyTags;
-    const QStringList &mistakeTags;
+    const QString& symbol;
+    const Decimal& quantity;
+    const Decimal& price;
+    const QString& quoteCurrency;
+    const QDateTime& openedAt;
+    const Decimal& fxToTwd;
+    const Decimal& fxToUsd;
+    const std::vector<Decimal>& takeProfits;
+    const OptDecimal& stopLoss;
+    const OptInt& rating;
+    const QStringList& imagePaths;
+    const QStringList& strategyTags;
+    const QStringList& mistakeTags;
     bool isEtf;
-    const OptText &note;
+    const OptText& note;
 };
 
-void writeCommon(TradesCompanion &row, const CommonColumns &c) {
+void writeCommon(TradesCompanion& row, const CommonColumns& c)
+{
     row.assetClass = AssetClassX::code(c.assetClass);
     row.symbol = c.symbol;
     row.quantity = text(c.quantity);
@@ -70,110 +73,147 @@ void writeCommon(TradesCompanion &row, const CommonColumns &c) {
     row.note = c.note;
 }
 
-QString hashTime(const QDateTime &value) { return datetime::isoWithMillis(value); }
+QString hashTime(const QDateTime& value) { return datetime::isoWithMillis(value); }
 
 // The text form of one element of a decoded JSON array.
-QString elementText(const QJsonValue &value) {
+QString elementText(const QJsonValue& value)
+{
     switch (value.type()) {
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: return value.toVariant().toString();
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+        return value.toVariant().toString();
     case QJsonValue::Array:
         return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
     case QJsonValue::Object:
         return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
     case QJsonValue::Null:
-    case QJsonValue::Undefined: break;
+    case QJsonValue::Undefined:
+        break;
     }
     return QStringLiteral("null");
 }
 
 enum class Fallback { wholeText, trimmedText, nothing };
 
-QStringList parseList(const OptText &stored, Fallback fallback) {
-    if (!stored || stored->trimmed().isEmpty()) return {};
+QStringList parseList(const OptText& stored, Fallback fallback)
+{
+    if (!stored || stored->trimmed().isEmpty())
+        return {};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8(), &error);
     if (error.error == QJsonParseError::NoError && document.isArray()) {
         QStringList items;
         const QJsonArray array = document.array();
         items.reserve(array.size());
-        for (const QJsonValue &element : array) items.append(elementText(element));
+        for (const QJsonValue& element : array)
+            items.append(elementText(element));
         return items;
     }
     switch (fallback) {
-    case Fallback::wholeText: return {*stored};
-    case Fallback::trimmedText: return {stored->trimmed()};
-    case Fallback::nothing: break;
+    case Fallback::wholeText:
+        return {*stored};
+    case Fallback::trimmedText:
+        return {stored->trimmed()};
+    case Fallback::nothing:
+        break;
     }
     return {};
 }
 
-}  // namespace
+} // namespace
 
-QString rowHash(const QStringList &parts) {
-    const QByteArray digest =
-        QCryptographicHash::hash(parts.join(u'|').toUtf8(), QCryptographicHash::Sha256);
+QString rowHash(const QStringList& parts)
+{
+    const QByteArray digest = QCryptographicHash::hash(parts.join(u'|').toUtf8(), QCryptographicHash::Sha256);
     return QString::fromLatin1(digest.toHex());
 }
 
-OptText encodeTextList(const QStringList &items) {
-    if (items.isEmpty()) return std::nullopt;
-    return QString::fromUtf8(
-        QJsonDocument(QJsonArray::fromStringList(items)).toJson(QJsonDocument::Compact));
+OptText encodeTextList(const QStringList& items)
+{
+    if (items.isEmpty())
+        return std::nullopt;
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(items)).toJson(QJsonDocument::Compact));
 }
 
-OptText encodeTakeProfits(const std::vector<Decimal> &prices) {
+OptText encodeTakeProfits(const std::vector<Decimal>& prices)
+{
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(prices.size()));
-    for (const Decimal &price : prices) texts.append(price.toString());
+    for (const Decimal& price : prices)
+        texts.append(price.toString());
     return encodeTextList(texts);
 }
 
-QStringList parseTakeProfits(const OptText &text) { return parseList(text, Fallback::wholeText); }
-QStringList parseImagePaths(const OptText &text) { return parseList(text, Fallback::wholeText); }
-QStringList parseStrategyTags(const OptText &text) { return parseList(text, Fallback::trimmedText); }
-QStringList parseMistakeTags(const OptText &text) { return parseList(text, Fallback::nothing); }
+QStringList parseTakeProfits(const OptText& text) { return parseList(text, Fallback::wholeText); }
+QStringList parseImagePaths(const OptText& text) { return parseList(text, Fallback::wholeText); }
+QStringList parseStrategyTags(const OptText& text) { return parseList(text, Fallback::trimmedText); }
+QStringList parseMistakeTags(const OptText& text) { return parseList(text, Fallback::nothing); }
 
-bool parseEtfExtras(const OptText &text) {
-    if (!text || text->trimmed().isEmpty()) return false;
+bool parseEtfExtras(const OptText& text)
+{
+    if (!text || text->trimmed().isEmpty())
+        return false;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) return false;
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return false;
     const QJsonValue marker = document.object().value(QLatin1StringView("twEtf"));
     return marker.isBool() && marker.toBool();
 }
 
-OptText encodeEtfExtras(bool isEtf) {
-    if (!isEtf) return std::nullopt;
+OptText encodeEtfExtras(bool isEtf)
+{
+    if (!isEtf)
+        return std::nullopt;
     return QStringLiteral("{\"twEtf\":true}");
 }
 
-FeeTax roundTripCost(AssetClass assetClass, bool dayTrade, const Decimal &entryNotional,
-                     const Decimal &exitNotional, bool isEtf, bool isShort, const Decimal &quantity,
-                     const TaxCalculator &calculator) {
+FeeTax roundTripCost(AssetClass assetClass, bool dayTrade, const Decimal& entryNotional,
+                     const Decimal& exitNotional, bool isEtf, bool isShort, const Decimal& quantity,
+                     const TaxCalculator& calculator)
+{
     switch (assetClass) {
-    case AssetClass::twFutures: return calculator.futuresRoundTrip(entryNotional, exitNotional, quantity);
+    case AssetClass::twFutures:
+        return calculator.futuresRoundTrip(entryNotional, exitNotional, quantity);
     case AssetClass::stockTw:
         return calculator.twStockRoundTrip(dayTrade, entryNotional, exitNotional, isEtf, isShort);
-    case AssetClass::stockUs: return calculator.usStockRoundTrip(exitNotional);
+    case AssetClass::stockUs:
+        return calculator.usStockRoundTrip(exitNotional);
     case AssetClass::crypto:
     case AssetClass::forex:
-    case AssetClass::metal: break;
+    case AssetClass::metal:
+        break;
     }
     return {calculator.roundTripFee(assetClass, entryNotional, exitNotional), Decimal()};
 }
 
-TradesCompanion buildTradeCompanion(const OneSidedTradeArgs &args, const TaxCalculator &calculator) {
+TradesCompanion buildTradeCompanion(const OneSidedTradeArgs& args, const TaxCalculator& calculator)
+{
     const Decimal gross = args.quantity * args.price;
     const FeeTax cost =
         calculator.compute(args.assetClass, gross, args.isEtf, args.kind, args.side, args.tradeFlag);
 
     TradesCompanion row;
     writeCommon(row,
-                {args.assetClass, args.symbol, args.quantity, args.price, args.quoteCurrency, args.openedAt,
-                 args.fxToTwd, args.fxToUsd, args.takeProfits, args.stopLoss, args.rating, args.imagePaths,
-                 args.strategyTags, args.mistakeTags, args.isEtf, args.note});
+                {args.assetClass,
+                 args.symbol,
+                 args.quantity,
+                 args.price,
+                 args.quoteCurrency,
+                 args.openedAt,
+                 args.fxToTwd,
+                 args.fxToUsd,
+                 args.takeProfits,
+                 args.stopLoss,
+                 args.rating,
+                 args.imagePaths,
+                 args.strategyTags,
+                 args.mistakeTags,
+                 args.isEtf,
+                 args.note});
     row.kind = TradeKindX::code(args.kind);
     row.side = OptText(SideX::code(args.side));
     row.tradeFlag = TradeFlagX::code(args.tradeFlag);
@@ -183,22 +223,29 @@ TradesCompanion buildTradeCompanion(const OneSidedTradeArgs &args, const TaxCalc
     row.source = args.source;
     row.sourceRef = args.sourceRef;
     row.status = TradeStatusX::code(TradeStatus::closed);
-    row.rowHash = rowHash({AssetClassX::code(args.assetClass), args.symbol, SideX::code(args.side),
-                           text(args.quantity), text(args.price), hashTime(args.openedAt), args.source,
+    row.rowHash = rowHash({AssetClassX::code(args.assetClass),
+                           args.symbol,
+                           SideX::code(args.side),
+                           text(args.quantity),
+                           text(args.price),
+                           hashTime(args.openedAt),
+                           args.source,
                            args.sourceRef.value_or(QString())});
     return row;
 }
 
-TradesCompanion buildIntradayTradeCompanion(const RoundTripArgs &args, const TaxCalculator &calculator) {
-    const Decimal &multiplier = args.pointValue ? *args.pointValue : one();
+TradesCompanion buildIntradayTradeCompanion(const RoundTripArgs& args, const TaxCalculator& calculator)
+{
+    const Decimal& multiplier = args.pointValue ? *args.pointValue : one();
     const Decimal entry = args.quantity * args.entryPrice * multiplier;
     const Decimal exit = args.quantity * args.exitPrice * multiplier;
     const bool isShort = args.direction == Direction::short_;
     const Decimal grossResult = isShort ? entry - exit : exit - entry;
 
-    FeeTax cost = roundTripCost(args.assetClass, args.dayTrade, entry, exit, args.isEtf, isShort,
-                                args.quantity, calculator);
-    if (args.feeOverride) cost = {*args.feeOverride, Decimal()};
+    FeeTax cost = roundTripCost(
+        args.assetClass, args.dayTrade, entry, exit, args.isEtf, isShort, args.quantity, calculator);
+    if (args.feeOverride)
+        cost = {*args.feeOverride, Decimal()};
     const Decimal realised =
         args.realizedPnlOverride ? *args.realizedPnlOverride : grossResult - cost.fee - cost.tax;
     // Only stocks are held overnight as a rule; every other round trip counts as a day trade.
@@ -207,9 +254,22 @@ TradesCompanion buildIntradayTradeCompanion(const RoundTripArgs &args, const Tax
 
     TradesCompanion row;
     writeCommon(row,
-                {args.assetClass, args.symbol, args.quantity, args.entryPrice, args.quoteCurrency,
-                 args.openedAt, args.fxToTwd, args.fxToUsd, args.takeProfits, args.stopLoss, args.rating,
-                 args.imagePaths, args.strategyTags, args.mistakeTags, args.isEtf, args.note});
+                {args.assetClass,
+                 args.symbol,
+                 args.quantity,
+                 args.entryPrice,
+                 args.quoteCurrency,
+                 args.openedAt,
+                 args.fxToTwd,
+                 args.fxToUsd,
+                 args.takeProfits,
+                 args.stopLoss,
+                 args.rating,
+                 args.imagePaths,
+                 args.strategyTags,
+                 args.mistakeTags,
+                 args.isEtf,
+                 args.note});
     row.kind = TradeKindX::code(TradeKind::trade);
     row.side = OptText(sideCodeOf(args.direction));
     row.tradeFlag = TradeFlagX::code(flag);
@@ -224,22 +284,42 @@ TradesCompanion buildIntradayTradeCompanion(const RoundTripArgs &args, const Tax
     row.realizedPnl = OptText(text(realised));
     row.status = TradeStatusX::code(TradeStatus::closed);
     row.closedAt = args.closedAt;
-    row.rowHash = rowHash({AssetClassX::code(args.assetClass), args.symbol, DirectionX::code(args.direction),
-                           text(args.quantity), text(args.entryPrice), text(args.exitPrice),
-                           hashTime(args.openedAt), args.source, args.sourceRef.value_or(QString())});
+    row.rowHash = rowHash({AssetClassX::code(args.assetClass),
+                           args.symbol,
+                           DirectionX::code(args.direction),
+                           text(args.quantity),
+                           text(args.entryPrice),
+                           text(args.exitPrice),
+                           hashTime(args.openedAt),
+                           args.source,
+                           args.sourceRef.value_or(QString())});
     return row;
 }
 
-TradesCompanion buildActiveIntradayCompanion(const ActivePositionArgs &args) {
-    const Decimal &multiplier = args.pointValue ? *args.pointValue : one();
+TradesCompanion buildActiveIntradayCompanion(const ActivePositionArgs& args)
+{
+    const Decimal& multiplier = args.pointValue ? *args.pointValue : one();
     const Decimal gross = args.quantity * args.entryPrice * multiplier;
     const QString source = QString::fromLatin1(TradeSourceX::manual);
 
     TradesCompanion row;
     writeCommon(row,
-                {args.assetClass, args.symbol, args.quantity, args.entryPrice, args.quoteCurrency,
-                 args.openedAt, args.fxToTwd, args.fxToUsd, args.takeProfits, args.stopLoss, args.rating,
-                 args.imagePaths, args.strategyTags, args.mistakeTags, args.isEtf, args.note});
+                {args.assetClass,
+                 args.symbol,
+                 args.quantity,
+                 args.entryPrice,
+                 args.quoteCurrency,
+                 args.openedAt,
+                 args.fxToTwd,
+                 args.fxToUsd,
+                 args.takeProfits,
+                 args.stopLoss,
+                 args.rating,
+                 args.imagePaths,
+                 args.strategyTags,
+                 args.mistakeTags,
+                 args.isEtf,
+                 args.note});
     row.kind = TradeKindX::code(TradeKind::trade);
     row.side = OptText(sideCodeOf(args.direction));
     row.tradeFlag = TradeFlagX::code(args.dayTrade ? TradeFlag::dayTrade : TradeFlag::normal);
@@ -253,24 +333,33 @@ TradesCompanion buildActiveIntradayCompanion(const ActivePositionArgs &args) {
     row.leverage = optionalText(args.leverage);
     row.realizedPnl = OptText();
     row.status = TradeStatusX::code(args.status);
-    row.rowHash = rowHash({AssetClassX::code(args.assetClass), args.symbol, DirectionX::code(args.direction),
-                           text(args.quantity), text(args.entryPrice), hashTime(args.openedAt),
-                           TradeStatusX::code(args.status), source, QString()});
+    row.rowHash = rowHash({AssetClassX::code(args.assetClass),
+                           args.symbol,
+                           DirectionX::code(args.direction),
+                           text(args.quantity),
+                           text(args.entryPrice),
+                           hashTime(args.openedAt),
+                           TradeStatusX::code(args.status),
+                           source,
+                           QString()});
     return row;
 }
 
-TradesCompanion keepImportedIdentity(TradesCompanion edit, const Trade &stored) {
-    const bool imported =
-        stored.source == QLatin1String(TradeSourceX::csv) || stored.source == QLatin1String(TradeSourceX::api);
-    if (!imported) return edit;
+TradesCompanion keepImportedIdentity(TradesCompanion edit, const Trade& stored)
+{
+    const bool imported = stored.source == QLatin1String(TradeSourceX::csv) ||
+                          stored.source == QLatin1String(TradeSourceX::api);
+    if (!imported)
+        return edit;
     edit.source = stored.source;
     edit.sourceRef = stored.sourceRef;
     edit.rowHash = stored.rowHash;
     return edit;
 }
 
-TradesCompanion buildCloseCompanion(const Decimal &exitPrice, const Trade &trade,
-                                    const TaxCalculator &calculator, const QDateTime &closedAt) {
+TradesCompanion buildCloseCompanion(const Decimal& exitPrice, const Trade& trade,
+                                    const TaxCalculator& calculator, const QDateTime& closedAt)
+{
     const AssetClass asset = AssetClassX::fromCode(trade.assetClass);
     const Decimal quantity = requireDecimal(trade.quantity, QStringLiteral("quantity"));
     const Decimal entryPrice = requireDecimal(trade.price, QStringLiteral("price"));
@@ -280,8 +369,14 @@ TradesCompanion buildCloseCompanion(const Decimal &exitPrice, const Trade &trade
     const bool isShort = DirectionX::fromCode(storedCode(trade.direction)) == Direction::short_;
     const Decimal grossResult = isShort ? entry - exit : exit - entry;
 
-    const FeeTax cost = roundTripCost(asset, TradeFlagX::isDayTrade(trade.tradeFlag), entry, exit,
-                                      parseEtfExtras(trade.extras), isShort, quantity, calculator);
+    const FeeTax cost = roundTripCost(asset,
+                                      TradeFlagX::isDayTrade(trade.tradeFlag),
+                                      entry,
+                                      exit,
+                                      parseEtfExtras(trade.extras),
+                                      isShort,
+                                      quantity,
+                                      calculator);
 
     TradesCompanion row;
     row.grossAmount = text(entry);
@@ -294,41 +389,50 @@ TradesCompanion buildCloseCompanion(const Decimal &exitPrice, const Trade &trade
     return row;
 }
 
-Decimal contractMultiplier(const Trade &trade) {
+Decimal contractMultiplier(const Trade& trade)
+{
     const std::optional<Decimal> quantity = trade.quantity.decimal();
     const std::optional<Decimal> price = trade.price.decimal();
     const std::optional<Decimal> gross = trade.grossAmount.decimal();
-    if (!quantity || !price || !gross) return one();
+    if (!quantity || !price || !gross)
+        return one();
     const Decimal notional = *quantity * *price;
-    if (notional.isZero() || gross->sign() <= 0) return one();
+    if (notional.isZero() || gross->sign() <= 0)
+        return one();
     return gross->divide(notional, 10);
 }
 
 namespace TradeMath {
 
-Decimal grossDecimal(const Trade &trade) {
+Decimal grossDecimal(const Trade& trade)
+{
     return requireDecimal(trade.grossAmount, QStringLiteral("gross_amount"));
 }
-Decimal feeDecimal(const Trade &trade) { return requireDecimal(trade.fee, QStringLiteral("fee")); }
-Decimal taxDecimal(const Trade &trade) { return requireDecimal(trade.tax, QStringLiteral("tax")); }
+Decimal feeDecimal(const Trade& trade) { return requireDecimal(trade.fee, QStringLiteral("fee")); }
+Decimal taxDecimal(const Trade& trade) { return requireDecimal(trade.tax, QStringLiteral("tax")); }
 
-Decimal signedQuoteAmount(const Trade &trade) {
-    if (trade.realizedPnl) return requireDecimal(*trade.realizedPnl, QStringLiteral("realized_pnl"));
+Decimal signedQuoteAmount(const Trade& trade)
+{
+    if (trade.realizedPnl)
+        return requireDecimal(*trade.realizedPnl, QStringLiteral("realized_pnl"));
     const Decimal gross = grossDecimal(trade);
     const Decimal tax = taxDecimal(trade);
-    if (trade.kind == u"dividend" || trade.kind == u"interest") return gross - tax;  // fee ignored
+    if (trade.kind == u"dividend" || trade.kind == u"interest")
+        return gross - tax; // fee ignored
     const Decimal fee = feeDecimal(trade);
-    if (SideX::isBuy(storedCode(trade.side))) return -(gross + fee + tax);
+    if (SideX::isBuy(storedCode(trade.side)))
+        return -(gross + fee + tax);
     return gross - fee - tax;
 }
 
-Decimal valueIn(const Trade &trade, QStringView currency) {
+Decimal valueIn(const Trade& trade, QStringView currency)
+{
     const bool toUsd = currency == u"USD";
     const Decimal rate = toUsd ? requireDecimal(trade.fxToUsd, QStringLiteral("fx_to_usd"))
                                : requireDecimal(trade.fxToTwd, QStringLiteral("fx_to_twd"));
     return signedQuoteAmount(trade) * rate;
 }
 
-}  // namespace TradeMath
+} // namespace TradeMath
 
-}  // namespace pennaro
+} // namespace pennaro

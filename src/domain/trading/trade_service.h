@@ -24,8 +24,8 @@ using OptDecimal = std::optional<Decimal>;
 // A one-sided row: a single buy or sell, or a dividend, interest or funding payment.
 struct OneSidedTradeArgs {
     AssetClass assetClass = AssetClass::stockTw;
-    Decimal fxToTwd{};  // TWD per one unit of the quote currency
-    Decimal fxToUsd{};  // USD per one unit of the quote currency
+    Decimal fxToTwd{}; // TWD per one unit of the quote currency
+    Decimal fxToUsd{}; // USD per one unit of the quote currency
     TradeKind kind = TradeKind::trade;
     QDateTime openedAt{};
     Decimal price{};
@@ -35,7 +35,7 @@ struct OneSidedTradeArgs {
     QString symbol{};
     TradeFlag tradeFlag = TradeFlag::normal;
     QStringList imagePaths{};
-    bool isEtf = false;  // meaningful for Taiwan stocks only
+    bool isEtf = false; // meaningful for Taiwan stocks only
     QStringList mistakeTags{};
     QStringList strategyTags{};
     OptText note{};
@@ -54,21 +54,21 @@ struct RoundTripArgs {
     Decimal exitPrice{};
     Decimal fxToTwd{};
     Decimal fxToUsd{};
-    QDateTime openedAt{};     // entry time
-    OptDecimal pointValue{};  // contract multiplier; none means 1
+    QDateTime openedAt{};    // entry time
+    OptDecimal pointValue{}; // contract multiplier; none means 1
     Decimal quantity{};
     QString quoteCurrency{};
     QString symbol{};
-    OptDateTime closedAt{};  // none means closed on the day of entry
+    OptDateTime closedAt{}; // none means closed on the day of entry
     bool dayTrade = false;
-    OptDecimal feeOverride{};  // when given: this fee and no tax
+    OptDecimal feeOverride{}; // when given: this fee and no tax
     QStringList imagePaths{};
     bool isEtf = false;
     OptDecimal leverage{};
     QStringList mistakeTags{};
     OptText note{};
     OptInt rating{};
-    OptDecimal realizedPnlOverride{};  // when given: stored unchanged, nothing deducted
+    OptDecimal realizedPnlOverride{}; // when given: stored unchanged, nothing deducted
     QString source = QString::fromLatin1(TradeSourceX::manual);
     OptText sourceRef{};
     OptDecimal stopLoss{};
@@ -81,7 +81,7 @@ struct ActivePositionArgs {
     AssetClass assetClass = AssetClass::stockTw;
     bool dayTrade = false;
     Direction direction = Direction::long_;
-    Decimal entryPrice{};  // the planned entry while pending
+    Decimal entryPrice{}; // the planned entry while pending
     Decimal fxToTwd{};
     Decimal fxToUsd{};
     std::vector<Decimal> takeProfits{};
@@ -92,7 +92,7 @@ struct ActivePositionArgs {
     OptInt rating{};
     QString quoteCurrency{};
     Decimal quantity{};
-    OptDecimal pointValue{};  // none means 1
+    OptDecimal pointValue{}; // none means 1
     QDateTime openedAt{};
     OptText note{};
     QStringList mistakeTags{};
@@ -102,65 +102,65 @@ struct ActivePositionArgs {
 };
 
 // The owning account, MFE and MAE prices and the id are left to the caller.
-TradesCompanion buildTradeCompanion(const OneSidedTradeArgs &args, const TaxCalculator &calculator);
-TradesCompanion buildIntradayTradeCompanion(const RoundTripArgs &args, const TaxCalculator &calculator);
-TradesCompanion buildActiveIntradayCompanion(const ActivePositionArgs &args);
+TradesCompanion buildTradeCompanion(const OneSidedTradeArgs& args, const TaxCalculator& calculator);
+TradesCompanion buildIntradayTradeCompanion(const RoundTripArgs& args, const TaxCalculator& calculator);
+TradesCompanion buildActiveIntradayCompanion(const ActivePositionArgs& args);
 
 // The update that closes a stored open position at `exitPrice`; only the columns a close changes are
 // present. `closedAt` is the exit time written, normally now. Throws DecimalFormatError when a stored
 // amount of the trade is not a decimal text.
-TradesCompanion buildCloseCompanion(const Decimal &exitPrice, const Trade &trade,
-                                    const TaxCalculator &calculator,
-                                    const QDateTime &closedAt = QDateTime::currentDateTime());
+TradesCompanion buildCloseCompanion(const Decimal& exitPrice, const Trade& trade,
+                                    const TaxCalculator& calculator,
+                                    const QDateTime& closedAt = QDateTime::currentDateTime());
 
 // An edit of a stored row rebuilds it as typed, which makes it a manual row with a hash of its new
 // values. A row that came from an import ("csv", or "api") keeps its source, order number and row
 // hash from the stored row instead, so that importing the same file again still finds it a duplicate.
-TradesCompanion keepImportedIdentity(TradesCompanion edit, const Trade &stored);
+TradesCompanion keepImportedIdentity(TradesCompanion edit, const Trade& stored);
 
 // Fees and taxes of a whole round trip from its entry and exit notionals.
-FeeTax roundTripCost(AssetClass assetClass, bool dayTrade, const Decimal &entryNotional,
-                     const Decimal &exitNotional, bool isEtf, bool isShort, const Decimal &quantity,
-                     const TaxCalculator &calculator);
+FeeTax roundTripCost(AssetClass assetClass, bool dayTrade, const Decimal& entryNotional,
+                     const Decimal& exitNotional, bool isEtf, bool isShort, const Decimal& quantity,
+                     const TaxCalculator& calculator);
 
 // Money per point of price per contract, derived back from the stored gross amount: gross ÷
 // (quantity × price) to 10 places, or 1 when that cannot be formed or gross is not above zero.
-Decimal contractMultiplier(const Trade &trade);
+Decimal contractMultiplier(const Trade& trade);
 
 // Decoders of the list columns. Null or blank text is the empty list; a JSON array gives the text
 // form of each element; any other text falls back as each decoder says.
-QStringList parseTakeProfits(const OptText &text);   // fallback: the text unchanged, as one element
-QStringList parseImagePaths(const OptText &text);    // fallback: the text unchanged, as one element
-QStringList parseStrategyTags(const OptText &text);  // fallback: the trimmed text, as one element
-QStringList parseMistakeTags(const OptText &text);   // fallback: no tags
+QStringList parseTakeProfits(const OptText& text);  // fallback: the text unchanged, as one element
+QStringList parseImagePaths(const OptText& text);   // fallback: the text unchanged, as one element
+QStringList parseStrategyTags(const OptText& text); // fallback: the trimmed text, as one element
+QStringList parseMistakeTags(const OptText& text);  // fallback: no tags
 
 // A JSON array of texts without spaces, non-ASCII written as is; null for an empty list, which is how
 // an empty list is stored.
-OptText encodeTextList(const QStringList &items);
-OptText encodeTakeProfits(const std::vector<Decimal> &prices);  // canonical decimal texts
-inline OptText encodeImagePaths(const QStringList &paths) { return encodeTextList(paths); }
-inline OptText encodeStrategyTags(const QStringList &tags) { return encodeTextList(tags); }
-inline OptText encodeMistakeTags(const QStringList &tags) { return encodeTextList(tags); }
+OptText encodeTextList(const QStringList& items);
+OptText encodeTakeProfits(const std::vector<Decimal>& prices); // canonical decimal texts
+inline OptText encodeImagePaths(const QStringList& paths) { return encodeTextList(paths); }
+inline OptText encodeStrategyTags(const QStringList& tags) { return encodeTextList(tags); }
+inline OptText encodeMistakeTags(const QStringList& tags) { return encodeTextList(tags); }
 
 // True only for a JSON object whose "twEtf" entry is the JSON value true.
-bool parseEtfExtras(const OptText &text);
+bool parseEtfExtras(const OptText& text);
 // {"twEtf":true} for an ETF, otherwise null.
 OptText encodeEtfExtras(bool isEtf);
 
 // SHA-256 of the parts joined by "|" (no escaping) in UTF-8, as 64 lower-case hexadecimal digits.
-QString rowHash(const QStringList &parts);
+QString rowHash(const QStringList& parts);
 
 // The one way a stored row becomes money. Stored amounts are parsed without a fallback: a text that
 // is not a decimal throws DecimalFormatError.
 namespace TradeMath {
-Decimal grossDecimal(const Trade &trade);
-Decimal feeDecimal(const Trade &trade);
-Decimal taxDecimal(const Trade &trade);
+Decimal grossDecimal(const Trade& trade);
+Decimal feeDecimal(const Trade& trade);
+Decimal taxDecimal(const Trade& trade);
 // The row's cash effect in its quote currency, positive for money received; its realised result
 // when it has one.
-Decimal signedQuoteAmount(const Trade &trade);
+Decimal signedQuoteAmount(const Trade& trade);
 // signedQuoteAmount through the row's stored rate: to USD for exactly "USD", to TWD otherwise.
-Decimal valueIn(const Trade &trade, QStringView currency);
-}  // namespace TradeMath
+Decimal valueIn(const Trade& trade, QStringView currency);
+} // namespace TradeMath
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -9,4 +9,4 @@ namespace pennaro {
 const QStringList& builtInStrategyTags();
 const QStringList& builtInMistakeTags();
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -17,11 +17,12 @@ namespace pennaro {
 // offset allocates), compare as integers, and give their local date and time by arithmetic alone,
 // without asking the system's zone. The offset is the one in force when the value was made, as a
 // journal read keeps the zone it was read in.
-class TradeTime {
+class TradeTime
+{
 public:
-    TradeTime() = default;  // invalid, like a default QDateTime
+    TradeTime() = default; // invalid, like a default QDateTime
     // Whole seconds of the instant (a fraction is dropped toward the earlier second) and its offset.
-    TradeTime(const QDateTime &value);  // NOLINT(google-explicit-constructor): records are filled from either
+    TradeTime(const QDateTime& value); // NOLINT(google-explicit-constructor): records are filled from either
     static TradeTime fromEpoch(std::int64_t seconds, int offsetFromUtc);
     // The instant with the system's local offset at it.
     static TradeTime local(std::int64_t seconds);
@@ -29,7 +30,8 @@ public:
     bool isValid() const { return m_packed != kInvalid; }
     std::int64_t toSecsSinceEpoch() const { return m_packed >> kOffsetBits; }
     std::int64_t toMSecsSinceEpoch() const { return toSecsSinceEpoch() * 1000; }
-    int offsetFromUtc() const {
+    int offsetFromUtc() const
+    {
         return static_cast<int>(m_packed & ((std::int64_t(1) << kOffsetBits) - 1)) - kOffsetBias;
     }
     // Local date and time at the kept offset; invalid for an invalid value.
@@ -41,7 +43,8 @@ public:
     QDateTime toDateTime() const;
 
     friend bool operator==(TradeTime a, TradeTime b) { return a.toSecsSinceEpoch() == b.toSecsSinceEpoch(); }
-    friend std::strong_ordering operator<=>(TradeTime a, TradeTime b) {
+    friend std::strong_ordering operator<=>(TradeTime a, TradeTime b)
+    {
         return a.toSecsSinceEpoch() <=> b.toSecsSinceEpoch();
     }
 
@@ -55,4 +58,4 @@ private:
 
 using OptTradeTime = std::optional<TradeTime>;
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -21,9 +21,7 @@ const QString kIdeographicSpace = QStringLiteral("\u3000");
 } // namespace
 
 AccountCard::AccountCard(const Account& account, bool deletable, QWidget* parent)
-    : QFrame(parent)
-    , _account(account)
-    , _deletable(deletable)
+    : QFrame(parent), _account(account), _deletable(deletable)
 {
     setObjectName(QStringLiteral("accountCard"));
     setFocusPolicy(Qt::StrongFocus);
@@ -31,7 +29,8 @@ AccountCard::AccountCard(const Account& account, bool deletable, QWidget* parent
 
     auto* name = makeLabel(account.name, Colors::textPrimary, 16, true, this);
     name->setObjectName(QStringLiteral("accountName"));
-    auto* type = new TagChip(account.type, Colors::accent2, TagChip::Look::tinted, TagChip::Size::small, this);
+    auto* type =
+        new TagChip(account.type, Colors::accent2, TagChip::Look::tinted, TagChip::Size::small, this);
     type->setObjectName(QStringLiteral("accountType"));
     type->setFocusPolicy(Qt::NoFocus);
     auto* titleRow = new QHBoxLayout;
@@ -50,8 +49,8 @@ AccountCard::AccountCard(const Account& account, bool deletable, QWidget* parent
 
     _edit = makeIconButton(Icon::edit, QStringLiteral("編輯"), this, 20);
     _edit->setObjectName(QStringLiteral("editAccountButton"));
-    _delete = makeIconButton(Icon::trash, deletable ? QStringLiteral("刪除") : QStringLiteral("至少要留一個帳戶"),
-                             this, 20);
+    _delete = makeIconButton(
+        Icon::trash, deletable ? QStringLiteral("刪除") : QStringLiteral("至少要留一個帳戶"), this, 20);
     _delete->setObjectName(QStringLiteral("deleteAccountButton"));
     _delete->setIcon(makeIcon(Icon::trash, Colors::loss, 20));
     _delete->setEnabled(deletable);
@@ -72,8 +71,8 @@ QString AccountCard::detailText() const
     QString line;
     if (!_account.broker.isEmpty())
         line += _account.broker + kIdeographicSpace;
-    return line + QStringLiteral("本金 ") + capitalText(_account.initialCapital, _account.currency)
-           + kIdeographicSpace + _account.currency;
+    return line + QStringLiteral("本金 ") + capitalText(_account.initialCapital, _account.currency) +
+           kIdeographicSpace + _account.currency;
 }
 
 QString AccountCard::capitalText(const QString& capital, const QString& currency)

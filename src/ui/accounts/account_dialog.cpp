@@ -44,9 +44,12 @@ QComboBox* addDropDown(const DialogFrame& frame, const QString& caption, const Q
 
 const QStringList& accountTypeChoices()
 {
-    static const QStringList choices{QStringLiteral("現股"),     QStringLiteral("信用交易"),
-                                     QStringLiteral("複委託"),   QStringLiteral("海外券商"),
-                                     QStringLiteral("加密交易所"), QStringLiteral("期貨"),
+    static const QStringList choices{QStringLiteral("現股"),
+                                     QStringLiteral("信用交易"),
+                                     QStringLiteral("複委託"),
+                                     QStringLiteral("海外券商"),
+                                     QStringLiteral("加密交易所"),
+                                     QStringLiteral("期貨"),
                                      QStringLiteral("模擬帳戶")};
     return choices;
 }
@@ -79,18 +82,23 @@ std::optional<AccountInput> askAccount(QWidget* parent, const std::optional<Acco
 
     auto* name = new LabeledField(QStringLiteral("帳戶名稱"), QStringLiteral("accountName"), frame.dialog);
     name->setPlaceholder(QStringLiteral("例如：元大台股"));
-    auto* broker =
-        new LabeledField(QStringLiteral("券商／交易所（選填）"), QStringLiteral("accountBroker"), frame.dialog);
+    auto* broker = new LabeledField(
+        QStringLiteral("券商／交易所（選填）"), QStringLiteral("accountBroker"), frame.dialog);
     broker->setPlaceholder(QStringLiteral("例如：元大證券"));
     frame.body->addWidget(name);
     frame.body->addWidget(broker);
-    QComboBox* type = addDropDown(frame, QStringLiteral("帳戶類型"), QStringLiteral("accountTypeCombo"),
+    QComboBox* type = addDropDown(frame,
+                                  QStringLiteral("帳戶類型"),
+                                  QStringLiteral("accountTypeCombo"),
                                   accountTypeChoices(),
                                   existing ? existing->type : accountTypeChoices().first());
-    QComboBox* currency = addDropDown(frame, QStringLiteral("幣別"), QStringLiteral("accountCurrencyCombo"),
+    QComboBox* currency = addDropDown(frame,
+                                      QStringLiteral("幣別"),
+                                      QStringLiteral("accountCurrencyCombo"),
                                       accountCurrencyChoices(),
                                       existing ? existing->currency : accountCurrencyChoices().first());
-    auto* capital = new LabeledField(QStringLiteral("起始本金"), QStringLiteral("accountCapital"), frame.dialog);
+    auto* capital =
+        new LabeledField(QStringLiteral("起始本金"), QStringLiteral("accountCapital"), frame.dialog);
     capital->setHelper(QStringLiteral("報酬率以此為分母。每個帳戶各自計算，不會互相混淆。"));
     capital->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     frame.body->addWidget(capital);
@@ -109,8 +117,11 @@ std::optional<AccountInput> askAccount(QWidget* parent, const std::optional<Acco
 
     std::optional<AccountInput> entered;
     QObject::connect(save, &QPushButton::clicked, frame.dialog, [&] {
-        AccountInput input{name->text().trimmed(), broker->text().trimmed(), type->currentText(),
-                           currency->currentText(), QString()};
+        AccountInput input{name->text().trimmed(),
+                           broker->text().trimmed(),
+                           type->currentText(),
+                           currency->currentText(),
+                           QString()};
         // A blank name saves nothing, so its capital does not matter.
         if (!input.name.isEmpty()) {
             const std::optional<QString> stored = storedCapital(capital->text());

@@ -47,8 +47,10 @@ bool askDelete(QWidget* parent, const Account& account, std::int64_t trades)
     frame.body->addWidget(text);
     QPushButton* cancel = addDialogButton(frame, QStringLiteral("取消"), "text");
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    QPushButton* confirm = addDialogButton(
-        frame, trades == 0 ? QStringLiteral("刪除") : QStringLiteral("連同 %1 筆交易一起刪").arg(trades), "danger");
+    QPushButton* confirm = addDialogButton(frame,
+                                           trades == 0 ? QStringLiteral("刪除")
+                                                       : QStringLiteral("連同 %1 筆交易一起刪").arg(trades),
+                                           "danger");
     confirm->setObjectName(QStringLiteral("confirmButton"));
     QObject::connect(cancel, &QPushButton::clicked, frame.dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, frame.dialog, &QDialog::accept);
@@ -63,9 +65,7 @@ bool askDelete(QWidget* parent, const Account& account, std::int64_t trades)
 
 } // namespace
 
-AccountsPage::AccountsPage(AppDatabase& db, QWidget* parent)
-    : QWidget(parent)
-    , _db(db)
+AccountsPage::AccountsPage(AppDatabase& db, QWidget* parent) : QWidget(parent), _db(db)
 {
     setObjectName(QStringLiteral("AccountsPage"));
     const PageBar bar = makePageBar(this, QStringLiteral("帳戶管理"));
@@ -93,9 +93,13 @@ AccountsPage::AccountsPage(AppDatabase& db, QWidget* parent)
     centre->addStretch();
     scroll->setWidget(viewport);
 
-    auto* explanation = makeLabel(QStringLiteral("每個帳戶有自己的起始本金與幣別，報酬率與權益曲線各自獨立計算。\n"
-                                                 "合併檢視時，報酬率的分母是各帳戶本金加總。"),
-                                  Colors::textSecondary, 13, false, _list);
+    auto* explanation =
+        makeLabel(QStringLiteral("每個帳戶有自己的起始本金與幣別，報酬率與權益曲線各自獨立計算。\n"
+                                 "合併檢視時，報酬率的分母是各帳戶本金加總。"),
+                  Colors::textSecondary,
+                  13,
+                  false,
+                  _list);
     explanation->setObjectName(QStringLiteral("explanation"));
     explanation->setWordWrap(true);
     _empty = makeLabel(QStringLiteral("還沒有帳戶"), Colors::textMuted, 14, false, _list);
@@ -119,8 +123,11 @@ AccountsPage::AccountsPage(AppDatabase& db, QWidget* parent)
     layout->addWidget(scroll, 1);
 
     _db.watchAccounts(
-        this, [this](const QList<Account>& accounts) { _applyAccounts(accounts); },
-        [this](const QString& message) { showSnackBar(this, QStringLiteral("讀取帳戶失敗：") + message, kSnackMs); });
+        this,
+        [this](const QList<Account>& accounts) { _applyAccounts(accounts); },
+        [this](const QString& message) {
+            showSnackBar(this, QStringLiteral("讀取帳戶失敗：") + message, kSnackMs);
+        });
 }
 
 QList<AccountCard*> AccountsPage::cards() const
@@ -152,10 +159,12 @@ void AccountsPage::rebuild()
         // Queued: the dialogs wait in an event loop of their own, in which a delivery of the accounts
         // watch may replace this card, so the card's click must be over before they open.
         connect(card, &AccountCard::editRequested, this, [this](const Account& a) {
-            QMetaObject::invokeMethod(this, [this, a] { _edit(a); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, a] { _edit(a); }, Qt::QueuedConnection);
         });
         connect(card, &AccountCard::deleteRequested, this, [this](const Account& a) {
-            QMetaObject::invokeMethod(this, [this, a] { _delete(a); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, a] { _delete(a); }, Qt::QueuedConnection);
         });
         _cards->addWidget(card);
         if (_s._selected == account.id && isVisible())
@@ -176,7 +185,9 @@ void AccountsPage::_edit(const std::optional<Account>& existing)
     row.type = input->type;
     row.currency = input->currency;
     row.initialCapital = input->capital;
-    const auto failed = [this](const std::exception& error) { _showFailure(QStringLiteral("帳戶儲存失敗"), error); };
+    const auto failed = [this](const std::exception& error) {
+        _showFailure(QStringLiteral("帳戶儲存失敗"), error);
+    };
     // The accounts watch brings the saved row back; nothing to do on success.
     if (existing)
         _db.updateAccount(existing->id, row).onFailed(this, [failed](const std::exception& e) {

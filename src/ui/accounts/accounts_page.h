@@ -32,9 +32,9 @@ public:
 
 private:
     struct State {
-        QList<Account> _accounts;  // as watchAccounts last delivered them
+        QList<Account> _accounts; // as watchAccounts last delivered them
         bool _loaded = false;
-        std::optional<std::int64_t> _selected;  // the card that had the focus, kept across redraws
+        std::optional<std::int64_t> _selected; // the card that had the focus, kept across redraws
     };
 
     void _edit(const std::optional<Account>& existing);

@@ -59,12 +59,8 @@ QDateTime nowToTheSecond()
 
 AddTradePage::AddTradePage(AppDatabase& db, FxService& fx, std::optional<Trade> editing,
                            std::optional<std::int64_t> preferredAccount, QWidget* parent)
-    : QWidget(parent)
-    , _db(db)
-    , _fx(fx)
-    , _editing(std::move(editing))
-    , _preferredAccount(preferredAccount)
-    , _state(std::make_unique<State>())
+    : QWidget(parent), _db(db), _fx(fx), _editing(std::move(editing)), _preferredAccount(preferredAccount),
+      _state(std::make_unique<State>())
 {
     setObjectName(QStringLiteral("AddTradePage"));
     State& s = *_state;
@@ -134,8 +130,15 @@ void AddTradePage::connectForm()
     State& s = *_state;
     TradeFormView* f = _form;
     const auto redraw = [this] { render(); };
-    for (LabeledField* field : {f->pointValue, f->quantity, f->price, f->entryPrice, f->exitPrice,
-                                f->leverage, f->stopLoss, f->highestPrice, f->lowestPrice})
+    for (LabeledField* field : {f->pointValue,
+                                f->quantity,
+                                f->price,
+                                f->entryPrice,
+                                f->exitPrice,
+                                f->leverage,
+                                f->stopLoss,
+                                f->highestPrice,
+                                f->lowestPrice})
         connect(field, &LabeledField::textChanged, this, redraw);
     connect(f->takeProfits, &TakeProfitFields::changed, this, redraw);
     connect(f->symbol, &LabeledField::textChanged, this, &AddTradePage::_onSymbolChanged);
@@ -183,10 +186,12 @@ void AddTradePage::connectForm()
         s._closedAtError.clear();
         render();
     });
-    connect(f->strategyTags, &TagSection::tagClicked, this,
-            [this](const QString& tag) { _toggleTag(true, tag); });
-    connect(f->mistakeTags, &TagSection::tagClicked, this,
-            [this](const QString& tag) { _toggleTag(false, tag); });
+    connect(f->strategyTags, &TagSection::tagClicked, this, [this](const QString& tag) {
+        _toggleTag(true, tag);
+    });
+    connect(f->mistakeTags, &TagSection::tagClicked, this, [this](const QString& tag) {
+        _toggleTag(false, tag);
+    });
     connect(f->strategyTags, &TagSection::addRequested, this, [this] { _addCustomTag(true); });
     connect(f->mistakeTags, &TagSection::addRequested, this, [this] { _addCustomTag(false); });
     connect(f->rating, &RatingRow::starClicked, this, [this, &s](int star) {
@@ -274,8 +279,8 @@ void AddTradePage::_loadAccounts()
         const std::optional<std::int64_t> wanted =
             _editing ? std::optional(_editing->accountId) : _preferredAccount;
         const auto exists = [&accounts](std::int64_t id) {
-            return std::any_of(accounts.begin(), accounts.end(),
-                               [id](const Account& a) { return a.id == id; });
+            return std::any_of(
+                accounts.begin(), accounts.end(), [id](const Account& a) { return a.id == id; });
         };
         // The account the form settles on by itself is no change of the user's.
         const bool untouched = !_hasUnsavedChanges();
@@ -367,8 +372,16 @@ QStringList AddTradePage::_formSnapshot() const
                          s._strategyTags.join(u'\n'),
                          s._mistakeTags.join(u'\n'),
                          f->note->toPlainText()};
-    const auto fields = {f->pointValue, f->symbol,   f->quantity, f->price,        f->entryPrice,
-                         f->exitPrice,  f->leverage, f->stopLoss, f->highestPrice, f->lowestPrice};
+    const auto fields = {f->pointValue,
+                         f->symbol,
+                         f->quantity,
+                         f->price,
+                         f->entryPrice,
+                         f->exitPrice,
+                         f->leverage,
+                         f->stopLoss,
+                         f->highestPrice,
+                         f->lowestPrice};
     for (const LabeledField* field : fields)
         snapshot << field->text();
     snapshot << f->takeProfits->texts();
@@ -452,8 +465,7 @@ void AddTradePage::_pickDateTime()
 void AddTradePage::_pickClosedAt()
 {
     const QPointer<AddTradePage> guard(this);
-    const std::optional<QDateTime> picked =
-        pickDateTime(this, _state->_closedAt.value_or(_state->_openedAt));
+    const std::optional<QDateTime> picked = pickDateTime(this, _state->_closedAt.value_or(_state->_openedAt));
     if (!guard || !picked)
         return;
     _state->_closedAt = *picked;

@@ -78,7 +78,7 @@ private:
         QStringList _mistakeTags;
         bool _saving = false;
         bool _usedFallbackFx = false;
-        QString _saveError; // why the last write failed, shown under the save button
+        QString _saveError;     // why the last write failed, shown under the save button
         QString _closedAtError; // an exit time before the entry time, shown under the exit time
     };
 
@@ -120,8 +120,8 @@ private:
     const std::optional<Trade> _editing;
     const std::optional<std::int64_t> _preferredAccount;
     std::unique_ptr<State> _state;
-    bool _awaitingRates = false; // a save waits for the rate service; further presses are ignored
-    QStringList _openedSnapshot;  // the form as it opened (a stored trade, or an empty form)
+    bool _awaitingRates = false;        // a save waits for the rate service; further presses are ignored
+    QStringList _openedSnapshot;        // the form as it opened (a stored trade, or an empty form)
     QList<QPointer<QWidget>> _tabChain; // the tab order last applied
 
     QLabel* _title;

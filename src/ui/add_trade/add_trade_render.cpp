@@ -124,7 +124,8 @@ void AddTradePage::render()
     f->excursionBox->setVisible(s._intraday && closed);
 
     f->openedAt->setTexts(s._intraday ? QStringLiteral("進場時間") : QStringLiteral("成交時間"),
-                          s._openedAt.toString(kTimeFormat), false);
+                          s._openedAt.toString(kTimeFormat),
+                          false);
     f->closedAt->setVisible(s._intraday && closed);
     if (s._closedAt) {
         f->closedAt->setTexts(QStringLiteral("出場時間（選填）"), s._closedAt->toString(kTimeFormat), false);
@@ -219,8 +220,8 @@ void AddTradePage::renderPreviews()
     }
     const bool entryValid = valid(f->entryPrice, 0);
     if (entryValid && quantityValid && (pointValueValid || !quantity)) {
-        f->riskReward->setRows(entry::riskRewardRows(entryPrice, tryDec(f->stopLoss->text()), quantity,
-                                                     targets, s._quoteCurrency, _pointValue()));
+        f->riskReward->setRows(entry::riskRewardRows(
+            entryPrice, tryDec(f->stopLoss->text()), quantity, targets, s._quoteCurrency, _pointValue()));
     } else {
         f->riskReward->setRows({});
     }

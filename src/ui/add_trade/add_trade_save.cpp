@@ -76,8 +76,8 @@ bool AddTradePage::_validate()
         if (!checked.contains(field))
             field->setError({});
     }
-    const bool exitBeforeEntry = s._intraday && s._status == TradeStatus::closed && s._closedAt &&
-                                 *s._closedAt < s._openedAt;
+    const bool exitBeforeEntry =
+        s._intraday && s._status == TradeStatus::closed && s._closedAt && *s._closedAt < s._openedAt;
     s._closedAtError = exitBeforeEntry ? QStringLiteral("出場時間不可早於進場時間") : QString();
     if (exitBeforeEntry && firstInvalid == nullptr)
         firstInvalid = f->closedAt;
@@ -213,9 +213,7 @@ void AddTradePage::_write(const TradesCompanion& row)
         else
             close();
     };
-    const auto failed = [this](const std::exception& error) {
-        _saveFailed(QString::fromUtf8(error.what()));
-    };
+    const auto failed = [this](const std::exception& error) { _saveFailed(QString::fromUtf8(error.what())); };
     const auto failedUnknown = [this] { _saveFailed(QStringLiteral("未知錯誤")); };
     if (_editing) {
         _db.updateTrade(_editing->id, row)

@@ -13,18 +13,16 @@ namespace {
 
 QColor blend(const QColor& from, const QColor& to, qreal t)
 {
-    return QColor::fromRgbF(
-        from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
-        from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
+                            from.greenF() + (to.greenF() - from.greenF()) * t,
+                            from.blueF() + (to.blueF() - from.blueF()) * t,
+                            from.alphaF() + (to.alphaF() - from.alphaF()) * t);
 }
 
 } // namespace
 
 ChoiceButton::ChoiceButton(const QString& label, const QColor& colour, Icon icon, QWidget* parent)
-    : QAbstractButton(parent)
-    , _colour(colour)
-    , _icon(icon)
-    , _fade(new QVariantAnimation(this))
+    : QAbstractButton(parent), _colour(colour), _icon(icon), _fade(new QVariantAnimation(this))
 {
     setText(label);
     setCursor(Qt::PointingHandCursor);
@@ -86,8 +84,8 @@ void ChoiceButton::paintEvent(QPaintEvent* /*event*/)
     const qreal left = (width() - total) / 2;
     paintIcon(p, _icon, QRectF(left, (height() - iconSide) / 2, iconSide, iconSide), ink);
     p.setPen(ink);
-    p.drawText(QRectF(left + iconSide + 8, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               text());
+    p.drawText(
+        QRectF(left + iconSide + 8, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
 void ChoiceButton::enterEvent(QEnterEvent* event)
@@ -106,9 +104,7 @@ void ChoiceButton::leaveEvent(QEvent* event)
 
 ChoiceToggle::ChoiceToggle(const QString& objectName, ChoiceButton* first, ChoiceButton* second,
                            QWidget* parent)
-    : QWidget(parent)
-    , _first(first)
-    , _second(second)
+    : QWidget(parent), _first(first), _second(second)
 {
     setObjectName(objectName);
     first->setParent(this);

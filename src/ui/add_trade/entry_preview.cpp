@@ -11,8 +11,12 @@ std::optional<FeeTax> executionPreview(const ExecutionPreviewInput& input, const
         return std::nullopt;
     const bool stockTw = input.assetClass == AssetClass::stockTw;
     const TradeFlag flag = input.dayTrade ? TradeFlag::dayTrade : TradeFlag::normal;
-    return calculator.compute(input.assetClass, *input.quantity * *input.price, stockTw && input.isEtf,
-                              input.kind, input.side, flag);
+    return calculator.compute(input.assetClass,
+                              *input.quantity * *input.price,
+                              stockTw && input.isEtf,
+                              input.kind,
+                              input.side,
+                              flag);
 }
 
 std::optional<RoundTripPreview> roundTripPreview(const RoundTripPreviewInput& input,
@@ -26,8 +30,14 @@ std::optional<RoundTripPreview> roundTripPreview(const RoundTripPreviewInput& in
     const Decimal exitValue = *input.quantity * *input.exitPrice * multiplier;
     const bool isShort = input.direction == Direction::short_;
     const bool stockTw = input.assetClass == AssetClass::stockTw;
-    const FeeTax cost = roundTripCost(input.assetClass, stockTw && input.dayTrade, entryValue, exitValue,
-                                      stockTw && input.isEtf, isShort, *input.quantity, calculator);
+    const FeeTax cost = roundTripCost(input.assetClass,
+                                      stockTw && input.dayTrade,
+                                      entryValue,
+                                      exitValue,
+                                      stockTw && input.isEtf,
+                                      isShort,
+                                      *input.quantity,
+                                      calculator);
     RoundTripPreview preview;
     preview.gross = isShort ? entryValue - exitValue : exitValue - entryValue;
     preview.fee = cost.fee;

@@ -55,7 +55,6 @@ struct EntryValues {
     std::optional<QString> maePrice;
 };
 
-TradesCompanion buildEntryRow(const EntryValues& values, const Rates& rates,
-                              const TaxCalculator& calculator);
+TradesCompanion buildEntryRow(const EntryValues& values, const Rates& rates, const TaxCalculator& calculator);
 
 } // namespace pennaro::entry

@@ -4,10 +4,7 @@
 
 namespace pennaro::entry {
 
-std::optional<Decimal> tryDec(const QString& text)
-{
-    return parseNumberInput(text);
-}
+std::optional<Decimal> tryDec(const QString& text) { return parseNumberInput(text); }
 
 QString quoteCurrencyFor(AssetClass assetClass)
 {
@@ -32,8 +29,12 @@ bool startsAsRoundTrip(AssetClass assetClass)
 
 std::optional<Rates> fallbackFx(const QString& quoteCurrency)
 {
-    static const QStringList dollars{QStringLiteral("USD"),  QStringLiteral("USDT"), QStringLiteral("USDC"),
-                                     QStringLiteral("BUSD"), QStringLiteral("DAI"),  QStringLiteral("TUSD")};
+    static const QStringList dollars{QStringLiteral("USD"),
+                                     QStringLiteral("USDT"),
+                                     QStringLiteral("USDC"),
+                                     QStringLiteral("BUSD"),
+                                     QStringLiteral("DAI"),
+                                     QStringLiteral("TUSD")};
     if (quoteCurrency == QLatin1String("TWD"))
         return Rates{Decimal::fromInt(1), *Decimal::parse(std::string_view("0.03125"))};
     if (dollars.contains(quoteCurrency))

@@ -18,11 +18,11 @@ std::optional<entry::Rates> confirmFallbackFx(QWidget* parent, const QString& qu
 {
     EntryDialog frame(parent, QStringLiteral("無法取得即時匯率"), QStringLiteral("fallbackRateDialog"), 380);
     const QString message =
-        fallback ? QStringLiteral(
-                       "目前無法連線匯率服務。將以近似匯率換算，此筆的台幣金額僅供參考，可在下方調整。")
-                 : QStringLiteral("目前無法連線匯率服務，而 ") + quoteCurrency +
-                       QStringLiteral(" 沒有可靠的預設匯率。\n請手動輸入 1 ") + quoteCurrency +
-                       QStringLiteral(" 等於多少 TWD，否則統計金額會嚴重失真。");
+        fallback
+            ? QStringLiteral("目前無法連線匯率服務。將以近似匯率換算，此筆的台幣金額僅供參考，可在下方調整。")
+            : QStringLiteral("目前無法連線匯率服務，而 ") + quoteCurrency +
+                  QStringLiteral(" 沒有可靠的預設匯率。\n請手動輸入 1 ") + quoteCurrency +
+                  QStringLiteral(" 等於多少 TWD，否則統計金額會嚴重失真。");
     auto* text = new QLabel(message, frame.dialog);
     text->setObjectName(QStringLiteral("fallbackMessage"));
     text->setProperty("variant", QStringLiteral("secondary"));
@@ -30,7 +30,8 @@ std::optional<entry::Rates> confirmFallbackFx(QWidget* parent, const QString& qu
     frame.body->addWidget(text);
 
     auto* field = new LabeledField(QStringLiteral("1 ") + quoteCurrency + QStringLiteral(" = ? TWD"),
-                                   QStringLiteral("fallbackRate"), frame.dialog);
+                                   QStringLiteral("fallbackRate"),
+                                   frame.dialog);
     if (fallback)
         field->setText(fallback->toTwd.toString());
     frame.body->addWidget(field);

@@ -11,11 +11,8 @@
 namespace pennaro {
 
 LabeledField::LabeledField(const QString& label, const QString& objectName, QWidget* parent)
-    : QWidget(parent)
-    , _caption(new QLabel(label, this))
-    , _edit(new QLineEdit(this))
-    , _helper(new QLabel(this))
-    , _error(new QLabel(this))
+    : QWidget(parent), _caption(new QLabel(label, this)), _edit(new QLineEdit(this)),
+      _helper(new QLabel(this)), _error(new QLabel(this))
 {
     setObjectName(objectName + QStringLiteral("Field"));
     _edit->setObjectName(objectName + QStringLiteral("Edit"));
@@ -47,20 +44,11 @@ LabeledField::LabeledField(const QString& label, const QString& objectName, QWid
     });
 }
 
-QString LabeledField::text() const
-{
-    return _edit->text();
-}
+QString LabeledField::text() const { return _edit->text(); }
 
-void LabeledField::setText(const QString& text)
-{
-    _edit->setText(text);
-}
+void LabeledField::setText(const QString& text) { _edit->setText(text); }
 
-QString LabeledField::label() const
-{
-    return _caption->text();
-}
+QString LabeledField::label() const { return _caption->text(); }
 
 void LabeledField::setLabel(const QString& label)
 {
@@ -68,10 +56,7 @@ void LabeledField::setLabel(const QString& label)
         _caption->setText(label);
 }
 
-void LabeledField::setPlaceholder(const QString& hint)
-{
-    _edit->setPlaceholderText(hint);
-}
+void LabeledField::setPlaceholder(const QString& hint) { _edit->setPlaceholderText(hint); }
 
 void LabeledField::setHelper(const QString& text)
 {
@@ -105,9 +90,7 @@ void LabeledField::clearErrorKeepingRoom()
 }
 
 CheckRow::CheckRow(const QString& objectName, QWidget* parent)
-    : QWidget(parent)
-    , _box(new QCheckBox(this))
-    , _subtitle(new QLabel(this))
+    : QWidget(parent), _box(new QCheckBox(this)), _subtitle(new QLabel(this))
 {
     setObjectName(objectName);
     _box->setObjectName(objectName + QStringLiteral("Box"));
@@ -134,15 +117,9 @@ void CheckRow::setTexts(const QString& title, const QString& subtitle)
     _subtitle->setVisible(!subtitle.isEmpty());
 }
 
-QString CheckRow::title() const
-{
-    return _box->text();
-}
+QString CheckRow::title() const { return _box->text(); }
 
-QString CheckRow::subtitle() const
-{
-    return _subtitle->text();
-}
+QString CheckRow::subtitle() const { return _subtitle->text(); }
 
 void CheckRow::setChecked(bool checked)
 {
@@ -150,10 +127,7 @@ void CheckRow::setChecked(bool checked)
         _box->setChecked(checked);
 }
 
-bool CheckRow::isChecked() const
-{
-    return _box->isChecked();
-}
+bool CheckRow::isChecked() const { return _box->isChecked(); }
 
 void CheckRow::mouseReleaseEvent(QMouseEvent* event)
 {

@@ -29,10 +29,7 @@ QString targetPath(const QString& folder, std::int64_t millis, const QString& ex
 
 } // namespace
 
-QString imagesFolder()
-{
-    return QDir(documentsDir()).filePath(QStringLiteral("images"));
-}
+QString imagesFolder() { return QDir(documentsDir()).filePath(QStringLiteral("images")); }
 
 QString extensionOf(const QString& path)
 {

@@ -53,10 +53,7 @@ int naturalHeight(QWidget* widget)
 
 } // namespace
 
-PreviewCard::PreviewCard(QWidget* parent)
-    : QFrame(parent)
-    , _title(new QLabel(this))
-    , _grid(new QGridLayout)
+PreviewCard::PreviewCard(QWidget* parent) : QFrame(parent), _title(new QLabel(this)), _grid(new QGridLayout)
 {
     setObjectName(QStringLiteral("previewCard"));
     setProperty("variant", QStringLiteral("card"));
@@ -161,10 +158,7 @@ void PreviewCard::show(const QString& title, const QList<Line>& lines)
     QFrame::show();
 }
 
-QString PreviewCard::title() const
-{
-    return _lines.isEmpty() ? QString() : _title->text();
-}
+QString PreviewCard::title() const { return _lines.isEmpty() ? QString() : _title->text(); }
 
 QStringList PreviewCard::lines() const
 {
@@ -174,9 +168,7 @@ QStringList PreviewCard::lines() const
     return texts;
 }
 
-RiskRewardPreview::RiskRewardPreview(QWidget* parent)
-    : QFrame(parent)
-    , _grid(new QGridLayout)
+RiskRewardPreview::RiskRewardPreview(QWidget* parent) : QFrame(parent), _grid(new QGridLayout)
 {
     setObjectName(QStringLiteral("riskReward"));
     setAttribute(Qt::WA_StyledBackground);
@@ -245,10 +237,9 @@ void RiskRewardPreview::fill(const QList<entry::RiskRewardRow>& rows)
             badge->setObjectName(QStringLiteral("rrBadge"));
             QColor tint = Colors::accent;
             tint.setAlphaF(0.25);
-            badge->setStyleSheet(
-                badge->styleSheet() +
-                QStringLiteral("background-color: %1; border-radius: 8px; padding: 2px 8px;")
-                    .arg(cssColor(tint)));
+            badge->setStyleSheet(badge->styleSheet() +
+                                 QStringLiteral("background-color: %1; border-radius: 8px; padding: 2px 8px;")
+                                     .arg(cssColor(tint)));
             _grid->addWidget(badge, i, 2, Qt::AlignRight);
         }
     }

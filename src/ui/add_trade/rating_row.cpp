@@ -9,9 +9,8 @@
 namespace pennaro {
 
 RatingRow::RatingRow(QWidget* parent)
-    : QWidget(parent)
-    , _stars(new StarRating(0, 26, true, this))
-    , _clear(new QPushButton(QStringLiteral("清除"), this))
+    : QWidget(parent), _stars(new StarRating(0, 26, true, this)),
+      _clear(new QPushButton(QStringLiteral("清除"), this))
 {
     setObjectName(QStringLiteral("ratingRow"));
     auto* label = new QLabel(QStringLiteral("交易評分"), this);

@@ -32,8 +32,7 @@ const QString kPaste = QStringLiteral("paste");
 class AddTile final : public QAbstractButton
 {
 public:
-    explicit AddTile(QWidget* parent)
-        : QAbstractButton(parent)
+    explicit AddTile(QWidget* parent) : QAbstractButton(parent)
     {
         setObjectName(QStringLiteral("addImageTile"));
         setText(QStringLiteral("新增"));
@@ -79,10 +78,7 @@ private:
 } // namespace
 
 ScreenshotSection::ScreenshotSection(QWidget* parent)
-    : QWidget(parent)
-    , _title(new QLabel(this))
-    , _box(new QWidget(this))
-    , _menu(new MenuPopup(this))
+    : QWidget(parent), _title(new QLabel(this)), _box(new QWidget(this)), _menu(new MenuPopup(this))
 {
     setObjectName(QStringLiteral("screenshots"));
     _title->setObjectName(QStringLiteral("screenshotsTitle"));
@@ -101,10 +97,12 @@ ScreenshotSection::ScreenshotSection(QWidget* parent)
 
     _menu->setObjectName(QStringLiteral("addImageMenu"));
     _menu->setEntries({MenuEntry::item(kPick, QStringLiteral("上傳圖片（可多選）"), {}, Icon::upload),
-                       MenuEntry::item(kPaste, QStringLiteral("貼上剪貼簿圖片"),
-                                       QStringLiteral("TradingView 截圖後直接貼"), Icon::image)});
-    connect(static_cast<AddTile*>(_addTile), &QAbstractButton::clicked, this,
-            &ScreenshotSection::showAddMenu);
+                       MenuEntry::item(kPaste,
+                                       QStringLiteral("貼上剪貼簿圖片"),
+                                       QStringLiteral("TradingView 截圖後直接貼"),
+                                       Icon::image)});
+    connect(
+        static_cast<AddTile*>(_addTile), &QAbstractButton::clicked, this, &ScreenshotSection::showAddMenu);
     connect(_menu, &MenuPopup::triggered, this, [this](const QString& value) {
         if (value == kPick)
             pickImages();
@@ -161,16 +159,13 @@ void ScreenshotSection::setPaths(const QStringList& paths)
     _box->updateGeometry();
 }
 
-void ScreenshotSection::showAddMenu()
-{
-    _menu->popupUnder(_addTile, Qt::AlignLeft);
-}
+void ScreenshotSection::showAddMenu() { _menu->popupUnder(_addTile, Qt::AlignLeft); }
 
 void ScreenshotSection::pickImages()
 {
     const QPointer<ScreenshotSection> guard(this);
-    auto* dialog = new QFileDialog(this, QStringLiteral("選擇圖片"),
-                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    auto* dialog = new QFileDialog(
+        this, QStringLiteral("選擇圖片"), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     dialog->setObjectName(QStringLiteral("imageFileDialog"));
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilter(QStringLiteral("圖片 (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));

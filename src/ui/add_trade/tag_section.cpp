@@ -15,10 +15,8 @@
 
 namespace pennaro {
 
-TagSection::TagSection(const QString& title, const QColor& colour, const QString& objectName,
-                       QWidget* parent)
-    : QWidget(parent)
-    , _colour(colour)
+TagSection::TagSection(const QString& title, const QColor& colour, const QString& objectName, QWidget* parent)
+    : QWidget(parent), _colour(colour)
 {
     setObjectName(objectName);
     auto* column = new QVBoxLayout(this);

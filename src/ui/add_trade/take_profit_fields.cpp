@@ -13,10 +13,8 @@
 namespace pennaro {
 
 TakeProfitFields::TakeProfitFields(QWidget* parent)
-    : QWidget(parent)
-    , _list(new QVBoxLayout)
-    , _add(
-          new QPushButton(makeIcon(Icon::plus, Colors::accent, 18), QStringLiteral("新增停利目標 TP"), this))
+    : QWidget(parent), _list(new QVBoxLayout),
+      _add(new QPushButton(makeIcon(Icon::plus, Colors::accent, 18), QStringLiteral("新增停利目標 TP"), this))
 {
     setObjectName(QStringLiteral("takeProfits"));
     _list->setContentsMargins(0, 0, 0, 0);
@@ -52,15 +50,9 @@ void TakeProfitFields::setTexts(const QStringList& texts)
         addField(text);
 }
 
-LabeledField* TakeProfitFields::field(int index) const
-{
-    return _rows.value(index).field;
-}
+LabeledField* TakeProfitFields::field(int index) const { return _rows.value(index).field; }
 
-QToolButton* TakeProfitFields::removeButton(int index) const
-{
-    return _rows.value(index).remove;
-}
+QToolButton* TakeProfitFields::removeButton(int index) const { return _rows.value(index).remove; }
 
 void TakeProfitFields::addField(const QString& text)
 {

@@ -13,10 +13,7 @@
 namespace pennaro {
 
 TimeRow::TimeRow(const QString& objectName, QWidget* parent)
-    : QFrame(parent)
-    , _title(new QLabel(this))
-    , _value(new QLabel(this))
-    , _clear(new QToolButton(this))
+    : QFrame(parent), _title(new QLabel(this)), _value(new QLabel(this)), _clear(new QToolButton(this))
 {
     setObjectName(objectName);
     setCursor(Qt::PointingHandCursor);
@@ -71,15 +68,9 @@ void TimeRow::setClearable(bool clearable, const QString& tooltip)
     _clear->setVisible(clearable);
 }
 
-QString TimeRow::title() const
-{
-    return _title->text();
-}
+QString TimeRow::title() const { return _title->text(); }
 
-QString TimeRow::value() const
-{
-    return _value->text();
-}
+QString TimeRow::value() const { return _value->text(); }
 
 void TimeRow::mouseReleaseEvent(QMouseEvent* event)
 {

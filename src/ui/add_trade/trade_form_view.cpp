@@ -68,8 +68,7 @@ QHBoxLayout* pair(QWidget* first, QWidget* second)
 
 } // namespace
 
-TradeFormView::TradeFormView(QWidget* parent)
-    : QWidget(parent)
+TradeFormView::TradeFormView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tradeForm"));
     _content = new QWidget(this);
@@ -116,8 +115,8 @@ void TradeFormView::buildLeft()
     symbol = new LabeledField(QStringLiteral("商品代碼"), QStringLiteral("symbol"), parent);
     symbol->setPlaceholder(QStringLiteral("例：2330 / TX / AAPL / BTC-USDT / XAUUSD"));
 
-    strategyTags = new TagSection(QStringLiteral("策略標籤（可複選）"), Colors::accent,
-                                  QStringLiteral("strategyTags"), parent);
+    strategyTags = new TagSection(
+        QStringLiteral("策略標籤（可複選）"), Colors::accent, QStringLiteral("strategyTags"), parent);
 
     quantity = new LabeledField(QStringLiteral("數量"), QStringLiteral("quantity"), parent);
 
@@ -180,10 +179,10 @@ void TradeFormView::buildLeft()
 
     excursionBox = new QWidget(parent);
     excursionBox->setObjectName(QStringLiteral("excursionFields"));
-    highestPrice = new LabeledField(QStringLiteral("進場後最高價（選填）"), QStringLiteral("highestPrice"),
-                                    excursionBox);
-    lowestPrice = new LabeledField(QStringLiteral("進場後最低價（選填）"), QStringLiteral("lowestPrice"),
-                                   excursionBox);
+    highestPrice = new LabeledField(
+        QStringLiteral("進場後最高價（選填）"), QStringLiteral("highestPrice"), excursionBox);
+    lowestPrice =
+        new LabeledField(QStringLiteral("進場後最低價（選填）"), QStringLiteral("lowestPrice"), excursionBox);
     auto* excursionNote = new QLabel(
         QStringLiteral("填了這兩欄，統計頁就能算出「你平均吃到市場給你的幾成」與「停損是不是設太寬」。"
                        "不填不影響其他功能。"),
@@ -196,11 +195,19 @@ void TradeFormView::buildLeft()
     excursionColumn->addWidget(excursionNote);
 
     auto* column = stack(parent, 14);
-    for (QWidget* widget :
-         {accountBox, assetBox, static_cast<QWidget*>(pointValue), static_cast<QWidget*>(roundTrip),
-          static_cast<QWidget*>(etf), static_cast<QWidget*>(symbol), static_cast<QWidget*>(strategyTags),
-          executionBox, roundTripBox, static_cast<QWidget*>(stopLoss), static_cast<QWidget*>(takeProfits),
-          static_cast<QWidget*>(riskReward), excursionBox})
+    for (QWidget* widget : {accountBox,
+                            assetBox,
+                            static_cast<QWidget*>(pointValue),
+                            static_cast<QWidget*>(roundTrip),
+                            static_cast<QWidget*>(etf),
+                            static_cast<QWidget*>(symbol),
+                            static_cast<QWidget*>(strategyTags),
+                            executionBox,
+                            roundTripBox,
+                            static_cast<QWidget*>(stopLoss),
+                            static_cast<QWidget*>(takeProfits),
+                            static_cast<QWidget*>(riskReward),
+                            excursionBox})
         column->addWidget(widget);
     column->addStretch(1);
 }
@@ -217,8 +224,8 @@ void TradeFormView::buildRight()
     closedAtError->setStyleSheet(QStringLiteral("font-size: 12px;"));
     closedAtError->setWordWrap(true);
     closedAtError->hide();
-    mistakeTags = new TagSection(QStringLiteral("錯誤標籤（覆盤用，可複選）"), Colors::loss,
-                                 QStringLiteral("mistakeTags"), parent);
+    mistakeTags = new TagSection(
+        QStringLiteral("錯誤標籤（覆盤用，可複選）"), Colors::loss, QStringLiteral("mistakeTags"), parent);
     rating = new RatingRow(parent);
     screenshots = new ScreenshotSection(parent);
 
@@ -255,10 +262,15 @@ void TradeFormView::buildRight()
     saveError->hide();
 
     auto* column = stack(parent, 14);
-    for (QWidget* widget : {static_cast<QWidget*>(openedAt), static_cast<QWidget*>(closedAt),
-                            static_cast<QWidget*>(closedAtError), static_cast<QWidget*>(mistakeTags),
-                            static_cast<QWidget*>(rating), static_cast<QWidget*>(screenshots), noteBox,
-                            static_cast<QWidget*>(preview), static_cast<QWidget*>(save),
+    for (QWidget* widget : {static_cast<QWidget*>(openedAt),
+                            static_cast<QWidget*>(closedAt),
+                            static_cast<QWidget*>(closedAtError),
+                            static_cast<QWidget*>(mistakeTags),
+                            static_cast<QWidget*>(rating),
+                            static_cast<QWidget*>(screenshots),
+                            noteBox,
+                            static_cast<QWidget*>(preview),
+                            static_cast<QWidget*>(save),
                             static_cast<QWidget*>(saveError)})
         column->addWidget(widget);
     column->addStretch(1);

@@ -7,20 +7,11 @@
 
 namespace pennaro::analytics_fmt {
 
-QString money(const Decimal& amount, const QString& currency)
-{
-    return format::money(amount, currency, 2);
-}
+QString money(const Decimal& amount, const QString& currency) { return format::money(amount, currency, 2); }
 
-QString moneyD(double amount, const QString& currency)
-{
-    return format::money(amount, currency, 2);
-}
+QString moneyD(double amount, const QString& currency) { return format::money(amount, currency, 2); }
 
-QString pct(double fraction)
-{
-    return format::fixed(fraction * 100, 1) + QLatin1Char('%');
-}
+QString pct(double fraction) { return format::fixed(fraction * 100, 1) + QLatin1Char('%'); }
 
 QString pf(double factor)
 {
@@ -29,9 +20,6 @@ QString pf(double factor)
     return format::fixed(factor, 2);
 }
 
-QColor signColour(bool nonNegative)
-{
-    return nonNegative ? Colors::profit : Colors::loss;
-}
+QColor signColour(bool nonNegative) { return nonNegative ? Colors::profit : Colors::loss; }
 
 } // namespace pennaro::analytics_fmt

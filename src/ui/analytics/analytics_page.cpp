@@ -52,8 +52,8 @@ constexpr int kSnackMs = 4000;
 // Figures of another currency or range than the one chosen, while theirs are worked out.
 constexpr qreal kStaleOpacity = 0.4;
 
-const QString kEmptyText = QStringLiteral(
-    "此範圍內沒有「已平倉」交易可分析。\n日內單（加密／外匯／貴金屬）會自動納入統計。");
+const QString kEmptyText =
+    QStringLiteral("此範圍內沒有「已平倉」交易可分析。\n日內單（加密／外匯／貴金屬）會自動納入統計。");
 
 // A card holding one widget.
 QFrame* cardAround(QWidget* content, QWidget* parent)
@@ -84,10 +84,7 @@ QWidget* blockList(QWidget* parent, std::initializer_list<QWidget*> blocks)
 
 AnalyticsPage::AnalyticsPage(AppDatabase& db, const QString& currency, const QString& accountFilter,
                              QWidget* parent)
-    : QWidget(parent)
-    , _db(db)
-    , _accountFilter(accountFilter)
-    , _hoverIndex(new HoverIndex(this))
+    : QWidget(parent), _db(db), _accountFilter(accountFilter), _hoverIndex(new HoverIndex(this))
 {
     setObjectName(QStringLiteral("AnalyticsPage"));
     _s._currency = currency == QLatin1String("USD") ? QStringLiteral("USD") : QStringLiteral("TWD");
@@ -213,7 +210,10 @@ QWidget* AnalyticsPage::_buildBody()
     auto* histogramContent = new QWidget;
     auto* histogramColumn = new QVBoxLayout(histogramContent);
     histogramColumn->setContentsMargins(0, 0, 0, 0);
-    _histogramNote = makeLabel(QStringLiteral("至少需要 3 筆已平倉交易才能畫分佈圖"), Colors::textMuted, 13, false,
+    _histogramNote = makeLabel(QStringLiteral("至少需要 3 筆已平倉交易才能畫分佈圖"),
+                               Colors::textMuted,
+                               13,
+                               false,
                                histogramContent);
     _histogramNote->setObjectName(QStringLiteral("histogramNote"));
     _histogram = new HistogramChart(histogramContent);
@@ -222,22 +222,32 @@ QWidget* AnalyticsPage::_buildBody()
     histogramColumn->addWidget(_histogram);
 
     QWidget* left = blockList(
-        _body, {makeBlock(QStringLiteral("權益曲線"), QStringLiteral("0 以上＝總計在賺，以下＝總計在賠。滑過去看每一筆"),
-                          cardAround(_equity, nullptr), nullptr),
-                makeBlock(QStringLiteral("數學指標"), QStringLiteral("凱利 / 風險 / 統計檢定"), _math, nullptr)});
+        _body,
+        {makeBlock(QStringLiteral("權益曲線"),
+                   QStringLiteral("0 以上＝總計在賺，以下＝總計在賠。滑過去看每一筆"),
+                   cardAround(_equity, nullptr),
+                   nullptr),
+         makeBlock(QStringLiteral("數學指標"), QStringLiteral("凱利 / 風險 / 統計檢定"), _math, nullptr)});
     QWidget* right = blockList(
-        _body, {makeBlock(QStringLiteral("回檔曲線"), QStringLiteral("離前波高點還差多少，綠點＝又創新高"),
-                          cardAround(_drawdown, nullptr), nullptr),
-                makeBlock(QStringLiteral("R 倍數與紀律"), QStringLiteral("需有設停損價的交易"), _discipline, nullptr),
-                makeBlock(QStringLiteral("單筆損益分佈"), QStringLiteral("看你是小賺大賠還是小賠大賺"),
-                          cardAround(histogramContent, nullptr), nullptr)});
+        _body,
+        {makeBlock(QStringLiteral("回檔曲線"),
+                   QStringLiteral("離前波高點還差多少，綠點＝又創新高"),
+                   cardAround(_drawdown, nullptr),
+                   nullptr),
+         makeBlock(
+             QStringLiteral("R 倍數與紀律"), QStringLiteral("需有設停損價的交易"), _discipline, nullptr),
+         makeBlock(QStringLiteral("單筆損益分佈"),
+                   QStringLiteral("看你是小賺大賠還是小賠大賺"),
+                   cardAround(histogramContent, nullptr),
+                   nullptr)});
     _columns = new ResponsiveBox(kTwoColumnsFrom, true, kColumnGap, kBlockGap, _body);
     _columns->setObjectName(QStringLiteral("twoColumns"));
     _columns->addWidget(left, 1);
     _columns->addWidget(right, 1);
 
     _heatmap = new HeatmapCard;
-    _heatmapSection = makeBlock(QStringLiteral("月損益熱力圖"), QStringLiteral("哪幾個月在賺、哪幾個月在虧"), _heatmap, _body);
+    _heatmapSection = makeBlock(
+        QStringLiteral("月損益熱力圖"), QStringLiteral("哪幾個月在賺、哪幾個月在虧"), _heatmap, _body);
 
     auto* groupSection = new QWidget(_body);
     groupSection->setObjectName(QStringLiteral("groupSection"));
@@ -245,8 +255,8 @@ QWidget* AnalyticsPage::_buildBody()
     auto* groupColumn = new QVBoxLayout(groupSection);
     groupColumn->setContentsMargins(0, 0, 0, 0);
     groupColumn->setSpacing(10);
-    groupColumn->addWidget(
-        new SectionTitle(QStringLiteral("分組績效"), QStringLiteral("切換分組，找出賺錢與虧錢的模式"), groupSection));
+    groupColumn->addWidget(new SectionTitle(
+        QStringLiteral("分組績效"), QStringLiteral("切換分組，找出賺錢與虧錢的模式"), groupSection));
     _groupSelector = makeGroupSelector(groupSection);
     connect(_groupSelector, &ChoiceChips::chosen, this, &AnalyticsPage::setGroupBy);
     _groups = new GroupChartCard(groupSection);
@@ -280,7 +290,8 @@ void AnalyticsPage::_watchTrades()
     // failed read, or a snapshot with rows that could not be read, keeps the figures of the last
     // sound snapshot on screen and says so.
     _db.watchTradeSnapshot(
-        this, [this](const TradeSnapshotPtr& snapshot) { applySnapshot(snapshot); },
+        this,
+        [this](const TradeSnapshotPtr& snapshot) { applySnapshot(snapshot); },
         [this](const QString&) {
             _readFailed = true;
             rebuild();
@@ -332,7 +343,8 @@ void AnalyticsPage::_recompute()
     };
     _pending = true;
     _analytics.run(
-        work, [this](const AnalyticsResultPtr& result) { _showFigures(result); },
+        work,
+        [this](const AnalyticsResultPtr& result) { _showFigures(result); },
         [this](const QString& message) {
             _pending = false;
             rebuild();
@@ -373,7 +385,7 @@ void AnalyticsPage::_keepGroupRoom(bool newFigures)
     column->invalidate();
     const int width = _groupSection->width();
     const int natural = column->hasHeightForWidth() && width > 0 ? column->totalHeightForWidth(width)
-                                                                  : column->totalSizeHint().height();
+                                                                 : column->totalSizeHint().height();
     _groupRoom = std::max(_groupRoom, natural);
     _groupSection->setMinimumHeight(_groupRoom);
 }
@@ -436,7 +448,7 @@ void AnalyticsPage::_exportCsv()
     const QString account = _accountFilter;
     const auto write = [path, account](const TradeSnapshotPtr& trades) {
         if (!trades->damaged().isEmpty())
-            throw std::runtime_error("unreadable rows");  // the file would miss them
+            throw std::runtime_error("unreadable rows"); // the file would miss them
         return writeTradeExport(trades->rows(), account, path);
     };
     // The journal as it is now, written off the interface thread: a large journal takes a while.
@@ -471,9 +483,11 @@ void AnalyticsPage::rebuild()
     // Whose trades and which capital the percentages are of, in the currency chosen now.
     _scope->setVisible(_capitalLoaded);
     if (_capitalLoaded) {
-        _scope->setText(accountScopeText(
-            _accounts, _accountFilter,
-            capitalInCurrency(_s._capitalAmount, _s._capitalCurrency, _s._currency), _s._currency));
+        _scope->setText(
+            accountScopeText(_accounts,
+                             _accountFilter,
+                             capitalInCurrency(_s._capitalAmount, _s._capitalCurrency, _s._currency),
+                             _s._currency));
     }
 
     _showProgress();

@@ -103,11 +103,11 @@ private:
     State _s;
     HoverIndex* _hoverIndex;
 
-    TradeSnapshotPtr _snapshot;  // the last delivered trades
-    QList<Account> _accounts;    // for the account's name in the title bar
+    TradeSnapshotPtr _snapshot; // the last delivered trades
+    QList<Account> _accounts;   // for the account's name in the title bar
     bool _capitalLoaded = false;
-    bool _pending = false;     // a recompute whose result is still to come
-    bool _readFailed = false;  // the last delivery of the trades could not be read
+    bool _pending = false;    // a recompute whose result is still to come
+    bool _readFailed = false; // the last delivery of the trades could not be read
     LatestTask<AnalyticsResultPtr> _analytics{this};
     bool _exporting = false;
     AnalyticsResultPtr _result;
@@ -141,7 +141,7 @@ private:
     ChoiceChips* _groupSelector = nullptr;
     GroupChartCard* _groups = nullptr;
     QWidget* _groupSection = nullptr;
-    int _groupRoom = 0;  // the tallest the group section has been for the figures shown
+    int _groupRoom = 0; // the tallest the group section has been for the figures shown
 };
 
 } // namespace pennaro

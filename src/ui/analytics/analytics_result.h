@@ -18,11 +18,11 @@
 namespace pennaro {
 
 struct AnalyticsResult {
-    AnalyticsChoices choices;  // what it was computed for
-    AnalyticsFigures figures;  // the equity curve moved out into `equity`
+    AnalyticsChoices choices; // what it was computed for
+    AnalyticsFigures figures; // the equity curve moved out into `equity`
     EquitySeriesPtr equity;
-    std::shared_ptr<const std::vector<double>> pnls;  // each closed trade's converted result
-    HistogramBins pnlBins;                            // histogramBins(*pnls)
+    std::shared_ptr<const std::vector<double>> pnls; // each closed trade's converted result
+    HistogramBins pnlBins;                           // histogramBins(*pnls)
 };
 using AnalyticsResultPtr = std::shared_ptr<const AnalyticsResult>;
 

@@ -38,9 +38,8 @@ void recolour(QLabel* label, const QColor& colour)
 // ---- SectionTitle ----------------------------------------------------------------------------------
 
 SectionTitle::SectionTitle(const QString& title, const QString& subtitle, QWidget* parent)
-    : QWidget(parent)
-    , _title(makeLabel(title, Colors::textPrimary, 15, true, this))
-    , _subtitle(makeLabel(subtitle, Colors::textMuted, 12, false, this))
+    : QWidget(parent), _title(makeLabel(title, Colors::textPrimary, 15, true, this)),
+      _subtitle(makeLabel(subtitle, Colors::textMuted, 12, false, this))
 {
     setObjectName(QStringLiteral("SectionTitle"));
     auto* bar = new QFrame(this);
@@ -57,15 +56,9 @@ SectionTitle::SectionTitle(const QString& title, const QString& subtitle, QWidge
     row->addWidget(_subtitle, 1, Qt::AlignVCenter);
 }
 
-QString SectionTitle::title() const
-{
-    return _title->text();
-}
+QString SectionTitle::title() const { return _title->text(); }
 
-QString SectionTitle::subtitle() const
-{
-    return _subtitle->text();
-}
+QString SectionTitle::subtitle() const { return _subtitle->text(); }
 
 QWidget* makeBlock(const QString& title, const QString& subtitle, QWidget* card, QWidget* parent)
 {
@@ -98,9 +91,7 @@ double hBarShare(double value, double maximum)
 }
 
 HBar::HBar(const QString& label, const QColor& colour, QWidget* parent)
-    : QWidget(parent)
-    , _label(label)
-    , _colour(colour)
+    : QWidget(parent), _label(label), _colour(colour)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -113,10 +104,7 @@ void HBar::setValue(double share, const QString& valueText)
     update();
 }
 
-QSize HBar::sizeHint() const
-{
-    return {kBarLabelWidth + kBarValueWidth + 80, 22};
-}
+QSize HBar::sizeHint() const { return {kBarLabelWidth + kBarValueWidth + 80, 22}; }
 
 void HBar::paintEvent(QPaintEvent*)
 {
@@ -143,15 +131,14 @@ void HBar::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(_colour);
     painter.drawText(QRect(width() - kBarValueWidth, 0, kBarValueWidth, height()),
-                     Qt::AlignRight | Qt::AlignVCenter, _valueText);
+                     Qt::AlignRight | Qt::AlignVCenter,
+                     _valueText);
 }
 
 // ---- InfoTip ---------------------------------------------------------------------------------------
 
 InfoTip::InfoTip(const QString& text, QWidget* parent)
-    : QWidget(parent)
-    , _text(text)
-    , _timer(new QTimer(this))
+    : QWidget(parent), _text(text), _timer(new QTimer(this))
 {
     setFixedSize(16, 16);
     setAttribute(Qt::WA_Hover);
@@ -196,16 +183,11 @@ bool InfoTip::event(QEvent* event)
     return QWidget::event(event);
 }
 
-void InfoTip::showTip()
-{
-    QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), _text, this);
-}
+void InfoTip::showTip() { QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), _text, this); }
 
 // ---- Dot -------------------------------------------------------------------------------------------
 
-Dot::Dot(const QColor& colour, int diameter, QWidget* parent)
-    : QWidget(parent)
-    , _colour(colour)
+Dot::Dot(const QColor& colour, int diameter, QWidget* parent) : QWidget(parent), _colour(colour)
 {
     setFixedSize(diameter, diameter);
 }
@@ -223,12 +205,8 @@ void Dot::paintEvent(QPaintEvent*)
 
 ResponsiveBox::ResponsiveBox(int breakpoint, bool inclusive, int sideSpacing, int stackSpacing,
                              QWidget* parent)
-    : QWidget(parent)
-    , _breakpoint(breakpoint)
-    , _inclusive(inclusive)
-    , _sideSpacing(sideSpacing)
-    , _stackSpacing(stackSpacing)
-    , _layout(new QBoxLayout(QBoxLayout::TopToBottom, this))
+    : QWidget(parent), _breakpoint(breakpoint), _inclusive(inclusive), _sideSpacing(sideSpacing),
+      _stackSpacing(stackSpacing), _layout(new QBoxLayout(QBoxLayout::TopToBottom, this))
 {
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(stackSpacing);

@@ -44,10 +44,7 @@ QFont valueFont() { return pixelFont(11, QFont::DemiBold); }
 
 } // namespace
 
-QString fmtMoney(const QString& currency, double value)
-{
-    return format::money(value, currency, 0);
-}
+QString fmtMoney(const QString& currency, double value) { return format::money(value, currency, 0); }
 
 void paintLabel(QPainter& painter, const QString& text, QPointF position, bool alignRight, bool backed)
 {
@@ -88,8 +85,8 @@ QRectF tooltipRect(QSizeF size, QPointF anchor, const QList<TooltipRow>& rows)
     const QFontMetricsF values(valueFont());
     qreal widest = 0;
     for (const TooltipRow& row : rows)
-        widest = std::max(widest,
-                          labels.horizontalAdvance(row.label) + 10 + values.horizontalAdvance(row.value));
+        widest =
+            std::max(widest, labels.horizontalAdvance(row.label) + 10 + values.horizontalAdvance(row.value));
     const qreal width = 16 + widest;
     const qreal height = kRowHeight * rows.size() + 16;
     const qreal w = size.width();
@@ -117,8 +114,8 @@ void paintTooltip(QPainter& painter, QSizeF size, QPointF anchor, const QList<To
     const QFont labels = labelFont();
     const QFont values = valueFont();
     for (qsizetype j = 0; j < rows.size(); ++j) {
-        const QRectF line(box.x() + kPadding, box.y() + kPadding + kRowHeight * j, box.width() - 2 * kPadding,
-                          kRowHeight);
+        const QRectF line(
+            box.x() + kPadding, box.y() + kPadding + kRowHeight * j, box.width() - 2 * kPadding, kRowHeight);
         painter.setFont(labels);
         painter.setPen(grey);
         painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, rows[j].label);

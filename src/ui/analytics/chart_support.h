@@ -55,7 +55,7 @@ void paintCrosshair(QPainter& painter, QSizeF size, const QColor& colour, qreal 
 struct TooltipRow {
     QString label;
     QString value;
-    std::optional<QColor> colour;  // light grey when none
+    std::optional<QColor> colour; // light grey when none
 };
 
 // Where paintTooltip puts its box for these rows: beside the anchor, flipped to the other side at

@@ -14,12 +14,7 @@ namespace {
 class LeadingIcon final : public QWidget
 {
 public:
-    LeadingIcon(Icon icon, QWidget* parent)
-        : QWidget(parent)
-        , _icon(icon)
-    {
-        setFixedSize(26, 36);
-    }
+    LeadingIcon(Icon icon, QWidget* parent) : QWidget(parent), _icon(icon) { setFixedSize(26, 36); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -82,7 +77,8 @@ ChoiceChips* makeRangeSelector(QWidget* parent)
                                    {QStringLiteral("3m"), QStringLiteral("近 3 月")},
                                    {QStringLiteral("year"), QStringLiteral("今年")},
                                    {QStringLiteral("all"), QStringLiteral("全部")}},
-                                  Icon::calendar, parent);
+                                  Icon::calendar,
+                                  parent);
     chips->setObjectName(QStringLiteral("RangeSelector"));
     return chips;
 }
@@ -98,7 +94,8 @@ ChoiceChips* makeGroupSelector(QWidget* parent)
                                    {QStringLiteral("direction"), QStringLiteral("方向")},
                                    {QStringLiteral("rating"), QStringLiteral("評分")},
                                    {QStringLiteral("revenge"), QStringLiteral("報復單")}},
-                                  std::nullopt, parent);
+                                  std::nullopt,
+                                  parent);
     chips->setObjectName(QStringLiteral("GroupSelector"));
     return chips;
 }

@@ -14,20 +14,11 @@
 namespace pennaro {
 namespace {
 
-QString dateText(TradeTime time)
-{
-    return time.toString(QStringLiteral("yyyy/MM/dd"));
-}
+QString dateText(TradeTime time) { return time.toString(QStringLiteral("yyyy/MM/dd")); }
 
-QString positionText(int k, int n)
-{
-    return QStringLiteral("第 %1 / %2 筆").arg(k + 1).arg(n);
-}
+QString positionText(int k, int n) { return QStringLiteral("第 %1 / %2 筆").arg(k + 1).arg(n); }
 
-QColor resultColour(bool nonNegative)
-{
-    return nonNegative ? Colors::profit : Colors::loss;
-}
+QColor resultColour(bool nonNegative) { return nonNegative ? Colors::profit : Colors::loss; }
 
 } // namespace
 
@@ -115,10 +106,7 @@ void CurveShape::fillTo(QPainter& painter, qreal y0, const QBrush& brush) const
     painter.restore();
 }
 
-qreal curveX(int i, int n, qreal width)
-{
-    return n == 1 ? width * 0.5 : width * i / (n - 1);
-}
+qreal curveX(int i, int n, qreal width) { return n == 1 ? width * 0.5 : width * i / (n - 1); }
 
 std::optional<int> curveIndexAt(qreal x, int n, qreal width)
 {
@@ -130,8 +118,7 @@ std::optional<int> curveIndexAt(qreal x, int n, qreal width)
 
 // ---- CurveChart ----------------------------------------------------------------------------------
 
-CurveChart::CurveChart(QWidget* parent)
-    : QWidget(parent)
+CurveChart::CurveChart(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -147,10 +134,7 @@ void CurveChart::setHoverSource(HoverIndex* hover)
     update();
 }
 
-bool CurveChart::isHoverable() const
-{
-    return _hover != nullptr && pointCount() >= 2;
-}
+bool CurveChart::isHoverable() const { return _hover != nullptr && pointCount() >= 2; }
 
 void CurveChart::setSeriesPtr(EquitySeriesPtr series)
 {
@@ -170,8 +154,8 @@ void CurveChart::paintEvent(QPaintEvent*)
     if (pointCount() == 0)
         return;
     const qreal ratio = devicePixelRatioF();
-    if (!_cacheValid || _cache.devicePixelRatio() != ratio
-        || _cache.deviceIndependentSize() != QSizeF(size())) {
+    if (!_cacheValid || _cache.devicePixelRatio() != ratio ||
+        _cache.deviceIndependentSize() != QSizeF(size())) {
         _cache = QPixmap(size() * ratio);
         _cache.setDevicePixelRatio(ratio);
         _cache.fill(Qt::transparent);
@@ -213,8 +197,7 @@ void CurveChart::resizeEvent(QResizeEvent* event)
 
 // ---- EquityChart ---------------------------------------------------------------------------------
 
-EquityChart::EquityChart(QWidget* parent)
-    : CurveChart(parent)
+EquityChart::EquityChart(QWidget* parent) : CurveChart(parent)
 {
     setObjectName(QStringLiteral("EquityChart"));
 }
@@ -236,10 +219,7 @@ qreal EquityChart::yOf(double value, qreal height) const
     return height - (value - _lo) / (_hi - _lo) * height;
 }
 
-qreal EquityChart::zeroY(qreal height) const
-{
-    return yOf(0, height);
-}
+qreal EquityChart::zeroY(qreal height) const { return yOf(0, height); }
 
 bool EquityChart::showsBreakEven(qreal height) const
 {
@@ -254,9 +234,12 @@ void EquityChart::paintCurve(QPainter& painter, QSizeF size) const
     const qreal w = size.width();
     const qreal h = size.height();
     const qreal y0 = zeroY(h);
-    const CurveShape curve = curveShape(n, w, painter.device()->devicePixelRatioF(),
-                                        [&](int i) { return v[std::size_t(i)]; },
-                                        [&](double value) { return yOf(value, h); });
+    const CurveShape curve = curveShape(
+        n,
+        w,
+        painter.device()->devicePixelRatioF(),
+        [&](int i) { return v[std::size_t(i)]; },
+        [&](double value) { return yOf(value, h); });
     const auto half = [&](const QRectF& clip, const QColor& colour, qreal strongY) {
         painter.save();
         painter.setClipRect(clip);
@@ -285,7 +268,8 @@ QList<charts::TooltipRow> EquityChart::tooltipRows(int k) const
     QList<charts::TooltipRow> rows{{dateText(point.time), positionText(k, pointCount()), std::nullopt}};
     if (!point.symbol.isEmpty())
         rows.append({QStringLiteral("商品"), point.symbol, std::nullopt});
-    rows.append({QStringLiteral("這筆損益"), charts::fmtMoney(_currency, point.pnl.toDouble()),
+    rows.append({QStringLiteral("這筆損益"),
+                 charts::fmtMoney(_currency, point.pnl.toDouble()),
                  resultColour(point.pnl.sign() >= 0)});
     rows.append(
         {QStringLiteral("累積損益"), charts::fmtMoney(_currency, cumulative), resultColour(cumulative >= 0)});
@@ -302,8 +286,7 @@ void EquityChart::paintHover(QPainter& painter, QSizeF size, int k) const
 
 // ---- DrawdownChart -------------------------------------------------------------------------------
 
-DrawdownChart::DrawdownChart(QWidget* parent)
-    : CurveChart(parent)
+DrawdownChart::DrawdownChart(QWidget* parent) : CurveChart(parent)
 {
     setObjectName(QStringLiteral("DrawdownChart"));
 }
@@ -325,25 +308,16 @@ namespace {
 const EquitySeries kNoSeries;
 }
 
-const std::vector<double>& DrawdownChart::peaks() const
-{
-    return (series() ? *series() : kNoSeries).peaks;
-}
+const std::vector<double>& DrawdownChart::peaks() const { return (series() ? *series() : kNoSeries).peaks; }
 
 const std::vector<double>& DrawdownChart::drawdowns() const
 {
     return (series() ? *series() : kNoSeries).drawdowns;
 }
 
-int DrawdownChart::newHighs() const
-{
-    return series() ? series()->newHighs : 0;
-}
+int DrawdownChart::newHighs() const { return series() ? series()->newHighs : 0; }
 
-int DrawdownChart::longestRun() const
-{
-    return series() ? series()->longestRun : 0;
-}
+int DrawdownChart::longestRun() const { return series() ? series()->longestRun : 0; }
 
 QString DrawdownChart::summary() const
 {
@@ -373,7 +347,10 @@ void DrawdownChart::paintCurve(QPainter& painter, QSizeF size) const
     painter.drawLine(QPointF(0, 0.5), QPointF(w, 0.5));
 
     const CurveShape curve = curveShape(
-        n, w, ratio, [&](int i) { return drawdowns[std::size_t(i)]; },
+        n,
+        w,
+        ratio,
+        [&](int i) { return drawdowns[std::size_t(i)]; },
         [&](double drawdown) { return yOfDrawdown(drawdown, h); });
     QLinearGradient fill(0, 0, 0, h);
     fill.setColorAt(0, withAlpha(Colors::loss, 0.15));
@@ -425,11 +402,13 @@ QList<charts::TooltipRow> DrawdownChart::tooltipRows(int k) const
     }
     return {{dateText(point.time), positionText(k, pointCount()), std::nullopt},
             {QStringLiteral("前波高點"), charts::fmtMoney(_currency, s.peaks[i]), Colors::onAccent},
-            {QStringLiteral("當時累積"), charts::fmtMoney(_currency, s.values[i]),
+            {QStringLiteral("當時累積"),
+             charts::fmtMoney(_currency, s.values[i]),
              resultColour(point.cumulative.sign() >= 0)},
             {QStringLiteral("目前回檔"), current, resultColour(d >= 0)},
             {QStringLiteral("已幾筆沒過前高"),
-             d >= 0 ? QStringLiteral("—") : QString::number(s.runs[i]) + QStringLiteral(" 筆"), std::nullopt}};
+             d >= 0 ? QStringLiteral("—") : QString::number(s.runs[i]) + QStringLiteral(" 筆"),
+             std::nullopt}};
 }
 
 void DrawdownChart::paintHover(QPainter& painter, QSizeF size, int k) const

@@ -30,16 +30,16 @@ class HoverIndex;
 // takes milliseconds.
 struct EquitySeries {
     std::vector<EquityPoint> points;
-    std::vector<double> values;  // points[i].cumulative as a double
-    double low = 0;              // the lowest value, at most 0
-    double high = 0;             // the highest value, at least 0
+    std::vector<double> values; // points[i].cumulative as a double
+    double low = 0;             // the lowest value, at most 0
+    double high = 0;            // the highest value, at least 0
     // The running peak after each point, how far below it the point is (0 or less), and the
     // consecutive points below the peak ending at each point.
     std::vector<double> peaks;
     std::vector<double> drawdowns;
     std::vector<int> runs;
-    double deepest = 0;  // the deepest drawdown, 0 when there is none
-    int newHighs = 0;    // points at their running peak
+    double deepest = 0; // the deepest drawdown, 0 when there is none
+    int newHighs = 0;   // points at their running peak
     int longestRun = 0;
 };
 using EquitySeriesPtr = std::shared_ptr<const EquitySeries>;
@@ -58,10 +58,10 @@ std::optional<int> curveIndexAt(qreal x, int n, qreal width);
 // column.
 struct CurveShape {
     bool dense = false;
-    qreal columnWidth = 1;  // dense: one device pixel in logical pixels
-    QPolygonF line;         // the polyline through every point, when not dense
-    QPolygonF top;          // dense: per column, left to right, the smallest y (highest on screen)
-    QPolygonF bottom;       // dense: per column, left to right, the largest y
+    qreal columnWidth = 1; // dense: one device pixel in logical pixels
+    QPolygonF line;        // the polyline through every point, when not dense
+    QPolygonF top;         // dense: per column, left to right, the smallest y (highest on screen)
+    QPolygonF bottom;      // dense: per column, left to right, the largest y
 
     // Draws the curve's line with the pen.
     void stroke(QPainter& painter, const QPen& pen) const;

@@ -40,19 +40,20 @@ void setBadge(QLabel* label, int count)
 
 } // namespace
 
-QString signedR(double r)
-{
-    return format::signedFixed(r, 2) + QLatin1Char('R');
-}
+QString signedR(double r) { return format::signedFixed(r, 2) + QLatin1Char('R'); }
 
-DisciplineCard::DisciplineCard(QWidget* parent)
-    : QFrame(parent)
+DisciplineCard::DisciplineCard(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("DisciplineCard"));
     QVBoxLayout* column = cardLayout(this);
-    _empty = makeLabel(QStringLiteral("尚無可計算 R 的交易。在新增交易時填「停損價 SL」，系統就能算出每筆賺賠是幾倍風險（R），"
-                                      "並檢查你有沒有守紀律。"),
-                       Colors::textMuted, 13, false, this);
+    _empty = makeLabel(
+        QStringLiteral(
+            "尚無可計算 R 的交易。在新增交易時填「停損價 SL」，系統就能算出每筆賺賠是幾倍風險（R），"
+            "並檢查你有沒有守紀律。"),
+        Colors::textMuted,
+        13,
+        false,
+        this);
     _empty->setWordWrap(true);
     _figures = new QWidget(this);
     _box = new ResponsiveBox(kSideBySideAbove, false, 24, 16, _figures);
@@ -88,8 +89,10 @@ DisciplineCard::DisciplineCard(QWidget* parent)
     rightColumn->setSpacing(10);
     _stopCount = badge(right);
     _earlyCount = badge(right);
-    _stopText = makeLabel(QStringLiteral("不守停損（出場比 SL 更差）"), Colors::textSecondary, 13, false, right);
-    _earlyText = makeLabel(QStringLiteral("提前出場（未到 TP 也未到 SL）"), Colors::textSecondary, 13, false, right);
+    _stopText =
+        makeLabel(QStringLiteral("不守停損（出場比 SL 更差）"), Colors::textSecondary, 13, false, right);
+    _earlyText =
+        makeLabel(QStringLiteral("提前出場（未到 TP 也未到 SL）"), Colors::textSecondary, 13, false, right);
     _stopText->setWordWrap(true);
     _earlyText->setWordWrap(true);
     for (const auto& [count, text] : {std::pair{_stopCount, _stopText}, std::pair{_earlyCount, _earlyText}}) {
@@ -128,10 +131,11 @@ void DisciplineCard::setStats(const RDisciplineStats& r)
     _plannedText.clear();
     _remarkText.clear();
     if (planned) {
-        _plannedText = QStringLiteral("計畫 RR ") + format::fixed(r.avgPlannedRR, 2) + QStringLiteral(" : 1")
-                       + QStringLiteral("　實際兌現 ") + signedR(r.avgR);
-        _remarkText = r.avgPlannedRR - r.avgR > 0.5 ? QStringLiteral("　實際兌現遠低於計畫 RR — 可能太早出場或常爆損")
-                                                    : QStringLiteral("　實際兌現接近計畫 RR — 執行到位");
+        _plannedText = QStringLiteral("計畫 RR ") + format::fixed(r.avgPlannedRR, 2) +
+                       QStringLiteral(" : 1") + QStringLiteral("　實際兌現 ") + signedR(r.avgR);
+        _remarkText = r.avgPlannedRR - r.avgR > 0.5
+                          ? QStringLiteral("　實際兌現遠低於計畫 RR — 可能太早出場或常爆損")
+                          : QStringLiteral("　實際兌現接近計畫 RR — 執行到位");
         // One line, the remark continuing it in grey; it wraps where the column is narrow.
         const QString remark = QStringLiteral("<span style=\"color: %1;\">%2</span>")
                                    .arg(cssColor(Colors::textMuted), _remarkText.toHtmlEscaped());
@@ -150,54 +154,24 @@ void DisciplineCard::setStats(const RDisciplineStats& r)
     recolour(_verdict, disciplined ? Colors::profit : Colors::loss);
 }
 
-bool DisciplineCard::showsFigures() const
-{
-    return !_figures->isHidden();
-}
+bool DisciplineCard::showsFigures() const { return !_figures->isHidden(); }
 
-QString DisciplineCard::emptyText() const
-{
-    return _empty->isHidden() ? QString() : _empty->text();
-}
+QString DisciplineCard::emptyText() const { return _empty->isHidden() ? QString() : _empty->text(); }
 
-QString DisciplineCard::titleText() const
-{
-    return _title->text();
-}
+QString DisciplineCard::titleText() const { return _title->text(); }
 
-QString DisciplineCard::averageText() const
-{
-    return _average->text();
-}
+QString DisciplineCard::averageText() const { return _average->text(); }
 
-QString DisciplineCard::plannedText() const
-{
-    return _planned->isHidden() ? QString() : _plannedText;
-}
+QString DisciplineCard::plannedText() const { return _planned->isHidden() ? QString() : _plannedText; }
 
-QString DisciplineCard::remarkText() const
-{
-    return _planned->isHidden() ? QString() : _remarkText;
-}
+QString DisciplineCard::remarkText() const { return _planned->isHidden() ? QString() : _remarkText; }
 
-QString DisciplineCard::stopBadgeText() const
-{
-    return _stopCount->text() + _stopText->text();
-}
+QString DisciplineCard::stopBadgeText() const { return _stopCount->text() + _stopText->text(); }
 
-QString DisciplineCard::earlyBadgeText() const
-{
-    return _earlyCount->text() + _earlyText->text();
-}
+QString DisciplineCard::earlyBadgeText() const { return _earlyCount->text() + _earlyText->text(); }
 
-QString DisciplineCard::verdictText() const
-{
-    return _verdict->text();
-}
+QString DisciplineCard::verdictText() const { return _verdict->text(); }
 
-bool DisciplineCard::isSideBySide() const
-{
-    return _box->isSideBySide();
-}
+bool DisciplineCard::isSideBySide() const { return _box->isSideBySide(); }
 
 } // namespace pennaro

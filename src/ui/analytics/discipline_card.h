@@ -30,8 +30,8 @@ public:
     QString emptyText() const;
     QString titleText() const;
     QString averageText() const;
-    QString plannedText() const;  // empty when hidden
-    QString remarkText() const;   // empty when hidden
+    QString plannedText() const; // empty when hidden
+    QString remarkText() const;  // empty when hidden
     QString stopBadgeText() const;
     QString earlyBadgeText() const;
     QString verdictText() const;
@@ -45,7 +45,7 @@ private:
     ResponsiveBox* _box;
     QLabel* _title;
     QLabel* _average;
-    QLabel* _planned;  // the planned RR line, its remark following in grey
+    QLabel* _planned; // the planned RR line, its remark following in grey
     QString _plannedText;
     QString _remarkText;
     HBar* _winBar;

@@ -18,9 +18,12 @@ void showExportDone(QWidget* parent, const QString& filePath, const QString& fol
     const DialogFrame frame = makeDialog(parent, QStringLiteral("已匯出 CSV"), 460);
     frame.dialog->setObjectName(QStringLiteral("ExportDoneDialog"));
     frame.dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QLabel* text = makeLabel(QStringLiteral("檔案已存到：\n") + QDir::toNativeSeparators(filePath)
-                                 + QStringLiteral("\n\n可用 Excel 開啟研究。"),
-                             Colors::textSecondary, 14, false, frame.dialog);
+    QLabel* text = makeLabel(QStringLiteral("檔案已存到：\n") + QDir::toNativeSeparators(filePath) +
+                                 QStringLiteral("\n\n可用 Excel 開啟研究。"),
+                             Colors::textSecondary,
+                             14,
+                             false,
+                             frame.dialog);
     text->setObjectName(QStringLiteral("exportText"));
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);

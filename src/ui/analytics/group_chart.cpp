@@ -37,8 +37,8 @@ QList<GroupRowView> groupRowViews(const std::vector<GroupStat>& groups, const QS
         row.label = group.label;
         row.count = QStringLiteral("%1 筆").arg(group.count);
         row.net = money(group.netPnl, currency);
-        row.detail = QStringLiteral("勝率 ") + pct(group.winRate) + QStringLiteral(" · PF ")
-            + pf(group.profitFactor);
+        row.detail =
+            QStringLiteral("勝率 ") + pct(group.winRate) + QStringLiteral(" · PF ") + pf(group.profitFactor);
         row.gain = group.netPnl.sign() >= 0;
         row.share = std::abs(group.netPnl.toDouble()) / largest;
         rows.append(row);
@@ -54,8 +54,7 @@ qreal groupBarLength(double share, qreal halfWidth)
 
 // ---- GroupChart ----------------------------------------------------------------------------------
 
-GroupChart::GroupChart(QWidget* parent)
-    : QWidget(parent)
+GroupChart::GroupChart(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("GroupChart"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -75,10 +74,7 @@ QSize GroupChart::sizeHint() const
     return {kLabelWidth + kFiguresWidth + 200, int(_rows.size()) * kRowHeight};
 }
 
-QSize GroupChart::minimumSizeHint() const
-{
-    return {280, sizeHint().height()};
-}
+QSize GroupChart::minimumSizeHint() const { return {280, sizeHint().height()}; }
 
 void GroupChart::paintEvent(QPaintEvent*)
 {
@@ -111,7 +107,8 @@ void GroupChart::paintEvent(QPaintEvent*)
         const QRect labelRect(0, top + 8, labelWidth, 18);
         painter.setFont(labelFont);
         painter.setPen(Colors::textPrimary);
-        painter.drawText(labelRect, Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(labelRect,
+                         Qt::AlignLeft | Qt::AlignVCenter,
                          QFontMetrics(labelFont).elidedText(row.label, Qt::ElideRight, labelWidth));
         painter.setFont(smallFont);
         painter.setPen(Colors::textMuted);
@@ -129,11 +126,13 @@ void GroupChart::paintEvent(QPaintEvent*)
         const QRect figures(w - figuresWidth, top, figuresWidth, kRowHeight);
         painter.setFont(moneyFont);
         painter.setPen(colour);
-        painter.drawText(QRect(figures.x(), top + 8, figuresWidth, 18), Qt::AlignRight | Qt::AlignVCenter,
+        painter.drawText(QRect(figures.x(), top + 8, figuresWidth, 18),
+                         Qt::AlignRight | Qt::AlignVCenter,
                          QFontMetrics(moneyFont).elidedText(row.net, Qt::ElideLeft, figuresWidth));
         painter.setFont(smallFont);
         painter.setPen(Colors::textMuted);
-        painter.drawText(QRect(figures.x(), top + 27, figuresWidth, 16), Qt::AlignRight | Qt::AlignVCenter,
+        painter.drawText(QRect(figures.x(), top + 27, figuresWidth, 16),
+                         Qt::AlignRight | Qt::AlignVCenter,
                          QFontMetrics(smallFont).elidedText(row.detail, Qt::ElideLeft, figuresWidth));
     }
 }
@@ -141,9 +140,9 @@ void GroupChart::paintEvent(QPaintEvent*)
 // ---- GroupChartCard ------------------------------------------------------------------------------
 
 GroupChartCard::GroupChartCard(QWidget* parent)
-    : QFrame(parent)
-    , _empty(makeLabel(QStringLiteral("此分組尚無資料（例如還沒標記任何錯誤標籤）"), Colors::textMuted, 13, false, this))
-    , _chart(new GroupChart(this))
+    : QFrame(parent), _empty(makeLabel(QStringLiteral("此分組尚無資料（例如還沒標記任何錯誤標籤）"),
+                                       Colors::textMuted, 13, false, this)),
+      _chart(new GroupChart(this))
 {
     setObjectName(QStringLiteral("GroupChartCard"));
     QVBoxLayout* column = cardLayout(this);
@@ -161,9 +160,6 @@ void GroupChartCard::setGroups(const std::vector<GroupStat>& groups, const QStri
     _chart->setRows(groupRowViews(groups, currency));
 }
 
-QString GroupChartCard::emptyText() const
-{
-    return _empty->isHidden() ? QString() : _empty->text();
-}
+QString GroupChartCard::emptyText() const { return _empty->isHidden() ? QString() : _empty->text(); }
 
 } // namespace pennaro

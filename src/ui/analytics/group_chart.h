@@ -20,11 +20,11 @@ namespace pennaro {
 // What one row shows.
 struct GroupRowView {
     QString label;
-    QString count;   // "12 筆"
-    QString net;     // money of the net result
-    QString detail;  // "勝率 55.0% · PF 1.80"
+    QString count;  // "12 筆"
+    QString net;    // money of the net result
+    QString detail; // "勝率 55.0% · PF 1.80"
     bool gain = true;
-    double share = 0;  // |net| ÷ the largest |net| of the list
+    double share = 0; // |net| ÷ the largest |net| of the list
     bool operator==(const GroupRowView&) const = default;
 };
 QList<GroupRowView> groupRowViews(const std::vector<GroupStat>& groups, const QString& currency);

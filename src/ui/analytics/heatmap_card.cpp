@@ -49,15 +49,14 @@ QList<HeatRow> heatRows(const MonthlyPnl& monthly, const QString& currency)
         }
         rows.append(row);
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const HeatRow& a, const HeatRow& b) { return a.year > b.year; });
+    std::stable_sort(
+        rows.begin(), rows.end(), [](const HeatRow& a, const HeatRow& b) { return a.year > b.year; });
     return rows;
 }
 
 // ---- HeatmapGrid ---------------------------------------------------------------------------------
 
-HeatmapGrid::HeatmapGrid(QWidget* parent)
-    : QWidget(parent)
+HeatmapGrid::HeatmapGrid(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("HeatmapGrid"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -78,16 +77,15 @@ QSize HeatmapGrid::sizeHint() const
     return {kYearWidth + 12 * 40, kHeaderHeight + int(_rows.size()) * (kRowHeight + kGap)};
 }
 
-QSize HeatmapGrid::minimumSizeHint() const
-{
-    return {kYearWidth + 12 * 16, sizeHint().height()};
-}
+QSize HeatmapGrid::minimumSizeHint() const { return {kYearWidth + 12 * 16, sizeHint().height()}; }
 
 QRectF HeatmapGrid::cellRect(int row, int month) const
 {
     const qreal cellWidth = (width() - kYearWidth - 11.0 * kGap) / 12;
-    return {kYearWidth + month * (cellWidth + kGap), qreal(kHeaderHeight + row * (kRowHeight + kGap)),
-            cellWidth, qreal(kRowHeight)};
+    return {kYearWidth + month * (cellWidth + kGap),
+            qreal(kHeaderHeight + row * (kRowHeight + kGap)),
+            cellWidth,
+            qreal(kRowHeight)};
 }
 
 std::optional<std::pair<int, int>> HeatmapGrid::cellAt(QPoint point) const
@@ -109,7 +107,8 @@ void HeatmapGrid::paintEvent(QPaintEvent*)
     painter.setPen(Colors::textMuted);
     for (int month = 0; month < 12; ++month) {
         const QRectF cell = cellRect(0, month);
-        painter.drawText(QRectF(cell.x(), 0, cell.width(), kHeaderHeight - 4), Qt::AlignCenter,
+        painter.drawText(QRectF(cell.x(), 0, cell.width(), kHeaderHeight - 4),
+                         Qt::AlignCenter,
                          QString::number(month + 1));
     }
     font.setPixelSize(12);
@@ -118,7 +117,8 @@ void HeatmapGrid::paintEvent(QPaintEvent*)
         const QRectF first = cellRect(row, 0);
         painter.setPen(Colors::textSecondary);
         painter.drawText(QRectF(0, first.y(), kYearWidth - 6, first.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, QString::number(_rows[row].year));
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::number(_rows[row].year));
         painter.setPen(Qt::NoPen);
         for (int month = 0; month < 12; ++month) {
             const HeatCell& cell = _rows[row].months[month];
@@ -133,7 +133,9 @@ bool HeatmapGrid::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         if (const auto cell = cellAt(help->pos())) {
-            QToolTip::showText(help->globalPos(), _rows[cell->first].months[cell->second].tooltip, this,
+            QToolTip::showText(help->globalPos(),
+                               _rows[cell->first].months[cell->second].tooltip,
+                               this,
                                cellRect(cell->first, cell->second).toAlignedRect());
         } else {
             QToolTip::hideText();
@@ -145,9 +147,7 @@ bool HeatmapGrid::event(QEvent* event)
 
 // ---- HeatmapCard ---------------------------------------------------------------------------------
 
-HeatmapCard::HeatmapCard(QWidget* parent)
-    : QFrame(parent)
-    , _grid(new HeatmapGrid(this))
+HeatmapCard::HeatmapCard(QWidget* parent) : QFrame(parent), _grid(new HeatmapGrid(this))
 {
     setObjectName(QStringLiteral("HeatmapCard"));
     QVBoxLayout* column = cardLayout(this);

@@ -17,7 +17,7 @@ namespace pennaro {
 
 struct HeatCell {
     bool traded = false;
-    QColor colour;  // green at or above zero, red below, its opacity scaled by the size
+    QColor colour; // green at or above zero, red below, its opacity scaled by the size
     QString tooltip;
 };
 

@@ -30,13 +30,11 @@ QVBoxLayout* asCard(QFrame* frame)
     return column;
 }
 
-
 } // namespace
 
 // ---- NetProfitCard -------------------------------------------------------------------------------
 
-NetProfitCard::NetProfitCard(QWidget* parent)
-    : QFrame(parent)
+NetProfitCard::NetProfitCard(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("NetProfitCard"));
     QVBoxLayout* column = asCard(this);
@@ -61,25 +59,18 @@ void NetProfitCard::setStats(const TradeStats& stats, const EquitySeriesPtr& equ
 {
     _net->setText(money(stats.netPnl, currency));
     _net->setColor(signColour(stats.netPnl.sign() >= 0));
-    _summary->setText(QStringLiteral("共 %1 筆 · 期望值 ").arg(stats.count) + money(stats.expectancy, currency)
-                      + QStringLiteral("/筆"));
+    _summary->setText(QStringLiteral("共 %1 筆 · 期望值 ").arg(stats.count) +
+                      money(stats.expectancy, currency) + QStringLiteral("/筆"));
     _sparkline->setSeries(equity, currency);
 }
 
-QString NetProfitCard::netText() const
-{
-    return _net->text();
-}
+QString NetProfitCard::netText() const { return _net->text(); }
 
-QString NetProfitCard::summaryText() const
-{
-    return _summary->text();
-}
+QString NetProfitCard::summaryText() const { return _summary->text(); }
 
 // ---- WinRateCard ---------------------------------------------------------------------------------
 
-WinRateCard::WinRateCard(QWidget* parent)
-    : QFrame(parent)
+WinRateCard::WinRateCard(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("WinRateCard"));
     QVBoxLayout* column = asCard(this);
@@ -116,33 +107,23 @@ void WinRateCard::setStats(const TradeStats& stats)
     _losses->setText(QStringLiteral(" %1 敗").arg(stats.losses));
 }
 
-QString WinRateCard::rateText() const
-{
-    return _rate->text();
-}
+QString WinRateCard::rateText() const { return _rate->text(); }
 
-QString WinRateCard::winsText() const
-{
-    return _wins->text();
-}
+QString WinRateCard::winsText() const { return _wins->text(); }
 
-QString WinRateCard::lossesText() const
-{
-    return _losses->text();
-}
+QString WinRateCard::lossesText() const { return _losses->text(); }
 
 // ---- PnlStructureCard ----------------------------------------------------------------------------
 
-PnlStructureCard::PnlStructureCard(QWidget* parent)
-    : QFrame(parent)
+PnlStructureCard::PnlStructureCard(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("PnlStructureCard"));
     QVBoxLayout* column = asCard(this);
     _factor = makeLabel(QString(), Colors::textPrimary, 22, true, this);
     auto* head = new QHBoxLayout;
     head->setSpacing(10);
-    head->addWidget(makeLabel(QStringLiteral("獲利因子"), Colors::textMuted, 12, false, this), 0,
-                    Qt::AlignBaseline);
+    head->addWidget(
+        makeLabel(QStringLiteral("獲利因子"), Colors::textMuted, 12, false, this), 0, Qt::AlignBaseline);
     head->addWidget(_factor, 0, Qt::AlignBaseline);
     head->addStretch();
     _avgWin = new HBar(QStringLiteral("平均獲利"), Colors::profit, this);
@@ -166,31 +147,22 @@ void PnlStructureCard::setStats(const TradeStats& stats, const QString& currency
     const double larger = std::max(avgWin, avgLoss);
     _avgWin->setValue(hBarShare(avgWin, larger), money(stats.avgWin, currency));
     _avgLoss->setValue(hBarShare(avgLoss, larger), money(stats.avgLoss, currency));
-    _extremes->setText(QStringLiteral("單筆極值：") + money(stats.largestWin, currency) + QStringLiteral(" / ")
-                       + money(stats.largestLoss, currency));
+    _extremes->setText(QStringLiteral("單筆極值：") + money(stats.largestWin, currency) +
+                       QStringLiteral(" / ") + money(stats.largestLoss, currency));
 }
 
-QString PnlStructureCard::factorText() const
-{
-    return _factor->text();
-}
+QString PnlStructureCard::factorText() const { return _factor->text(); }
 
-QString PnlStructureCard::extremesText() const
-{
-    return _extremes->text();
-}
+QString PnlStructureCard::extremesText() const { return _extremes->text(); }
 
 // ---- OverviewSection -----------------------------------------------------------------------------
 
 OverviewSection::OverviewSection(QWidget* parent)
-    : QWidget(parent)
-    , _box(new ResponsiveBox(kSideBySideAbove, false, 12, 12, this))
-    , _net(new NetProfitCard(_box))
-    , _winRate(new WinRateCard(_box))
-    , _structure(new PnlStructureCard(_box))
+    : QWidget(parent), _box(new ResponsiveBox(kSideBySideAbove, false, 12, 12, this)),
+      _net(new NetProfitCard(_box)), _winRate(new WinRateCard(_box)), _structure(new PnlStructureCard(_box))
 {
-    for (QWidget* card : {static_cast<QWidget*>(_net), static_cast<QWidget*>(_winRate),
-                          static_cast<QWidget*>(_structure)})
+    for (QWidget* card :
+         {static_cast<QWidget*>(_net), static_cast<QWidget*>(_winRate), static_cast<QWidget*>(_structure)})
         card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _box->addWidget(_net, 5);
     _box->addWidget(_winRate, 3);
@@ -208,23 +180,22 @@ void OverviewSection::setStats(const TradeStats& stats, const EquitySeriesPtr& e
     _structure->setStats(stats, currency);
 }
 
-bool OverviewSection::isSideBySide() const
-{
-    return _box->isSideBySide();
-}
+bool OverviewSection::isSideBySide() const { return _box->isSideBySide(); }
 
 // ---- DetailStatsCard -----------------------------------------------------------------------------
 
-DetailStatsCard::DetailStatsCard(QWidget* parent)
-    : QFrame(parent)
+DetailStatsCard::DetailStatsCard(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("DetailStatsCard"));
     setProperty("variant", QStringLiteral("card"));
     auto* flow = new FlowLayout(this, 0, 12);
     flow->setContentsMargins(16, 14, 16, 14);
-    const QStringList titles = {QStringLiteral("最大回撤"),     QStringLiteral("最大單筆獲利"),
-                                QStringLiteral("最大單筆虧損"), QStringLiteral("最大連勝"),
-                                QStringLiteral("最大連敗"),     QStringLiteral("總獲利 / 總虧損")};
+    const QStringList titles = {QStringLiteral("最大回撤"),
+                                QStringLiteral("最大單筆獲利"),
+                                QStringLiteral("最大單筆虧損"),
+                                QStringLiteral("最大連勝"),
+                                QStringLiteral("最大連敗"),
+                                QStringLiteral("總獲利 / 總虧損")};
     for (const QString& title : titles) {
         auto* pair = new QWidget(this);
         // 250 px each; a pair whose amounts need more (two large sums) takes what it needs.
@@ -247,8 +218,8 @@ void DetailStatsCard::setStats(const TradeStats& stats, const std::optional<Deci
 {
     QString drawdown = money(stats.maxDrawdown, currency);
     if (capital && capital->sign() > 0)
-        drawdown += QStringLiteral("（佔本金 ") + pct(stats.maxDrawdown.toDouble() / capital->toDouble())
-                    + QStringLiteral("）");
+        drawdown += QStringLiteral("（佔本金 ") + pct(stats.maxDrawdown.toDouble() / capital->toDouble()) +
+                    QStringLiteral("）");
     const struct {
         QString text;
         QColor colour;

@@ -36,14 +36,14 @@ HistogramBins histogramBins(const std::vector<double>& values)
 
 // ---- HistogramChart ------------------------------------------------------------------------------
 
-HistogramChart::HistogramChart(QWidget* parent)
-    : QWidget(parent)
+HistogramChart::HistogramChart(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("HistogramChart"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void HistogramChart::setValues(std::shared_ptr<const std::vector<double>> values, std::optional<HistogramBins> bins)
+void HistogramChart::setValues(std::shared_ptr<const std::vector<double>> values,
+                               std::optional<HistogramBins> bins)
 {
     if (values == _values)
         return;
@@ -89,17 +89,13 @@ void HistogramChart::paintEvent(QPaintEvent*)
     QFont font = appFont();
     font.setPixelSize(10);
     painter.setFont(font);
-    painter.drawText(QRectF(zeroX - 20, plot + 2, 40, 14), Qt::AlignHCenter | Qt::AlignTop,
-                     QStringLiteral("0"));
+    painter.drawText(
+        QRectF(zeroX - 20, plot + 2, 40, 14), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("0"));
 }
 
 // ---- DonutChart ----------------------------------------------------------------------------------
 
-DonutChart::DonutChart(QWidget* parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("DonutChart"));
-}
+DonutChart::DonutChart(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("DonutChart")); }
 
 void DonutChart::setFraction(double fraction)
 {

@@ -39,8 +39,11 @@ std::optional<QString> askCapital(QWidget* parent, const HomeContext& context)
     field->setObjectName(QStringLiteral("CapitalField"));
     field->setPlaceholderText(QStringLiteral("本金金額（") + ccy + QStringLiteral("）"));
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    auto* hint = makeLabel(QStringLiteral("投報率 = 本月損益 ÷ 本金，切換幣別會自動換算"), Colors::textMuted,
-                           12, false, frame.dialog);
+    auto* hint = makeLabel(QStringLiteral("投報率 = 本月損益 ÷ 本金，切換幣別會自動換算"),
+                           Colors::textMuted,
+                           12,
+                           false,
+                           frame.dialog);
     hint->setObjectName(QStringLiteral("FieldHint"));
     hint->setWordWrap(true);
     QPushButton* cancel = addDialogButton(frame, QStringLiteral("取消"), "text");
@@ -89,7 +92,9 @@ void saveCapital(QWidget* parent, const HomeContext& context, const std::optiona
     const QString& ccy = context.displayCurrency;
     if (!single) {
         AppDatabase* db = context.db;
-        reportFailure(db->setSetting(QString::fromLatin1(keys::capitalAmount), text), parent, parent,
+        reportFailure(db->setSetting(QString::fromLatin1(keys::capitalAmount), text),
+                      parent,
+                      parent,
                       QStringLiteral("本金儲存失敗"));
         QFuture<void> saved =
             db->setSetting(QString::fromLatin1(keys::capitalCurrency), ccy).then(parent, [onSaved] {
@@ -110,8 +115,8 @@ void saveCapital(QWidget* parent, const HomeContext& context, const std::optiona
             return;
         if (!usd) {
             showSnackBar(guard,
-                         QStringLiteral("抓不到匯率，無法換算成 ") + single->currency
-                             + QStringLiteral("，請稍後再試"),
+                         QStringLiteral("抓不到匯率，無法換算成 ") + single->currency +
+                             QStringLiteral("，請稍後再試"),
                          4000);
             return;
         }
@@ -134,8 +139,7 @@ void saveCapital(QWidget* parent, const HomeContext& context, const std::optiona
 }
 
 // The account the capital belongs to: the only one the filter leaves, or none.
-std::optional<Account> singleAccount(const QList<Account>& all,
-                                     const std::optional<QList<std::int64_t>>& ids)
+std::optional<Account> singleAccount(const QList<Account>& all, const std::optional<QList<std::int64_t>>& ids)
 {
     QList<Account> accounts;
     for (const Account& account : all) {

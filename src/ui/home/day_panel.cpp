@@ -37,8 +37,7 @@ std::vector<const Trade*> dayPanelTrades(const HomeContext& context, TradeRange 
     return result;
 }
 
-DayPanel::DayPanel(QWidget* parent)
-    : QFrame(parent)
+DayPanel::DayPanel(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("DayPanel"));
     setProperty("variant", QStringLiteral("card"));
@@ -100,8 +99,8 @@ void DayPanel::setData(const HomeContext& context, TradeRange filtered, std::sha
     _owner = std::move(owner);
 
     if (context.selectedDay) {
-        _title->setText(QString::number(context.selectedDay->month()) + QLatin1Char('/')
-                        + QString::number(context.selectedDay->day()) + QStringLiteral(" 交易明細"));
+        _title->setText(QString::number(context.selectedDay->month()) + QLatin1Char('/') +
+                        QString::number(context.selectedDay->day()) + QStringLiteral(" 交易明細"));
     } else {
         _title->setText(QStringLiteral("本月全部交易"));
     }
@@ -146,7 +145,9 @@ void DayPanel::openTrade(const Trade& trade)
     const QPointer<DayPanel> self(this);
     // The flag spans the tag load too, so a double click opens one dialog.
     showTradeDetail(
-        this, _context, trade,
+        this,
+        _context,
+        trade,
         [self](const Trade& edited) {
             if (self)
                 emit self->editRequested(edited);

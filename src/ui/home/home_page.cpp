@@ -22,10 +22,7 @@
 namespace pennaro {
 namespace {
 
-QString key(const char* name)
-{
-    return QString::fromLatin1(name);
-}
+QString key(const char* name) { return QString::fromLatin1(name); }
 
 // The fetched TWD per USD, or offline the program's fixed rate, as the analysis screens state it.
 Decimal twdPerUsdOf(const std::optional<FxSnapshot>& usd)
@@ -35,10 +32,7 @@ Decimal twdPerUsdOf(const std::optional<FxSnapshot>& usd)
 
 } // namespace
 
-HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent)
-    : QWidget(parent)
-    , _db(db)
-    , _fx(fx)
+HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent) : QWidget(parent), _db(db), _fx(fx)
 {
     setObjectName(QStringLiteral("HomePage"));
     const QDate today = QDate::currentDate();
@@ -281,10 +275,7 @@ void HomePage::applySnapshot(const TradeSnapshotPtr& snapshot)
     rebuild();
 }
 
-void HomePage::applyTrades(const QList<Trade>& trades)
-{
-    applySnapshot(TradeSnapshot::of(trades));
-}
+void HomePage::applyTrades(const QList<Trade>& trades) { applySnapshot(TradeSnapshot::of(trades)); }
 
 void HomePage::_onTradesError(const QString& message)
 {
@@ -309,8 +300,8 @@ void HomePage::_refreshFigures()
         return;
     }
     try {
-        _figures = computeMonthFigures(*_snapshot, _s._selectedAccount, _s._visibleMonth, today,
-                                       _s._displayCurrency);
+        _figures = computeMonthFigures(
+            *_snapshot, _s._selectedAccount, _s._visibleMonth, today, _s._displayCurrency);
     } catch (const std::exception& error) {
         // A stored amount that is not a number would make every total wrong: say so instead.
         _figures = MonthFigures{};
@@ -334,35 +325,17 @@ void HomePage::_openPage(const std::function<QWidget*()>& factory, std::function
         stack->pushPage(page);
 }
 
-void HomePage::_openAddTrade()
-{
-    _openPage(_destinations.addTrade, {});
-}
+void HomePage::_openAddTrade() { _openPage(_destinations.addTrade, {}); }
 
-void HomePage::_openSearch()
-{
-    _openPage(_destinations.search, {});
-}
+void HomePage::_openSearch() { _openPage(_destinations.search, {}); }
 
-void HomePage::_openAnalytics()
-{
-    _openPage(_destinations.analytics, {});
-}
+void HomePage::_openAnalytics() { _openPage(_destinations.analytics, {}); }
 
-void HomePage::_openInsights()
-{
-    _openPage(_destinations.insights, {});
-}
+void HomePage::_openInsights() { _openPage(_destinations.insights, {}); }
 
-void HomePage::_openRisk()
-{
-    _openPage(_destinations.risk, {});
-}
+void HomePage::_openRisk() { _openPage(_destinations.risk, {}); }
 
-void HomePage::_openImport()
-{
-    _openPage(_destinations.importCsv, {});
-}
+void HomePage::_openImport() { _openPage(_destinations.importCsv, {}); }
 
 void HomePage::_openSettings()
 {
@@ -427,10 +400,7 @@ void HomePage::_setDisplayCurrency(const QString& currency)
     });
 }
 
-void HomePage::_changeMonth(int months)
-{
-    _setVisibleMonth(_s._visibleMonth.addMonths(months));
-}
+void HomePage::_changeMonth(int months) { _setVisibleMonth(_s._visibleMonth.addMonths(months)); }
 
 void HomePage::_pickMonth()
 {
@@ -456,12 +426,12 @@ void HomePage::_watchMonth()
 {
     if (_monthWatch)
         _monthWatch->deleteLater();
-    _monthWatch = _db.watchTradesOfMonth(this, _s._visibleMonth, QDate::currentDate(),
-                                         [this](const TradeSnapshotPtr& month) {
-                                             // Only until the whole journal has come.
-                                             if (!_snapshot || _snapshot->generation() == 0)
-                                                 applySnapshot(month);
-                                         });
+    _monthWatch = _db.watchTradesOfMonth(
+        this, _s._visibleMonth, QDate::currentDate(), [this](const TradeSnapshotPtr& month) {
+            // Only until the whole journal has come.
+            if (!_snapshot || _snapshot->generation() == 0)
+                applySnapshot(month);
+        });
 }
 
 void HomePage::_selectDay(QDate day)

@@ -166,7 +166,7 @@ private:
     QString _figuresAccount;
     QString _figuresCurrency;
     std::optional<QString> _dbError;
-    int _capitalLoads = 0;  // the newest capital load; older ones that finish late are dropped
+    int _capitalLoads = 0; // the newest capital load; older ones that finish late are dropped
 
     QStackedWidget* _stack = nullptr;
     QWidget* _body = nullptr;
@@ -185,4 +185,4 @@ private:
     FloatingActionButton* _addButton = nullptr;
 };
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -114,7 +114,10 @@ QWidget* HomePage::_dbErrorView()
     auto* advice = textLabel(QStringLiteral("你的交易資料沒有消失，只是這次讀取失敗。\n"
                                             "請到「設定 → 資料備份 → 還原備份」，選擇\n"
                                             "「文件 \\ backups」資料夾內最近的 auto_*.sqlite 檔案。"),
-                             Colors::textSecondary, 14, false, view);
+                             Colors::textSecondary,
+                             14,
+                             false,
+                             view);
     advice->setAlignment(Qt::AlignCenter);
     _errorText = textLabel(QString(), Colors::textMuted, 12, false, view);
     _errorText->setObjectName(QStringLiteral("dbErrorText"));
@@ -221,21 +224,36 @@ QList<MenuEntry> HomePage::_accountDropdown()
 
 QList<MenuEntry> HomePage::_mainMenu() const
 {
-    const auto entry = [](const char* value, const QString& title, const QString& subtitle, Icon icon,
-                          bool enabled) {
-        return MenuEntry::item(QString::fromLatin1(value), title, subtitle, icon).enabledIf(enabled);
-    };
+    const auto entry =
+        [](const char* value, const QString& title, const QString& subtitle, Icon icon, bool enabled) {
+            return MenuEntry::item(QString::fromLatin1(value), title, subtitle, icon).enabledIf(enabled);
+        };
     return {
-        entry("analytics", QStringLiteral("統計分析"), QStringLiteral("完整報表與圖表"), Icon::analytics,
+        entry("analytics",
+              QStringLiteral("統計分析"),
+              QStringLiteral("完整報表與圖表"),
+              Icon::analytics,
               bool(_destinations.analytics)),
-        entry("insights", QStringLiteral("洞察報告"), QStringLiteral("告訴你哪裡在虧錢"), Icon::insights,
+        entry("insights",
+              QStringLiteral("洞察報告"),
+              QStringLiteral("告訴你哪裡在虧錢"),
+              Icon::insights,
               bool(_destinations.insights)),
-        entry("risk", QStringLiteral("風控中心"), QStringLiteral("下單前先算部位"), Icon::shield,
+        entry("risk",
+              QStringLiteral("風控中心"),
+              QStringLiteral("下單前先算部位"),
+              Icon::shield,
               bool(_destinations.risk)),
         MenuEntry::divider(),
-        entry("import", QStringLiteral("匯入 CSV"), QStringLiteral("交易所／券商報表"), Icon::upload,
+        entry("import",
+              QStringLiteral("匯入 CSV"),
+              QStringLiteral("交易所／券商報表"),
+              Icon::upload,
               bool(_destinations.importCsv)),
-        entry("settings", QStringLiteral("設定"), QStringLiteral("費率、備份"), Icon::settings,
+        entry("settings",
+              QStringLiteral("設定"),
+              QStringLiteral("費率、備份"),
+              Icon::settings,
               bool(_destinations.settings)),
         MenuEntry::divider(),
         MenuEntry::item(QStringLiteral("twd"), QStringLiteral("以 TWD 顯示"))
@@ -245,10 +263,7 @@ QList<MenuEntry> HomePage::_mainMenu() const
     };
 }
 
-void HomePage::_monthNav()
-{
-    _monthBar->setMonth(_s._visibleMonth);
-}
+void HomePage::_monthNav() { _monthBar->setMonth(_s._visibleMonth); }
 
 void HomePage::_statsRow()
 {

@@ -9,10 +9,8 @@
 namespace pennaro {
 
 MonthBar::MonthBar(QWidget* parent)
-    : QWidget(parent)
-    , _previous(makeIconButton(Icon::chevronLeft, QString(), this))
-    , _title(new ChipButton(this))
-    , _next(makeIconButton(Icon::chevronRight, QString(), this))
+    : QWidget(parent), _previous(makeIconButton(Icon::chevronLeft, QString(), this)),
+      _title(new ChipButton(this)), _next(makeIconButton(Icon::chevronRight, QString(), this))
 {
     _previous->setObjectName(QStringLiteral("previousMonth"));
     _next->setObjectName(QStringLiteral("nextMonth"));
@@ -42,9 +40,6 @@ void MonthBar::setMonth(QDate month)
     _title->setLabel(QStringLiteral("%1 年 %2 月").arg(month.year()).arg(month.month()));
 }
 
-QString MonthBar::title() const
-{
-    return _title->label();
-}
+QString MonthBar::title() const { return _title->label(); }
 
 } // namespace pennaro

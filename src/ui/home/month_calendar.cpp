@@ -14,7 +14,7 @@ namespace pennaro {
 namespace {
 
 constexpr int kHeaderHeight = 28;
-constexpr qreal kGap = 4;       // between cells
+constexpr qreal kGap = 4; // between cells
 constexpr qreal kRadius = 10;
 
 QColor withOpacity(QColor colour, qreal opacity)
@@ -55,8 +55,7 @@ MonthGrid MonthGrid::of(QDate month)
     return grid;
 }
 
-MonthCalendar::MonthCalendar(QWidget* parent)
-    : QWidget(parent)
+MonthCalendar::MonthCalendar(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -72,7 +71,7 @@ void MonthCalendar::setMonth(QDate visibleMonth, const DayTotals& totals, QDate 
     const int rows = _grid.rows;
     _grid = MonthGrid::of(_month);
     if (_grid.rows != rows)
-        updateGeometry();  // the minimum height follows the number of weeks
+        updateGeometry(); // the minimum height follows the number of weeks
     _totals = totals;
     _today = today;
     _selected = selectedDay;
@@ -107,10 +106,7 @@ QSize MonthCalendar::minimumSizeHint() const
     return {7 * 28, kHeaderHeight + rows * (minimumCellHeight() + int(kGap)) - int(kGap)};
 }
 
-QSize MonthCalendar::sizeHint() const
-{
-    return {7 * 80, kHeaderHeight + 6 * 64};
-}
+QSize MonthCalendar::sizeHint() const { return {7 * 80, kHeaderHeight + 6 * 64}; }
 
 QRectF MonthCalendar::cellRectF(int index) const
 {
@@ -149,9 +145,12 @@ void MonthCalendar::paintEvent(QPaintEvent*)
 
 void MonthCalendar::_weekdayHeader(QPainter& painter) const
 {
-    static const std::array<QString, 7> names{QStringLiteral("日"), QStringLiteral("一"),
-                                              QStringLiteral("二"), QStringLiteral("三"),
-                                              QStringLiteral("四"), QStringLiteral("五"),
+    static const std::array<QString, 7> names{QStringLiteral("日"),
+                                              QStringLiteral("一"),
+                                              QStringLiteral("二"),
+                                              QStringLiteral("三"),
+                                              QStringLiteral("四"),
+                                              QStringLiteral("五"),
                                               QStringLiteral("六")};
     painter.setFont(pixelFont(font(), 12, false));
     for (int column = 0; column < 7; ++column) {
@@ -207,7 +206,8 @@ void MonthCalendar::_dayCell(QPainter& painter, int day) const
     const qreal numberHeight = QFontMetricsF(numberFont).height();
     if (!total || height >= 34) {
         painter.drawText(QRectF(inner.left(), inner.top(), inner.width(), numberHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, number);
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         number);
     }
     if (!total)
         return;
@@ -225,8 +225,8 @@ void MonthCalendar::_dayCell(QPainter& painter, int day) const
     const QRectF line(inner.left(), inner.top(), inner.width(), std::max(numberHeight, inner.height()));
     painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, number);
     painter.setPen(resultColour);
-    drawFitted(painter, line.adjusted(numberWidth + 3, 0, 0, 0), text, pixelFont(font(), 11, false),
-               Qt::AlignRight);
+    drawFitted(
+        painter, line.adjusted(numberWidth + 3, 0, 0, 0), text, pixelFont(font(), 11, false), Qt::AlignRight);
 }
 
 void MonthCalendar::mouseMoveEvent(QMouseEvent* event)

@@ -11,7 +11,7 @@ namespace pennaro {
 
 // The shape of a month in a Sunday-first grid of seven columns.
 struct MonthGrid {
-    int leading = 0;  // empty cells before day 1
+    int leading = 0; // empty cells before day 1
     int days = 0;
     int rows = 0;
 
@@ -27,8 +27,7 @@ class MonthCalendar final : public QWidget
 public:
     explicit MonthCalendar(QWidget* parent = nullptr);
 
-    void setMonth(QDate visibleMonth, const DayTotals& totals, QDate today,
-                  std::optional<QDate> selectedDay);
+    void setMonth(QDate visibleMonth, const DayTotals& totals, QDate today, std::optional<QDate> selectedDay);
 
     QDate visibleMonth() const { return _month; }
     MonthGrid grid() const { return _grid; }

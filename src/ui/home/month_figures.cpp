@@ -44,4 +44,4 @@ MonthFigures computeMonthFigures(const TradeSnapshot& snapshot, QStringView acco
     return figures;
 }
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -16,7 +16,7 @@
 
 namespace pennaro {
 
-using DayTotals = std::array<std::optional<Decimal>, 32>;  // index: day of the month, 1..31
+using DayTotals = std::array<std::optional<Decimal>, 32>; // index: day of the month, 1..31
 
 struct MonthFigures {
     // The trades of the account filter whose result date falls in the visible month, in watch order:
@@ -24,11 +24,11 @@ struct MonthFigures {
     std::vector<const Trade*> panelTrades;
     // The trades of the account filter whose result date is today, in watch order: the risk banners'.
     std::vector<const Trade*> todayTrades;
-    std::vector<const Trade*> open;  // the trades of the account filter whose status is not "closed"
-    DayTotals dayTotals;    // realised results by day of the result date
+    std::vector<const Trade*> open; // the trades of the account filter whose status is not "closed"
+    DayTotals dayTotals;            // realised results by day of the result date
     Decimal monthTotal;
-    int unmatched = 0;      // closed trades of the month without a realised result
-    int tradingDays = 0;    // days that carry a total
+    int unmatched = 0;   // closed trades of the month without a realised result
+    int tradingDays = 0; // days that carry a total
 };
 
 // Filters by account ("all" or one id in decimal) and sums the closed results of the month of
@@ -38,4 +38,4 @@ struct MonthFigures {
 MonthFigures computeMonthFigures(const TradeSnapshot& snapshot, QStringView accountFilter, QDate visibleMonth,
                                  QDate today, QStringView displayCurrency);
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -42,7 +42,7 @@ QString cellSheet(CellLook look)
         text = cssColor(Colors::accent);
         weight = QStringLiteral("700");
         hover = cssColor(withOpacity(Colors::accent, 0.3));
-        focus = background;  // it starts focused: it looks chosen, not hovered
+        focus = background; // it starts focused: it looks chosen, not hovered
     }
     // Style-sheet borders take whole pixels: 1.5 is drawn as 2 on ordinary screens.
     border.replace(QStringLiteral("1.5px"), QStringLiteral("2px"));
@@ -56,15 +56,12 @@ QString cellSheet(CellLook look)
 } // namespace
 
 MonthPickerDialog::MonthPickerDialog(QDate visibleMonth, QDate today, QWidget* parent)
-    : QDialog(parent)
-    , _visibleMonth(visibleMonth.year(), visibleMonth.month(), 1)
-    , _today(today)
-    , _year(visibleMonth.year())
-    , _yearLabel(new QLabel(this))
-    , _previousYear(makeIconButton(Icon::chevronLeft, QString(), this))
-    , _nextYear(makeIconButton(Icon::chevronRight, QString(), this))
-    , _thisMonth(new QPushButton(QStringLiteral("回到本月"), this))
-    , _cancel(new QPushButton(QStringLiteral("取消"), this))
+    : QDialog(parent), _visibleMonth(visibleMonth.year(), visibleMonth.month(), 1), _today(today),
+      _year(visibleMonth.year()), _yearLabel(new QLabel(this)),
+      _previousYear(makeIconButton(Icon::chevronLeft, QString(), this)),
+      _nextYear(makeIconButton(Icon::chevronRight, QString(), this)),
+      _thisMonth(new QPushButton(QStringLiteral("回到本月"), this)),
+      _cancel(new QPushButton(QStringLiteral("取消"), this))
 {
     setObjectName(QStringLiteral("MonthPickerDialog"));
     setFixedWidth(kWidth);
@@ -102,8 +99,8 @@ MonthPickerDialog::MonthPickerDialog(QDate visibleMonth, QDate today, QWidget* p
         usePointingCursor(action);
         action->setAutoDefault(false);
     }
-    connect(_thisMonth, &QPushButton::clicked, this,
-            [this] { choose(QDate(_today.year(), _today.month(), 1)); });
+    connect(
+        _thisMonth, &QPushButton::clicked, this, [this] { choose(QDate(_today.year(), _today.month(), 1)); });
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* actions = new QHBoxLayout;
     actions->addStretch();
@@ -127,9 +124,9 @@ void MonthPickerDialog::showYear(int year)
     _yearLabel->setText(QString::number(year) + QStringLiteral(" 年"));
     for (int month = 1; month <= 12; ++month) {
         const QDate first(year, month, 1);
-        const CellLook look = first == _visibleMonth ? CellLook::chosen
+        const CellLook look = first == _visibleMonth                               ? CellLook::chosen
                               : (year == _today.year() && month == _today.month()) ? CellLook::current
-                                                                                    : CellLook::plain;
+                                                                                   : CellLook::plain;
         monthButton(month)->setStyleSheet(cellSheet(look));
     }
 }

@@ -16,8 +16,8 @@ namespace pennaro {
 
 namespace {
 
-constexpr int kSide = 16;        // left margin of a row's texts
-constexpr int kRight = 10;       // right margin of its actions
+constexpr int kSide = 16;  // left margin of a row's texts
+constexpr int kRight = 10; // right margin of its actions
 constexpr int kActionGap = 6;
 constexpr int kButtonHeight = 26;
 constexpr int kButtonPadding = 10;
@@ -42,13 +42,10 @@ QFont pixelFont(const QFont& base, int pixels, int weight)
 struct Fonts {
     QFont chip, symbol, direction, detail, action;
     explicit Fonts(const QFont& base)
-        : chip(pixelFont(base, 11, QFont::DemiBold))
-        , symbol(pixelFont(base, 14, QFont::Bold))
-        , direction(pixelFont(base, 13, QFont::Bold))
-        , detail(pixelFont(base, 12, QFont::Normal))
-        , action(pixelFont(base, 12, QFont::DemiBold))
-    {
-    }
+        : chip(pixelFont(base, 11, QFont::DemiBold)), symbol(pixelFont(base, 14, QFont::Bold)),
+          direction(pixelFont(base, 13, QFont::Bold)), detail(pixelFont(base, 12, QFont::Normal)),
+          action(pixelFont(base, 12, QFont::DemiBold))
+    {}
 };
 
 } // namespace
@@ -76,24 +73,39 @@ ActiveRowContent ActiveRowContent::of(const Trade& trade)
     using Kind = Action::Kind;
     const bool pending = status == TradeStatus::pending;
     if (pending) {
-        row.actions.append({Kind::fill, QStringLiteral("成交"), Colors::profit,
-                            QStringLiteral("掛單已成交，記錄實際進場價"), std::nullopt});
+        row.actions.append({Kind::fill,
+                            QStringLiteral("成交"),
+                            Colors::profit,
+                            QStringLiteral("掛單已成交，記錄實際進場價"),
+                            std::nullopt});
     } else {
-        const std::optional<Decimal> tp = takeProfits.isEmpty() ? std::nullopt : parseTrimmed(takeProfits.first());
+        const std::optional<Decimal> tp =
+            takeProfits.isEmpty() ? std::nullopt : parseTrimmed(takeProfits.first());
         const std::optional<Decimal> sl = trade.stopLoss ? parseTrimmed(*trade.stopLoss) : std::nullopt;
         if (tp)
-            row.actions.append({Kind::takeProfit, QStringLiteral("TP"), Colors::profit, QStringLiteral("以停利價平倉"), tp});
+            row.actions.append(
+                {Kind::takeProfit, QStringLiteral("TP"), Colors::profit, QStringLiteral("以停利價平倉"), tp});
         if (sl)
-            row.actions.append({Kind::stopLoss, QStringLiteral("SL"), Colors::loss, QStringLiteral("以停損價平倉"), sl});
+            row.actions.append(
+                {Kind::stopLoss, QStringLiteral("SL"), Colors::loss, QStringLiteral("以停損價平倉"), sl});
         if (!tp && !sl) {
-            row.actions.append({Kind::close, QStringLiteral("平倉"), Colors::accent2, QStringLiteral("輸入出場價平倉"),
+            row.actions.append({Kind::close,
+                                QStringLiteral("平倉"),
+                                Colors::accent2,
+                                QStringLiteral("輸入出場價平倉"),
                                 std::nullopt});
         }
     }
-    row.actions.append({Kind::edit, QStringLiteral("編輯"), Colors::textSecondary, QStringLiteral("編輯這筆交易"),
+    row.actions.append({Kind::edit,
+                        QStringLiteral("編輯"),
+                        Colors::textSecondary,
+                        QStringLiteral("編輯這筆交易"),
                         std::nullopt});
-    row.actions.append({Kind::remove, QString(), Colors::textMuted,
-                        pending ? QStringLiteral("取消掛單") : QStringLiteral("刪除"), std::nullopt});
+    row.actions.append({Kind::remove,
+                        QString(),
+                        Colors::textMuted,
+                        pending ? QStringLiteral("取消掛單") : QStringLiteral("刪除"),
+                        std::nullopt});
     return row;
 }
 
@@ -161,12 +173,11 @@ int OpenPositionsModel::rowOf(std::int64_t id) const
 // ---- the delegate --------------------------------------------------------------------------------
 
 OpenPositionsDelegate::OpenPositionsDelegate(const OpenPositionsModel* model, QObject* parent)
-    : QStyledItemDelegate(parent)
-    , _model(model)
-{
-}
+    : QStyledItemDelegate(parent), _model(model)
+{}
 
-QSize OpenPositionsDelegate::sizeHint(const QStyleOptionViewItem& /*option*/, const QModelIndex& /*index*/) const
+QSize OpenPositionsDelegate::sizeHint(const QStyleOptionViewItem& /*option*/,
+                                      const QModelIndex& /*index*/) const
 {
     return QSize(320, rowHeight);
 }
@@ -197,7 +208,8 @@ void OpenPositionsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->setRenderHint(QPainter::Antialiasing);
     if (index.row() > 0) {
         painter->setPen(QPen(Colors::hairline, 1));
-        painter->drawLine(QPointF(rect.left() + kSide, rect.top() + 0.5), QPointF(rect.right() - kSide, rect.top() + 0.5));
+        painter->drawLine(QPointF(rect.left() + kSide, rect.top() + 0.5),
+                          QPointF(rect.right() - kSide, rect.top() + 0.5));
     }
 
     const QList<QRect> actions = actionRects(rect, content, option.font);
@@ -211,8 +223,8 @@ void OpenPositionsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                 painter->setBrush(withAlpha(Colors::onAccent, 0.08));
                 painter->drawEllipse(box);
             }
-            const QRectF icon(box.center().x() - kIconSize / 2.0, box.center().y() - kIconSize / 2.0, kIconSize,
-                              kIconSize);
+            const QRectF icon(
+                box.center().x() - kIconSize / 2.0, box.center().y() - kIconSize / 2.0, kIconSize, kIconSize);
             paintIcon(*painter, Icon::close, icon, Colors::textMuted);
             continue;
         }
@@ -229,8 +241,13 @@ void OpenPositionsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const int top = rect.top() + 8;
     int x = rect.left() + kSide;
     const int chipWidth = QFontMetrics(fonts.chip).horizontalAdvance(content.status) + 2 * kChipPadding;
-    paintTintedLabel(*painter, QRectF(x, top, chipWidth, kChipHeight), kChipHeight / 2.0, content.status,
-                     content.statusColour, fonts.chip, false);
+    paintTintedLabel(*painter,
+                     QRectF(x, top, chipWidth, kChipHeight),
+                     kChipHeight / 2.0,
+                     content.status,
+                     content.statusColour,
+                     fonts.chip,
+                     false);
     x += chipWidth + 8;
     const auto word = [&](const QString& text, const QFont& font, const QColor& colour) {
         if (text.isEmpty() || x >= textRight)
@@ -249,8 +266,10 @@ void OpenPositionsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
     painter->setFont(fonts.detail);
     painter->setPen(Colors::textMuted);
-    const QRect detail(rect.left() + kSide, top + kChipHeight + 4, std::max(0, textRight - rect.left() - kSide), 18);
-    painter->drawText(detail, Qt::AlignLeft | Qt::AlignVCenter,
+    const QRect detail(
+        rect.left() + kSide, top + kChipHeight + 4, std::max(0, textRight - rect.left() - kSide), 18);
+    painter->drawText(detail,
+                      Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(fonts.detail).elidedText(content.detail, Qt::ElideRight, detail.width()));
     painter->restore();
 }
@@ -287,11 +306,12 @@ bool OpenPositionsDelegate::editorEvent(QEvent* event, QAbstractItemModel* /*mod
         return true;
     }
     // A press on an action is the action's; it neither selects nor starts a drag.
-    return action >= 0 && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick);
+    return action >= 0 &&
+           (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick);
 }
 
-bool OpenPositionsDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                      const QModelIndex& index)
+bool OpenPositionsDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                      const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     if (event->type() == QEvent::ToolTip && index.isValid()) {
         const int action = actionAt(option, index.row(), event->pos());

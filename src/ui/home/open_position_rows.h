@@ -26,20 +26,20 @@ struct ActiveRowContent {
     struct Action {
         enum class Kind { fill, takeProfit, stopLoss, close, edit, remove };
         Kind kind = Kind::edit;
-        QString label;  // empty for the close icon
+        QString label; // empty for the close icon
         QColor colour;
         QString tip;
-        std::optional<Decimal> price;  // the suggested exit of "TP" and "SL"
+        std::optional<Decimal> price; // the suggested exit of "TP" and "SL"
     };
 
-    QString status;  // "掛單中", "持倉中", "已平倉"
+    QString status; // "掛單中", "持倉中", "已平倉"
     QColor statusColour;
     QString symbol;
-    QString direction;  // "做多", "做空"
+    QString direction; // "做多", "做空"
     QColor directionColour;
-    QString leverage;  // "5x", or empty
-    QString detail;    // "2 @ 20000 · TP 20200 · SL 19900"
-    QList<Action> actions;  // in their order, the close icon last
+    QString leverage;      // "5x", or empty
+    QString detail;        // "2 @ 20000 · TP 20200 · SL 19900"
+    QList<Action> actions; // in their order, the close icon last
 
     static ActiveRowContent of(const Trade& trade);
     // The labels of the small buttons, in order (without the close icon).
@@ -79,7 +79,8 @@ public:
 
     explicit OpenPositionsDelegate(const OpenPositionsModel* model, QObject* parent = nullptr);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;

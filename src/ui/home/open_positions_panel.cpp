@@ -31,10 +31,7 @@ namespace {
 // Rows shown before the list starts to scroll, so a long list does not push the calendar away.
 constexpr std::size_t kVisibleRows = 4;
 
-std::optional<Decimal> parseTrimmed(const QString& text)
-{
-    return parseNumberInput(text);
-}
+std::optional<Decimal> parseTrimmed(const QString& text) { return parseNumberInput(text); }
 
 QString directionWord(const Trade& trade)
 {
@@ -89,8 +86,7 @@ TradesCompanion fillCompanion(const Trade& trade, const Decimal& price, const QD
     return row;
 }
 
-OpenPositionsPanel::OpenPositionsPanel(QWidget* parent)
-    : QFrame(parent)
+OpenPositionsPanel::OpenPositionsPanel(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("OpenPositionsPanel"));
     setProperty("variant", QStringLiteral("card"));
@@ -127,7 +123,10 @@ OpenPositionsPanel::OpenPositionsPanel(QWidget* parent)
         _list->viewport()->update();
     });
     // Queued: the action opens a dialog, and a watch delivery may change the rows meanwhile.
-    connect(_delegate, &OpenPositionsDelegate::actionClicked, this, &OpenPositionsPanel::runAction,
+    connect(_delegate,
+            &OpenPositionsDelegate::actionClicked,
+            this,
+            &OpenPositionsPanel::runAction,
             Qt::QueuedConnection);
 
     auto* column = new QVBoxLayout(this);
@@ -141,16 +140,19 @@ OpenPositionsPanel::OpenPositionsPanel(QWidget* parent)
 
 OpenPositionsPanel::~OpenPositionsPanel() = default;
 
-void OpenPositionsPanel::setData(const HomeContext& context, TradeRange open, std::shared_ptr<const void> owner)
+void OpenPositionsPanel::setData(const HomeContext& context, TradeRange open,
+                                 std::shared_ptr<const void> owner)
 {
     _context = context;
     setVisible(!open.empty());
     _model->setRows(open, std::move(owner));
     _title->setText(QStringLiteral("掛單與持倉（") + QString::number(open.size()) + QStringLiteral("）"));
     const int shown = int(std::min<std::size_t>(open.size(), kVisibleRows));
-    _list->setVerticalScrollBarPolicy(open.size() > kVisibleRows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    _list->setVerticalScrollBarPolicy(open.size() > kVisibleRows ? Qt::ScrollBarAsNeeded
+                                                                 : Qt::ScrollBarAlwaysOff);
     // A part of the next row shows that the list goes on.
-    _list->setFixedHeight(shown * OpenPositionsDelegate::rowHeight + (open.size() > kVisibleRows ? 28 : 0) + 4);
+    _list->setFixedHeight(shown * OpenPositionsDelegate::rowHeight + (open.size() > kVisibleRows ? 28 : 0) +
+                          4);
 }
 
 void OpenPositionsPanel::setData(const HomeContext& context, const QList<Trade>& open)
@@ -208,7 +210,8 @@ bool OpenPositionsPanel::eventFilter(QObject* watched, QEvent* event)
             bool onAction = false;
             if (index.isValid()) {
                 const QRect rect = _list->visualRect(index);
-                for (const QRect& box : _delegate->actionRects(rect, _model->content(index.row()), _list->font()))
+                for (const QRect& box :
+                     _delegate->actionRects(rect, _model->content(index.row()), _list->font()))
                     onAction = onAction || box.contains(mouse->position().toPoint());
             } else {
                 _delegate->clearHover();
@@ -253,8 +256,8 @@ void OpenPositionsPanel::fillOrder(const Trade& trade)
 {
     const DialogFrame frame = makeDialog(this, trade.symbol + QStringLiteral(" 掛單成交"), 360);
     frame.dialog->setObjectName(QStringLiteral("FillOrderDialog"));
-    QLineEdit* field = addDecimalField(frame, QStringLiteral("實際成交進場價"), trade.price,
-                                       QStringLiteral("預設為掛單價，可修改"));
+    QLineEdit* field = addDecimalField(
+        frame, QStringLiteral("實際成交進場價"), trade.price, QStringLiteral("預設為掛單價，可修改"));
     field->setPlaceholderText(QStringLiteral("預設為掛單價，可修改"));
     QPushButton* cancel = addDialogButton(frame, QStringLiteral("取消"), "text");
     QPushButton* confirm = addDialogButton(frame, QStringLiteral("確認成交"), "filled");
@@ -271,8 +274,10 @@ void OpenPositionsPanel::fillOrder(const Trade& trade)
     if (!price)
         return; // an unreadable price fills nothing, silently
     reportFailure(
-        context.db->updateTrade(trade.id, fillCompanion(trade, *price, QDateTime::currentDateTime())), this,
-        this, QStringLiteral("儲存失敗"));
+        context.db->updateTrade(trade.id, fillCompanion(trade, *price, QDateTime::currentDateTime())),
+        this,
+        this,
+        QStringLiteral("儲存失敗"));
 }
 
 void OpenPositionsPanel::closeAtPrice(const Trade& trade, const std::optional<Decimal>& suggested,
@@ -285,9 +290,12 @@ void OpenPositionsPanel::closeAtPrice(const Trade& trade, const std::optional<De
                                          : trade.symbol + QStringLiteral(" 以") + label + close;
     const DialogFrame frame = makeDialog(this, title, 380);
     frame.dialog->setObjectName(QStringLiteral("CloseAtPriceDialog"));
-    auto* summary = makeLabel(directionWord(trade) + QLatin1Char(' ') + trade.quantity
-                                  + QStringLiteral(" @ 進 ") + trade.price,
-                              Colors::textSecondary, 14, false, frame.dialog);
+    auto* summary = makeLabel(directionWord(trade) + QLatin1Char(' ') + trade.quantity +
+                                  QStringLiteral(" @ 進 ") + trade.price,
+                              Colors::textSecondary,
+                              14,
+                              false,
+                              frame.dialog);
     summary->setObjectName(QStringLiteral("CloseSummary"));
     frame.body->addWidget(summary);
     QLineEdit* field =
@@ -310,8 +318,8 @@ void OpenPositionsPanel::closeAtPrice(const Trade& trade, const std::optional<De
         }
         estimate->setVisible(pnl.has_value());
         if (pnl) {
-            estimate->setText(QStringLiteral("預估已實現損益：") + format::fixed(*pnl, 2) + QLatin1Char(' ')
-                              + trade.quoteCurrency);
+            estimate->setText(QStringLiteral("預估已實現損益：") + format::fixed(*pnl, 2) + QLatin1Char(' ') +
+                              trade.quoteCurrency);
             restyleLabel(estimate, resultColour(*pnl), 14, true);
         } else {
             estimate->clear();

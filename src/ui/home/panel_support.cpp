@@ -28,10 +28,7 @@ std::optional<Decimal> displayValue(const Trade& trade, const QString& currency)
     }
 }
 
-QString assetLabel(const Trade& trade)
-{
-    return AssetClassX::label(AssetClassX::fromCode(trade.assetClass));
-}
+QString assetLabel(const Trade& trade) { return AssetClassX::label(AssetClassX::fromCode(trade.assetClass)); }
 
 QColor resultColour(const Decimal& value) { return value.sign() >= 0 ? Colors::profit : Colors::loss; }
 

@@ -20,9 +20,7 @@ namespace {
 class Banner final : public QWidget
 {
 public:
-    Banner(const QColor& colour, Icon icon, QWidget* parent)
-        : QWidget(parent),
-          _colour(colour)
+    Banner(const QColor& colour, Icon icon, QWidget* parent) : QWidget(parent), _colour(colour)
     {
         auto* glyph = new QLabel(this);
         glyph->setPixmap(makeIcon(icon, colour, 20).pixmap(20, 20));
@@ -62,8 +60,7 @@ private:
 
 } // namespace
 
-RiskBannerTexts riskBannerTexts(const HomeContext& context, TradeRange filtered,
-                                const QDateTime& now)
+RiskBannerTexts riskBannerTexts(const HomeContext& context, TradeRange filtered, const QDateTime& now)
 {
     RiskBannerTexts texts;
     const QDate today = now.date();
@@ -74,8 +71,9 @@ RiskBannerTexts riskBannerTexts(const HomeContext& context, TradeRange filtered,
     }
     if (todays.isEmpty())
         return texts;
-    std::stable_sort(todays.begin(), todays.end(),
-                     [](const Trade& a, const Trade& b) { return resultDate(a) < resultDate(b); });
+    std::stable_sort(todays.begin(), todays.end(), [](const Trade& a, const Trade& b) {
+        return resultDate(a) < resultDate(b);
+    });
 
     const QString usd = QStringLiteral("USD");
     if (context.dailyLossLimit > 0) {
@@ -85,9 +83,9 @@ RiskBannerTexts riskBannerTexts(const HomeContext& context, TradeRange filtered,
                 sum += *value;
         }
         if (sum.toDouble() <= -context.dailyLossLimit) {
-            texts.dailyLoss = QStringLiteral("今日已實現虧損 $") + format::fixed(sum.abs(), 2)
-                              + QStringLiteral("，達到你設定的上限 $")
-                              + format::fixed(context.dailyLossLimit, 0) + QStringLiteral("——建議今天停手");
+            texts.dailyLoss = QStringLiteral("今日已實現虧損 $") + format::fixed(sum.abs(), 2) +
+                              QStringLiteral("，達到你設定的上限 $") +
+                              format::fixed(context.dailyLossLimit, 0) + QStringLiteral("——建議今天停手");
         }
     }
     if (context.lossStreakLimit > 0) {
@@ -101,15 +99,14 @@ RiskBannerTexts riskBannerTexts(const HomeContext& context, TradeRange filtered,
             ++streak;
         }
         if (streak >= context.lossStreakLimit) {
-            texts.lossStreak = QStringLiteral("今日已連續虧損 ") + QString::number(streak)
-                               + QStringLiteral(" 筆——休息一下，避免報復性交易");
+            texts.lossStreak = QStringLiteral("今日已連續虧損 ") + QString::number(streak) +
+                               QStringLiteral(" 筆——休息一下，避免報復性交易");
         }
     }
     return texts;
 }
 
-RiskBanners::RiskBanners(QWidget* parent)
-    : QWidget(parent)
+RiskBanners::RiskBanners(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("RiskBanners"));
     auto* daily = new Banner(Colors::loss, Icon::block, this);

@@ -21,8 +21,7 @@ struct RiskBannerTexts {
 
 // Today is the local date of now. Only trades with a realised result whose result date is today
 // count; results are compared in US dollars through each trade's stored rate.
-RiskBannerTexts riskBannerTexts(const HomeContext& context, TradeRange filtered,
-                                const QDateTime& now);
+RiskBannerTexts riskBannerTexts(const HomeContext& context, TradeRange filtered, const QDateTime& now);
 
 // The banners above the home screen's panels: the daily-loss banner first, then the losing-streak
 // banner. The widget hides itself when neither applies. It reads the clock only in setData, so the

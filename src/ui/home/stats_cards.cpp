@@ -19,10 +19,7 @@ QColor withOpacity(QColor colour, qreal opacity)
     return colour;
 }
 
-QColor figureColour(bool nonNegative)
-{
-    return nonNegative ? Colors::profit : Colors::loss;
-}
+QColor figureColour(bool nonNegative) { return nonNegative ? Colors::profit : Colors::loss; }
 
 } // namespace
 
@@ -61,11 +58,8 @@ StatCardContent daysCardContent(int tradingDays)
 }
 
 StatCard::StatCard(bool clickable, QWidget* parent)
-    : QFrame(parent)
-    , _clickable(clickable)
-    , _title(new QLabel(this))
-    , _value(new FitLabel(this))
-    , _hint(new QLabel(this))
+    : QFrame(parent), _clickable(clickable), _title(new QLabel(this)), _value(new FitLabel(this)),
+      _hint(new QLabel(this))
 {
     setObjectName(QStringLiteral("StatCard"));
     setAttribute(Qt::WA_StyledBackground);
@@ -87,8 +81,8 @@ StatCard::StatCard(bool clickable, QWidget* parent)
     QFont titleFont = font();
     titleFont.setPixelSize(12);
     _title->setFont(titleFont);
-    _title->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                              .arg(cssColor(Colors::textMuted)));
+    _title->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent; border: none;").arg(cssColor(Colors::textMuted)));
     QFont valueFont = font();
     valueFont.setPixelSize(22);
     valueFont.setBold(true);
@@ -98,8 +92,8 @@ StatCard::StatCard(bool clickable, QWidget* parent)
     hintFont.setPixelSize(11);
     _hint->setFont(hintFont);
     _hint->setWordWrap(true);
-    _hint->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                             .arg(cssColor(Colors::textMuted)));
+    _hint->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent; border: none;").arg(cssColor(Colors::textMuted)));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
@@ -130,8 +124,8 @@ void StatCard::mouseReleaseEvent(QMouseEvent* event)
 
 void StatCard::keyPressEvent(QKeyEvent* event)
 {
-    if (_clickable && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                       event->key() == Qt::Key_Space)) {
+    if (_clickable &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
         emit clicked();
         return;
     }
@@ -139,10 +133,8 @@ void StatCard::keyPressEvent(QKeyEvent* event)
 }
 
 StatsRow::StatsRow(QWidget* parent)
-    : QWidget(parent)
-    , _result(new StatCard(false, this))
-    , _return(new StatCard(true, this))
-    , _days(new StatCard(false, this))
+    : QWidget(parent), _result(new StatCard(false, this)), _return(new StatCard(true, this)),
+      _days(new StatCard(false, this))
 {
     _result->setProperty("card", QStringLiteral("result"));
     _return->setProperty("card", QStringLiteral("return"));

@@ -19,7 +19,7 @@ struct StatCardContent {
     QString title;
     QString value;
     QColor valueColor;
-    QString hint;  // empty: no hint line
+    QString hint; // empty: no hint line
 };
 
 // The month's result, with the count of unmatched orders as the hint when there are any.

@@ -11,13 +11,11 @@
 namespace pennaro {
 
 HomeTitleBar::HomeTitleBar(QWidget* parent)
-    : QWidget(parent)
-    , _title(new GradientLabel(QStringLiteral("交易紀錄"), Colors::accent, Colors::accent2, this))
-    , _accountChip(new ChipButton(this))
-    , _accountMenu(new MenuPopup(this))
-    , _search(makeIconButton(Icon::search, QStringLiteral("搜尋交易"), this))
-    , _menu(makeIconButton(Icon::menu, QStringLiteral("選單"), this))
-    , _mainMenu(new MenuPopup(this))
+    : QWidget(parent),
+      _title(new GradientLabel(QStringLiteral("交易紀錄"), Colors::accent, Colors::accent2, this)),
+      _accountChip(new ChipButton(this)), _accountMenu(new MenuPopup(this)),
+      _search(makeIconButton(Icon::search, QStringLiteral("搜尋交易"), this)),
+      _menu(makeIconButton(Icon::menu, QStringLiteral("選單"), this)), _mainMenu(new MenuPopup(this))
 {
     QFont titleFont = _title->font();
     titleFont.setPixelSize(24);
@@ -34,8 +32,9 @@ HomeTitleBar::HomeTitleBar(QWidget* parent)
     _menu->setObjectName(QStringLiteral("menuButton"));
     _mainMenu->setObjectName(QStringLiteral("mainMenu"));
 
-    connect(_accountChip, &ChipButton::clicked, this,
-            [this] { _accountMenu->popupUnder(_accountChip, Qt::AlignRight); });
+    connect(_accountChip, &ChipButton::clicked, this, [this] {
+        _accountMenu->popupUnder(_accountChip, Qt::AlignRight);
+    });
     connect(_menu, &QToolButton::clicked, this, [this] { _mainMenu->popupUnder(_menu, Qt::AlignRight); });
     connect(_accountMenu, &MenuPopup::triggered, this, &HomeTitleBar::accountChosen);
     connect(_mainMenu, &MenuPopup::triggered, this, &HomeTitleBar::menuChosen);

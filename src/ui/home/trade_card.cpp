@@ -58,12 +58,9 @@ struct Fonts {
     QFont badge;
 
     explicit Fonts(const QFont& base)
-        : title(sized(base, 14, QFont::Bold)),
-          line(sized(base, 12, QFont::Normal)),
-          amount(sized(base, 15, QFont::Bold)),
-          caption(sized(base, 11, QFont::Normal)),
-          chip(sized(base, 11, QFont::DemiBold)),
-          badge(sized(base, 17, QFont::Bold))
+        : title(sized(base, 14, QFont::Bold)), line(sized(base, 12, QFont::Normal)),
+          amount(sized(base, 15, QFont::Bold)), caption(sized(base, 11, QFont::Normal)),
+          chip(sized(base, 11, QFont::DemiBold)), badge(sized(base, 17, QFont::Bold))
     {}
 };
 
@@ -100,13 +97,13 @@ TradeCardContent TradeCardContent::of(const Trade& t, const QString& displayCurr
             days < 1 ? (stock ? QStringLiteral("當沖") : QStringLiteral("日內")) : QStringLiteral("波段");
         const QString leverage =
             t.leverage ? QStringLiteral(" · ") + *t.leverage + QLatin1Char('x') : QString();
-        c.line2 = style + (isShort ? QStringLiteral("做空") : QStringLiteral("做多")) + leverage
-                  + QStringLiteral(" · 進 ") + t.price + QStringLiteral(" → 出 ")
-                  + t.exitPrice.value_or(QString());
+        c.line2 = style + (isShort ? QStringLiteral("做空") : QStringLiteral("做多")) + leverage +
+                  QStringLiteral(" · 進 ") + t.price + QStringLiteral(" → 出 ") +
+                  t.exitPrice.value_or(QString());
         const QString time = days < 1 ? t.openedAt.toString(timeFormat)
-                                      : t.openedAt.toString(timeFormat) + QStringLiteral(" → ")
-                                            + t.closedAt->toString(timeFormat) + QStringLiteral("（持有 ")
-                                            + QString::number(days) + QStringLiteral(" 天）");
+                                      : t.openedAt.toString(timeFormat) + QStringLiteral(" → ") +
+                                            t.closedAt->toString(timeFormat) + QStringLiteral("（持有 ") +
+                                            QString::number(days) + QStringLiteral(" 天）");
         c.line3 = time + QStringLiteral(" · ") + source;
     }
 
@@ -128,7 +125,8 @@ TradeCardContent TradeCardContent::of(const Trade& t, const QString& displayCurr
     if (const std::optional<double> r = tradeR(t)) {
         c.meta.append({Kind::chip,
                        format::signedFixed(*r, 1) + QLatin1Char('R'),
-                       *r >= 0 ? Colors::profit : Colors::loss, 0});
+                       *r >= 0 ? Colors::profit : Colors::loss,
+                       0});
     }
     if (t.rating)
         c.meta.append({Kind::stars, QString(), Colors::caution, static_cast<int>(*t.rating)});
@@ -192,7 +190,8 @@ CardGeometry geometryFor(const TradeCardContent& content, int width, const Fonts
     g.badge = QRectF(kPadLeft, kPadTop, kBadge, kBadge);
     const qreal right = width - kPadRight;
     const int amountWidth = amountMetrics.horizontalAdvance(content.amount);
-    const int captionWidth = content.caption.isEmpty() ? 0 : captionMetrics.horizontalAdvance(content.caption);
+    const int captionWidth =
+        content.caption.isEmpty() ? 0 : captionMetrics.horizontalAdvance(content.caption);
     const qreal rightColumn = std::max(amountWidth, captionWidth);
     g.amount = QRectF(right - rightColumn, kPadTop, rightColumn, titleMetrics.height());
     if (captionWidth > 0)
@@ -263,7 +262,9 @@ void paintTradeCard(QPainter& p, const QRect& rect, const TradeCardContent& cont
         p.setBrush(Colors::loss);
         p.drawRoundedRect(whole, kRadius, kRadius);
         const qreal side = 22;
-        paintIcon(p, Icon::trash, QRectF(width - 24 - side, (rect.height() - side) / 2.0, side, side),
+        paintIcon(p,
+                  Icon::trash,
+                  QRectF(width - 24 - side, (rect.height() - side) / 2.0, side, side),
                   Colors::onAccent);
     }
     p.translate(look.offset, 0);

@@ -33,8 +33,7 @@ struct TradeCardContent {
     QString caption; // "成交金額" under an amount that is not a result; empty otherwise
     QList<Meta> meta;
 
-    static TradeCardContent of(const Trade& trade, const QString& displayCurrency,
-                               const QString& timeFormat);
+    static TradeCardContent of(const Trade& trade, const QString& displayCurrency, const QString& timeFormat);
     // The texts of the meta row, in order; the stars read "★n", the image icon "image".
     QStringList metaTexts() const;
 };

@@ -74,7 +74,10 @@ public:
         endResetModel();
     }
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(_rows.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(_rows.size());
+    }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -115,12 +118,7 @@ private:
 class TradeCardList::Delegate final : public QStyledItemDelegate
 {
 public:
-    Delegate(TradeCardList* list, Model* model)
-        : QStyledItemDelegate(list)
-        , _list(list)
-        , _model(model)
-    {
-    }
+    Delegate(TradeCardList* list, Model* model) : QStyledItemDelegate(list), _list(list), _model(model) {}
 
     // The card inside the row's rect: the list's margins around it, the gap below it.
     static QRect cardIn(const QRect& item, int row, int rows)
@@ -137,13 +135,15 @@ public:
             card.heightWidth = width;
         }
         const int rows = _model->rowCount();
-        return QSize(width, card.height + (index.row() == 0 ? kTop : 0) + (index.row() == rows - 1 ? kBottom : kGap));
+        return QSize(
+            width, card.height + (index.row() == 0 ? kTop : 0) + (index.row() == rows - 1 ? kBottom : kGap));
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const QRect card = cardIn(option.rect, index.row(), _model->rowCount());
-        paintTradeCard(*painter, card, _model->card(index.row()).content, option.font, _list->lookOf(index.row()));
+        paintTradeCard(
+            *painter, card, _model->card(index.row()).content, option.font, _list->lookOf(index.row()));
     }
 
 private:
@@ -151,8 +151,7 @@ private:
     Model* _model;
 };
 
-TradeCardList::TradeCardList(QWidget* parent)
-    : QListView(parent)
+TradeCardList::TradeCardList(QWidget* parent) : QListView(parent)
 {
     setObjectName(QStringLiteral("DayPanelList"));
     _model = new Model(this);
@@ -182,8 +181,8 @@ TradeCardList::TradeCardList(QWidget* parent)
 
 TradeCardList::~TradeCardList() = default;
 
-void TradeCardList::setTrades(TradeRange trades, std::shared_ptr<const void> owner, const QString& displayCurrency,
-                              const QString& timeFormat)
+void TradeCardList::setTrades(TradeRange trades, std::shared_ptr<const void> owner,
+                              const QString& displayCurrency, const QString& timeFormat)
 {
     const int scrolled = verticalScrollBar()->value();
     const std::optional<std::int64_t> current =
@@ -234,10 +233,14 @@ void TradeCardList::animateTo(int offset, bool thenRequestDelete)
 {
     _slide->stop();
     _slide->disconnect(this);
-    connect(_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { setOffset(value.toInt()); });
+    connect(_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        setOffset(value.toInt());
+    });
     if (thenRequestDelete) {
         connect(
-            _slide, &QVariantAnimation::finished, this,
+            _slide,
+            &QVariantAnimation::finished,
+            this,
             [this] {
                 const int row = _swipeId ? rowOf(*_swipeId) : -1;
                 if (row >= 0)
@@ -354,8 +357,9 @@ void TradeCardList::contextMenuEvent(QContextMenuEvent* event)
 bool TradeCardList::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::HoverMove) {
-        const QPoint at = event->type() == QEvent::MouseMove ? static_cast<QMouseEvent*>(event)->position().toPoint()
-                                                             : static_cast<QHoverEvent*>(event)->position().toPoint();
+        const QPoint at = event->type() == QEvent::MouseMove
+                              ? static_cast<QMouseEvent*>(event)->position().toPoint()
+                              : static_cast<QHoverEvent*>(event)->position().toPoint();
         const QModelIndex index = indexAt(at);
         const int row = index.isValid() && cardRect(index.row()).contains(at) ? index.row() : -1;
         if (row != _hoverRow) {

@@ -83,7 +83,7 @@ private:
     int _pressRow = -1;
     QPoint _pressPos;
     bool _dragging = false;
-    std::optional<std::int64_t> _swipeId;  // the trade whose card is pushed aside
+    std::optional<std::int64_t> _swipeId; // the trade whose card is pushed aside
     int _offset = 0;
 };
 

@@ -43,7 +43,10 @@ bool confirmDelete(QWidget* parent, const Trade& trade)
     const DialogFrame frame = makeDialog(parent, QStringLiteral("刪除交易"), 340);
     frame.dialog->setObjectName(QStringLiteral("ConfirmDeleteDialog"));
     auto* text = makeLabel(QStringLiteral("確定刪除 ") + trade.symbol + QStringLiteral(" 這筆交易？"),
-                           Colors::textSecondary, 14, false, frame.dialog);
+                           Colors::textSecondary,
+                           14,
+                           false,
+                           frame.dialog);
     text->setWordWrap(true);
     frame.body->addWidget(text);
     QPushButton* cancel = addDialogButton(frame, QStringLiteral("取消"), "text");
@@ -81,10 +84,7 @@ std::optional<QString> promptNewTag(QWidget* parent)
 
 TradeDetailDialog::TradeDetailDialog(const HomeContext& context, const Trade& trade, QStringList offeredTags,
                                      QWidget* parent)
-    : QDialog(parent),
-      _context(context),
-      _trade(trade),
-      _offered(std::move(offeredTags))
+    : QDialog(parent), _context(context), _trade(trade), _offered(std::move(offeredTags))
 {
     setObjectName(QStringLiteral("TradeDetailDialog"));
     const QString title = trade.symbol + QStringLiteral("  ·  ") + assetLabel(trade);
@@ -215,7 +215,8 @@ QWidget* TradeDetailDialog::buildRows()
 
     const QString& currency = _context.displayCurrency;
     if (const std::optional<Decimal> value = displayValue(t, currency)) {
-        addRow(QStringLiteral("換算（") + currency + QStringLiteral("）"), format::money(*value, currency),
+        addRow(QStringLiteral("換算（") + currency + QStringLiteral("）"),
+               format::money(*value, currency),
                resultColour(*value));
     }
 
@@ -263,8 +264,7 @@ void TradeDetailDialog::addRow(const QString& label, QWidget* value)
     auto* caption = makeLabel(label, Colors::textMuted, 13);
     caption->setFixedWidth(kLabelWidth);
     caption->setObjectName(QStringLiteral("DetailLabel"));
-    value->setObjectName(value->objectName().isEmpty() ? QStringLiteral("DetailValue")
-                                                       : value->objectName());
+    value->setObjectName(value->objectName().isEmpty() ? QStringLiteral("DetailValue") : value->objectName());
     value->setProperty("detailLabel", label);
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
@@ -296,8 +296,8 @@ QWidget* TradeDetailDialog::buildTagChips()
     _chipFlow = new FlowLayout(box, 6, 6);
     for (const QString& tag : _offered)
         _chipFlow->addWidget(addTagChip(tag));
-    _addChip = new TagChip(QStringLiteral("新增"), Colors::accent, TagChip::Look::action,
-                           TagChip::Size::regular, box);
+    _addChip = new TagChip(
+        QStringLiteral("新增"), Colors::accent, TagChip::Look::action, TagChip::Size::regular, box);
     _addChip->setObjectName(QStringLiteral("DetailAddTag"));
     _addChip->setToolTip(QStringLiteral("新增自訂錯誤標籤"));
     connect(_addChip, &TagChip::clicked, this, &TradeDetailDialog::newTag);
@@ -324,8 +324,7 @@ QWidget* TradeDetailDialog::buildThumbnails(const QStringList& paths)
     for (int i = 0; i < paths.size(); ++i) {
         auto* thumb = new ImageThumbnail(paths.at(i), 96, box);
         thumb->setObjectName(QStringLiteral("DetailThumbnail"));
-        connect(thumb, &ImageThumbnail::clicked, this,
-                [this, paths, i] { showImageViewer(this, paths, i); });
+        connect(thumb, &ImageThumbnail::clicked, this, [this, paths, i] { showImageViewer(this, paths, i); });
         flow->addWidget(thumb);
     }
     return box;
@@ -356,7 +355,9 @@ void TradeDetailDialog::newTag()
         return;
     if (_context.db) {
         reportFailure(_context.db->addCustomTag(QString::fromLatin1(keys::customMistakeTags), *tag),
-                      anchor(), anchor(), QStringLiteral("標籤儲存失敗"));
+                      anchor(),
+                      anchor(),
+                      QStringLiteral("標籤儲存失敗"));
     }
     if (!_offered.contains(*tag)) {
         _offered.append(*tag);
@@ -391,8 +392,8 @@ void TradeDetailDialog::saveRating()
         return;
     TradesCompanion row;
     row.rating = _trade.rating;
-    reportFailure(_context.db->updateTrade(_trade.id, row), anchor(), anchor(),
-                  QStringLiteral("評分儲存失敗"));
+    reportFailure(
+        _context.db->updateTrade(_trade.id, row), anchor(), anchor(), QStringLiteral("評分儲存失敗"));
 }
 
 void TradeDetailDialog::saveTags()
@@ -402,8 +403,8 @@ void TradeDetailDialog::saveTags()
         return;
     TradesCompanion row;
     row.mistakeTags = _trade.mistakeTags;
-    reportFailure(_context.db->updateTrade(_trade.id, row), anchor(), anchor(),
-                  QStringLiteral("標籤儲存失敗"));
+    reportFailure(
+        _context.db->updateTrade(_trade.id, row), anchor(), anchor(), QStringLiteral("標籤儲存失敗"));
 }
 
 QWidget* TradeDetailDialog::anchor()

@@ -50,8 +50,7 @@ QToolButton* overlayButton(Icon icon, int iconSize, const QString& tip, QWidget*
 
 } // namespace
 
-ImagePage::ImagePage(const QString& path, QWidget* parent)
-    : QWidget(parent)
+ImagePage::ImagePage(const QString& path, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ImagePage"));
     if (isLocalFile(path)) {
@@ -76,8 +75,7 @@ QRectF ImagePage::imageRect() const
     const qreal scale = fitScale() * _zoom;
     const QSizeF size(_image.width() * scale, _image.height() * scale);
     const QPointF centre = QRectF(rect()).center() + _pan;
-    return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(),
-                  size.height());
+    return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
 }
 
 void ImagePage::clampPan()
@@ -180,8 +178,7 @@ void ImagePage::mouseDoubleClickEvent(QMouseEvent* event)
 void ImagePage::resizeEvent(QResizeEvent* /*event*/) { clampPan(); }
 
 ImageViewer::ImageViewer(const QStringList& paths, int index, QWidget* parent)
-    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog),
-      _paths(paths)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), _paths(paths)
 {
     setObjectName(QStringLiteral("ImageViewer"));
     setWindowTitle(QStringLiteral("圖片"));

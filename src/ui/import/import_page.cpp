@@ -45,7 +45,7 @@
 namespace pennaro {
 namespace {
 
-constexpr int kSampleRows = 20;   // rows the guesser looks at
+constexpr int kSampleRows = 20; // rows the guesser looks at
 constexpr int kPreviewRows = 5;
 constexpr int kProgressRows = 1000; // shorter runs end before a progress bar would be read
 constexpr int kColumnWidth = 880;
@@ -83,18 +83,17 @@ constexpr qsizetype kLargeFileRows = 20000;
 
 } // namespace
 
-struct ImportPage::State
-{
+struct ImportPage::State {
     std::optional<QString> fileName;
-    QStringList headers;            // the first row's cells, trimmed
-    QList<QStringList> rows;        // every later row with a non-blank cell, untrimmed
-    QMap<QString, int> mapping;     // what the import uses: the guess, then the user's changes
+    QStringList headers;        // the first row's cells, trimmed
+    QList<QStringList> rows;    // every later row with a non-blank cell, untrimmed
+    QMap<QString, int> mapping; // what the import uses: the guess, then the user's changes
     std::optional<CsvMappingResult> guess;
     AssetClass assetClass = AssetClass::crypto;
     bool roundTrip = true;
     TaxCalculator taxCalc;
     QHash<QString, Decimal> pointValues;
-    bool reading = false;           // a picked file is being read
+    bool reading = false; // a picked file is being read
     bool importing = false;
     int done = 0;
     int total = 0;
@@ -103,11 +102,7 @@ struct ImportPage::State
 };
 
 ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_t> accountId, QWidget* parent)
-    : QWidget(parent)
-    , _db(db)
-    , _fx(fx)
-    , _accountId(accountId)
-    , _state(std::make_unique<State>())
+    : QWidget(parent), _db(db), _fx(fx), _accountId(accountId), _state(std::make_unique<State>())
 {
     setObjectName(QStringLiteral("ImportPage"));
 
@@ -122,8 +117,8 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
     barLayout->addWidget(_back);
     barLayout->addWidget(makeLabel(QStringLiteral("匯入 CSV"), "title", appBar), 1);
 
-    const ScrollColumn body = makeScrollColumn(this, kColumnWidth, QStringLiteral("importContent"),
-                                               QMargins(24, 24, 24, 32));
+    const ScrollColumn body =
+        makeScrollColumn(this, kColumnWidth, QStringLiteral("importContent"), QMargins(24, 24, 24, 32));
     QWidget* const column = body.column;
 
     _fileButton = new QPushButton(column);
@@ -133,9 +128,12 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
     _fileButton->setMinimumHeight(48);
     _fileButton->setCursor(Qt::PointingHandCursor);
 
-    _help = makeLabel(QStringLiteral("支援任何交易所／券商匯出的 CSV。\n選好檔案後會自動猜測欄位對應，你確認一下即可匯入。\n"
-                                     "手續費與交易稅若分成多欄會自動相加；重複的交易會自動略過。"),
-                      "secondary", column);
+    _help =
+        makeLabel(QStringLiteral(
+                      "支援任何交易所／券商匯出的 CSV。\n選好檔案後會自動猜測欄位對應，你確認一下即可匯入。\n"
+                      "手續費與交易稅若分成多欄會自動相加；重複的交易會自動略過。"),
+                  "secondary",
+                  column);
     _help->setObjectName(QStringLiteral("helpText"));
     _help->setWordWrap(true);
     _help->setContentsMargins(4, 4, 4, 0);
@@ -153,8 +151,10 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
     _quote = new QLineEdit(QStringLiteral("USDT"), options);
     _quote->setObjectName(QStringLiteral("quoteEdit"));
     _quote->setValidator(new UpperCaseValidator(_quote));
-    _roundTrip = new SwitchTile(QStringLiteral("一趟進出（有進出場、已實現損益）"),
-                                QStringLiteral("合約／當沖／波段都算。關閉＝單筆買賣（只記現金流，不進統計）"), options);
+    _roundTrip =
+        new SwitchTile(QStringLiteral("一趟進出（有進出場、已實現損益）"),
+                       QStringLiteral("合約／當沖／波段都算。關閉＝單筆買賣（只記現金流，不進統計）"),
+                       options);
     _roundTrip->toggle()->setObjectName(QStringLiteral("roundTripSwitch"));
     auto* divider = new QFrame(options);
     divider->setProperty("variant", QStringLiteral("divider"));
@@ -230,7 +230,8 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
     loadedLayout->addWidget(_previewCard);
     loadedLayout->addSpacing(8);
     loadedLayout->addWidget(_importButton);
-    _requiredHint = makeLabel(QStringLiteral("請先為標示 * 的必填欄位選擇對應的欄，才能開始匯入"), "loss", _loaded);
+    _requiredHint =
+        makeLabel(QStringLiteral("請先為標示 * 的必填欄位選擇對應的欄，才能開始匯入"), "loss", _loaded);
     _requiredHint->setObjectName(QStringLiteral("requiredHint"));
     _requiredHint->setWordWrap(true);
     _requiredHint->setAlignment(Qt::AlignHCenter);
@@ -309,8 +310,8 @@ ImportPage::~ImportPage()
 
 void ImportPage::pickFile()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("選擇 CSV 檔案"), QString(),
-                                                      QStringLiteral("CSV (*.csv)"));
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("選擇 CSV 檔案"), QString(), QStringLiteral("CSV (*.csv)"));
     if (!path.isEmpty())
         loadFile(path);
 }
@@ -318,8 +319,7 @@ void ImportPage::pickFile()
 namespace {
 
 // A picked file, read and split into rows.
-struct FileRead
-{
+struct FileRead {
     bool failed = false; // the file could not be read
     ImportSource source;
 };
@@ -349,30 +349,32 @@ QFuture<void> ImportPage::loadFile(const QString& path)
     auto read = std::make_shared<QPromise<FileRead>>();
     QFuture<void> shown =
         read->future()
-        .then(this,
-              [this, fileName](FileRead file) {
-                  State& s = *_state;
-                  s.reading = false;
-                  if (file.failed) {
-                      showSnackBar(this, QStringLiteral("讀取檔案失敗"), kSnackMs);
-                  } else if (file.source.notText) {
-                      // An archive or an image would otherwise become a mapping of garbage headers.
-                      showSnackBar(this, QStringLiteral("這不是 CSV 文字檔，請選擇券商或交易所匯出的 .csv 檔案"),
-                                   kSnackMs);
-                  } else if (!file.source.empty) { // an empty file leaves the loaded one in place
-                      s.headers = std::move(file.source.headers);
-                      s.rows = std::move(file.source.rows);
-                      s.fileName = fileName;
-                      guessMapping();
-                  }
-                  render();
-              })
-        .onFailed(this, [this] {
-            // Out of memory for a huge file, say: nothing of it is kept.
-            _state->reading = false;
-            showSnackBar(this, QStringLiteral("讀取檔案失敗"), kSnackMs);
-            render();
-        });
+            .then(this,
+                  [this, fileName](FileRead file) {
+                      State& s = *_state;
+                      s.reading = false;
+                      if (file.failed) {
+                          showSnackBar(this, QStringLiteral("讀取檔案失敗"), kSnackMs);
+                      } else if (file.source.notText) {
+                          // An archive or an image would otherwise become a mapping of garbage headers.
+                          showSnackBar(
+                              this,
+                              QStringLiteral("這不是 CSV 文字檔，請選擇券商或交易所匯出的 .csv 檔案"),
+                              kSnackMs);
+                      } else if (!file.source.empty) { // an empty file leaves the loaded one in place
+                          s.headers = std::move(file.source.headers);
+                          s.rows = std::move(file.source.rows);
+                          s.fileName = fileName;
+                          guessMapping();
+                      }
+                      render();
+                  })
+            .onFailed(this, [this] {
+                // Out of memory for a huge file, say: nothing of it is kept.
+                _state->reading = false;
+                showSnackBar(this, QStringLiteral("讀取檔案失敗"), kSnackMs);
+                render();
+            });
     read->start();
     BackgroundThreads::instance().start([read, path] {
         try {
@@ -427,20 +429,25 @@ void ImportPage::doImport()
     // The run is owned by the services, not by this page: leaving the page does not stop it, and
     // once the page is gone nothing reports back.
     const ImportSettings settings = currentSettings();
-    const auto start = [self = QPointer<ImportPage>(this), db = &_db, rows = s.rows, settings,
-                        accountId = _accountId, cancel = std::shared_ptr<const ImportCancel>(s.cancel)](
-                           const std::optional<FxSnapshot>& rates) {
-        const FxPair fx =
-            rates ? FxPair{rates->toTwd, rates->toUsd} : importing::fallbackFx(settings.quoteCurrency);
-        ImportPage* const page = self.data();
-        const auto progress = [self](int done, int total) {
-            if (self)
-                self->showProgress(done, total);
+    const auto start =
+        [self = QPointer<ImportPage>(this),
+         db = &_db,
+         rows = s.rows,
+         settings,
+         accountId = _accountId,
+         cancel = std::shared_ptr<const ImportCancel>(s.cancel)](const std::optional<FxSnapshot>& rates) {
+            const FxPair fx =
+                rates ? FxPair{rates->toTwd, rates->toUsd} : importing::fallbackFx(settings.quoteCurrency);
+            ImportPage* const page = self.data();
+            const auto progress = [self](int done, int total) {
+                if (self)
+                    self->showProgress(done, total);
+            };
+            const QFuture<ImportCounts> run =
+                runImport(*db, rows, settings, fx, accountId, page, progress, cancel);
+            if (page)
+                page->followRun(run);
         };
-        const QFuture<ImportCounts> run = runImport(*db, rows, settings, fx, accountId, page, progress, cancel);
-        if (page)
-            page->followRun(run);
-    };
     _fx.ratesFor(settings.quoteCurrency)
         .onFailed(&_fx, [] { return std::optional<FxSnapshot>(); })
         .then(&_fx, start);
@@ -469,8 +476,8 @@ void ImportPage::followRun(const QFuture<ImportCounts>& run)
                       // The database gave up a whole batch: say so rather than report counts that
                       // are not true.
                       endRun();
-                      showSnackBar(this, QStringLiteral("匯入失敗：") + QString::fromUtf8(error.what()),
-                                   kSnackMs);
+                      showSnackBar(
+                          this, QStringLiteral("匯入失敗：") + QString::fromUtf8(error.what()), kSnackMs);
                   })
         .onFailed(this, [this] {
             endRun();
@@ -619,7 +626,8 @@ void ImportPage::renderPreview(const ImportSettings& settings)
             label->setTextFormat(Qt::RichText);
             label->setText(QStringLiteral("<span style=\"white-space:pre-wrap\">"
                                           "<span style=\"color:%1\">%2</span>%3</span>")
-                               .arg(cssColor(Colors::profit), line.left(1).toHtmlEscaped(),
+                               .arg(cssColor(Colors::profit),
+                                    line.left(1).toHtmlEscaped(),
                                     line.mid(1).toHtmlEscaped()));
             setVariant(label, "");
         }

@@ -18,9 +18,7 @@ constexpr int kLabelWidth = 150;
 
 } // namespace
 
-MappingTable::MappingTable(QWidget* parent)
-    : QFrame(parent)
-    , _grid(new QGridLayout(this))
+MappingTable::MappingTable(QWidget* parent) : QFrame(parent), _grid(new QGridLayout(this))
 {
     setProperty("variant", QStringLiteral("card"));
     _grid->setContentsMargins(20, 16, 20, 16);
@@ -28,10 +26,7 @@ MappingTable::MappingTable(QWidget* parent)
     _grid->setVerticalSpacing(10);
 }
 
-QComboBox* MappingTable::comboFor(const QString& key) const
-{
-    return _combos.value(key, nullptr);
-}
+QComboBox* MappingTable::comboFor(const QString& key) const { return _combos.value(key, nullptr); }
 
 void MappingTable::showMapping(const QList<importing::MappingField>& fields, const QStringList& headers,
                                const QMap<QString, int>& mapping)
@@ -86,8 +81,9 @@ void MappingTable::rebuild(const QList<importing::MappingField>& fields, const Q
         combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         combo->setAccessibleName(field.label);
         const QString key = field.key;
-        connect(combo, &QComboBox::currentIndexChanged, this,
-                [this, key](int index) { emit columnChosen(key, index - 1); });
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, key](int index) {
+            emit columnChosen(key, index - 1);
+        });
         _combos.insert(field.key, combo);
 
         const int row = i / kColumnsOfFields;

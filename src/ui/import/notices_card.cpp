@@ -34,10 +34,7 @@ QPixmap infoPixmap(const QColor& colour, qreal ratio)
 
 } // namespace
 
-NoticesCard::NoticesCard(QWidget* parent)
-    : QFrame(parent)
-    , _icon(new QLabel(this))
-    , _text(new QLabel(this))
+NoticesCard::NoticesCard(QWidget* parent) : QFrame(parent), _icon(new QLabel(this)), _text(new QLabel(this))
 {
     setObjectName(QStringLiteral("noticesCard"));
     setAttribute(Qt::WA_StyledBackground);
@@ -79,9 +76,6 @@ void NoticesCard::setNotices(const QStringList& notices, bool isError)
         _icon->setPixmap(infoPixmap(tone, ratio));
 }
 
-QString NoticesCard::text() const
-{
-    return _text->text();
-}
+QString NoticesCard::text() const { return _text->text(); }
 
 } // namespace pennaro

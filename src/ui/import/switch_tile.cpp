@@ -16,22 +16,15 @@ constexpr int kKnobInset = 3;
 
 } // namespace
 
-ToggleSwitch::ToggleSwitch(QWidget* parent)
-    : QCheckBox(parent)
+ToggleSwitch::ToggleSwitch(QWidget* parent) : QCheckBox(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize ToggleSwitch::sizeHint() const
-{
-    return kTrack;
-}
+QSize ToggleSwitch::sizeHint() const { return kTrack; }
 
-bool ToggleSwitch::hitButton(const QPoint& pos) const
-{
-    return rect().contains(pos);
-}
+bool ToggleSwitch::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
 void ToggleSwitch::paintEvent(QPaintEvent*)
 {
@@ -64,10 +57,8 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
 }
 
 SwitchTile::SwitchTile(const QString& title, const QString& subtitle, QWidget* parent)
-    : QFrame(parent)
-    , _title(new QLabel(title, this))
-    , _subtitle(new QLabel(subtitle, this))
-    , _toggle(new ToggleSwitch(this))
+    : QFrame(parent), _title(new QLabel(title, this)), _subtitle(new QLabel(subtitle, this)),
+      _toggle(new ToggleSwitch(this))
 {
     setCursor(Qt::PointingHandCursor);
     _title->setWordWrap(true);
@@ -90,15 +81,9 @@ SwitchTile::SwitchTile(const QString& title, const QString& subtitle, QWidget* p
     layout->addWidget(_toggle, 0, Qt::AlignVCenter);
 }
 
-QString SwitchTile::title() const
-{
-    return _title->text();
-}
+QString SwitchTile::title() const { return _title->text(); }
 
-QString SwitchTile::subtitle() const
-{
-    return _subtitle->text();
-}
+QString SwitchTile::subtitle() const { return _subtitle->text(); }
 
 // Accepting the press makes the release come back here.
 void SwitchTile::mousePressEvent(QMouseEvent* event)

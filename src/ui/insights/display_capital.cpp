@@ -21,12 +21,13 @@ void readAccountsAndCapital(AppDatabase& db, QObject* context, bool settingMayFa
         .then(context,
               [&db, context, settingMayFail, read](const QList<Account>& accounts) {
                   db.getCapital()
-                      .then(context, [accounts, read](const std::optional<ops::Capital>& stored) {
-                          std::optional<CapitalSetting> setting;
-                          if (stored)
-                              setting = CapitalSetting{stored->amount, stored->currency};
-                          read(accounts, setting);
-                      })
+                      .then(context,
+                            [accounts, read](const std::optional<ops::Capital>& stored) {
+                                std::optional<CapitalSetting> setting;
+                                if (stored)
+                                    setting = CapitalSetting{stored->amount, stored->currency};
+                                read(accounts, setting);
+                            })
                       .onFailed(context, [accounts, read, settingMayFail] {
                           if (settingMayFail)
                               read(accounts, std::nullopt);
@@ -41,7 +42,9 @@ void loadOwnCapital(AppDatabase& db, QObject* context, const QString& accountFil
                     std::function<void(const CapitalAmount&)> done)
 {
     readAccountsAndCapital(
-        db, context, false,
+        db,
+        context,
+        false,
         [accountFilter, done](const QList<Account>& accounts, const std::optional<CapitalSetting>& setting) {
             done(analysisCapital(accounts, accountFilter, setting));
         },
@@ -60,11 +63,15 @@ void loadAccountScope(AppDatabase& db, QObject* context, const QString& accountF
                       std::function<void(const AccountScope&)> done)
 {
     readAccountsAndCapital(
-        db, context, true,
+        db,
+        context,
+        true,
         [accountFilter, done](const QList<Account>& accounts, const std::optional<CapitalSetting>& setting) {
             done(AccountScope{accounts, analysisCapital(accounts, accountFilter, setting)});
         },
-        [done] { done(AccountScope{{}, CapitalAmount{std::nullopt, QStringLiteral("TWD")}}); });
+        [done] {
+            done(AccountScope{{}, CapitalAmount{std::nullopt, QStringLiteral("TWD")}});
+        });
 }
 
 QString accountScopeText(const QList<Account>& accounts, QStringView accountFilter,

@@ -19,7 +19,7 @@
 namespace pennaro {
 namespace {
 
-constexpr double kCostRatioLimit = 0.3;  // above it the costs take too much of the gross result
+constexpr double kCostRatioLimit = 0.3; // above it the costs take too much of the gross result
 
 void setWeight(QLabel* label, QFont::Weight weight)
 {
@@ -102,8 +102,7 @@ QString insightsMoney(const Decimal& amount, const QString& currency)
 
 // ---- label and value ---------------------------------------------------------------------------
 
-KeyValue::KeyValue(const QString& label, bool emphasised, QWidget* parent)
-    : QWidget(parent)
+KeyValue::KeyValue(const QString& label, bool emphasised, QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -115,20 +114,13 @@ KeyValue::KeyValue(const QString& label, bool emphasised, QWidget* parent)
     column->addWidget(_value);
 }
 
-void KeyValue::setValue(const QString& text)
-{
-    _value->setText(text);
-}
+void KeyValue::setValue(const QString& text) { _value->setText(text); }
 
-QString KeyValue::value() const
-{
-    return _value->text();
-}
+QString KeyValue::value() const { return _value->text(); }
 
 // ---- health ------------------------------------------------------------------------------------
 
-HealthCard::HealthCard(QWidget* parent)
-    : QFrame(parent)
+HealthCard::HealthCard(QWidget* parent) : QFrame(parent)
 {
     makeCard(this, "healthCard");
     _radar = new RadarChart(this);
@@ -138,7 +130,8 @@ HealthCard::HealthCard(QWidget* parent)
     auto* rightColumn = new QVBoxLayout(right);
     rightColumn->setContentsMargins(0, 0, 0, 0);
     rightColumn->setSpacing(4);
-    rightColumn->addWidget(makeLabel(QStringLiteral("交易體質分數"), Colors::textSecondary, 13, false, right));
+    rightColumn->addWidget(
+        makeLabel(QStringLiteral("交易體質分數"), Colors::textSecondary, 13, false, right));
     auto* totalRow = new QHBoxLayout;
     totalRow->setSpacing(6);
     _total = makeLabel(QString(), Colors::textPrimary, 36, true, right);
@@ -165,7 +158,7 @@ void HealthCard::setScore(const HealthScore& health)
 {
     _radar->setScores(health.components);
     _total->setText(format::fixed(health.total, 0));
-    const QColor colour = health.total >= 70 ? Colors::profit
+    const QColor colour = health.total >= 70   ? Colors::profit
                           : health.total >= 45 ? Colors::caution
                                                : Colors::loss;
     _totalColour = colour;
@@ -182,20 +175,13 @@ void HealthCard::setScore(const HealthScore& health)
         _componentFlow->addWidget(makeLabel(text, Colors::textMuted, 12, false, _components));
 }
 
-QString HealthCard::totalText() const
-{
-    return _total->text();
-}
+QString HealthCard::totalText() const { return _total->text(); }
 
-QStringList HealthCard::componentTexts() const
-{
-    return _componentTexts;
-}
+QStringList HealthCard::componentTexts() const { return _componentTexts; }
 
 // ---- costs -------------------------------------------------------------------------------------
 
-RatioBar::RatioBar(QWidget* parent)
-    : QWidget(parent)
+RatioBar::RatioBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("costRatioBar"));
     setFixedHeight(10);
@@ -231,8 +217,7 @@ void RatioBar::paintEvent(QPaintEvent*)
     painter.drawRect(QRectF(track.left(), track.top(), track.width() * _share, track.height()));
 }
 
-CostCard::CostCard(QWidget* parent)
-    : QFrame(parent)
+CostCard::CostCard(QWidget* parent) : QFrame(parent)
 {
     makeCard(this, "costCard");
     QVBoxLayout* column = cardColumn(this);
@@ -280,14 +265,13 @@ void CostCard::setCosts(const CostStats& costs, const QString& currency)
     _ratio->setText(format::fixed(*ratio * 100, 1) + QLatin1Char('%'));
     restyleLabel(_ratio, tooMuch ? Colors::loss : Colors::textPrimary, 13, false);
     setWeight(_ratio, QFont::DemiBold);
-    _gross->setText(QStringLiteral("毛利 ") + insightsMoney(costs.grossBeforeCosts, currency)
-                    + QStringLiteral(" → 扣掉成本後實際入袋 ") + insightsMoney(costs.netPnl, currency));
+    _gross->setText(QStringLiteral("毛利 ") + insightsMoney(costs.grossBeforeCosts, currency) +
+                    QStringLiteral(" → 扣掉成本後實際入袋 ") + insightsMoney(costs.netPnl, currency));
 }
 
 // ---- exits -------------------------------------------------------------------------------------
 
-ExitCard::ExitCard(QWidget* parent)
-    : QFrame(parent)
+ExitCard::ExitCard(QWidget* parent) : QFrame(parent)
 {
     makeCard(this, "exitCard");
     QVBoxLayout* column = cardColumn(this);
@@ -313,9 +297,7 @@ void ExitCard::setExits(const ExitStats& exits, const QString& currency)
 
 // ---- findings ----------------------------------------------------------------------------------
 
-InsightCard::InsightCard(const Insight& insight, QWidget* parent)
-    : QFrame(parent)
-    , _insight(insight)
+InsightCard::InsightCard(const Insight& insight, QWidget* parent) : QFrame(parent), _insight(insight)
 {
     setObjectName(QStringLiteral("insightCard"));
     const QColor colour = levelColour(insight.level);

@@ -12,14 +12,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-
 namespace pennaro {
 
 InsightsPage::InsightsPage(AppDatabase& db, QString currency, QString accountFilter, QWidget* parent)
-    : QWidget(parent)
-    , _db(db)
-    , _currency(std::move(currency))
-    , _account(std::move(accountFilter))
+    : QWidget(parent), _db(db), _currency(std::move(currency)), _account(std::move(accountFilter))
 {
     setObjectName(QStringLiteral("InsightsPage"));
     const PageFrame frame = makePageFrame(this, QStringLiteral("洞察報告"));

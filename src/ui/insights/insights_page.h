@@ -45,11 +45,11 @@ public:
 
 private:
     struct State {
-        Decimal _capitalValue;      // in the display currency; 0 while unknown
-        TradeSnapshotPtr _trades;   // the last delivered snapshot, all accounts; null before the first
+        Decimal _capitalValue;    // in the display currency; 0 while unknown
+        TradeSnapshotPtr _trades; // the last delivered snapshot, all accounts; null before the first
         std::optional<InsightsView> _view;
-        std::optional<QString> _readError;     // a failed read or an unreadable row
-        std::optional<QString> _computeError;  // a stored amount that is not a number
+        std::optional<QString> _readError;    // a failed read or an unreadable row
+        std::optional<QString> _computeError; // a stored amount that is not a number
     };
 
     void _watchTrades();

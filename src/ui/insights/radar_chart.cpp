@@ -24,8 +24,7 @@ QString signatureOf(const RadarChart::Scores& scores)
 
 } // namespace
 
-RadarChart::RadarChart(QWidget* parent)
-    : QWidget(parent)
+RadarChart::RadarChart(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("radarChart"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

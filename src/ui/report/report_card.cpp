@@ -16,21 +16,14 @@ namespace {
 
 constexpr int kShownMistakes = 4;
 
-QString money(const Decimal& amount, const QString& currency)
-{
-    return format::money(amount, currency, 2);
-}
+QString money(const Decimal& amount, const QString& currency) { return format::money(amount, currency, 2); }
 
-QColor resultColour(const Decimal& value)
-{
-    return value.sign() >= 0 ? Colors::profit : Colors::loss;
-}
+QColor resultColour(const Decimal& value) { return value.sign() >= 0 ? Colors::profit : Colors::loss; }
 
 } // namespace
 
 ReportCard::ReportCard(const QString& title, const QString& previousLabel, QWidget* parent)
-    : QFrame(parent)
-    , _previousLabel(previousLabel)
+    : QFrame(parent), _previousLabel(previousLabel)
 {
     setProperty("variant", QStringLiteral("card"));
     auto* column = new QVBoxLayout(this);
@@ -96,7 +89,8 @@ ReportCard::ReportCard(const QString& title, const QString& previousLabel, QWidg
     _mistakeFlow = new FlowLayout(_mistakeRow, 6, 6);
     _mistakeFlow->setContentsMargins(0, 2, 0, 0);
     content->addWidget(_mistakeRow);
-    _noMistakes = makeLabel(QStringLiteral("✓ 這段期間沒有標記任何錯誤"), Colors::profit, 13, false, _content);
+    _noMistakes =
+        makeLabel(QStringLiteral("✓ 這段期間沒有標記任何錯誤"), Colors::profit, 13, false, _content);
     _noMistakes->setObjectName(QStringLiteral("reportNoMistakes"));
     content->addWidget(_noMistakes);
     column->addWidget(_content);
@@ -122,7 +116,8 @@ ReportCard::TradeLine ReportCard::_tradeLine(const QString& caption)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    TradeLine line{row, makeLabel(caption, Colors::textSecondary, 13, false, row),
+    TradeLine line{row,
+                   makeLabel(caption, Colors::textSecondary, 13, false, row),
                    makeLabel(QString(), Colors::textPrimary, 14, true, row),
                    makeLabel(QString(), Colors::profit, 14, true, row)};
     layout->addWidget(line.caption);
@@ -146,8 +141,7 @@ void ReportCard::setReport(const QString& rangeText, const PeriodSummary& period
     _mistakes(period);
 }
 
-void ReportCard::_figures(const PeriodSummary& period, const PeriodSummary& previous,
-                          const QString& currency)
+void ReportCard::_figures(const PeriodSummary& period, const PeriodSummary& previous, const QString& currency)
 {
     const TradeStats& stats = period.stats;
     _net->setText(money(stats.netPnl, currency));
@@ -157,9 +151,9 @@ void ReportCard::_figures(const PeriodSummary& period, const PeriodSummary& prev
     const bool up = difference.sign() >= 0;
     const QColor trend = up ? Colors::profit : Colors::loss;
     _trendIcon->setPixmap(makeIcon(up ? Icon::trendUp : Icon::trendDown, trend, 18).pixmap(18, 18));
-    _comparison->setText(QStringLiteral("較") + _previousLabel + QStringLiteral("（")
-                         + money(previous.stats.netPnl, currency) + QStringLiteral("）")
-                         + format::signedMoney(difference, currency));
+    _comparison->setText(QStringLiteral("較") + _previousLabel + QStringLiteral("（") +
+                         money(previous.stats.netPnl, currency) + QStringLiteral("）") +
+                         format::signedMoney(difference, currency));
     restyleLabel(_comparison, trend, 13, false);
 
     _count.value->setText(QString::number(stats.count));
@@ -175,15 +169,15 @@ void ReportCard::_figures(const PeriodSummary& period, const PeriodSummary& prev
 void ReportCard::_tradeLines(const PeriodSummary& period, const QString& currency)
 {
     // Coloured by the result's own sign: a period's worst trade may still have made money.
-    const auto show = [&currency](const TradeLine& line, const std::optional<Trade>& trade,
-                                  const Decimal& value) {
-        line.row->setVisible(bool(trade));
-        if (!trade)
-            return;
-        line.symbol->setText(trade->symbol);
-        line.value->setText(money(value, currency));
-        restyleLabel(line.value, resultColour(value), 14, true);
-    };
+    const auto show =
+        [&currency](const TradeLine& line, const std::optional<Trade>& trade, const Decimal& value) {
+            line.row->setVisible(bool(trade));
+            if (!trade)
+                return;
+            line.symbol->setText(trade->symbol);
+            line.value->setText(money(value, currency));
+            restyleLabel(line.value, resultColour(value), 14, true);
+        };
     show(_best, period.best, period.bestValue);
     show(_worst, period.worst, period.worstValue);
 }
@@ -201,8 +195,11 @@ void ReportCard::_mistakes(const PeriodSummary& period)
     const std::size_t shown = std::min<std::size_t>(period.topMistakes.size(), kShownMistakes);
     for (std::size_t i = 0; i < shown; ++i) {
         const auto& [tag, count] = period.topMistakes[i];
-        auto* chip = new TagChip(tag + QStringLiteral(" ×") + QString::number(count), Colors::loss,
-                                 TagChip::Look::tinted, TagChip::Size::small, _mistakeRow);
+        auto* chip = new TagChip(tag + QStringLiteral(" ×") + QString::number(count),
+                                 Colors::loss,
+                                 TagChip::Look::tinted,
+                                 TagChip::Size::small,
+                                 _mistakeRow);
         _mistakeFlow->addWidget(chip);
     }
 }
@@ -219,8 +216,8 @@ QStringList ReportCard::lines() const
         lines << stat->label->text() + QLatin1Char(' ') + stat->value->text();
     for (const TradeLine* line : {&_best, &_worst}) {
         if (line->row->isVisibleTo(this))
-            lines << line->caption->text() + QLatin1Char(' ') + line->symbol->text() + QLatin1Char(' ')
-                         + line->value->text();
+            lines << line->caption->text() + QLatin1Char(' ') + line->symbol->text() + QLatin1Char(' ') +
+                         line->value->text();
     }
     if (_noMistakes->isVisibleTo(this)) {
         lines << _noMistakes->text();

@@ -13,11 +13,8 @@
 namespace pennaro {
 
 ReportPage::ReportPage(AppDatabase& db, QString currency, QString accountFilter, QWidget* parent)
-    : QWidget(parent)
-    , _db(db)
-    , _currency(std::move(currency))
-    , _account(std::move(accountFilter))
-    , _clock([] { return QDateTime::currentDateTime(); })
+    : QWidget(parent), _db(db), _currency(std::move(currency)), _account(std::move(accountFilter)),
+      _clock([] { return QDateTime::currentDateTime(); })
 {
     setObjectName(QStringLiteral("ReportPage"));
     const PageFrame frame = makePageFrame(this, QStringLiteral("週報 / 月報"));
@@ -117,11 +114,15 @@ void ReportPage::rebuild()
         return;
     const PeriodReport& report = _shown->report;
     const QDateTime start = report.thisWeek.start;
-    _week->setReport(start.toString(QStringLiteral("M/d")) + QStringLiteral(" – ")
-                         + _shown->now.toString(QStringLiteral("M/d")),
-                     report.thisWeek, report.lastWeek, _currency);
-    _month->setReport(report.thisMonth.start.toString(QStringLiteral("yyyy/M")), report.thisMonth,
-                      report.lastMonth, _currency);
+    _week->setReport(start.toString(QStringLiteral("M/d")) + QStringLiteral(" – ") +
+                         _shown->now.toString(QStringLiteral("M/d")),
+                     report.thisWeek,
+                     report.lastWeek,
+                     _currency);
+    _month->setReport(report.thisMonth.start.toString(QStringLiteral("yyyy/M")),
+                      report.thisMonth,
+                      report.lastMonth,
+                      _currency);
 }
 
 } // namespace pennaro

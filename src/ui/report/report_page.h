@@ -56,10 +56,10 @@ private:
     const QString _currency;
     const QString _account;
     std::function<QDateTime()> _clock;
-    TradeSnapshotPtr _trades;  // the last delivered snapshot; null before the first
+    TradeSnapshotPtr _trades; // the last delivered snapshot; null before the first
     std::optional<Shown> _shown;
-    std::optional<QString> _readError;     // a failed read or an unreadable row
-    std::optional<QString> _computeError;  // a stored amount that is not a number
+    std::optional<QString> _readError;    // a failed read or an unreadable row
+    std::optional<QString> _computeError; // a stored amount that is not a number
     LatestTask<Shown> _compute{this};
 
     QLabel* _errorText;

@@ -30,11 +30,15 @@ const std::array<FieldSpec, 8>& fieldSpecs()
 {
     static const std::array<FieldSpec, 8> specs{{
         {"capitalField", QStringLiteral("帳戶淨值"), {}, {}},
-        {"riskPctField", QStringLiteral("單筆風險 %"), QStringLiteral("停損被打到時虧掉本金的幾 %，不是下單金額佔比"),
+        {"riskPctField",
+         QStringLiteral("單筆風險 %"),
+         QStringLiteral("停損被打到時虧掉本金的幾 %，不是下單金額佔比"),
          QStringLiteral("1")},
         {"entryField", QStringLiteral("進場價"), {}, {}},
         {"stopField", QStringLiteral("停損價"), {}, {}},
-        {"pointValueField", QStringLiteral("每點/每股價值"), QStringLiteral("股票填 1、大台 200、小台 50"),
+        {"pointValueField",
+         QStringLiteral("每點/每股價值"),
+         QStringLiteral("股票填 1、大台 200、小台 50"),
          QStringLiteral("1")},
         {"feeRateField", QStringLiteral("單邊手續費率 %"), {}, QStringLiteral("0.1425")},
         {"feeDiscountField", QStringLiteral("手續費折數"), {}, QStringLiteral("0.6")},
@@ -45,9 +49,12 @@ const std::array<FieldSpec, 8>& fieldSpecs()
 
 const std::array<QString, 6>& figureLabels()
 {
-    static const std::array<QString, 6> labels{QStringLiteral("每單位風險"), QStringLiteral("風險預算"),
-                                               QStringLiteral("可買數量"),   QStringLiteral("實際風險"),
-                                               QStringLiteral("進場總額"),   QStringLiteral("來回手續費")};
+    static const std::array<QString, 6> labels{QStringLiteral("每單位風險"),
+                                               QStringLiteral("風險預算"),
+                                               QStringLiteral("可買數量"),
+                                               QStringLiteral("實際風險"),
+                                               QStringLiteral("進場總額"),
+                                               QStringLiteral("來回手續費")};
     return labels;
 }
 
@@ -72,18 +79,18 @@ QFrame* panel(QWidget* parent, const QString& title, const QString& explanation,
 } // namespace
 
 RiskPage::RiskPage(AppDatabase& db, QString displayCurrency, QString selectedAccount, QWidget* parent)
-    : QWidget(parent)
-    , _db(db)
-    , _displayCurrency(std::move(displayCurrency))
-    , _selectedAccount(std::move(selectedAccount))
-    , _currency(_displayCurrency == QLatin1String("USD") ? QStringLiteral("USD") : QStringLiteral("TWD"))
+    : QWidget(parent), _db(db), _displayCurrency(std::move(displayCurrency)),
+      _selectedAccount(std::move(selectedAccount)),
+      _currency(_displayCurrency == QLatin1String("USD") ? QStringLiteral("USD") : QStringLiteral("TWD"))
 {
     setObjectName(QStringLiteral("RiskPage"));
     const PageFrame frame = makePageFrame(this, QStringLiteral("風控中心"));
 
     QVBoxLayout* sizing = nullptr;
-    QFrame* sizingPanel = panel(frame.column, QStringLiteral("部位大小計算機"),
-                                QStringLiteral("下單前先算：這筆該買幾張／幾口，最多會虧多少。"), sizing);
+    QFrame* sizingPanel = panel(frame.column,
+                                QStringLiteral("部位大小計算機"),
+                                QStringLiteral("下單前先算：這筆該買幾張／幾口，最多會虧多少。"),
+                                sizing);
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(16);
     fields->setVerticalSpacing(12);
@@ -156,9 +163,11 @@ RiskPage::RiskPage(AppDatabase& db, QString displayCurrency, QString selectedAcc
 
     QVBoxLayout* stress = nullptr;
     QFrame* stressPanel = panel(
-        frame.column, QStringLiteral("連敗壓力測試"),
-        QStringLiteral("「單筆風險」＝停損被打到時，這一筆會虧掉本金的百分之幾，不是下單金額佔本金的比例。\n"
-                       "例：本金 100 萬、單筆風險 1%，代表每次認賠 1 萬；連虧 10 次後剩下的錢就是下表的數字（複利遞減）。"),
+        frame.column,
+        QStringLiteral("連敗壓力測試"),
+        QStringLiteral(
+            "「單筆風險」＝停損被打到時，這一筆會虧掉本金的百分之幾，不是下單金額佔本金的比例。\n"
+            "例：本金 100 萬、單筆風險 1%，代表每次認賠 1 萬；連虧 10 次後剩下的錢就是下表的數字（複利遞減）。"),
         stress);
     _stress = new StressTable(stressPanel);
     stress->addWidget(_stress);
@@ -187,10 +196,7 @@ void RiskPage::_loadCapital()
     });
 }
 
-QString RiskPage::_money(double amount) const
-{
-    return format::money(amount, _currency, 0);
-}
+QString RiskPage::_money(double amount) const { return format::money(amount, _currency, 0); }
 
 void RiskPage::rebuild()
 {
@@ -233,8 +239,8 @@ void RiskPage::rebuild()
         const QString share = format::fixed(size.feeShare * 100, 1);
         const QColor colour = _verdictWarning ? Colors::loss : Colors::profit;
         _verdictText->setText(_verdictWarning
-                                  ? QStringLiteral("手續費吃掉風險預算的 ") + share
-                                        + QStringLiteral("%——這筆單太小了，不划算")
+                                  ? QStringLiteral("手續費吃掉風險預算的 ") + share +
+                                        QStringLiteral("%——這筆單太小了，不划算")
                                   : QStringLiteral("手續費佔風險預算 ") + share + QStringLiteral("%，合理"));
         restyleLabel(_verdictText, colour, 13, false);
         _verdictIcon->setPixmap(
@@ -249,15 +255,9 @@ void RiskPage::rebuild()
     _stress->setCapital(check.capitalReadable ? in.capital : 0);
 }
 
-QString RiskPage::figureText(Figure which) const
-{
-    return _figures[std::size_t(which)]->text();
-}
+QString RiskPage::figureText(Figure which) const { return _figures[std::size_t(which)]->text(); }
 
-QString RiskPage::noteText(Field which) const
-{
-    return _notes[std::size_t(which)]->text();
-}
+QString RiskPage::noteText(Field which) const { return _notes[std::size_t(which)]->text(); }
 
 bool RiskPage::noteIsProblem(Field which) const
 {

@@ -53,7 +53,7 @@ private:
     AppDatabase& _db;
     const QString _displayCurrency;
     const QString _selectedAccount;
-    QString _currency;  // of the money figures: the capital's once loaded ("USD" for dollars)
+    QString _currency; // of the money figures: the capital's once loaded ("USD" for dollars)
     bool _capitalCurrencyKnown = false;
 
     std::array<QLineEdit*, 8> _fields{};

@@ -22,7 +22,7 @@ constexpr int kMinCellWidth = 82;
 constexpr int kRowHeight = 32;
 constexpr int kHeaderHeight = 24;
 constexpr int kGap = 8;
-constexpr int kColumns = int(kStressStreaks.size()) + 1;  // the risk label, then one per streak
+constexpr int kColumns = int(kStressStreaks.size()) + 1; // the risk label, then one per streak
 constexpr int kRows = int(kStressRiskFractions.size());
 
 QColor chipColour(double kept)
@@ -37,8 +37,7 @@ QColor chipColour(double kept)
 } // namespace
 
 StressGrid::StressGrid(QWidget* parent)
-    : QWidget(parent)
-    , _cells(std::size_t(kRows), std::vector<Cell>(kStressStreaks.size()))
+    : QWidget(parent), _cells(std::size_t(kRows), std::vector<Cell>(kStressStreaks.size()))
 {
     setObjectName(QStringLiteral("stressGrid"));
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
@@ -105,7 +104,8 @@ void StressGrid::paintEvent(QPaintEvent*)
     const auto headerRect = [&](int c) { return column(c).adjusted(0, 0, 0, kHeaderHeight - 4); };
     painter.drawText(headerRect(0), Qt::AlignCenter, QStringLiteral("單筆風險"));
     for (int n = 0; n < int(kStressStreaks.size()); ++n)
-        painter.drawText(headerRect(n + 1), Qt::AlignCenter,
+        painter.drawText(headerRect(n + 1),
+                         Qt::AlignCenter,
                          QStringLiteral("連敗") + QString::number(kStressStreaks[std::size_t(n)]));
 
     QFont riskFont = cellFont();
@@ -116,7 +116,8 @@ void StressGrid::paintEvent(QPaintEvent*)
         const auto rowRect = [&](int c) { return QRectF(column(c).left(), top, width, kRowHeight); };
         painter.setFont(riskFont);
         painter.setPen(Colors::textPrimary);
-        painter.drawText(rowRect(0), Qt::AlignCenter,
+        painter.drawText(rowRect(0),
+                         Qt::AlignCenter,
                          format::fixed(kStressRiskFractions[std::size_t(r)] * 100, 1) + QLatin1Char('%'));
         for (int n = 0; n < int(kStressStreaks.size()); ++n) {
             const Cell& cell = _cells[std::size_t(r)][std::size_t(n)];
@@ -126,8 +127,7 @@ void StressGrid::paintEvent(QPaintEvent*)
     }
 }
 
-StressTable::StressTable(QWidget* parent)
-    : QWidget(parent)
+StressTable::StressTable(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("stressTable"));
     _prompt = makeLabel(QStringLiteral("請先在上方填入帳戶淨值"), Colors::textMuted, 13, false, this);
@@ -165,14 +165,8 @@ void StressTable::setCapital(double capital)
         _grid->setCapital(capital);
 }
 
-bool StressTable::showsTable() const
-{
-    return _scroll->isVisibleTo(this);
-}
+bool StressTable::showsTable() const { return _scroll->isVisibleTo(this); }
 
-QString StressTable::promptText() const
-{
-    return _prompt->isVisibleTo(this) ? _prompt->text() : QString();
-}
+QString StressTable::promptText() const { return _prompt->isVisibleTo(this) ? _prompt->text() : QString(); }
 
 } // namespace pennaro

@@ -38,7 +38,7 @@ private:
     QFont cellFont() const;
     int cellWidth() const;
 
-    std::vector<std::vector<Cell>> _cells;  // [risk][streak]
+    std::vector<std::vector<Cell>> _cells; // [risk][streak]
 };
 
 // The losing-streak stress table: the grid, scrolling sideways when it is wider than the screen, or

@@ -33,13 +33,14 @@ namespace pennaro {
 namespace {
 
 constexpr int kSideMargin = 20;
-constexpr int kAllAssets = 0;  // chip id of "全部"; asset chips follow from 1 in AssetClassX order
+constexpr int kAllAssets = 0; // chip id of "全部"; asset chips follow from 1 in AssetClassX order
 
 struct TimeChoice {
     int days;
     const char16_t* label;
 };
-constexpr TimeChoice kTimeChoices[] = {{0, u"全部時間"}, {7, u"近 7 天"}, {30, u"近 30 天"}, {90, u"近 90 天"}};
+constexpr TimeChoice kTimeChoices[] = {
+    {0, u"全部時間"}, {7, u"近 7 天"}, {30, u"近 30 天"}, {90, u"近 90 天"}};
 
 // A row of chips wider than the window scrolls sideways, also with a plain mouse wheel.
 class ChipScroller final : public QScrollArea
@@ -65,10 +66,7 @@ class ResultKeys final : public QObject
 {
 public:
     ResultKeys(QLineEdit* field, QListView* list, std::function<void(int)> open)
-        : QObject(list)
-        , _field(field)
-        , _list(list)
-        , _open(std::move(open))
+        : QObject(list), _field(field), _list(list), _open(std::move(open))
     {
         field->installEventFilter(this);
         list->installEventFilter(this);
@@ -80,13 +78,15 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (watched == _field && key == Qt::Key_Down && _list->model()->rowCount() > 0 && _list->isVisible()) {
+        if (watched == _field && key == Qt::Key_Down && _list->model()->rowCount() > 0 &&
+            _list->isVisible()) {
             _list->setFocus();
             if (!_list->currentIndex().isValid())
                 _list->setCurrentIndex(_list->model()->index(0, 0));
             return true;
         }
-        if (watched == _list && (key == Qt::Key_Return || key == Qt::Key_Enter) && _list->currentIndex().isValid()) {
+        if (watched == _list && (key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            _list->currentIndex().isValid()) {
             _open(_list->currentIndex().row());
             return true;
         }
@@ -103,11 +103,8 @@ private:
 
 SearchPage::SearchPage(AppDatabase& db, FxService& fx, QString displayCurrency, QString selectedAccount,
                        QWidget* parent)
-    : QWidget(parent)
-    , _db(db)
-    , _fx(fx)
-    , _displayCurrency(std::move(displayCurrency))
-    , _selectedAccount(std::move(selectedAccount))
+    : QWidget(parent), _db(db), _fx(fx), _displayCurrency(std::move(displayCurrency)),
+      _selectedAccount(std::move(selectedAccount))
 {
     setObjectName(QStringLiteral("SearchPage"));
     const PageBar bar = makePageBar(this, QStringLiteral("搜尋交易"));
@@ -174,7 +171,8 @@ QWidget* SearchPage::_searchField()
     _queryCtrl->setPlaceholderText(QStringLiteral("搜尋商品代碼、策略、錯誤標籤、筆記…"));
     _queryCtrl->setMinimumHeight(44);
     _queryCtrl->addAction(makeIcon(Icon::search, Colors::textMuted, 18), QLineEdit::LeadingPosition);
-    _clear = _queryCtrl->addAction(makeIcon(Icon::clear, Colors::textSecondary, 18), QLineEdit::TrailingPosition);
+    _clear =
+        _queryCtrl->addAction(makeIcon(Icon::clear, Colors::textSecondary, 18), QLineEdit::TrailingPosition);
     _clear->setToolTip(QStringLiteral("清除"));
     _clear->setObjectName(QStringLiteral("clearSearch"));
     connect(_clear, &QAction::triggered, this, [this] {
@@ -209,7 +207,8 @@ QWidget* SearchPage::_chipRow()
     _assetChips = new QButtonGroup(this);
     _assetChips->setExclusive(true);
     const auto addChip = [strip, row](QButtonGroup* group, const QString& label, int id) {
-        auto* chip = new TagChip(label, Colors::accent, TagChip::Look::selectable, TagChip::Size::regular, strip);
+        auto* chip =
+            new TagChip(label, Colors::accent, TagChip::Look::selectable, TagChip::Size::regular, strip);
         chip->setObjectName(QStringLiteral("chip_") + label);
         group->addButton(chip, id);
         row->addWidget(chip);
@@ -225,7 +224,8 @@ QWidget* SearchPage::_chipRow()
     row->addStretch();
     scroller->setWidget(strip);
     // Room for the chips and, under them, the scroll bar that shows when they do not fit.
-    scroller->setFixedHeight(strip->sizeHint().height() + scroller->horizontalScrollBar()->sizeHint().height() + 2);
+    scroller->setFixedHeight(strip->sizeHint().height() +
+                             scroller->horizontalScrollBar()->sizeHint().height() + 2);
 
     connect(_assetChips, &QButtonGroup::idClicked, this, [this](int id) {
         _setAssetFilter(id == kAllAssets ? std::nullopt
@@ -251,18 +251,18 @@ QWidget* SearchPage::_resultHeader()
     return header;
 }
 
-QList<TagChip*> SearchPage::chips() const
-{
-    return findChildren<TagChip*>();
-}
+QList<TagChip*> SearchPage::chips() const { return findChildren<TagChip*>(); }
 
 // ---- the trades --------------------------------------------------------------------------------
 
 void SearchPage::_watchTrades()
 {
     _db.watchTradeSnapshot(
-        this, [this](const TradeSnapshotPtr& snapshot) { applyTrades(snapshot); },
-        [this](const QString& message) { showSnackBar(this, QStringLiteral("讀取交易失敗：") + message, 4000); });
+        this,
+        [this](const TradeSnapshotPtr& snapshot) { applyTrades(snapshot); },
+        [this](const QString& message) {
+            showSnackBar(this, QStringLiteral("讀取交易失敗：") + message, 4000);
+        });
 }
 
 void SearchPage::applyTrades(const TradeSnapshotPtr& snapshot)
@@ -321,15 +321,9 @@ void SearchPage::_openTrade(int row)
 
 // ---- drawing -----------------------------------------------------------------------------------
 
-QString SearchPage::countText() const
-{
-    return _count->text();
-}
+QString SearchPage::countText() const { return _count->text(); }
 
-QString SearchPage::totalText() const
-{
-    return _total->text();
-}
+QString SearchPage::totalText() const { return _total->text(); }
 
 void SearchPage::rebuild()
 {
@@ -345,7 +339,7 @@ void SearchPage::rebuild()
     if (QAbstractButton* chip = _timeChips->button(_s._days))
         chip->setChecked(true);
 
-    _body->setVisible(bool(_index));  // nothing delivered yet: no verdict either way
+    _body->setVisible(bool(_index)); // nothing delivered yet: no verdict either way
     if (!_index)
         return;
     if (_result.kept.empty()) {

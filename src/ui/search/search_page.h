@@ -51,8 +51,8 @@ public:
 
 private:
     struct State {
-        std::optional<QString> _assetFilter;  // the asset class code to keep; none for all
-        int _days = 0;                        // 0: all time
+        std::optional<QString> _assetFilter; // the asset class code to keep; none for all
+        int _days = 0;                       // 0: all time
     };
 
     void _watchTrades();

@@ -23,12 +23,10 @@ QFont sized(QFont font, int pixels, bool bold)
 
 } // namespace
 
-SearchResultsModel::SearchResultsModel(QObject* parent)
-    : QAbstractListModel(parent)
-{
-}
+SearchResultsModel::SearchResultsModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void SearchResultsModel::setResults(std::shared_ptr<const TradeSearchIndex> index, std::vector<std::int32_t> kept)
+void SearchResultsModel::setResults(std::shared_ptr<const TradeSearchIndex> index,
+                                    std::vector<std::int32_t> kept)
 {
     beginResetModel();
     _index = std::move(index);
@@ -130,8 +128,8 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const bool hovered = option.state & QStyle::State_MouseOver;
     const bool selected = option.state & QStyle::State_Selected;
     const QColor fill = hovered || selected ? blended(Colors::card, Colors::accent, 0.08) : Colors::card;
-    painter->setPen(QPen(selected && (option.state & QStyle::State_HasFocus) ? Colors::accent : Colors::hairline,
-                         1));
+    painter->setPen(
+        QPen(selected && (option.state & QStyle::State_HasFocus) ? Colors::accent : Colors::hairline, 1));
     painter->setBrush(fill);
     painter->drawRoundedRect(card, 12, 12);
 
@@ -143,7 +141,8 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QFont trailingFont = sized(option.font, 15, true);
     const QString trailing = model->trailingText(row);
     const int trailingWidth = QFontMetrics(trailingFont).horizontalAdvance(trailing);
-    const QRect trailingRect(chevronRect.left() - 10 - trailingWidth, inner.top(), trailingWidth, inner.height());
+    const QRect trailingRect(
+        chevronRect.left() - 10 - trailingWidth, inner.top(), trailingWidth, inner.height());
     painter->setFont(trailingFont);
     painter->setPen(model->trailingColour(row));
     painter->drawText(trailingRect, Qt::AlignVCenter | Qt::AlignRight, trailing);
@@ -153,8 +152,8 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QFont symbolFont = sized(option.font, 15, true);
     const QFont smallFont = sized(option.font, 12, false);
     const QFontMetrics symbolMetrics(symbolFont);
-    const QString symbol = symbolMetrics.elidedText(model->trade(row).symbol, Qt::ElideRight,
-                                                    std::max(0, textRight - inner.left() - 60));
+    const QString symbol = symbolMetrics.elidedText(
+        model->trade(row).symbol, Qt::ElideRight, std::max(0, textRight - inner.left() - 60));
     const QRect firstLine(inner.left(), inner.top(), textRight - inner.left(), lineHeight);
     painter->setFont(symbolFont);
     painter->setPen(Colors::textPrimary);
@@ -163,14 +162,16 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setFont(smallFont);
     painter->setPen(Colors::textSecondary);
     painter->drawText(QRect(labelLeft, inner.top(), std::max(0, textRight - labelLeft), lineHeight),
-                      Qt::AlignVCenter | Qt::AlignLeft, model->assetLabel(row));
+                      Qt::AlignVCenter | Qt::AlignLeft,
+                      model->assetLabel(row));
 
-    const QRect secondRect(inner.left(), inner.top() + lineHeight, textRight - inner.left(),
-                           inner.height() - lineHeight);
+    const QRect secondRect(
+        inner.left(), inner.top() + lineHeight, textRight - inner.left(), inner.height() - lineHeight);
     painter->setPen(Colors::textMuted);
-    painter->drawText(secondRect, Qt::AlignVCenter | Qt::AlignLeft,
-                      QFontMetrics(smallFont).elidedText(model->secondLine(row), Qt::ElideRight,
-                                                         std::max(0, secondRect.width())));
+    painter->drawText(secondRect,
+                      Qt::AlignVCenter | Qt::AlignLeft,
+                      QFontMetrics(smallFont).elidedText(
+                          model->secondLine(row), Qt::ElideRight, std::max(0, secondRect.width())));
     painter->restore();
 }
 

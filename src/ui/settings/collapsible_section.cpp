@@ -11,12 +11,8 @@
 namespace pennaro {
 
 CollapsibleSection::CollapsibleSection(const QString& title, bool open, QWidget* parent)
-    : QWidget(parent)
-    , _title(title)
-    , _open(!open)
-    , _header(new QPushButton(title))
-    , _body(new QWidget)
-    , _rows(new QVBoxLayout(_body))
+    : QWidget(parent), _title(title), _open(!open), _header(new QPushButton(title)), _body(new QWidget),
+      _rows(new QVBoxLayout(_body))
 {
     setObjectName(QStringLiteral("section_") + title);
     auto* card = new QFrame(this);

@@ -37,7 +37,10 @@ bool confirmRestore(QWidget* parent)
     frame.dialog->setObjectName(QStringLiteral("restoreConfirmDialog"));
     auto* text = makeLabel(QStringLiteral("還原會以備份檔「完全取代」目前的所有交易資料，\n"
                                           "且需要重新啟動 App 才會生效。\n\n確定要還原嗎？"),
-                           Colors::textSecondary, 14, false, frame.dialog);
+                           Colors::textSecondary,
+                           14,
+                           false,
+                           frame.dialog);
     text->setWordWrap(true);
     frame.body->addWidget(text);
     QPushButton* cancel = addDialogButton(frame, QStringLiteral("取消"), "text");
@@ -54,7 +57,10 @@ bool askToRestart(QWidget* parent)
     const DialogFrame frame = makeDialog(parent, QStringLiteral("已排定還原"), 380);
     frame.dialog->setObjectName(QStringLiteral("restoreScheduledDialog"));
     auto* text = makeLabel(QStringLiteral("請重新啟動 App 完成還原。\n（下次啟動時會自動套用備份檔）"),
-                           Colors::textSecondary, 14, false, frame.dialog);
+                           Colors::textSecondary,
+                           14,
+                           false,
+                           frame.dialog);
     text->setWordWrap(true);
     frame.body->addWidget(text);
     QPushButton* later = addDialogButton(frame, QStringLiteral("稍後自己重啟"), "text");
@@ -79,7 +85,8 @@ void SettingsPage::_exportBackup()
     const QString proposed = QStringLiteral("pennaro_backup_") +
                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm")) +
                              QStringLiteral(".sqlite");
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("匯出備份"),
+    const QString path = QFileDialog::getSaveFileName(this,
+                                                      QStringLiteral("匯出備份"),
                                                       QFileInfo(_files.journal).dir().filePath(proposed),
                                                       QStringLiteral("SQLite (*.sqlite)"));
     if (!path.isEmpty())
@@ -103,7 +110,8 @@ void SettingsPage::exportBackupTo(const QString& path)
 
 void SettingsPage::_restoreBackup()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("選擇備份檔"),
+    const QString path = QFileDialog::getOpenFileName(this,
+                                                      QStringLiteral("選擇備份檔"),
                                                       QFileInfo(_files.journal).absolutePath(),
                                                       QStringLiteral("SQLite (*.sqlite *.db)"));
     if (!path.isEmpty())
@@ -114,15 +122,16 @@ void SettingsPage::restoreBackupFrom(const QString& path)
 {
     _setBackupRunning(true);
     // The full check reads the whole file: off the interface thread, on its own read-only connection.
-    QtConcurrent::run([path] { return backup::validateBackup(path); })
-        .then(this, [this, path](const std::optional<QString>& problem) {
-            if (problem) {
-                _setBackupRunning(false);
-                showSnackBar(this, *problem, kSnackMs);
-                return;
-            }
-            _confirmAndSchedule(path);
-        });
+    QtConcurrent::run([path] {
+        return backup::validateBackup(path);
+    }).then(this, [this, path](const std::optional<QString>& problem) {
+        if (problem) {
+            _setBackupRunning(false);
+            showSnackBar(this, *problem, kSnackMs);
+            return;
+        }
+        _confirmAndSchedule(path);
+    });
 }
 
 void SettingsPage::_confirmAndSchedule(const QString& path)

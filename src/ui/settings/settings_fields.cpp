@@ -16,14 +16,18 @@ constexpr int kRatePlaces = 12;
 
 FeeField field(const char* key, const char* label, bool percent, const char* hint, const char* defaultText)
 {
-    return {QString::fromLatin1(key), QString::fromUtf8(label), percent, QString::fromUtf8(hint),
+    return {QString::fromLatin1(key),
+            QString::fromUtf8(label),
+            percent,
+            QString::fromUtf8(hint),
             QString::fromLatin1(defaultText)};
 }
 
 // A fee field, with the default the fee settings use when the key is missing.
 FeeField fee(const char* key, const char* label, bool percent, const char* hint)
 {
-    const auto known = std::find_if(keys::feeDefaults.begin(), keys::feeDefaults.end(),
+    const auto known = std::find_if(keys::feeDefaults.begin(),
+                                    keys::feeDefaults.end(),
                                     [key](const auto& entry) { return std::strcmp(entry.first, key) == 0; });
     Q_ASSERT(known != keys::feeDefaults.end());
     return field(key, label, percent, hint, known->second);
@@ -34,9 +38,14 @@ FeeField fee(const char* key, const char* label, bool percent, const char* hint)
 const QList<FeeField>& allFeeFields()
 {
     static const QList<FeeField> fields{
-        fee("fee.crypto.contract", "合約 Taker 手續費", true, "常見永續合約 taker 約 0.055%（maker 約 0.02%）"),
+        fee("fee.crypto.contract",
+            "合約 Taker 手續費",
+            true,
+            "常見永續合約 taker 約 0.055%（maker 約 0.02%）"),
         fee("fee.crypto.spot", "現貨手續費", true, "常見現貨 maker/taker 約 0.1%"),
-        fee("fee.commission", "佣金（外匯／貴金屬）", true,
+        fee("fee.commission",
+            "佣金（外匯／貴金屬）",
+            true,
             "多數 CFD 券商零佣金：成本在點差，已反映於進出場價，維持 0 即可"),
         fee("fee.tw.rate", "券商手續費率", true, "公定 0.1425%"),
         fee("fee.tw.discount", "手續費折扣（倍率）", false, "1.0＝無折扣、0.6＝6 折"),
@@ -49,9 +58,16 @@ const QList<FeeField>& allFeeFields()
         fee("fee.us.flat", "每筆固定手續費（USD）", false, ""),
         fee("fee.us.sec", "賣出 SEC+TAF 費率", true, "極小，約 0.00278%"),
         fee("fee.us.wht", "股利預扣稅", true, "台灣人無租稅協定：30%"),
-        field(keys::riskDailyLossLimit, "單日最大虧損（USD）", false,
-              "當日已實現虧損達此金額時首頁顯示紅色警告；0＝關閉", "0"),
-        field(keys::riskLossStreak, "連續虧損警示（筆）", false, "當日連續虧損達此筆數時提醒停手；0＝關閉", "3"),
+        field(keys::riskDailyLossLimit,
+              "單日最大虧損（USD）",
+              false,
+              "當日已實現虧損達此金額時首頁顯示紅色警告；0＝關閉",
+              "0"),
+        field(keys::riskLossStreak,
+              "連續虧損警示（筆）",
+              false,
+              "當日連續虧損達此筆數時提醒停手；0＝關閉",
+              "3"),
     };
     return fields;
 }
@@ -61,11 +77,16 @@ const QList<FieldSection>& fieldSections()
     static const QList<FieldSection> sections{
         {QStringLiteral("風控警示"),
          {QString::fromLatin1(keys::riskDailyLossLimit), QString::fromLatin1(keys::riskLossStreak)}},
-        {QStringLiteral("加密貨幣"), {QStringLiteral("fee.crypto.contract"), QStringLiteral("fee.crypto.spot")}},
+        {QStringLiteral("加密貨幣"),
+         {QStringLiteral("fee.crypto.contract"), QStringLiteral("fee.crypto.spot")}},
         {QStringLiteral("外匯／貴金屬 CFD"), {QStringLiteral("fee.commission")}},
         {QStringLiteral("台股"),
-         {QStringLiteral("fee.tw.rate"), QStringLiteral("fee.tw.discount"), QStringLiteral("fee.tw.min"),
-          QStringLiteral("fee.tw.stt"), QStringLiteral("fee.tw.sttday"), QStringLiteral("fee.tw.stt.etf")}},
+         {QStringLiteral("fee.tw.rate"),
+          QStringLiteral("fee.tw.discount"),
+          QStringLiteral("fee.tw.min"),
+          QStringLiteral("fee.tw.stt"),
+          QStringLiteral("fee.tw.sttday"),
+          QStringLiteral("fee.tw.stt.etf")}},
         {QStringLiteral("台指期"), {QStringLiteral("fee.fut.perlot"), QStringLiteral("fee.fut.tax")}},
         {QStringLiteral("美股"),
          {QStringLiteral("fee.us.flat"), QStringLiteral("fee.us.sec"), QStringLiteral("fee.us.wht")}},

@@ -14,9 +14,9 @@ namespace pennaro {
 struct FeeField {
     QString key;
     QString label;
-    bool percent = false;  // stored as a fraction, shown and typed as a percentage
-    QString hint;          // empty when the field has none
-    QString defaultText;   // the stored form
+    bool percent = false; // stored as a fraction, shown and typed as a percentage
+    QString hint;         // empty when the field has none
+    QString defaultText;  // the stored form
 };
 
 // Every field, in the order of checking and storing.

@@ -77,15 +77,12 @@ void addPercentSuffix(QLineEdit* edit)
 } // namespace
 
 SettingsPage::SettingsPage(AppDatabase& db, backup::JournalFiles files, QWidget* parent)
-    : QWidget(parent)
-    , _db(db)
-    , _files(std::move(files))
-    , _quit([] { QCoreApplication::quit(); })
+    : QWidget(parent), _db(db), _files(std::move(files)), _quit([] { QCoreApplication::quit(); })
 {
     setObjectName(QStringLiteral("SettingsPage"));
 
-    const ScrollColumn body = makeScrollColumn(this, kColumnWidth, QStringLiteral("settingsContent"),
-                                               QMargins(24, 20, 24, 32));
+    const ScrollColumn body =
+        makeScrollColumn(this, kColumnWidth, QStringLiteral("settingsContent"), QMargins(24, 20, 24, 32));
     QWidget* const column = body.column;
 
     _loading = new QWidget(column);
@@ -101,7 +98,8 @@ SettingsPage::SettingsPage(AppDatabase& db, backup::JournalFiles files, QWidget*
     _content = new QWidget(column);
     auto* note = variantLabel(QStringLiteral("此處費率只影響「之後新增」的交易，已存在的交易不會被改動。\n"
                                              "CSV 匯入時若檔案帶有手續費欄位，以檔案為準。"),
-                              "secondary", _content);
+                              "secondary",
+                              _content);
     note->setObjectName(QStringLiteral("settingsNote"));
     note->setWordWrap(true);
     note->setContentsMargins(4, 0, 4, 0);
@@ -161,10 +159,7 @@ void SettingsPage::setAccountsPage(std::function<QWidget*()> factory)
     render();
 }
 
-void SettingsPage::setQuitAction(std::function<void()> quit)
-{
-    _quit = std::move(quit);
-}
+void SettingsPage::setQuitAction(std::function<void()> quit) { _quit = std::move(quit); }
 
 // ---- building ----------------------------------------------------------------------------------
 
@@ -199,7 +194,8 @@ QWidget* SettingsPage::_buildAccountsCard(QWidget* parent)
     _accountCount = variantLabel(QString(), "accent", card);
     _accountCount->setObjectName(QStringLiteral("accountCount"));
     auto* text = variantLabel(
-        QStringLiteral("台股券商、美股複委託、加密交易所各自的本金不同，分開記錄才算得出各自的報酬率。"), "secondary",
+        QStringLiteral("台股券商、美股複委託、加密交易所各自的本金不同，分開記錄才算得出各自的報酬率。"),
+        "secondary",
         card);
     text->setWordWrap(true);
     _manageAccounts = actionButton(QStringLiteral("管理帳戶"), Icon::wallet, "outlined", card);
@@ -226,7 +222,8 @@ QWidget* SettingsPage::_buildBackupCard(QWidget* parent)
     card->setProperty("variant", QStringLiteral("card"));
     auto* text = variantLabel(QStringLiteral("App 每天開啟時會自動備份到「文件\\backups」（保留 7 份）。\n"
                                              "也可以手動匯出到隨身碟或雲端資料夾。"),
-                              "secondary", card);
+                              "secondary",
+                              card);
     text->setObjectName(QStringLiteral("backupText"));
     text->setWordWrap(true);
     _exportButton = actionButton(QStringLiteral("匯出備份"), Icon::upload, "outlined", card);
@@ -342,7 +339,8 @@ void SettingsPage::_save()
         const QString text = _ctrls.value(field.key)->text().trimmed();
         const std::optional<QString> value = field.percent ? pctToRate(text) : decimalText(text);
         if (!value) {
-            showSnackBar(this, QStringLiteral("「") + field.label + QStringLiteral("」不是有效數字"), kSnackMs);
+            showSnackBar(
+                this, QStringLiteral("「") + field.label + QStringLiteral("」不是有效數字"), kSnackMs);
             _showField(field.key);
             return;
         }
@@ -377,7 +375,8 @@ void SettingsPage::_showField(const QString& key)
     edit->setFocus();
     // Once the opened section is laid out.
     QMetaObject::invokeMethod(
-        this, [this, edit] { findChild<QScrollArea*>()->ensureWidgetVisible(edit, 24, 48); },
+        this,
+        [this, edit] { findChild<QScrollArea*>()->ensureWidgetVisible(edit, 24, 48); },
         Qt::QueuedConnection);
 }
 
@@ -420,10 +419,7 @@ QMap<QString, QString> SettingsPage::_fieldTexts() const
     return texts;
 }
 
-bool SettingsPage::_hasUnsavedChanges() const
-{
-    return _s._loaded && _fieldTexts() != _s._storedTexts;
-}
+bool SettingsPage::_hasUnsavedChanges() const { return _s._loaded && _fieldTexts() != _s._storedTexts; }
 
 // ---- drawing -----------------------------------------------------------------------------------
 

@@ -53,7 +53,7 @@ private:
         std::optional<QString> _loadError;
         int _accountCount = 0;
         bool _backupRunning = false;
-        QMap<QString, QString> _storedTexts;  // each field's text as loaded or last saved
+        QMap<QString, QString> _storedTexts; // each field's text as loaded or last saved
     };
 
     void _load();

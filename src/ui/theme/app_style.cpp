@@ -84,7 +84,7 @@ public:
                   QStyleHintReturn* returnData) const override
     {
         switch (hint) {
-        case SH_ComboBox_Popup:              // a list that drops below the field, not a menu over it
+        case SH_ComboBox_Popup: // a list that drops below the field, not a menu over it
         case SH_DialogButtonBox_ButtonsHaveIcons:
         case SH_UnderlineShortcut:
             return 0;
@@ -119,13 +119,18 @@ public:
     {
         const auto arrow = [&]() -> std::optional<PrimitiveElement> {
             switch (icon) {
-            case SP_ArrowUp: return PE_IndicatorArrowUp;
-            case SP_ArrowDown: return PE_IndicatorArrowDown;
+            case SP_ArrowUp:
+                return PE_IndicatorArrowUp;
+            case SP_ArrowDown:
+                return PE_IndicatorArrowDown;
             case SP_ArrowLeft:
-            case SP_ArrowBack: return PE_IndicatorArrowLeft;
+            case SP_ArrowBack:
+                return PE_IndicatorArrowLeft;
             case SP_ArrowRight:
-            case SP_ArrowForward: return PE_IndicatorArrowRight;
-            default: return std::nullopt;
+            case SP_ArrowForward:
+                return PE_IndicatorArrowRight;
+            default:
+                return std::nullopt;
             }
         }();
         if (!arrow)
@@ -201,8 +206,11 @@ private:
             painter->setPen(Qt::NoPen);
             painter->setBrush(enabled ? Colors::accent : alpha8(Colors::accent, 90));
             painter->drawRoundedRect(box, 4, 4);
-            painter->setPen(QPen(enabled ? Colors::onAccent : alpha8(Colors::onAccent, 140), 2.0,
-                                 Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->setPen(QPen(enabled ? Colors::onAccent : alpha8(Colors::onAccent, 140),
+                                 2.0,
+                                 Qt::SolidLine,
+                                 Qt::RoundCap,
+                                 Qt::RoundJoin));
             const qreal w = box.width();
             QPainterPath mark;
             if (option->state & State_NoChange) {
@@ -231,8 +239,8 @@ private:
         const bool enabled = option->state & State_Enabled;
         const bool on = option->state & State_On;
         const QRectF box = indicatorBox(option);
-        const QColor ring = !enabled ? alpha8(Colors::textMuted, 90)
-                            : on     ? Colors::accent
+        const QColor ring = !enabled                            ? alpha8(Colors::textMuted, 90)
+                            : on                                ? Colors::accent
                             : (option->state & State_MouseOver) ? Colors::textPrimary
                                                                 : Colors::textSecondary;
         painter->save();
@@ -252,9 +260,6 @@ private:
 
 } // namespace
 
-QStyle* newAppStyle()
-{
-    return new PennaroStyle;
-}
+QStyle* newAppStyle() { return new PennaroStyle; }
 
 } // namespace pennaro::theme_parts

@@ -268,8 +268,9 @@ QString tokenized(QString sheet)
     tokens.emplace_back(QStringLiteral("@radiusCard"), QString::number(Radius::card));
     tokens.emplace_back(QStringLiteral("@radius"), QString::number(Radius::control));
     // Longest first, so that "@accent" never eats the front of "@accentHover".
-    std::sort(tokens.begin(), tokens.end(),
-              [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    std::sort(tokens.begin(), tokens.end(), [](const auto& a, const auto& b) {
+        return a.first.size() > b.first.size();
+    });
     for (const auto& [token, value] : tokens)
         sheet.replace(token, value);
     return sheet;
@@ -277,9 +278,6 @@ QString tokenized(QString sheet)
 
 } // namespace
 
-QString darkStyleSheet()
-{
-    return tokenized(QString::fromUtf8(kStyleSheet));
-}
+QString darkStyleSheet() { return tokenized(QString::fromUtf8(kStyleSheet)); }
 
 } // namespace pennaro

@@ -25,8 +25,8 @@ QColor faded(QColor colour, qreal opacity)
 QColor blended(const QColor& base, const QColor& top, qreal opacity)
 {
     const auto mix = [opacity](float under, float over) { return under + (over - under) * float(opacity); };
-    return QColor::fromRgbF(mix(base.redF(), top.redF()), mix(base.greenF(), top.greenF()),
-                            mix(base.blueF(), top.blueF()));
+    return QColor::fromRgbF(
+        mix(base.redF(), top.redF()), mix(base.greenF(), top.greenF()), mix(base.blueF(), top.blueF()));
 }
 
 QString cssColor(const QColor& color)
@@ -48,10 +48,13 @@ QFont appFont()
     // Emoji serves Windows, fontconfig's own fallback Linux. A family missing on the machine (under
     // Wine, all of Windows' own) is skipped, and a character that no family has goes to the
     // system's fallback.
-    font.setFamilies({QStringLiteral("Segoe UI"), QStringLiteral("Microsoft JhengHei UI"),
-                      QStringLiteral("Microsoft JhengHei"), QStringLiteral("Segoe UI Emoji"),
+    font.setFamilies({QStringLiteral("Segoe UI"),
+                      QStringLiteral("Microsoft JhengHei UI"),
+                      QStringLiteral("Microsoft JhengHei"),
+                      QStringLiteral("Segoe UI Emoji"),
                       QStringLiteral("Noto Sans CJK TC"),
-                      QStringLiteral("Noto Sans TC"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("Noto Sans TC"),
+                      QStringLiteral("Noto Sans CJK JP"),
                       QStringLiteral("PingFang TC")});
     font.setPointSizeF(10.5);
     font.setStyleHint(QFont::SansSerif);

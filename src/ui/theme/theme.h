@@ -12,18 +12,18 @@ namespace pennaro {
 
 // Colours that carry one meaning on every screen. Screens use these roles, never hex literals.
 namespace Colors {
-inline constexpr QColor profit{0x16, 0xC7, 0x84};        // profit, buy, long, good
-inline constexpr QColor loss{0xF6, 0x46, 0x5D};          // loss, sell, short, warning, destructive
-inline constexpr QColor accent{0x7C, 0x5C, 0xFF};        // selection, primary actions, information
-inline constexpr QColor accent2{0x00, 0xD1, 0xFF};       // section markers, icons
-inline constexpr QColor caution{0xF0, 0xA0, 0x30};       // risk banners, notices
-inline constexpr QColor background{0x0B, 0x0E, 0x11};    // window background
-inline constexpr QColor card{0x16, 0x1A, 0x20};          // cards, panels, dialogs, input fields
-inline constexpr QColor snackBar{0x1E, 0x24, 0x2C};      // snack bars, tooltips, raised popups
+inline constexpr QColor profit{0x16, 0xC7, 0x84};     // profit, buy, long, good
+inline constexpr QColor loss{0xF6, 0x46, 0x5D};       // loss, sell, short, warning, destructive
+inline constexpr QColor accent{0x7C, 0x5C, 0xFF};     // selection, primary actions, information
+inline constexpr QColor accent2{0x00, 0xD1, 0xFF};    // section markers, icons
+inline constexpr QColor caution{0xF0, 0xA0, 0x30};    // risk banners, notices
+inline constexpr QColor background{0x0B, 0x0E, 0x11}; // window background
+inline constexpr QColor card{0x16, 0x1A, 0x20};       // cards, panels, dialogs, input fields
+inline constexpr QColor snackBar{0x1E, 0x24, 0x2C};   // snack bars, tooltips, raised popups
 inline constexpr QColor textPrimary{0xF2, 0xF4, 0xF7};
-inline constexpr QColor textSecondary{0xB4, 0xBE, 0xCC}; // secondary text, field labels
-inline constexpr QColor textMuted{0x8B, 0x95, 0xA6};     // muted text, hints, placeholders
-inline constexpr QColor onAccent{0xFF, 0xFF, 0xFF};      // text on accent-filled surfaces
+inline constexpr QColor textSecondary{0xB4, 0xBE, 0xCC};  // secondary text, field labels
+inline constexpr QColor textMuted{0x8B, 0x95, 0xA6};      // muted text, hints, placeholders
+inline constexpr QColor onAccent{0xFF, 0xFF, 0xFF};       // text on accent-filled surfaces
 inline constexpr QColor hairline{0xFF, 0xFF, 0xFF, 0x14}; // dividers and field borders, white 8 %
 inline constexpr QColor outline{0xFF, 0xFF, 0xFF, 0x24};  // outlined-button border, white 14 %
 } // namespace Colors

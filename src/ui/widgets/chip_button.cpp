@@ -18,8 +18,7 @@ constexpr int kGap = 6;
 
 } // namespace
 
-ChipButton::ChipButton(QWidget* parent)
-    : QAbstractButton(parent)
+ChipButton::ChipButton(QWidget* parent) : QAbstractButton(parent)
 {
     usePointingCursor(this);
     setFocusPolicy(Qt::StrongFocus);
@@ -91,10 +90,7 @@ QSize ChipButton::sizeHint() const
     return {width, kHeight};
 }
 
-QSize ChipButton::minimumSizeHint() const
-{
-    return sizeHint();
-}
+QSize ChipButton::minimumSizeHint() const { return sizeHint(); }
 
 void ChipButton::paintEvent(QPaintEvent*)
 {
@@ -118,7 +114,7 @@ void ChipButton::paintEvent(QPaintEvent*)
     painter.setBrush(fill);
     painter.drawRoundedRect(box, radius, radius);
 
-    const QColor labelColour = !enabled ? faded(Colors::textPrimary, 0.38)
+    const QColor labelColour = !enabled       ? faded(Colors::textPrimary, 0.38)
                                : _highlighted ? Colors::accent
                                               : Colors::textPrimary;
     qreal x = kPadding;
@@ -145,7 +141,9 @@ void ChipButton::paintEvent(QPaintEvent*)
     }
     if (_showsArrow) {
         x += kGap / 2.0 - 2;
-        paintIcon(painter, Icon::dropDown, QRectF(x, midY - kArrowSize / 2.0, kArrowSize, kArrowSize),
+        paintIcon(painter,
+                  Icon::dropDown,
+                  QRectF(x, midY - kArrowSize / 2.0, kArrowSize, kArrowSize),
                   enabled ? Colors::textSecondary : faded(Colors::textSecondary, 0.38));
     }
 }

@@ -32,9 +32,10 @@ QLabel* acceptOnlyValid(QDialog* dialog, QPushButton* confirm, QLineEdit* field,
     const auto show = [message, field](const QString& text) {
         message->setText(text);
         message->setVisible(!text.isEmpty());
-        field->setStyleSheet(text.isEmpty() ? QString()
-                                            : QStringLiteral("QLineEdit { border: 1px solid %1; }")
-                                                  .arg(cssColor(Colors::loss)));
+        field->setStyleSheet(
+            text.isEmpty()
+                ? QString()
+                : QStringLiteral("QLineEdit { border: 1px solid %1; }").arg(cssColor(Colors::loss)));
     };
     QObject::connect(field, &QLineEdit::textEdited, message, [show] { show({}); });
     QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, field, check, show] {

@@ -51,7 +51,8 @@ bool confirmDiscard(QWidget* parent, const QString& text)
     buttons->setSpacing(8);
     buttons->addStretch();
     column->addLayout(buttons);
-    QPushButton* stay = addButton(dialog, buttons, QStringLiteral("繼續編輯"), "text", QStringLiteral("discardStay"));
+    QPushButton* stay =
+        addButton(dialog, buttons, QStringLiteral("繼續編輯"), "text", QStringLiteral("discardStay"));
     QPushButton* leave =
         addButton(dialog, buttons, QStringLiteral("放棄變更"), "danger", QStringLiteral("discardLeave"));
     // Enter keeps the page: losing the typing takes a deliberate click.

@@ -5,8 +5,7 @@
 
 namespace pennaro {
 
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent)
-    : QLabel(text, parent)
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
     setWordWrap(false);
     setTextFormat(Qt::PlainText);
@@ -29,8 +28,13 @@ void ElidedLabel::paintEvent(QPaintEvent* /*event*/)
         _elided = elided;
         setToolTip(elided ? text() : QString());
     }
-    style()->drawItemText(&painter, area, int(alignment() | Qt::TextSingleLine), palette(), isEnabled(),
-                          shown, foregroundRole());
+    style()->drawItemText(&painter,
+                          area,
+                          int(alignment() | Qt::TextSingleLine),
+                          palette(),
+                          isEnabled(),
+                          shown,
+                          foregroundRole());
 }
 
 } // namespace pennaro

@@ -55,4 +55,4 @@ void FadeCover::paintEvent(QPaintEvent* event)
     painter.fillRect(event->rect(), _cover);
 }
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -30,4 +30,4 @@ private:
     bool _faded = false;
 };
 
-}  // namespace pennaro
+} // namespace pennaro

@@ -7,9 +7,7 @@
 
 namespace pennaro {
 
-FitLabel::FitLabel(QWidget* parent)
-    : QWidget(parent)
-    , _color(palette().color(QPalette::WindowText))
+FitLabel::FitLabel(QWidget* parent) : QWidget(parent), _color(palette().color(QPalette::WindowText))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -44,10 +42,7 @@ QSize FitLabel::sizeHint() const
     return {metrics.horizontalAdvance(_text) + 2, metrics.height()};
 }
 
-QSize FitLabel::minimumSizeHint() const
-{
-    return {0, QFontMetrics(font()).height()};
-}
+QSize FitLabel::minimumSizeHint() const { return {0, QFontMetrics(font()).height()}; }
 
 void FitLabel::paintEvent(QPaintEvent*)
 {

@@ -21,8 +21,7 @@ constexpr qreal kRadius = 16;
 } // namespace
 
 FloatingActionButton::FloatingActionButton(Icon icon, const QString& label, QWidget* parent)
-    : QAbstractButton(parent)
-    , _icon(icon)
+    : QAbstractButton(parent), _icon(icon)
 {
     setText(label);
     setAccessibleName(label);
@@ -57,8 +56,10 @@ void FloatingActionButton::place()
 {
     const QWidget* host = parentWidget();
     const QSize size = sizeHint();
-    setGeometry(host->width() - _margin - size.width(), host->height() - _margin - size.height(),
-                size.width(), size.height());
+    setGeometry(host->width() - _margin - size.width(),
+                host->height() - _margin - size.height(),
+                size.width(),
+                size.height());
     raise();
 }
 
@@ -92,8 +93,8 @@ void FloatingActionButton::paintEvent(QPaintEvent*)
     paintIcon(painter, _icon, iconRect, ink);
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(QRectF(iconRect.right() + kGap, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     text());
+    painter.drawText(
+        QRectF(iconRect.right() + kGap, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
 void FloatingActionButton::enterEvent(QEnterEvent* event)

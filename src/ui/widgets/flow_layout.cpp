@@ -8,9 +8,7 @@
 namespace pennaro {
 
 FlowLayout::FlowLayout(QWidget* parent, int hSpacing, int vSpacing)
-    : QLayout(parent),
-      _hSpacing(hSpacing),
-      _vSpacing(vSpacing)
+    : QLayout(parent), _hSpacing(hSpacing), _vSpacing(vSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }

@@ -7,10 +7,7 @@
 namespace pennaro {
 
 GradientLabel::GradientLabel(const QString& text, QColor from, QColor to, QWidget* parent)
-    : QWidget(parent)
-    , _text(text)
-    , _from(from)
-    , _to(to)
+    : QWidget(parent), _text(text), _from(from), _to(to)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
@@ -30,10 +27,7 @@ QSize GradientLabel::sizeHint() const
     return {metrics.horizontalAdvance(_text) + 2, metrics.height()};
 }
 
-QSize GradientLabel::minimumSizeHint() const
-{
-    return sizeHint();
-}
+QSize GradientLabel::minimumSizeHint() const { return sizeHint(); }
 
 void GradientLabel::paintEvent(QPaintEvent*)
 {

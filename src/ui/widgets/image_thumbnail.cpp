@@ -14,9 +14,7 @@
 namespace pennaro {
 
 ImageThumbnail::ImageThumbnail(const QString& path, int side, QWidget* parent)
-    : QAbstractButton(parent),
-      _path(path),
-      _side(side)
+    : QAbstractButton(parent), _path(path), _side(side)
 {
     setFixedSize(side, side);
     setCursor(Qt::PointingHandCursor);
@@ -58,8 +56,10 @@ void ImageThumbnail::paintEvent(QPaintEvent* /*event*/)
         const QSizeF size = _image.deviceIndependentSize();
         const qreal scale = std::max(box.width() / size.width(), box.height() / size.height());
         const QSizeF drawn = size * scale;
-        const QRectF target(box.center().x() - drawn.width() / 2, box.center().y() - drawn.height() / 2,
-                            drawn.width(), drawn.height());
+        const QRectF target(box.center().x() - drawn.width() / 2,
+                            box.center().y() - drawn.height() / 2,
+                            drawn.width(),
+                            drawn.height());
         p.save();
         p.setClipPath(clip);
         p.drawPixmap(target, _image, QRectF(QPointF(0, 0), _image.size()));

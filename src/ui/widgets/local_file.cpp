@@ -50,7 +50,7 @@ bool isLocalFile(const QString& path)
     case DRIVE_CDROM:
     case DRIVE_RAMDISK:
         return true;
-    default:  // a network drive, or no drive at all
+    default: // a network drive, or no drive at all
         return false;
     }
 #else

@@ -13,11 +13,11 @@
 namespace pennaro {
 namespace {
 
-constexpr int kFrame = 6;          // inner margin around the rows
+constexpr int kFrame = 6; // inner margin around the rows
 constexpr int kPlainRow = 40;
 constexpr int kSubtitleRow = 52;
 constexpr int kDividerRow = 13;
-constexpr int kLeadSlot = 22;      // icon or check mark
+constexpr int kLeadSlot = 22; // icon or check mark
 constexpr int kPadding = 12;
 constexpr int kGap = 12;
 constexpr int kMinWidth = 200;

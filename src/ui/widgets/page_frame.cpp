@@ -15,8 +15,8 @@ namespace pennaro {
 PageFrame makePageFrame(QWidget* page, const QString& title, int maxWidth, int margin, int spacing)
 {
     const PageBar bar = makePageBar(page, title);
-    const ScrollColumn body = makeScrollColumn(page, maxWidth, QStringLiteral("pageViewport"),
-                                               QMargins(margin, margin, margin, margin));
+    const ScrollColumn body = makeScrollColumn(
+        page, maxWidth, QStringLiteral("pageViewport"), QMargins(margin, margin, margin, margin));
     PageFrame frame;
     frame.appBar = bar.bar;
     frame.back = bar.back;

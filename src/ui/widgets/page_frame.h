@@ -18,7 +18,7 @@ namespace pennaro {
 struct PageFrame {
     QFrame* appBar = nullptr;
     QToolButton* back = nullptr;
-    QLabel* subtitle = nullptr;  // the grey line under the title, hidden while empty
+    QLabel* subtitle = nullptr; // the grey line under the title, hidden while empty
     QScrollArea* scroll = nullptr;
     QWidget* column = nullptr;
     QVBoxLayout* columnLayout = nullptr;

@@ -7,16 +7,15 @@
 
 namespace pennaro {
 
-PageStack::PageStack(QWidget* parent)
-    : QWidget(parent)
-    , _pages(new QStackedWidget(this))
+PageStack::PageStack(QWidget* parent) : QWidget(parent), _pages(new QStackedWidget(this))
 {
     setObjectName(QStringLiteral("PageStack"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_pages);
-    connect(_pages, &QStackedWidget::currentChanged, this,
-            [this](int index) { emit currentPageChanged(_pages->widget(index)); });
+    connect(_pages, &QStackedWidget::currentChanged, this, [this](int index) {
+        emit currentPageChanged(_pages->widget(index));
+    });
 }
 
 void PageStack::setRootPage(QWidget* page)
@@ -45,7 +44,9 @@ void PageStack::pushPage(QWidget* page, const QObject* context, std::function<vo
     if (page == nullptr)
         return;
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(this, &PageStack::pagePopped, context,
+    *connection = connect(this,
+                          &PageStack::pagePopped,
+                          context,
                           [page, afterPopped = std::move(afterPopped), connection](QWidget* popped) {
                               if (popped != page)
                                   return;
@@ -69,15 +70,9 @@ void PageStack::popPage()
         current->setFocus();
 }
 
-QWidget* PageStack::currentPage() const
-{
-    return _pages->currentWidget();
-}
+QWidget* PageStack::currentPage() const { return _pages->currentWidget(); }
 
-int PageStack::depth() const
-{
-    return _pages->count();
-}
+int PageStack::depth() const { return _pages->count(); }
 
 bool PageStack::closePage(QWidget* page)
 {

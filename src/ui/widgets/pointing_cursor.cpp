@@ -9,8 +9,7 @@ namespace {
 class CursorFollower final : public QObject
 {
 public:
-    explicit CursorFollower(QWidget* widget)
-        : QObject(widget)
+    explicit CursorFollower(QWidget* widget) : QObject(widget)
     {
         widget->installEventFilter(this);
         apply(widget);

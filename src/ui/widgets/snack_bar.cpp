@@ -29,10 +29,7 @@ QWidget* snackHost(QWidget* anchor)
 
 } // namespace
 
-SnackBar::SnackBar(QWidget* host)
-    : QFrame(host)
-    , _label(new QLabel(this))
-    , _timer(new QTimer(this))
+SnackBar::SnackBar(QWidget* host) : QFrame(host), _label(new QLabel(this)), _timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("SnackBar"));
     setAttribute(Qt::WA_StyledBackground);
@@ -69,10 +66,7 @@ void SnackBar::showMessage(const QString& text, int ms)
     _timer->start(std::max(ms, 0));
 }
 
-QString SnackBar::text() const
-{
-    return _label->text();
-}
+QString SnackBar::text() const { return _label->text(); }
 
 bool SnackBar::eventFilter(QObject* watched, QEvent* event)
 {

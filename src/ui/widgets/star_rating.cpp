@@ -59,8 +59,8 @@ void paintStarRow(QPainter& painter, QPointF topLeft, int rating, int starSize)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     for (int i = 1; i <= 5; ++i) {
-        const QRectF box(topLeft.x() + (i - 1) * (starSize + gapFor(starSize)), topLeft.y(), starSize,
-                         starSize);
+        const QRectF box(
+            topLeft.x() + (i - 1) * (starSize + gapFor(starSize)), topLeft.y(), starSize, starSize);
         paintStar(painter, box, i <= rating, 1.0, starSize);
     }
     painter.restore();
@@ -69,10 +69,7 @@ void paintStarRow(QPainter& painter, QPointF topLeft, int rating, int starSize)
 QSize starRowSize(int starSize) { return QSize(5 * starSize + 4 * gapFor(starSize), starSize); }
 
 StarRating::StarRating(int rating, int starSize, bool interactive, QWidget* parent)
-    : QWidget(parent),
-      _rating(std::clamp(rating, 0, 5)),
-      _starSize(starSize),
-      _interactive(interactive)
+    : QWidget(parent), _rating(std::clamp(rating, 0, 5)), _starSize(starSize), _interactive(interactive)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (interactive) {

@@ -44,10 +44,7 @@ void paintTintedChip(QPainter& painter, const QRectF& rect, const QString& text,
 }
 
 TagChip::TagChip(const QString& text, const QColor& tint, Look look, Size size, QWidget* parent)
-    : QAbstractButton(parent),
-      _tint(tint),
-      _look(look),
-      _size(size)
+    : QAbstractButton(parent), _tint(tint), _look(look), _size(size)
 {
     setText(text);
     setCheckable(look == Look::selectable);
@@ -79,10 +76,7 @@ bool TagChip::showsMark() const
     return _look == Look::action || (_look == Look::selectable && isChecked());
 }
 
-int TagChip::markWidth() const
-{
-    return showsMark() || _look == Look::selectable ? chipHeight() / 2 + 4 : 0;
-}
+int TagChip::markWidth() const { return showsMark() || _look == Look::selectable ? chipHeight() / 2 + 4 : 0; }
 
 QSize TagChip::sizeHint() const
 {
@@ -106,8 +100,8 @@ int TagChip::heightForWidth(int width) const
     bold.setWeight(QFont::DemiBold);
     const QFontMetrics metrics(bold);
     const int textWidth = std::max(1, width - 2 * padding() - markWidth());
-    const QRect lines = metrics.boundingRect(QRect(0, 0, textWidth, 100000),
-                                             Qt::TextWordWrap | Qt::TextWrapAnywhere, text());
+    const QRect lines =
+        metrics.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap | Qt::TextWrapAnywhere, text());
     return std::max(chipHeight(), lines.height() + chipHeight() - metrics.height());
 }
 

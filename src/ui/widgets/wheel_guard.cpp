@@ -9,10 +9,7 @@
 
 namespace pennaro {
 
-WheelGuard::WheelGuard(QObject* parent)
-    : QObject(parent)
-{
-}
+WheelGuard::WheelGuard(QObject* parent) : QObject(parent) {}
 
 void WheelGuard::install(QApplication& app)
 {
@@ -60,8 +57,15 @@ void WheelGuard::passOn(QWidget* from, const QWheelEvent& event)
     for (QWidget* w = from; !w->isWindow() && w->parentWidget() != nullptr;) {
         position = w->mapToParent(position);
         w = w->parentWidget();
-        QWheelEvent copy(position, event.globalPosition(), event.pixelDelta(), event.angleDelta(),
-                         event.buttons(), event.modifiers(), event.phase(), event.inverted(), event.source(),
+        QWheelEvent copy(position,
+                         event.globalPosition(),
+                         event.pixelDelta(),
+                         event.angleDelta(),
+                         event.buttons(),
+                         event.modifiers(),
+                         event.phase(),
+                         event.inverted(),
+                         event.source(),
                          event.pointingDevice());
         copy.setTimestamp(event.timestamp());
         copy.setAccepted(true);

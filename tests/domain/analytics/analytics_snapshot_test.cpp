@@ -9,7 +9,6 @@
 
 #include <string>
 
-
 namespace pennaro {
 namespace {
 
@@ -18,7 +17,8 @@ using test::dec;
 using test::Row;
 using test::str;
 
-void expectSameStats(const TradeStats &a, const TradeStats &b, bool withEquity = true) {
+void expectSameStats(const TradeStats& a, const TradeStats& b, bool withEquity = true)
+{
     EXPECT_EQ(a.count, b.count);
     EXPECT_EQ(a.wins, b.wins);
     EXPECT_EQ(a.losses, b.losses);
@@ -40,7 +40,8 @@ void expectSameStats(const TradeStats &a, const TradeStats &b, bool withEquity =
     }
 }
 
-void expectSameAdvanced(const AdvancedStats &a, const AdvancedStats &b) {
+void expectSameAdvanced(const AdvancedStats& a, const AdvancedStats& b)
+{
     EXPECT_EQ(a.pnlStdDev, b.pnlStdDev);
     EXPECT_EQ(a.sharpePerTrade, b.sharpePerTrade);
     EXPECT_EQ(a.kelly, b.kelly);
@@ -54,15 +55,40 @@ void expectSameAdvanced(const AdvancedStats &a, const AdvancedStats &b) {
 
 // Two accounts, both currencies, many-place results, tags, stops, targets, excursions, costs, an
 // open position and a trade opened right after a loss.
-QList<Trade> journal() {
+QList<Trade> journal()
+{
     return {
-        Row("1234.567891").closed(day(4, 10)).strategies(R"(["突破","順勢"])").stop("95").targets(R"(["120"])")
-            .excursion("112", "97").costs("1.425", "3"),
-        Row("-310.1234").opened(day(4, 10, 5)).closed(day(4, 11)).mistakes(R"(["追高","追高"])").stop("98")
-            .exit("97").rating(2).leverage("20").asset("crypto").rates("31.6042", "0.9995"),
-        Row("-0.000001").opened(day(4, 11, 20)).closed(day(4, 12)).strategies(R"(["回檔"])").shortSide()
-            .excursion("103", "90").stop("104").account(2),
-        Row("88.5").opened(day(5, 22)).closed(day(6, 1)).rates("32.1", "1").asset("stock_us").rating(5)
+        Row("1234.567891")
+            .closed(day(4, 10))
+            .strategies(R"(["突破","順勢"])")
+            .stop("95")
+            .targets(R"(["120"])")
+            .excursion("112", "97")
+            .costs("1.425", "3"),
+        Row("-310.1234")
+            .opened(day(4, 10, 5))
+            .closed(day(4, 11))
+            .mistakes(R"(["追高","追高"])")
+            .stop("98")
+            .exit("97")
+            .rating(2)
+            .leverage("20")
+            .asset("crypto")
+            .rates("31.6042", "0.9995"),
+        Row("-0.000001")
+            .opened(day(4, 11, 20))
+            .closed(day(4, 12))
+            .strategies(R"(["回檔"])")
+            .shortSide()
+            .excursion("103", "90")
+            .stop("104")
+            .account(2),
+        Row("88.5")
+            .opened(day(5, 22))
+            .closed(day(6, 1))
+            .rates("32.1", "1")
+            .asset("stock_us")
+            .rating(5)
             .costs("0.99", "0"),
         Row("0").at(day(7, 9)).mistakes(R"(["凹單"])"),
         Row("-42").at(day(8, 14)).entry("18000", "1", "200").stop("17950").excursion("18100", "17900"),
@@ -72,8 +98,9 @@ QList<Trade> journal() {
 }
 
 // Every figure of the snapshot against the engine operation it stands for.
-void expectSnapshotMatchesEngine(const QList<Trade> &trades, const AnalyticsChoices &choices,
-                                 const CapitalAmount &capital, const QDateTime &now) {
+void expectSnapshotMatchesEngine(const QList<Trade>& trades, const AnalyticsChoices& choices,
+                                 const CapitalAmount& capital, const QDateTime& now)
+{
     SCOPED_TRACE(choices.currency.toStdString() + " " + choices.account.toStdString() + " " +
                  choices.range.toStdString());
     const AnalyticsSnapshot snapshot = computeAnalyticsSnapshot(trades, choices, capital, now);
@@ -107,7 +134,7 @@ void expectSnapshotMatchesEngine(const QList<Trade> &trades, const AnalyticsChoi
     EXPECT_EQ(figures.analytics.monthly, snapshot.analytics.monthly);
     EXPECT_EQ(figures.groups, snapshot.groups);
 
-    const InsightsView &insights = snapshot.insights;
+    const InsightsView& insights = snapshot.insights;
     const Decimal capitalValue = shown.value_or(Decimal());
     const TradeStats stats = computeStats(accountTrades, currency);
     expectSameStats(insights.stats, stats, false);
@@ -123,31 +150,40 @@ void expectSnapshotMatchesEngine(const QList<Trade> &trades, const AnalyticsChoi
     EXPECT_EQ(insights.strategies, strategies);
     EXPECT_EQ(insights.mistakes, mistakes);
     EXPECT_EQ(insights.weekdays, weekdays);
-    EXPECT_EQ(insights.insights, findEdges(mistakes, strategies, weekdays, capitalValue,
-                                           computeCostStats(accountTrades, currency), currency,
-                                           computeExitStats(accountTrades, currency), stats));
+    EXPECT_EQ(insights.insights,
+              findEdges(mistakes,
+                        strategies,
+                        weekdays,
+                        capitalValue,
+                        computeCostStats(accountTrades, currency),
+                        currency,
+                        computeExitStats(accountTrades, currency),
+                        stats));
 }
 
-TEST(AnalyticsSnapshot, EveryFigureIsTheEngineOperations) {
+TEST(AnalyticsSnapshot, EveryFigureIsTheEngineOperations)
+{
     const QList<Trade> trades = journal();
     const QDateTime now = day(9, 12);
     const CapitalAmount usdCapital{dec("1000"), QStringLiteral("USD")};
-    for (const char *currency : {"TWD", "USD"}) {
-        for (const char *account : {"all", "1", "2", "9"}) {
-            for (const char *range : {"all", "month", "3m"}) {
-                const AnalyticsChoices choices{QString::fromLatin1(currency), QString::fromLatin1(account),
-                                               QString::fromLatin1(range)};
+    for (const char* currency : {"TWD", "USD"}) {
+        for (const char* account : {"all", "1", "2", "9"}) {
+            for (const char* range : {"all", "month", "3m"}) {
+                const AnalyticsChoices choices{
+                    QString::fromLatin1(currency), QString::fromLatin1(account), QString::fromLatin1(range)};
                 expectSnapshotMatchesEngine(trades, choices, usdCapital, now);
             }
         }
     }
-    expectSnapshotMatchesEngine(trades, AnalyticsChoices{}, CapitalAmount{std::nullopt, QStringLiteral("TWD")},
-                                now);
-    expectSnapshotMatchesEngine({}, AnalyticsChoices{}, CapitalAmount{std::nullopt, QStringLiteral("TWD")}, now);
+    expectSnapshotMatchesEngine(
+        trades, AnalyticsChoices{}, CapitalAmount{std::nullopt, QStringLiteral("TWD")}, now);
+    expectSnapshotMatchesEngine(
+        {}, AnalyticsChoices{}, CapitalAmount{std::nullopt, QStringLiteral("TWD")}, now);
 }
 
 // Long enough that the parts of the recompute run side by side: the figures stay the engine's.
-TEST(AnalyticsSnapshot, ALongJournalComputedInPartsIsTheEngineOperations) {
+TEST(AnalyticsSnapshot, ALongJournalComputedInPartsIsTheEngineOperations)
+{
     const QList<Trade> base = journal();
     QList<Trade> trades;
     std::int64_t id = 0;
@@ -156,35 +192,41 @@ TEST(AnalyticsSnapshot, ALongJournalComputedInPartsIsTheEngineOperations) {
             // Each copy seven minutes before the last, so that losses and the trades after them mix.
             const qint64 shift = -qint64(copy) * 7 * 60;
             trade.openedAt = trade.openedAt.toDateTime().addSecs(shift);
-            if (trade.closedAt) trade.closedAt = trade.closedAt->toDateTime().addSecs(shift);
+            if (trade.closedAt)
+                trade.closedAt = trade.closedAt->toDateTime().addSecs(shift);
             trade.id = ++id;
             trades.append(trade);
         }
     }
     const CapitalAmount usdCapital{dec("1000"), QStringLiteral("USD")};
     expectSnapshotMatchesEngine(trades, AnalyticsChoices{}, usdCapital, day(9, 12));
-    expectSnapshotMatchesEngine(trades, AnalyticsChoices{QStringLiteral("USD"), QStringLiteral("1"), QStringLiteral("3m")},
-                                usdCapital, day(9, 12));
+    expectSnapshotMatchesEngine(
+        trades,
+        AnalyticsChoices{QStringLiteral("USD"), QStringLiteral("1"), QStringLiteral("3m")},
+        usdCapital,
+        day(9, 12));
 }
 
 // A long list read in pieces side by side still stops at the earliest unreadable rate in result
 // order, as one loop would.
-TEST(AnalyticsSnapshot, ALongJournalNamesItsEarliestUnreadableRate) {
+TEST(AnalyticsSnapshot, ALongJournalNamesItsEarliestUnreadableRate)
+{
     QList<Trade> trades;
     for (int i = 0; i < 30000; ++i)
         trades.append(Row("1").at(day(4, 9).addSecs(qint64(i) * 60)));
-    trades[15001].fxToTwd = QStringLiteral("later");  // met first by a piece that starts at it
+    trades[15001].fxToTwd = QStringLiteral("later"); // met first by a piece that starts at it
     trades[14000].fxToTwd = QStringLiteral("earliest");
     try {
         computeAnalyticsSnapshot(trades, {}, {std::nullopt, {}}, day(9, 9));
         FAIL() << "an unreadable rate gave figures";
-    } catch (const DecimalFormatError &error) {
+    } catch (const DecimalFormatError& error) {
         EXPECT_EQ(error.field(), QStringLiteral("fx_to_twd"));
         EXPECT_NE(std::string(error.what()).find("earliest"), std::string::npos) << error.what();
     }
 }
 
-TEST(AnalyticsSnapshot, ResultsAddUpExactlyInEveryWritingOfTheirTexts) {
+TEST(AnalyticsSnapshot, ResultsAddUpExactlyInEveryWritingOfTheirTexts)
+{
     // The same values written plainly, with an exponent, and with more digits than 64 bits hold.
     const QList<Trade> plain = {Row("100.25").at(day(4, 9)).rates("32", "0.03125"),
                                 Row("-0.0000001").at(day(4, 10)).strategies(R"(["突破"])"),
@@ -193,7 +235,7 @@ TEST(AnalyticsSnapshot, ResultsAddUpExactlyInEveryWritingOfTheirTexts) {
     written[0].fxToTwd = QStringLiteral("3.2e1");
     written[0].fxToUsd = QStringLiteral("0.031250000000000000000000");
     written[1].realizedPnl = QStringLiteral("-1e-7");
-    for (const char *currency : {"TWD", "USD"}) {
+    for (const char* currency : {"TWD", "USD"}) {
         const AnalyticsChoices choices{QString::fromLatin1(currency)};
         const CapitalAmount none{std::nullopt, QStringLiteral("TWD")};
         const AnalyticsSnapshot a = computeAnalyticsSnapshot(plain, choices, none, day(9, 9));
@@ -211,8 +253,9 @@ TEST(AnalyticsSnapshot, ResultsAddUpExactlyInEveryWritingOfTheirTexts) {
     EXPECT_EQ(str(twd.analytics.stats.maxDrawdown), "395.0525001");
 }
 
-TEST(AnalyticsSnapshot, SumsBeyondAHundredAndTwentyEightBitsStayExact) {
-    const char *huge = "900000000000000000";  // times a rate of as many digits: about 2^119 each
+TEST(AnalyticsSnapshot, SumsBeyondAHundredAndTwentyEightBitsStayExact)
+{
+    const char* huge = "900000000000000000"; // times a rate of as many digits: about 2^119 each
     const QList<Trade> trades = {Row(huge).at(day(4, 9)).rates("999999999999999999", "1"),
                                  Row(huge).at(day(4, 10)).rates("999999999999999999", "1"),
                                  Row(huge).at(day(4, 11)).rates("999999999999999999", "1"),
@@ -227,5 +270,5 @@ TEST(AnalyticsSnapshot, SumsBeyondAHundredAndTwentyEightBitsStayExact) {
     EXPECT_EQ(str(snapshot.analytics.monthly.front().months.front().pnl), str(total));
 }
 
-}  // namespace
-}  // namespace pennaro
+} // namespace
+} // namespace pennaro

@@ -28,27 +28,34 @@ using test::str;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::vector<std::string> symbols(const QList<Trade> &trades) {
+std::vector<std::string> symbols(const QList<Trade>& trades)
+{
     std::vector<std::string> out;
-    for (const Trade &trade : trades) out.push_back(trade.symbol.toStdString());
+    for (const Trade& trade : trades)
+        out.push_back(trade.symbol.toStdString());
     return out;
 }
 
-std::vector<std::string> labels(const std::vector<GroupStat> &groups) {
+std::vector<std::string> labels(const std::vector<GroupStat>& groups)
+{
     std::vector<std::string> out;
-    for (const GroupStat &group : groups) out.push_back(group.label.toStdString());
+    for (const GroupStat& group : groups)
+        out.push_back(group.label.toStdString());
     return out;
 }
 
-const GroupStat *find(const std::vector<GroupStat> &groups, const char *label) {
-    for (const GroupStat &group : groups)
-        if (group.label == QString::fromUtf8(label)) return &group;
+const GroupStat* find(const std::vector<GroupStat>& groups, const char* label)
+{
+    for (const GroupStat& group : groups)
+        if (group.label == QString::fromUtf8(label))
+            return &group;
     return nullptr;
 }
 
 // ---- closed trades and core statistics ----
 
-TEST(ClosedTrades, KeepsClosedRowsWithResultsInResultTimeOrder) {
+TEST(ClosedTrades, KeepsClosedRowsWithResultsInResultTimeOrder)
+{
     // Delivered newest first, as the journal lists them; closedAt decides, openedAt stands in.
     const QList<Trade> trades = {
         Row("1").symbol("late").opened(day(4, 9)).closed(day(6, 9)),
@@ -62,8 +69,9 @@ TEST(ClosedTrades, KeepsClosedRowsWithResultsInResultTimeOrder) {
     EXPECT_EQ(symbols(closedTrades(trades)), (std::vector<std::string>{"early", "tie-a", "tie-b", "late"}));
 }
 
-TEST(ComputeStats, EmptyOrOnlyOpenTradesGiveZeros) {
-    for (const QList<Trade> &trades : {QList<Trade>{}, QList<Trade>{Row("5").open()}}) {
+TEST(ComputeStats, EmptyOrOnlyOpenTradesGiveZeros)
+{
+    for (const QList<Trade>& trades : {QList<Trade>{}, QList<Trade>{Row("5").open()}}) {
         const TradeStats stats = computeStats(trades, u"TWD");
         EXPECT_EQ(stats.count, 0);
         EXPECT_EQ(stats.winRate, 0);
@@ -75,7 +83,8 @@ TEST(ComputeStats, EmptyOrOnlyOpenTradesGiveZeros) {
     }
 }
 
-TEST(ComputeStats, MixedSequenceWithZeroBreakingStreaks) {
+TEST(ComputeStats, MixedSequenceWithZeroBreakingStreaks)
+{
     const TradeStats stats = computeStats(series({"5", "-3", "0", "-2", "-4"}), u"TWD");
     EXPECT_EQ(stats.count, 5);
     EXPECT_EQ(stats.wins, 1);
@@ -92,10 +101,11 @@ TEST(ComputeStats, MixedSequenceWithZeroBreakingStreaks) {
     EXPECT_DOUBLE_EQ(stats.winRate, 0.2);
     EXPECT_DOUBLE_EQ(stats.profitFactor, 5.0 / 9.0);
     EXPECT_EQ(str(stats.expectancy), "-0.8");
-    EXPECT_EQ(str(stats.maxDrawdown), "9");  // peak 5, trough -4
+    EXPECT_EQ(str(stats.maxDrawdown), "9"); // peak 5, trough -4
 }
 
-TEST(ComputeStats, DrawdownCountsFromZeroAndEquityFollowsTheTrades) {
+TEST(ComputeStats, DrawdownCountsFromZeroAndEquityFollowsTheTrades)
+{
     const QList<Trade> trades = {
         Row("80").symbol("C").at(day(4, 12)),
         Row("50").symbol("B").opened(day(1, 9)).closed(day(4, 11)),
@@ -104,7 +114,7 @@ TEST(ComputeStats, DrawdownCountsFromZeroAndEquityFollowsTheTrades) {
     const TradeStats stats = computeStats(trades, u"TWD");
     EXPECT_EQ(str(stats.maxDrawdown), "100");
     ASSERT_EQ(stats.equity.size(), 3u);
-    const std::vector<std::pair<const char *, const char *>> expected = {
+    const std::vector<std::pair<const char*, const char*>> expected = {
         {"A", "-100"}, {"B", "-50"}, {"C", "30"}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(stats.equity[i].symbol.toStdString(), expected[i].first);
@@ -114,7 +124,8 @@ TEST(ComputeStats, DrawdownCountsFromZeroAndEquityFollowsTheTrades) {
     EXPECT_EQ(str(stats.equity[1].pnl), "50");
 }
 
-TEST(ComputeStats, OnlyWinnersHaveInfiniteProfitFactorAndNoLossFigures) {
+TEST(ComputeStats, OnlyWinnersHaveInfiniteProfitFactorAndNoLossFigures)
+{
     const TradeStats stats = computeStats(series({"10", "20"}), u"TWD");
     EXPECT_EQ(stats.profitFactor, kInf);
     EXPECT_TRUE(stats.avgLoss.isZero());
@@ -124,10 +135,11 @@ TEST(ComputeStats, OnlyWinnersHaveInfiniteProfitFactorAndNoLossFigures) {
     EXPECT_EQ(stats.maxWinStreak, 2);
 }
 
-TEST(ComputeStats, AveragesAreCutAfterTwoPlacesOnlyWhenTheyDoNotTerminate) {
+TEST(ComputeStats, AveragesAreCutAfterTwoPlacesOnlyWhenTheyDoNotTerminate)
+{
     struct Case {
-        std::vector<const char *> pnls;
-        const char *expectancy;
+        std::vector<const char*> pnls;
+        const char* expectancy;
     };
     const std::vector<Case> cases = {
         {{"4", "3", "3"}, "3.33"},
@@ -136,7 +148,7 @@ TEST(ComputeStats, AveragesAreCutAfterTwoPlacesOnlyWhenTheyDoNotTerminate) {
         {{"0.001", "0"}, "0.0005"},
         {{"0.01", "0", "0"}, "0"},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(str(computeStats(series(c.pnls), u"TWD").expectancy), c.expectancy);
     EXPECT_EQ(str(computeStats(series({"4", "3", "3"}), u"TWD").avgWin), "3.33");
     EXPECT_EQ(str(_divInt(dec("10"), 4)), "2.5");
@@ -146,7 +158,8 @@ TEST(ComputeStats, AveragesAreCutAfterTwoPlacesOnlyWhenTheyDoNotTerminate) {
     EXPECT_EQ(str(_sum({})), "0");
 }
 
-TEST(ComputeStats, ConvertsThroughTheStoredRateOfEachTrade) {
+TEST(ComputeStats, ConvertsThroughTheStoredRateOfEachTrade)
+{
     const QList<Trade> trades = {Row("100").rates("32", "1").at(day(4, 9)),
                                  Row("-10").rates("1", "0.03125").at(day(4, 10))};
     EXPECT_EQ(str(computeStats(trades, u"USD").netPnl), "99.6875");
@@ -154,7 +167,8 @@ TEST(ComputeStats, ConvertsThroughTheStoredRateOfEachTrade) {
     EXPECT_EQ(str(computeStats(trades, u"EUR").netPnl), "3190");
 }
 
-TEST(ComputeStats, AStoredRateThatIsNoDecimalIsADataError) {
+TEST(ComputeStats, AStoredRateThatIsNoDecimalIsADataError)
+{
     const QList<Trade> trades = {Row("100").rates("abc", "1")};
     EXPECT_THROW(computeStats(trades, u"TWD"), DecimalFormatError);
     EXPECT_EQ(str(computeStats(trades, u"USD").netPnl), "100");
@@ -162,9 +176,10 @@ TEST(ComputeStats, AStoredRateThatIsNoDecimalIsADataError) {
 
 // ---- risk, R and the account filter ----
 
-TEST(RiskAndR, RiskIsPriceToStopTimesSizeAndMultiplier) {
+TEST(RiskAndR, RiskIsPriceToStopTimesSizeAndMultiplier)
+{
     struct Case {
-        const char *name;
+        const char* name;
         Trade trade;
         std::optional<std::string> risk;
         std::optional<double> r;
@@ -180,7 +195,7 @@ TEST(RiskAndR, RiskIsPriceToStopTimesSizeAndMultiplier) {
         {"result unparsable", Row("x").entry("100").stop("95"), "5", std::nullopt},
         {"open position", Row("5").entry("100").stop("95").open(), "5", std::nullopt},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::optional<Decimal> risk = riskMoneyOf(c.trade);
         EXPECT_EQ(risk ? std::optional<std::string>(str(*risk)) : std::nullopt, c.risk);
@@ -188,16 +203,17 @@ TEST(RiskAndR, RiskIsPriceToStopTimesSizeAndMultiplier) {
     }
 }
 
-TEST(RiskAndR, MultiplierAgreesWithTheStoredRowsOwnMultiplier) {
+TEST(RiskAndR, MultiplierAgreesWithTheStoredRowsOwnMultiplier)
+{
     const std::vector<Trade> rows = {
-        Row("1").entry("7", "3").stop("6").gross("1000"),      // 1000 ÷ 21 does not terminate
-        Row("1").entry("100", "2").stop("95").gross("0"),      // gross not above zero
-        Row("1").entry("0", "2").stop("1"),                    // price zero
-        Row("1").entry("19500", "2", "50").stop("19400"),      // a mini futures contract
-        Row("1").entry("0.5", "3").stop("0.25").gross("n/a"),  // gross unparsable
+        Row("1").entry("7", "3").stop("6").gross("1000"),     // 1000 ÷ 21 does not terminate
+        Row("1").entry("100", "2").stop("95").gross("0"),     // gross not above zero
+        Row("1").entry("0", "2").stop("1"),                   // price zero
+        Row("1").entry("19500", "2", "50").stop("19400"),     // a mini futures contract
+        Row("1").entry("0.5", "3").stop("0.25").gross("n/a"), // gross unparsable
     };
-    const auto parsed = [](const QString &text) { return Decimal::parse(QStringView(text)).value(); };
-    for (const Trade &row : rows) {
+    const auto parsed = [](const QString& text) { return Decimal::parse(QStringView(text)).value(); };
+    for (const Trade& row : rows) {
         SCOPED_TRACE(row.grossAmount.toStdString());
         const Decimal expected = (parsed(row.price) - parsed(*row.stopLoss)).abs() * parsed(row.quantity) *
                                  contractMultiplier(row);
@@ -207,7 +223,8 @@ TEST(RiskAndR, MultiplierAgreesWithTheStoredRowsOwnMultiplier) {
     }
 }
 
-TEST(TradeInAccount, MatchesTheIdWrittenInDecimal) {
+TEST(TradeInAccount, MatchesTheIdWrittenInDecimal)
+{
     const Trade seven = Row("1").account(7);
     EXPECT_TRUE(tradeInAccount(seven, u"all"));
     EXPECT_TRUE(tradeInAccount(seven, u"7"));
@@ -220,7 +237,8 @@ TEST(TradeInAccount, MatchesTheIdWrittenInDecimal) {
 
 // ---- advanced statistics ----
 
-TEST(ComputeAdvanced, OneTradeHasNoVolatilityButAnInterval) {
+TEST(ComputeAdvanced, OneTradeHasNoVolatilityButAnInterval)
+{
     const AdvancedStats stats = computeAdvanced(series({"10"}), u"TWD", std::nullopt);
     EXPECT_EQ(stats.pnlStdDev, 0);
     EXPECT_EQ(stats.sharpePerTrade, 0);
@@ -232,7 +250,8 @@ TEST(ComputeAdvanced, OneTradeHasNoVolatilityButAnInterval) {
     EXPECT_FALSE(stats.riskOfRuin.has_value());
 }
 
-TEST(ComputeAdvanced, EmptyListGivesZeros) {
+TEST(ComputeAdvanced, EmptyListGivesZeros)
+{
     const AdvancedStats stats = computeAdvanced({}, u"TWD", dec("1000"));
     EXPECT_EQ(stats.winRateLow, 0);
     EXPECT_EQ(stats.winRateHigh, 0);
@@ -241,7 +260,8 @@ TEST(ComputeAdvanced, EmptyListGivesZeros) {
     EXPECT_EQ(stats.rStats, RDisciplineStats{});
 }
 
-TEST(ComputeAdvanced, VolatilityIsTheSampleDeviation) {
+TEST(ComputeAdvanced, VolatilityIsTheSampleDeviation)
+{
     const AdvancedStats stats = computeAdvanced(series({"10", "-10", "30"}), u"TWD", std::nullopt);
     EXPECT_DOUBLE_EQ(stats.pnlStdDev, 20.0);
     EXPECT_DOUBLE_EQ(stats.sharpePerTrade, 0.5);
@@ -250,9 +270,10 @@ TEST(ComputeAdvanced, VolatilityIsTheSampleDeviation) {
     EXPECT_EQ(computeAdvanced(series({"5", "5"}), u"TWD", std::nullopt).sharpePerTrade, 0);
 }
 
-TEST(ComputeAdvanced, KellyAndPayoff) {
+TEST(ComputeAdvanced, KellyAndPayoff)
+{
     struct Case {
-        std::vector<const char *> pnls;
+        std::vector<const char*> pnls;
         double kelly;
         double payoff;
     };
@@ -263,14 +284,15 @@ TEST(ComputeAdvanced, KellyAndPayoff) {
         {{"0", "0"}, 0.0, kInf},
         {{"10", "0"}, 0.5, kInf},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const AdvancedStats stats = computeAdvanced(series(c.pnls), u"TWD", std::nullopt);
         EXPECT_NEAR(stats.kelly, c.kelly, 1e-12);
         EXPECT_EQ(stats.payoffRatio, c.payoff);
     }
 }
 
-TEST(ComputeAdvanced, WilsonIntervalAndExpectedLosingStreak) {
+TEST(ComputeAdvanced, WilsonIntervalAndExpectedLosingStreak)
+{
     const AdvancedStats stats =
         computeAdvanced(series({"1", "1", "1", "1", "1", "1", "1", "1", "-1", "-1"}), u"TWD", std::nullopt);
     EXPECT_NEAR(stats.winRateLow, 0.4902, 1e-4);
@@ -280,7 +302,8 @@ TEST(ComputeAdvanced, WilsonIntervalAndExpectedLosingStreak) {
     EXPECT_EQ(computeAdvanced(series({"1", "1"}), u"TWD", std::nullopt).expectedMaxLossStreak, 0);
 }
 
-TEST(ComputeAdvanced, RiskOfRuinNeedsCapitalTenTradesAndALoss) {
+TEST(ComputeAdvanced, RiskOfRuinNeedsCapitalTenTradesAndALoss)
+{
     const QList<Trade> positive = series({"20", "20", "20", "20", "20", "20", "-10", "-10", "-10", "-10"});
     // W 0.6, payoff 2: edge 0.8, variance 2.16, capital 100 is 10 average losses.
     const AdvancedStats stats = computeAdvanced(positive, u"TWD", dec("100"));
@@ -291,14 +314,15 @@ TEST(ComputeAdvanced, RiskOfRuinNeedsCapitalTenTradesAndALoss) {
         series({"1", "1", "1", "-5", "-5", "-5", "-5", "-5", "-5", "-5", "-5", "-5"});
     EXPECT_EQ(computeAdvanced(negative, u"TWD", dec("1000")).riskOfRuin, 1.0);
 
-    EXPECT_FALSE(computeAdvanced(positive.mid(1), u"TWD", dec("100")).riskOfRuin.has_value());  // 9 trades
+    EXPECT_FALSE(computeAdvanced(positive.mid(1), u"TWD", dec("100")).riskOfRuin.has_value()); // 9 trades
     EXPECT_FALSE(computeAdvanced(positive, u"TWD", std::nullopt).riskOfRuin.has_value());
     EXPECT_FALSE(computeAdvanced(positive, u"TWD", dec("0")).riskOfRuin.has_value());
     const QList<Trade> winners = series({"1", "1", "1", "1", "1", "1", "1", "1", "1", "1"});
     EXPECT_FALSE(computeAdvanced(winners, u"TWD", dec("100")).riskOfRuin.has_value());
 }
 
-TEST(ComputeAdvanced, RiskOfRuinCountsZeroResultsOnTheLosingSide) {
+TEST(ComputeAdvanced, RiskOfRuinCountsZeroResultsOnTheLosingSide)
+{
     // Six wins of 20, three losses of 10 and one zero: W 0.6 with payoff 2 as above, so the same edge.
     const QList<Trade> trades = series({"20", "20", "20", "20", "20", "20", "-10", "-10", "-10", "0"});
     const AdvancedStats stats = computeAdvanced(trades, u"TWD", dec("100"));
@@ -308,18 +332,19 @@ TEST(ComputeAdvanced, RiskOfRuinCountsZeroResultsOnTheLosingSide) {
 
 // ---- R-multiple discipline ----
 
-TEST(RDiscipline, StopViolationsAndEarlyExits) {
+TEST(RDiscipline, StopViolationsAndEarlyExits)
+{
     struct Case {
-        const char *name;
+        const char* name;
         Trade trade;
         int count;
         int violations;
         int early;
     };
-    const auto longTrade = [](const char *exit) {
+    const auto longTrade = [](const char* exit) {
         return Row("1").entry("100").stop("95").targets("[\"110\",\"120\"]").exit(exit);
     };
-    const auto shortTrade = [](const char *exit) {
+    const auto shortTrade = [](const char* exit) {
         return Row("1").entry("100").stop("105").targets("[\"90\"]").exit(exit).shortSide();
     };
     const std::vector<Case> cases = {
@@ -338,7 +363,7 @@ TEST(RDiscipline, StopViolationsAndEarlyExits) {
         {"quantity zero", Row("1").entry("100", "0").stop("95").exit("90"), 0, 0, 0},
         {"no stop", Row("1").entry("100").exit("90"), 0, 0, 0},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QList<Trade> trades = {c.trade};
         const RDisciplineStats r = computeAdvanced(trades, u"TWD", std::nullopt).rStats;
@@ -348,14 +373,15 @@ TEST(RDiscipline, StopViolationsAndEarlyExits) {
     }
 }
 
-TEST(RDiscipline, AveragesOfRAndPlannedRewardToRisk) {
+TEST(RDiscipline, AveragesOfRAndPlannedRewardToRisk)
+{
     const QList<Trade> trades = {
-        Row("10").entry("100").stop("95").targets("[\"110\",\"130\"]").at(day(4, 9)),  // +2R, plans 2
-        Row("-5").entry("100").stop("95").targets("[\"x\",\"115\"]").at(day(4, 10)),   // -1R, plans 3
-        Row("-2").entry("100").stop("96").at(day(4, 11)),                              // -0.5R
-        Row("600").entry("20000", "1", "200").stop("19990").at(day(4, 12)),            // futures: +0.3R
-        Row("0").entry("50").stop("40").targets("[ \"55\" ]").at(day(4, 13)),          // 0R, plans 0.5
-        Row("9").at(day(4, 14)),                                                       // no stop: no R
+        Row("10").entry("100").stop("95").targets("[\"110\",\"130\"]").at(day(4, 9)), // +2R, plans 2
+        Row("-5").entry("100").stop("95").targets("[\"x\",\"115\"]").at(day(4, 10)),  // -1R, plans 3
+        Row("-2").entry("100").stop("96").at(day(4, 11)),                             // -0.5R
+        Row("600").entry("20000", "1", "200").stop("19990").at(day(4, 12)),           // futures: +0.3R
+        Row("0").entry("50").stop("40").targets("[ \"55\" ]").at(day(4, 13)),         // 0R, plans 0.5
+        Row("9").at(day(4, 14)),                                                      // no stop: no R
     };
     const RDisciplineStats r = computeAdvanced(trades, u"TWD", std::nullopt).rStats;
     EXPECT_EQ(r.count, 5);
@@ -368,7 +394,8 @@ TEST(RDiscipline, AveragesOfRAndPlannedRewardToRisk) {
 
 // ---- groups ----
 
-TEST(GroupStats, GroupsInFirstUseOrderSortedByNetDescending) {
+TEST(GroupStats, GroupsInFirstUseOrderSortedByNetDescending)
+{
     const QList<Trade> trades = {
         Row("-30").direction(QStringLiteral("short")).at(day(4, 9)),
         Row("10").at(day(4, 10)),
@@ -384,7 +411,7 @@ TEST(GroupStats, GroupsInFirstUseOrderSortedByNetDescending) {
     EXPECT_DOUBLE_EQ(groups[0].winRate, 2.0 / 3.0);
     EXPECT_DOUBLE_EQ(groups[0].profitFactor, 6.0);
     EXPECT_EQ(groups[1].count, 2);
-    EXPECT_EQ(groups[1].profitFactor, 0);  // a loss and a zero: no profit
+    EXPECT_EQ(groups[1].profitFactor, 0); // a loss and a zero: no profit
     EXPECT_DOUBLE_EQ(groups[1].winRate, 0);
 
     // Equal sums keep first-use order; a group without losses has an infinite factor.
@@ -394,11 +421,12 @@ TEST(GroupStats, GroupsInFirstUseOrderSortedByNetDescending) {
     EXPECT_EQ(byRating[0].profitFactor, kInf);
 }
 
-TEST(GroupKeys, Labels) {
+TEST(GroupKeys, Labels)
+{
     struct Case {
-        const char *name;
+        const char* name;
         QString label;
-        const char *expected;
+        const char* expected;
     };
     const std::vector<Case> cases = {
         {"no rating", keyByRating(Row("1")), "未評分"},
@@ -429,13 +457,15 @@ TEST(GroupKeys, Labels) {
         {"sunday", keyByWeekday(Row("1").opened(day(10, 9))), "週日"},
         {"saturday", keyByWeekday(Row("1").opened(day(9, 9))), "週六"},
     };
-    for (const Case &c : cases) EXPECT_EQ(c.label.toStdString(), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(c.label.toStdString(), c.expected) << c.name;
 }
 
-TEST(StrategyStats, EachTagCountsTheTradeOnce) {
+TEST(StrategyStats, EachTagCountsTheTradeOnce)
+{
     const QList<Trade> trades = {
         Row("100").strategies("[\"突破\",\"順勢\"]").at(day(4, 9)),
-        Row("-40").strategies("  突破 ").at(day(4, 10)),  // a legacy plain tag, trimmed
+        Row("-40").strategies("  突破 ").at(day(4, 10)), // a legacy plain tag, trimmed
         Row("7").at(day(4, 11)),
         Row("3").strategies("[]").at(day(4, 12)),
         Row("-1").strategies("[\"順勢\"]").at(day(4, 13)),
@@ -449,33 +479,46 @@ TEST(StrategyStats, EachTagCountsTheTradeOnce) {
     EXPECT_EQ(find(groups, "未標記")->count, 2);
 }
 
-TEST(StrategyStats, StoredListsReadExactlyAsTheirDecoderReadsThem) {
+TEST(StrategyStats, StoredListsReadExactlyAsTheirDecoderReadsThem)
+{
     // The compact arrays this program writes, and texts that only the full decoder understands.
-    const std::vector<const char *> stored = {
-        "[\"a\",\"b\"]", "[\"\"]",  "[ \"spaced\" ]", "[\"quo\\\"te\"]", "[\"\\u7a81\"]", "[1,true]",
-        "[\"a\",]",      "[\"open", "plain",          "[\"emoji 📈\"]",   "[\"x\"]junk",   "[[\"n\"]]",
+    const std::vector<const char*> stored = {
+        "[\"a\",\"b\"]",
+        "[\"\"]",
+        "[ \"spaced\" ]",
+        "[\"quo\\\"te\"]",
+        "[\"\\u7a81\"]",
+        "[1,true]",
+        "[\"a\",]",
+        "[\"open",
+        "plain",
+        "[\"emoji 📈\"]",
+        "[\"x\"]junk",
+        "[[\"n\"]]",
     };
-    for (const char *text : stored) {
+    for (const char* text : stored) {
         SCOPED_TRACE(text);
         const QList<Trade> trades = {Row("1").strategies(text)};
         QStringList expected = parseStrategyTags(QString::fromUtf8(text));
-        if (expected.isEmpty()) expected.append(QStringLiteral("未標記"));
+        if (expected.isEmpty())
+            expected.append(QStringLiteral("未標記"));
         std::vector<std::string> got = labels(strategyStats(trades, u"TWD"));
         std::vector<std::string> want;
-        for (const QString &tag : expected)
+        for (const QString& tag : expected)
             if (std::find(want.begin(), want.end(), tag.toStdString()) == want.end())
                 want.push_back(tag.toStdString());
         EXPECT_EQ(got, want);
     }
 }
 
-TEST(MistakeCosts, CostliestFirstAndUntaggedLeftOut) {
+TEST(MistakeCosts, CostliestFirstAndUntaggedLeftOut)
+{
     const QList<Trade> trades = {
         Row("-50").mistakes("[\"追高\",\"追高\"]").at(day(4, 9)),
         Row("-20").mistakes("[\"凹單\"]").at(day(4, 10)),
         Row("30").mistakes("[\"凹單\"]").at(day(4, 11)),
         Row("-999").at(day(4, 12)),
-        Row("-999").mistakes("追高").at(day(4, 13)),  // not a JSON list: no tags
+        Row("-999").mistakes("追高").at(day(4, 13)), // not a JSON list: no tags
     };
     const std::vector<GroupStat> groups = mistakeCosts(trades, u"TWD");
     ASSERT_EQ(labels(groups), (std::vector<std::string>{"追高", "凹單"}));
@@ -485,11 +528,12 @@ TEST(MistakeCosts, CostliestFirstAndUntaggedLeftOut) {
     EXPECT_DOUBLE_EQ(groups[1].profitFactor, 1.5);
 }
 
-TEST(RevengeSplit, TradesOpenedWithinThirtyMinutesOfALosingClose) {
+TEST(RevengeSplit, TradesOpenedWithinThirtyMinutesOfALosingClose)
+{
     const QDateTime lossEnd = day(4, 10);
     struct Case {
-        const char *name;
-        const char *previous;
+        const char* name;
+        const char* previous;
         QDateTime nextOpen;
         bool revenge;
     };
@@ -502,7 +546,7 @@ TEST(RevengeSplit, TradesOpenedWithinThirtyMinutesOfALosingClose) {
         {"after a zero", "0", lossEnd.addSecs(60), false},
         {"after a win", "10", lossEnd.addSecs(60), false},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QList<Trade> trades = {
             Row("5").opened(c.nextOpen).closed(day(4, 12)),
@@ -517,7 +561,8 @@ TEST(RevengeSplit, TradesOpenedWithinThirtyMinutesOfALosingClose) {
     EXPECT_EQ(revengeSplit(noClose, u"TWD").revenge.count, 1);
 }
 
-TEST(RevengeSplit, OrdersByOpeningTimeAndAlwaysGivesBothGroups) {
+TEST(RevengeSplit, OrdersByOpeningTimeAndAlwaysGivesBothGroups)
+{
     // By close time the loss directly precedes "next" (10 minutes earlier); by opening time the win
     // does, so nothing here is a revenge trade.
     const QList<Trade> trades = {
@@ -537,7 +582,8 @@ TEST(RevengeSplit, OrdersByOpeningTimeAndAlwaysGivesBothGroups) {
     EXPECT_TRUE(empty.normal.netPnl.isZero());
 }
 
-TEST(MonthlyPnl, SumsByResultMonthInOrderOfFirstTrade) {
+TEST(MonthlyPnl, SumsByResultMonthInOrderOfFirstTrade)
+{
     const QList<Trade> trades = {
         Row("0.1").at(QDateTime(QDate(2024, 1, 5), QTime(9, 0), Qt::LocalTime)),
         Row("0.2")
@@ -555,7 +601,8 @@ TEST(MonthlyPnl, SumsByResultMonthInOrderOfFirstTrade) {
     EXPECT_EQ(months[1].months, (std::vector<MonthPnl>{{1, dec("0.3")}, {3, dec("-7")}}));
 }
 
-TEST(WilsonInterval, NewtonRootVersion) {
+TEST(WilsonInterval, NewtonRootVersion)
+{
     EXPECT_EQ(wilsonInterval(0, 0), std::make_pair(0.0, 0.0));
     const auto [low, high] = wilsonInterval(8, 10);
     EXPECT_NEAR(low, 0.4902, 1e-4);
@@ -568,11 +615,12 @@ TEST(WilsonInterval, NewtonRootVersion) {
 
 // ---- local time across a daylight-saving change ----
 
-TEST(LocalTime, OrderAndGapsFollowRealInstantsAcrossTheAutumnChange) {
+TEST(LocalTime, OrderAndGapsFollowRealInstantsAcrossTheAutumnChange)
+{
     test::inTimeZone("Europe/Berlin", [] {
         // 27 Oct 2024: clocks go back from 03:00 CEST to 02:00 CET, so 02:10 CET is after 02:50 CEST.
-        const QDateTime summer = QDateTime::fromSecsSinceEpoch(1729990200);  // 02:50 CEST
-        const QDateTime winter = QDateTime::fromSecsSinceEpoch(1729991400);  // 02:10 CET
+        const QDateTime summer = QDateTime::fromSecsSinceEpoch(1729990200); // 02:50 CEST
+        const QDateTime winter = QDateTime::fromSecsSinceEpoch(1729991400); // 02:10 CET
         ASSERT_EQ(summer.time().hour(), 2);
         ASSERT_EQ(winter.time().minute(), 10);
         const QList<Trade> trades = {
@@ -580,26 +628,29 @@ TEST(LocalTime, OrderAndGapsFollowRealInstantsAcrossTheAutumnChange) {
             Row("-5").symbol("first").opened(summer.addSecs(-600)).closed(summer),
         };
         EXPECT_EQ(symbols(closedTrades(trades)), (std::vector<std::string>{"first", "second"}));
-        EXPECT_EQ(revengeSplit(trades, u"TWD").revenge.count, 1);  // opened 20 minutes after the loss
+        EXPECT_EQ(revengeSplit(trades, u"TWD").revenge.count, 1); // opened 20 minutes after the loss
     });
 }
 
 // ---- what the analytics screen feeds the engine ----
 
-TEST(AnalyticsInputs, CapitalOfTheSelectedAccounts) {
+TEST(AnalyticsInputs, CapitalOfTheSelectedAccounts)
+{
     EXPECT_FALSE(accountIdsOf(u"all").has_value());
     EXPECT_EQ(accountIdsOf(u"7"), (QList<std::int64_t>{7}));
     EXPECT_EQ(accountIdsOf(u"seven"), (QList<std::int64_t>{-1}));
 
-    const auto account = [](std::int64_t id, const char *currency, const char *capital) {
+    const auto account = [](std::int64_t id, const char* currency, const char* capital) {
         Account a;
         a.id = id;
         a.currency = QString::fromLatin1(currency);
         a.initialCapital = QString::fromLatin1(capital);
         return a;
     };
-    const QList<Account> accounts = {account(1, "TWD", " 100000 "), account(2, "USD", "5000"),
-                                     account(3, "TWD", "lots"), account(4, "USDT", "")};
+    const QList<Account> accounts = {account(1, "TWD", " 100000 "),
+                                     account(2, "USD", "5000"),
+                                     account(3, "TWD", "lots"),
+                                     account(4, "USDT", "")};
     const std::optional<Decimal> rate = dec("31.5");
     const auto ids = [](std::initializer_list<std::int64_t> list) {
         return std::optional<QList<std::int64_t>>(QList<std::int64_t>(list));
@@ -611,17 +662,16 @@ TEST(AnalyticsInputs, CapitalOfTheSelectedAccounts) {
     EXPECT_EQ(capitalOfAccounts(accounts, ids({2, 1}), dec("32")),
               (CapitalAmount{dec("260000"), QStringLiteral("TWD")}))
         << "the first selected account in the list's order";
-    EXPECT_EQ(capitalOfAccounts({account(2, "USD", "5000"), account(1, "TWD", "100000")}, std::nullopt,
-                                dec("32")),
-              (CapitalAmount{dec("8125"), QStringLiteral("USD")}));
+    EXPECT_EQ(
+        capitalOfAccounts({account(2, "USD", "5000"), account(1, "TWD", "100000")}, std::nullopt, dec("32")),
+        (CapitalAmount{dec("8125"), QStringLiteral("USD")}));
     EXPECT_EQ(capitalOfAccounts(accounts, ids({1, 2}), std::nullopt),
               (CapitalAmount{std::nullopt, QStringLiteral("TWD")}))
         << "mixed currencies without a rate cannot be stated";
     EXPECT_EQ(capitalOfAccounts(accounts, ids({2}), std::nullopt),
               (CapitalAmount{dec("5000"), QStringLiteral("USD")}))
         << "one currency needs no rate";
-    EXPECT_EQ(capitalOfAccounts({account(1, "TWD", "1"), account(2, "USD", "3")}, std::nullopt,
-                                dec("7")),
+    EXPECT_EQ(capitalOfAccounts({account(1, "TWD", "1"), account(2, "USD", "3")}, std::nullopt, dec("7")),
               (CapitalAmount{dec("22"), QStringLiteral("TWD")}));
     EXPECT_EQ(capitalOfAccounts({account(2, "USD", "1"), account(1, "TWD", "22")}, std::nullopt, dec("7")),
               (CapitalAmount{dec("4.1428571428"), QStringLiteral("USD")}))
@@ -630,19 +680,22 @@ TEST(AnalyticsInputs, CapitalOfTheSelectedAccounts) {
     EXPECT_FALSE(capitalOfAccounts(accounts, ids({9}), rate).has_value());
     EXPECT_FALSE(capitalOfAccounts({account(1, "TWD", "-50")}, std::nullopt, rate).has_value());
     // The dollar stablecoins are dollars, one for one, wherever they stand.
-    EXPECT_EQ(capitalOfAccounts({account(1, "USD", "20000"), account(2, "USDT", "6000")}, std::nullopt,
-                                std::nullopt),
+    EXPECT_EQ(capitalOfAccounts(
+                  {account(1, "USD", "20000"), account(2, "USDT", "6000")}, std::nullopt, std::nullopt),
               (CapitalAmount{dec("26000"), QStringLiteral("USD")}));
-    EXPECT_EQ(capitalOfAccounts({account(2, "usdc", "6000"), account(1, "TWD", "32000")}, std::nullopt,
-                                dec("32")),
-              (CapitalAmount{dec("7000"), QStringLiteral("USD")}))
+    EXPECT_EQ(
+        capitalOfAccounts({account(2, "usdc", "6000"), account(1, "TWD", "32000")}, std::nullopt, dec("32")),
+        (CapitalAmount{dec("7000"), QStringLiteral("USD")}))
         << "a stablecoin account first states the capital in dollars";
-    EXPECT_EQ(capitalOfAccounts({account(1, "TWD", "100000"), account(2, "DAI", "1000"),
-                                 account(3, "TUSD", "500"), account(4, "BUSD", "250")},
-                                std::nullopt, dec("32")),
+    EXPECT_EQ(capitalOfAccounts({account(1, "TWD", "100000"),
+                                 account(2, "DAI", "1000"),
+                                 account(3, "TUSD", "500"),
+                                 account(4, "BUSD", "250")},
+                                std::nullopt,
+                                dec("32")),
               (CapitalAmount{dec("156000"), QStringLiteral("TWD")}));
-    EXPECT_EQ(capitalOfAccounts({account(1, "TWD", "100000"), account(2, "USDT", "1000")}, std::nullopt,
-                                std::nullopt),
+    EXPECT_EQ(capitalOfAccounts(
+                  {account(1, "TWD", "100000"), account(2, "USDT", "1000")}, std::nullopt, std::nullopt),
               (CapitalAmount{std::nullopt, QStringLiteral("TWD")}))
         << "a stablecoin beside TWD needs the dollar's rate";
 
@@ -665,23 +718,30 @@ TEST(AnalyticsInputs, CapitalOfTheSelectedAccounts) {
               (CapitalAmount{dec("500000"), QStringLiteral("TWD")}));
 }
 
-TEST(AnalyticsInputs, CapitalInTheDisplayCurrencyAtThirtyTwo) {
+TEST(AnalyticsInputs, CapitalInTheDisplayCurrencyAtThirtyTwo)
+{
     struct Case {
         std::optional<Decimal> amount;
-        const char16_t *from;
-        const char16_t *to;
+        const char16_t* from;
+        const char16_t* to;
         std::optional<Decimal> want;
     };
     const std::vector<Case> cases = {
-        {dec("10"), u"USD", u"TWD", dec("320")},      {dec("100"), u"TWD", u"USD", dec("3.125")},
-        {dec("100"), u"TWD", u"TWD", dec("100")},     {dec("100"), u"USDT", u"TWD", dec("3200")},
-        {dec("100"), u"USDC", u"USD", dec("100")},    {dec("100"), u"TWD", u"USDT", dec("3.125")},
-        {dec("100"), u"EUR", u"TWD", dec("100")},     {std::nullopt, u"USD", u"TWD", std::nullopt},
+        {dec("10"), u"USD", u"TWD", dec("320")},
+        {dec("100"), u"TWD", u"USD", dec("3.125")},
+        {dec("100"), u"TWD", u"TWD", dec("100")},
+        {dec("100"), u"USDT", u"TWD", dec("3200")},
+        {dec("100"), u"USDC", u"USD", dec("100")},
+        {dec("100"), u"TWD", u"USDT", dec("3.125")},
+        {dec("100"), u"EUR", u"TWD", dec("100")},
+        {std::nullopt, u"USD", u"TWD", std::nullopt},
     };
-    for (const Case &c : cases) EXPECT_EQ(capitalInCurrency(c.amount, c.from, c.to), c.want);
+    for (const Case& c : cases)
+        EXPECT_EQ(capitalInCurrency(c.amount, c.from, c.to), c.want);
 }
 
-TEST(AnalyticsInputs, RangeKeepsTradesByResultTime) {
+TEST(AnalyticsInputs, RangeKeepsTradesByResultTime)
+{
     const QDateTime now = day(1, 0, 5);
     const QList<Trade> trades = {
         Row("1").symbol("today").at(day(1, 0, 1)),
@@ -698,8 +758,7 @@ TEST(AnalyticsInputs, RangeKeepsTradesByResultTime) {
     EXPECT_EQ(symbols(filterByRange(trades, u"2", u"year", now)),
               (std::vector<std::string>{"other account"}));
     EXPECT_EQ(filterByRange(trades, u"all", u"3m", now).size(), 5);
-    const QList<Trade> lastYear = {
-        Row("1").at(QDateTime(QDate(2023, 12, 31), QTime(23, 59), Qt::LocalTime))};
+    const QList<Trade> lastYear = {Row("1").at(QDateTime(QDate(2023, 12, 31), QTime(23, 59), Qt::LocalTime))};
     EXPECT_TRUE(filterByRange(lastYear, u"all", u"year", now).isEmpty());
 
     const QList<Trade> all = filterByRange(trades, u"all", u"all", now);
@@ -714,7 +773,8 @@ TEST(AnalyticsInputs, RangeKeepsTradesByResultTime) {
     EXPECT_FALSE(rangeStart(u"all", now).has_value());
 }
 
-TEST(AnalyticsInputs, GroupsForEachBreakdownKey) {
+TEST(AnalyticsInputs, GroupsForEachBreakdownKey)
+{
     const QList<Trade> trades = {
         Row("-10").opened(day(4, 14)).closed(day(4, 15)).mistakes("[\"追高\"]").strategies("[\"突破\"]"),
         Row("20").opened(day(4, 9)).closed(day(4, 10)),
@@ -735,5 +795,5 @@ TEST(AnalyticsInputs, GroupsForEachBreakdownKey) {
     EXPECT_EQ(labels(groupsFor(u"rating", trades, u"TWD")), (std::vector<std::string>{"未評分"}));
 }
 
-}  // namespace
-}  // namespace pennaro
+} // namespace
+} // namespace pennaro

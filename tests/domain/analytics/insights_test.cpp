@@ -25,7 +25,8 @@ using test::str;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-GroupStat group(const char *label, int count, const char *net, double winRate = 0) {
+GroupStat group(const char* label, int count, const char* net, double winRate = 0)
+{
     GroupStat g;
     g.label = QString::fromUtf8(label);
     g.count = count;
@@ -34,31 +35,41 @@ GroupStat group(const char *label, int count, const char *net, double winRate = 
     return g;
 }
 
-std::vector<std::string> titles(const std::vector<Insight> &insights) {
+std::vector<std::string> titles(const std::vector<Insight>& insights)
+{
     std::vector<std::string> out;
-    for (const Insight &insight : insights) out.push_back(insight.title.toStdString());
+    for (const Insight& insight : insights)
+        out.push_back(insight.title.toStdString());
     return out;
 }
 
 // Every finding of the trades, computed the way the insights screen does.
-std::vector<Insight> insightsOf(const QList<Trade> &trades, const Decimal &capital,
-                                QStringView currency = u"TWD") {
-    return findEdges(mistakeCosts(trades, currency), strategyStats(trades, currency),
-                     groupStats(trades, currency, &keyByWeekday), capital,
-                     computeCostStats(trades, currency), currency, computeExitStats(trades, currency),
+std::vector<Insight> insightsOf(const QList<Trade>& trades, const Decimal& capital,
+                                QStringView currency = u"TWD")
+{
+    return findEdges(mistakeCosts(trades, currency),
+                     strategyStats(trades, currency),
+                     groupStats(trades, currency, &keyByWeekday),
+                     capital,
+                     computeCostStats(trades, currency),
+                     currency,
+                     computeExitStats(trades, currency),
                      computeStats(trades, currency));
 }
 
-double component(const HealthScore &health, const char *name) {
-    for (const auto &[label, score] : health.components)
-        if (label == QString::fromUtf8(name)) return score;
+double component(const HealthScore& health, const char* name)
+{
+    for (const auto& [label, score] : health.components)
+        if (label == QString::fromUtf8(name))
+            return score;
     ADD_FAILURE() << "no component " << name;
     return -1;
 }
 
 // ---- health score ----
 
-TEST(HealthScore, ComponentsInOrderAndTheirMean) {
+TEST(HealthScore, ComponentsInOrderAndTheirMean)
+{
     TradeStats stats;
     stats.count = 10;
     stats.winRate = 0.3;
@@ -70,7 +81,8 @@ TEST(HealthScore, ComponentsInOrderAndTheirMean) {
     stats.maxLossStreak = 3;
     const HealthScore health = computeHealthScore(stats, dec("100"));
     std::vector<std::string> names;
-    for (const auto &entry : health.components) names.push_back(entry.first.toStdString());
+    for (const auto& entry : health.components)
+        names.push_back(entry.first.toStdString());
     EXPECT_EQ(names,
               (std::vector<std::string>{"勝率", "獲利因子", "盈虧比", "回撤控制", "復原因子", "一致性"}));
     EXPECT_NEAR(component(health, "勝率"), 50, 1e-9);
@@ -82,50 +94,59 @@ TEST(HealthScore, ComponentsInOrderAndTheirMean) {
     EXPECT_NEAR(health.total, (50 + 50 + 50 + 75 + 50 + 0) / 6.0, 1e-9);
 }
 
-TEST(HealthScore, SpecialValuesAndClamping) {
+TEST(HealthScore, SpecialValuesAndClamping)
+{
     struct Case {
-        const char *name;
-        void (*change)(TradeStats &);
-        const char *capital;
-        const char *component;
+        const char* name;
+        void (*change)(TradeStats&);
+        const char* capital;
+        const char* component;
         double score;
     };
     const std::vector<Case> cases = {
-        {"win rate 0.9", [](TradeStats &s) { s.winRate = 0.9; }, "0", "勝率", 100},
-        {"infinite profit factor", [](TradeStats &s) { s.profitFactor = kInf; }, "0", "獲利因子", 100},
-        {"no loss, some win", [](TradeStats &s) { s.avgWin = dec("5"); }, "0", "盈虧比", 100},
-        {"no loss, no win", [](TradeStats &) {}, "0", "盈虧比", 0},
-        {"no capital", [](TradeStats &s) { s.maxDrawdown = dec("999"); }, "0", "回撤控制", 50},
-        {"drawdown 30 %", [](TradeStats &s) { s.maxDrawdown = dec("30"); }, "100", "回撤控制", 0},
-        {"no drawdown, profit", [](TradeStats &s) { s.netPnl = dec("1"); }, "0", "復原因子", 100},
-        {"no drawdown, no profit", [](TradeStats &) {}, "0", "復原因子", 0},
+        {"win rate 0.9", [](TradeStats& s) { s.winRate = 0.9; }, "0", "勝率", 100},
+        {"infinite profit factor", [](TradeStats& s) { s.profitFactor = kInf; }, "0", "獲利因子", 100},
+        {"no loss, some win", [](TradeStats& s) { s.avgWin = dec("5"); }, "0", "盈虧比", 100},
+        {"no loss, no win", [](TradeStats&) {}, "0", "盈虧比", 0},
+        {"no capital", [](TradeStats& s) { s.maxDrawdown = dec("999"); }, "0", "回撤控制", 50},
+        {"drawdown 30 %", [](TradeStats& s) { s.maxDrawdown = dec("30"); }, "100", "回撤控制", 0},
+        {"no drawdown, profit", [](TradeStats& s) { s.netPnl = dec("1"); }, "0", "復原因子", 100},
+        {"no drawdown, no profit", [](TradeStats&) {}, "0", "復原因子", 0},
         {"recovery above the top",
-         [](TradeStats &s) {
+         [](TradeStats& s) {
              s.netPnl = dec("90");
              s.maxDrawdown = dec("10");
          },
-         "0", "復原因子", 100},
+         "0",
+         "復原因子",
+         100},
         {"recovery below zero",
-         [](TradeStats &s) {
+         [](TradeStats& s) {
              s.netPnl = dec("-9");
              s.maxDrawdown = dec("10");
          },
-         "0", "復原因子", 0},
-        {"no trades", [](TradeStats &) {}, "0", "一致性", 0},
+         "0",
+         "復原因子",
+         0},
+        {"no trades", [](TradeStats&) {}, "0", "一致性", 0},
         {"two trades, divisor at least 1",
-         [](TradeStats &s) {
+         [](TradeStats& s) {
              s.count = 2;
              s.maxLossStreak = 1;
          },
-         "0", "一致性", 0},
+         "0",
+         "一致性",
+         0},
         {"hundred trades",
-         [](TradeStats &s) {
+         [](TradeStats& s) {
              s.count = 100;
              s.maxLossStreak = 3;
          },
-         "0", "一致性", 90},
+         "0",
+         "一致性",
+         90},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         TradeStats stats;
         c.change(stats);
         EXPECT_NEAR(component(computeHealthScore(stats, dec(c.capital)), c.component), c.score, 1e-9)
@@ -135,7 +156,8 @@ TEST(HealthScore, SpecialValuesAndClamping) {
 
 // ---- costs ----
 
-TEST(CostStats, SumsConvertedFeesTaxesAndResults) {
+TEST(CostStats, SumsConvertedFeesTaxesAndResults)
+{
     const QList<Trade> trades = {
         Row("85").costs("10", "5").rates("32", "1").at(day(4, 9)),
         Row("-10").costs("bad", "2").at(day(4, 10)),
@@ -153,21 +175,24 @@ TEST(CostStats, SumsConvertedFeesTaxesAndResults) {
     EXPECT_EQ(str(usd.netPnl), "84.6875");
 }
 
-TEST(CostStats, RatioAndAveragePerTrade) {
+TEST(CostStats, RatioAndAveragePerTrade)
+{
     struct Case {
-        const char *fee;
-        const char *tax;
-        const char *gross;
+        const char* fee;
+        const char* tax;
+        const char* gross;
         int count;
         std::optional<double> ratio;
-        const char *avg;
+        const char* avg;
     };
     const std::vector<Case> cases = {
-        {"30", "10", "100", 3, 0.4, "13.3333"},      {"30", "10", "-20", 4, std::nullopt, "10"},
-        {"30", "10", "0", 8, std::nullopt, "5"},     {"0", "0", "0", 0, std::nullopt, "0"},
+        {"30", "10", "100", 3, 0.4, "13.3333"},
+        {"30", "10", "-20", 4, std::nullopt, "10"},
+        {"30", "10", "0", 8, std::nullopt, "5"},
+        {"0", "0", "0", 0, std::nullopt, "0"},
         {"-1", "-2", "9", 9, -1.0 / 3.0, "-0.3333"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         CostStats costs;
         costs.feeTotal = dec(c.fee);
         costs.taxTotal = dec(c.tax);
@@ -180,7 +205,8 @@ TEST(CostStats, RatioAndAveragePerTrade) {
 
 // ---- exit quality ----
 
-TEST(ExitStats, ExcursionsInRAndCapturedShare) {
+TEST(ExitStats, ExcursionsInRAndCapturedShare)
+{
     // Entry 100, stop 95, highest 110, lowest 97, one unit, realised 6 after costs of 1.
     const QList<Trade> longTrade = {
         Row("6").entry("100").stop("95").excursion("110", "97").costs("0.6", "0.4").rates("32", "1")};
@@ -199,18 +225,19 @@ TEST(ExitStats, ExcursionsInRAndCapturedShare) {
     const ExitStats shortExits = computeExitStats(shortTrade, u"TWD");
     EXPECT_DOUBLE_EQ(shortExits.avgMfeR, 2.0);
     EXPECT_DOUBLE_EQ(shortExits.avgMaeR, -0.6);
-    EXPECT_DOUBLE_EQ(shortExits.avgEfficiency, -0.05);  // -1 of a 20 move
+    EXPECT_DOUBLE_EQ(shortExits.avgEfficiency, -0.05); // -1 of a 20 move
     EXPECT_EQ(str(shortExits.leftOnTable), "21");
-    EXPECT_EQ(shortExits.winnerMae90R, 0);  // no winner
+    EXPECT_EQ(shortExits.winnerMae90R, 0); // no winner
 }
 
-TEST(ExitStats, TradesThatCannotBeMeasured) {
+TEST(ExitStats, TradesThatCannotBeMeasured)
+{
     const QList<Trade> trades = {
-        Row("5").entry("100").stop("95").excursion("110", "97").noPnl().at(day(4, 8)),  // not closed
-        Row("5").entry("100").stop("95").at(day(4, 9)),                                 // no excursion
-        Row("5").entry("100").stop("100").excursion("110", "97").at(day(4, 10)),        // no risk
-        Row("5").entry("100").stop("95").excursion("100", "97").at(day(4, 11)),         // never ahead
-        Row("5").entry("100", "abc").stop("95").excursion("110", "97").at(day(4, 12)),  // no quantity
+        Row("5").entry("100").stop("95").excursion("110", "97").noPnl().at(day(4, 8)), // not closed
+        Row("5").entry("100").stop("95").at(day(4, 9)),                                // no excursion
+        Row("5").entry("100").stop("100").excursion("110", "97").at(day(4, 10)),       // no risk
+        Row("5").entry("100").stop("95").excursion("100", "97").at(day(4, 11)),        // never ahead
+        Row("5").entry("100", "abc").stop("95").excursion("110", "97").at(day(4, 12)), // no quantity
     };
     const ExitStats exits = computeExitStats(trades, u"TWD");
     EXPECT_EQ(exits.count, 2);
@@ -219,14 +246,15 @@ TEST(ExitStats, TradesThatCannotBeMeasured) {
     EXPECT_TRUE(exits.leftOnTable.isZero());
 }
 
-TEST(ExitStats, WinnerAdverseExcursionAtTheTenPercentPoint) {
+TEST(ExitStats, WinnerAdverseExcursionAtTheTenPercentPoint)
+{
     const auto winners = [](int count) {
         QList<Trade> trades;
         for (int i = 1; i <= count; ++i) {
             const QByteArray low = QByteArray::number(100 - i);
             trades.append(Row("1").entry("100").stop("90").excursion("110", low.constData()).at(day(4, i)));
         }
-        trades.append(Row("-9").entry("100").stop("90").excursion("110", "50").at(day(5, 1)));  // a loser
+        trades.append(Row("-9").entry("100").stop("90").excursion("110", "50").at(day(5, 1))); // a loser
         return trades;
     };
     // (6 − 1) × (1 − 0.9) is just below one half: index 0, the worst of the six.
@@ -237,7 +265,8 @@ TEST(ExitStats, WinnerAdverseExcursionAtTheTenPercentPoint) {
 
 // ---- findings ----
 
-TEST(FindEdges, NoClosedTradesGiveOneFinding) {
+TEST(FindEdges, NoClosedTradesGiveOneFinding)
+{
     const std::vector<Insight> insights = insightsOf({Row("1").open()}, dec("0"));
     ASSERT_EQ(insights.size(), 1u);
     EXPECT_EQ(insights[0].title.toStdString(), "還沒有資料");
@@ -245,13 +274,18 @@ TEST(FindEdges, NoClosedTradesGiveOneFinding) {
     EXPECT_EQ(insights[0].level, InsightLevel::info);
 }
 
-TEST(FindEdges, ThreeUntaggedWinners) {
-    const QList<Trade> trades = {Row("100").costs("5", "1").at(day(4, 9)), Row("50").at(day(4, 10)),
-                                 Row("20").at(day(4, 11))};
+TEST(FindEdges, ThreeUntaggedWinners)
+{
+    const QList<Trade> trades = {
+        Row("100").costs("5", "1").at(day(4, 9)), Row("50").at(day(4, 10)), Row("20").at(day(4, 11))};
     const std::vector<Insight> insights = insightsOf(trades, dec("0"));
     EXPECT_EQ(titles(insights),
-              (std::vector<std::string>{"樣本還太少", "整體是賺錢的", "交易成本合理", "最會賺的策略：未標記",
-                                        "想知道自己是不是太早跑？", "下一步"}));
+              (std::vector<std::string>{"樣本還太少",
+                                        "整體是賺錢的",
+                                        "交易成本合理",
+                                        "最會賺的策略：未標記",
+                                        "想知道自己是不是太早跑？",
+                                        "下一步"}));
     EXPECT_EQ(insights[0].body.toStdString(),
               "目前只有 3 筆交易，下面的結論僅供參考。建議累積 30 筆以上再認真看。");
     EXPECT_EQ(insights[1].body.toStdString(), "淨賺 NT$170，平均每筆 NT$57。");
@@ -262,19 +296,26 @@ TEST(FindEdges, ThreeUntaggedWinners) {
     EXPECT_EQ(insights[5].body.toStdString(),
               "優先順序：① 加重最賺策略的比重 ② 把出場效率拉高（別提前跑）③ "
               "留意交易成本佔比，別讓手續費吃掉優勢。");
-    const std::vector<InsightLevel> levels = {InsightLevel::info, InsightLevel::good, InsightLevel::good,
-                                              InsightLevel::good, InsightLevel::info, InsightLevel::info};
-    for (std::size_t i = 0; i < levels.size(); ++i) EXPECT_EQ(insights[i].level, levels[i]) << i;
+    const std::vector<InsightLevel> levels = {InsightLevel::info,
+                                              InsightLevel::good,
+                                              InsightLevel::good,
+                                              InsightLevel::good,
+                                              InsightLevel::info,
+                                              InsightLevel::info};
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        EXPECT_EQ(insights[i].level, levels[i]) << i;
 
     const HealthScore health = computeHealthScore(computeStats(trades, u"TWD"), dec("0"));
     EXPECT_EQ(component(health, "回撤控制"), 50);
     EXPECT_EQ(component(health, "盈虧比"), 100);
 }
 
-TEST(FindEdges, WinRateIntervalOnlyFromFiveToThirtyNineTrades) {
+TEST(FindEdges, WinRateIntervalOnlyFromFiveToThirtyNineTrades)
+{
     const auto hasInterval = [](int count) {
         QList<Trade> trades;
-        for (int i = 0; i < count; ++i) trades.append(Row(i % 2 ? "-1" : "2").at(day(4, 0).addSecs(i * 60)));
+        for (int i = 0; i < count; ++i)
+            trades.append(Row(i % 2 ? "-1" : "2").at(day(4, 0).addSecs(i * 60)));
         const std::vector<std::string> t = titles(insightsOf(trades, dec("0")));
         return std::find(t.begin(), t.end(), "勝率還不能下定論") != t.end();
     };
@@ -284,7 +325,8 @@ TEST(FindEdges, WinRateIntervalOnlyFromFiveToThirtyNineTrades) {
     EXPECT_FALSE(hasInterval(40));
 }
 
-TEST(FindEdges, LosingJournalWordForWord) {
+TEST(FindEdges, LosingJournalWordForWord)
+{
     TradeStats stats;
     stats.count = 25;
     stats.wins = 5;
@@ -304,8 +346,8 @@ TEST(FindEdges, LosingJournalWordForWord) {
     exits.avgEfficiency = 0.25;
     exits.leftOnTable = dec("456.7");
     exits.winnerMae90R = -0.35;
-    const std::vector<GroupStat> mistakes = {group("追高", 3, "-500"), group("凹單", 2, "-800"),
-                                             group("早退", 1, "50")};
+    const std::vector<GroupStat> mistakes = {
+        group("追高", 3, "-500"), group("凹單", 2, "-800"), group("早退", 1, "50")};
     const std::vector<GroupStat> strategies = {group("突破", 10, "500", 0.4),
                                                group("未標記", 15, "-1734.5", 1.0 / 15)};
     const std::vector<GroupStat> weekdays = {group("週一", 5, "200"), group("週三", 5, "-900")};
@@ -314,15 +356,20 @@ TEST(FindEdges, LosingJournalWordForWord) {
         findEdges(mistakes, strategies, weekdays, dec("10000"), costs, u"TWD", exits, stats);
     const std::vector<std::tuple<std::string, std::string, InsightLevel>> expected = {
         {"整體是虧錢的", "淨虧 NT$1235，平均每筆虧 NT$49。", InsightLevel::warn},
-        {"勝率還不能下定論", "目前勝率 20.0%，但只有 25 筆。統計上真實勝率可能落在 8.9% ~ 39.1% 之間。",
+        {"勝率還不能下定論",
+         "目前勝率 20.0%，但只有 25 筆。統計上真實勝率可能落在 8.9% ~ 39.1% 之間。",
          InsightLevel::info},
-        {"低勝率但盈虧比撐得住", "勝率 20.0%、盈虧比 1.67——這是順勢交易的正常樣貌，重點是不要提前出場。",
+        {"低勝率但盈虧比撐得住",
+         "勝率 20.0%、盈虧比 1.67——這是順勢交易的正常樣貌，重點是不要提前出場。",
          InsightLevel::info},
-        {"最花錢的壞習慣：凹單", "這個標籤的 2 筆交易累計虧損 NT$800。把它戒掉，你的績效會直接改變。",
+        {"最花錢的壞習慣：凹單",
+         "這個標籤的 2 筆交易累計虧損 NT$800。把它戒掉，你的績效會直接改變。",
          InsightLevel::warn},
         {"最大的失血點：未標記",
-         "這個策略累計虧損 NT$1735（15 筆，勝率 6.7%）。考慮暫停，或先用小部位驗證。", InsightLevel::warn},
-        {"最會賺的策略：突破", "累計獲利 NT$500（10 筆，勝率 40.0%）。把資源集中在這裡。",
+         "這個策略累計虧損 NT$1735（15 筆，勝率 6.7%）。考慮暫停，或先用小部位驗證。",
+         InsightLevel::warn},
+        {"最會賺的策略：突破",
+         "累計獲利 NT$500（10 筆，勝率 40.0%）。把資源集中在這裡。",
          InsightLevel::good},
         {"你平均只吃到市場給你的 25.0%",
          "行情有走到你的目標，是你提前跑了。若都抱到最佳出場點，這些交易會多賺 "
@@ -338,7 +385,8 @@ TEST(FindEdges, LosingJournalWordForWord) {
          "依凱利公式，以現在的勝率與盈虧比，每下一次注期望值都是負的。先別加碼，回頭檢討策略。",
          InsightLevel::warn},
         {"週三是你最容易虧錢的日子", "累計 NT$900（5 筆）。要不要那天乾脆不交易？", InsightLevel::warn},
-        {"下一步", "優先順序：① 停掉最虧的策略 ② 戒掉最花錢的壞習慣 ③ 把單筆風險減半，先活下來再談獲利。",
+        {"下一步",
+         "優先順序：① 停掉最虧的策略 ② 戒掉最花錢的壞習慣 ③ 把單筆風險減半，先活下來再談獲利。",
          InsightLevel::info},
     };
     ASSERT_EQ(insights.size(), expected.size()) << testing::PrintToString(titles(insights));
@@ -349,7 +397,8 @@ TEST(FindEdges, LosingJournalWordForWord) {
     }
 }
 
-TEST(FindEdges, WinningJournalInDollarsWordForWord) {
+TEST(FindEdges, WinningJournalInDollarsWordForWord)
+{
     TradeStats stats;
     stats.count = 40;
     stats.wins = 24;
@@ -392,7 +441,8 @@ TEST(FindEdges, WinningJournalInDollarsWordForWord) {
     }
 }
 
-TEST(FindEdges, PayoffAndExitWordingVariants) {
+TEST(FindEdges, PayoffAndExitWordingVariants)
+{
     TradeStats stats;
     stats.count = 25;
     stats.wins = 5;
@@ -402,9 +452,10 @@ TEST(FindEdges, PayoffAndExitWordingVariants) {
     ExitStats exits;
     exits.count = 1;
     exits.avgEfficiency = 0.1;
-    const auto bodyOf = [](const std::vector<Insight> &insights, const char *title) {
-        for (const Insight &insight : insights)
-            if (insight.title == QString::fromUtf8(title)) return insight.body.toStdString();
+    const auto bodyOf = [](const std::vector<Insight>& insights, const char* title) {
+        for (const Insight& insight : insights)
+            if (insight.title == QString::fromUtf8(title))
+                return insight.body.toStdString();
         return std::string("<none>");
     };
 
@@ -422,5 +473,5 @@ TEST(FindEdges, PayoffAndExitWordingVariants) {
     EXPECT_EQ(bodyOf(noLoss, "建議單筆風險上限"), "<none>");
 }
 
-}  // namespace
-}  // namespace pennaro
+} // namespace
+} // namespace pennaro

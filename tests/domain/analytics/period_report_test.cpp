@@ -15,13 +15,15 @@ using test::dec;
 using test::Row;
 using test::str;
 
-QDateTime local(int year, int month, int dayOfMonth, int hour, int minute = 0) {
+QDateTime local(int year, int month, int dayOfMonth, int hour, int minute = 0)
+{
     return QDateTime(QDate(year, month, dayOfMonth), QTime(hour, minute), Qt::LocalTime);
 }
 
-std::string text(const QDateTime &value) { return value.toString(Qt::ISODate).toStdString(); }
+std::string text(const QDateTime& value) { return value.toString(Qt::ISODate).toStdString(); }
 
-TEST(PeriodStarts, CalendarWeeksAndMonths) {
+TEST(PeriodStarts, CalendarWeeksAndMonths)
+{
     test::inTimeZone("Asia/Taipei", [] {
         struct Case {
             QDateTime now;
@@ -29,22 +31,37 @@ TEST(PeriodStarts, CalendarWeeksAndMonths) {
         };
         const Case cases[] = {
             // A Wednesday.
-            {local(2024, 3, 6, 15), "2024-03-04T00:00:00", "2024-02-26T00:00:00", "2024-03-01T00:00:00",
+            {local(2024, 3, 6, 15),
+             "2024-03-04T00:00:00",
+             "2024-02-26T00:00:00",
+             "2024-03-01T00:00:00",
              "2024-02-01T00:00:00"},
             // A Monday: the week is today so far.
-            {local(2024, 3, 4, 0, 1), "2024-03-04T00:00:00", "2024-02-26T00:00:00", "2024-03-01T00:00:00",
+            {local(2024, 3, 4, 0, 1),
+             "2024-03-04T00:00:00",
+             "2024-02-26T00:00:00",
+             "2024-03-01T00:00:00",
              "2024-02-01T00:00:00"},
             // A Sunday late in the evening still belongs to the week that began on Monday.
-            {local(2024, 3, 10, 23, 59), "2024-03-04T00:00:00", "2024-02-26T00:00:00",
-             "2024-03-01T00:00:00", "2024-02-01T00:00:00"},
+            {local(2024, 3, 10, 23, 59),
+             "2024-03-04T00:00:00",
+             "2024-02-26T00:00:00",
+             "2024-03-01T00:00:00",
+             "2024-02-01T00:00:00"},
             // The 1st of a month, a Friday: the month is today so far.
-            {local(2024, 3, 1, 9), "2024-02-26T00:00:00", "2024-02-19T00:00:00", "2024-03-01T00:00:00",
+            {local(2024, 3, 1, 9),
+             "2024-02-26T00:00:00",
+             "2024-02-19T00:00:00",
+             "2024-03-01T00:00:00",
              "2024-02-01T00:00:00"},
             // January: last month is December of the year before, last week too.
-            {local(2024, 1, 3, 12), "2024-01-01T00:00:00", "2023-12-25T00:00:00", "2024-01-01T00:00:00",
+            {local(2024, 1, 3, 12),
+             "2024-01-01T00:00:00",
+             "2023-12-25T00:00:00",
+             "2024-01-01T00:00:00",
              "2023-12-01T00:00:00"},
         };
-        for (const Case &c : cases) {
+        for (const Case& c : cases) {
             const PeriodStarts s = periodStarts(c.now);
             EXPECT_EQ(text(s.thisWeek), c.thisWeek) << text(c.now);
             EXPECT_EQ(text(s.lastWeek), c.lastWeek) << text(c.now);
@@ -56,7 +73,8 @@ TEST(PeriodStarts, CalendarWeeksAndMonths) {
 
 // Counting whole days of 24 hours back from midnight puts a week that holds a clock change an hour
 // off its Monday; the weeks here start at their own local midnight.
-TEST(PeriodStarts, WeeksAcrossDaylightSavingChangesStartAtLocalMidnight) {
+TEST(PeriodStarts, WeeksAcrossDaylightSavingChangesStartAtLocalMidnight)
+{
     test::inTimeZone("Europe/Berlin", [] {
         // Spring: Sunday 31 March 2024 lost an hour. Last week began on Monday 25 March, 00:00 CET.
         const QList<Trade> spring = {
@@ -80,9 +98,10 @@ TEST(PeriodStarts, WeeksAcrossDaylightSavingChangesStartAtLocalMidnight) {
     });
 }
 
-TEST(PeriodReport, TradesFallIntoThePeriodOfTheirResultTime) {
+TEST(PeriodReport, TradesFallIntoThePeriodOfTheirResultTime)
+{
     test::inTimeZone("Asia/Taipei", [] {
-        const QDateTime now = local(2024, 3, 6, 12);  // a Wednesday
+        const QDateTime now = local(2024, 3, 6, 12); // a Wednesday
         // Newest first, as the journal delivers them.
         const QList<Trade> trades = {
             Row("70").symbol("future").at(local(2024, 3, 7, 9)),
@@ -98,7 +117,7 @@ TEST(PeriodReport, TradesFallIntoThePeriodOfTheirResultTime) {
         EXPECT_EQ(report.thisWeek.stats.count, 1);
         ASSERT_TRUE(report.thisWeek.best.has_value());
         EXPECT_EQ(report.thisWeek.best->symbol, QStringLiteral("monday-midnight"));
-        EXPECT_EQ(report.lastWeek.stats.count, 2);  // Sunday 23:59 and Thursday 29 February
+        EXPECT_EQ(report.lastWeek.stats.count, 2); // Sunday 23:59 and Thursday 29 February
         EXPECT_EQ(str(report.lastWeek.stats.netPnl), "-5");
         EXPECT_EQ(report.thisMonth.stats.count, 2);
         EXPECT_EQ(str(report.thisMonth.stats.netPnl), "10");
@@ -110,7 +129,8 @@ TEST(PeriodReport, TradesFallIntoThePeriodOfTheirResultTime) {
     });
 }
 
-TEST(PeriodReport, JanuaryComparesWithDecember) {
+TEST(PeriodReport, JanuaryComparesWithDecember)
+{
     test::inTimeZone("Asia/Taipei", [] {
         const QList<Trade> trades = {Row("12").at(local(2023, 12, 31, 23)),
                                      Row("-4").at(local(2023, 11, 30, 9))};
@@ -120,7 +140,8 @@ TEST(PeriodReport, JanuaryComparesWithDecember) {
     });
 }
 
-TEST(PeriodSummary, OpenTradesCountNowhere) {
+TEST(PeriodSummary, OpenTradesCountNowhere)
+{
     const QList<Trade> trades = {Row("0").open().mistakes(R"(["追單"])")};
     const PeriodSummary summary = summarizePeriod(trades, u"TWD");
     EXPECT_EQ(summary.stats.count, 0);
@@ -130,7 +151,8 @@ TEST(PeriodSummary, OpenTradesCountNowhere) {
     EXPECT_TRUE(summary.topMistakes.empty());
 }
 
-TEST(PeriodSummary, BestAndWorstInResultOrderTheFirstWinningATie) {
+TEST(PeriodSummary, BestAndWorstInResultOrderTheFirstWinningATie)
+{
     // Newest first: the later of the two equal best trades comes first in the list.
     const QList<Trade> trades = {
         Row("100").symbol("later").at(test::day(5, 11)),
@@ -151,7 +173,8 @@ TEST(PeriodSummary, BestAndWorstInResultOrderTheFirstWinningATie) {
     EXPECT_EQ(single.worst->symbol, QStringLiteral("only"));
 }
 
-TEST(PeriodSummary, ValuesInTheDisplayCurrencyThroughEachTradesRate) {
+TEST(PeriodSummary, ValuesInTheDisplayCurrencyThroughEachTradesRate)
+{
     const QList<Trade> trades = {
         Row("10").symbol("dollars").rates("32", "1").at(test::day(5, 9)),
         Row("200").symbol("taiwan").at(test::day(5, 10)),
@@ -164,12 +187,13 @@ TEST(PeriodSummary, ValuesInTheDisplayCurrencyThroughEachTradesRate) {
     EXPECT_EQ(str(usd.worstValue), "6.25");
 }
 
-TEST(PeriodSummary, MistakesCountEveryOccurrenceMostOftenFirst) {
+TEST(PeriodSummary, MistakesCountEveryOccurrenceMostOftenFirst)
+{
     const QList<Trade> trades = {
         Row("-1").at(test::day(5, 9)).mistakes(R"(["凹單","追單"])"),
         Row("-1").at(test::day(5, 10)).mistakes(R"(["追單"])"),
         Row("-1").at(test::day(5, 11)).mistakes(R"(["追單","過度交易"])"),
-        Row("-1").at(test::day(5, 12)).mistakes(R"(["過度交易","過度交易"])"),  // listed twice
+        Row("-1").at(test::day(5, 12)).mistakes(R"(["過度交易","過度交易"])"), // listed twice
         Row("0").at(test::day(5, 13)).open().mistakes(R"(["凹單"])"),
     };
     const PeriodSummary summary = summarizePeriod(trades, u"TWD");
@@ -178,5 +202,5 @@ TEST(PeriodSummary, MistakesCountEveryOccurrenceMostOftenFirst) {
     EXPECT_EQ(summary.topMistakes, expected);
 }
 
-}  // namespace
-}  // namespace pennaro
+} // namespace
+} // namespace pennaro

@@ -10,7 +10,8 @@
 namespace pennaro {
 namespace {
 
-PositionInputs example() {
+PositionInputs example()
+{
     PositionInputs in;
     in.capital = 1000000;
     in.riskPercent = 1;
@@ -23,7 +24,8 @@ PositionInputs example() {
     return in;
 }
 
-TEST(PositionSize, WorkedExample) {
+TEST(PositionSize, WorkedExample)
+{
     const PositionSize out = sizePosition(example());
     EXPECT_DOUBLE_EQ(out.riskPerUnit, 5);
     EXPECT_DOUBLE_EQ(out.riskBudget, 10000);
@@ -36,7 +38,8 @@ TEST(PositionSize, WorkedExample) {
     EXPECT_LE(out.feeShare, kMaxFeeShare);
 }
 
-TEST(PositionSize, EntryEqualToStopLeavesOnlyTheMinimumFee) {
+TEST(PositionSize, EntryEqualToStopLeavesOnlyTheMinimumFee)
+{
     PositionInputs in = example();
     in.stop = in.entry;
     const PositionSize out = sizePosition(in);
@@ -47,12 +50,13 @@ TEST(PositionSize, EntryEqualToStopLeavesOnlyTheMinimumFee) {
     EXPECT_EQ(out.roundTripFee, 40);
 }
 
-TEST(PositionSize, ZeroPointValueCountsAsOneAndAShortStopMirrorsALongOne) {
+TEST(PositionSize, ZeroPointValueCountsAsOneAndAShortStopMirrorsALongOne)
+{
     PositionInputs zero = example();
     zero.pointValue = 0;
     PositionInputs shortSide = example();
     shortSide.stop = 105;
-    for (const PositionInputs &in : {zero, shortSide}) {
+    for (const PositionInputs& in : {zero, shortSide}) {
         const PositionSize out = sizePosition(in);
         EXPECT_DOUBLE_EQ(out.riskPerUnit, 5);
         EXPECT_EQ(out.quantity, 2000);
@@ -60,7 +64,8 @@ TEST(PositionSize, ZeroPointValueCountsAsOneAndAShortStopMirrorsALongOne) {
     }
 }
 
-TEST(PositionSize, SmallBudgetMakesTheMinimumFeeTooLarge) {
+TEST(PositionSize, SmallBudgetMakesTheMinimumFeeTooLarge)
+{
     PositionInputs in = example();
     in.capital = 10000;
     in.entry = 50;
@@ -68,12 +73,13 @@ TEST(PositionSize, SmallBudgetMakesTheMinimumFeeTooLarge) {
     const PositionSize out = sizePosition(in);
     EXPECT_DOUBLE_EQ(out.riskBudget, 100);
     EXPECT_EQ(out.quantity, 100);
-    EXPECT_DOUBLE_EQ(out.roundTripFee, 40);  // the one-side fee, 4.275, is below the minimum
+    EXPECT_DOUBLE_EQ(out.roundTripFee, 40); // the one-side fee, 4.275, is below the minimum
     EXPECT_DOUBLE_EQ(out.feeShare, 0.4);
     EXPECT_GT(out.feeShare, kMaxFeeShare);
 }
 
-TEST(PositionSize, NoBudgetNoFeeShare) {
+TEST(PositionSize, NoBudgetNoFeeShare)
+{
     PositionInputs in = example();
     in.capital = 0;
     const PositionSize out = sizePosition(in);
@@ -82,30 +88,52 @@ TEST(PositionSize, NoBudgetNoFeeShare) {
     EXPECT_EQ(out.feeShare, 0);
 }
 
-TEST(PositionSize, FieldsThatAreNotFiniteNumbersCountAsZero) {
-    const std::pair<const char *, double> cases[] = {
-        {"1000000", 1000000}, {" 0.1425 ", 0.1425}, {"-5", -5}, {"1e3", 1000},   {"", 0},
-        {"   ", 0},           {"abc", 0},           {"1,000,000", 0},           {"12abc", 0},
-        {"inf", 0},           {"-inf", 0},          {"Infinity", 0},            {"nan", 0},
-        {"NaN", 0},           {"1e999", 0},         {"-1e999", 0},
+TEST(PositionSize, FieldsThatAreNotFiniteNumbersCountAsZero)
+{
+    const std::pair<const char*, double> cases[] = {
+        {"1000000", 1000000},
+        {" 0.1425 ", 0.1425},
+        {"-5", -5},
+        {"1e3", 1000},
+        {"", 0},
+        {"   ", 0},
+        {"abc", 0},
+        {"1,000,000", 0},
+        {"12abc", 0},
+        {"inf", 0},
+        {"-inf", 0},
+        {"Infinity", 0},
+        {"nan", 0},
+        {"NaN", 0},
+        {"1e999", 0},
+        {"-1e999", 0},
     };
-    for (const auto &[text, expected] : cases)
+    for (const auto& [text, expected] : cases)
         EXPECT_EQ(riskFieldValue(QString::fromLatin1(text)), expected) << text;
 }
 
-TEST(PositionSize, FullWidthDigitsPointAndMinusReadAsAscii) {
+TEST(PositionSize, FullWidthDigitsPointAndMinusReadAsAscii)
+{
     EXPECT_EQ(riskFieldValue(u"１２３．５"), 123.5);
     EXPECT_EQ(riskFieldValue(u"－５"), -5);
     EXPECT_EQ(riskFieldValue(u"\u3000１００\u3000"), 100) << "an ideographic space is trimmed";
     EXPECT_EQ(riskFieldValue(u"１，０００"), 0) << "a full-width comma is still a separator";
 }
 
-std::array<QString, kRiskFieldCount> exampleTexts() {
-    return {QStringLiteral("1000000"), QStringLiteral("1"),      QStringLiteral("100"), QStringLiteral("95"),
-            QStringLiteral("1"),       QStringLiteral("0.1425"), QStringLiteral("0.6"), QStringLiteral("20")};
+std::array<QString, kRiskFieldCount> exampleTexts()
+{
+    return {QStringLiteral("1000000"),
+            QStringLiteral("1"),
+            QStringLiteral("100"),
+            QStringLiteral("95"),
+            QStringLiteral("1"),
+            QStringLiteral("0.1425"),
+            QStringLiteral("0.6"),
+            QStringLiteral("20")};
 }
 
-TEST(RiskInputs, TheWorkedExampleIsSized) {
+TEST(RiskInputs, TheWorkedExampleIsSized)
+{
     const RiskInputCheck check = checkRiskInputs(exampleTexts());
     EXPECT_TRUE(check.valid());
     EXPECT_TRUE(check.capitalReadable);
@@ -114,7 +142,8 @@ TEST(RiskInputs, TheWorkedExampleIsSized) {
     EXPECT_EQ(check.inputs.minFee, 20);
 }
 
-TEST(RiskInputs, EachWrongFieldSaysWhyUnderItself) {
+TEST(RiskInputs, EachWrongFieldSaysWhyUnderItself)
+{
     struct Case {
         RiskField field;
         QString text;
@@ -137,7 +166,7 @@ TEST(RiskInputs, EachWrongFieldSaysWhyUnderItself) {
         {RiskField::stop, QStringLiteral("100"), QStringLiteral("進場價與停損價不能相同")},
         {RiskField::stop, QStringLiteral("１００"), QStringLiteral("進場價與停損價不能相同")},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::array<QString, kRiskFieldCount> texts = exampleTexts();
         texts[std::size_t(c.field)] = c.text;
         const RiskInputCheck check = checkRiskInputs(texts);
@@ -149,7 +178,8 @@ TEST(RiskInputs, EachWrongFieldSaysWhyUnderItself) {
     }
 }
 
-TEST(RiskInputs, BoundsAndOptionalFields) {
+TEST(RiskInputs, BoundsAndOptionalFields)
+{
     std::array<QString, kRiskFieldCount> texts = exampleTexts();
     texts[std::size_t(RiskField::riskPercent)] = QStringLiteral("100");
     texts[std::size_t(RiskField::capital)] = QStringLiteral("１０００００");
@@ -162,12 +192,13 @@ TEST(RiskInputs, BoundsAndOptionalFields) {
     EXPECT_EQ(check.inputs.feeRatePercent, 0);
 }
 
-TEST(StressTable, RemainingCapitalAfterLosingStreaks) {
+TEST(StressTable, RemainingCapitalAfterLosingStreaks)
+{
     EXPECT_EQ(std::round(1000000 * remainingAfterLosses(0.01, 10)), 904382);
     EXPECT_NEAR(remainingAfterLosses(0.01, 10), 0.904, 5e-4);
     EXPECT_NEAR(remainingAfterLosses(0.05, 20), 0.358, 5e-4);
     EXPECT_DOUBLE_EQ(remainingAfterLosses(0.005, 1), 0.995);
 }
 
-}  // namespace
-}  // namespace pennaro
+} // namespace
+} // namespace pennaro

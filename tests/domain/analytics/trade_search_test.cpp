@@ -15,19 +15,23 @@ using test::dec;
 using test::Row;
 using test::str;
 
-TradeSearchFilter filter(const char *query, std::optional<QString> asset = std::nullopt, int days = 0) {
+TradeSearchFilter filter(const char* query, std::optional<QString> asset = std::nullopt, int days = 0)
+{
     return TradeSearchFilter{QString::fromUtf8(query), std::move(asset), days, day(20, 12)};
 }
 
-std::vector<std::string> symbols(const FoundTrades &found) {
+std::vector<std::string> symbols(const FoundTrades& found)
+{
     std::vector<std::string> out;
-    for (const Trade *trade : found.trades) out.push_back(trade->symbol.toStdString());
+    for (const Trade* trade : found.trades)
+        out.push_back(trade->symbol.toStdString());
     return out;
 }
 
 using Symbols = std::vector<std::string>;
 
-TEST(TradeSearch, EmptyQueryKeepsEveryTradeOfTheAccountInListOrder) {
+TEST(TradeSearch, EmptyQueryKeepsEveryTradeOfTheAccountInListOrder)
+{
     const QList<Trade> trades{Row("5").symbol("C").opened(day(19, 9)).account(2),
                               Row("7").symbol("B").opened(day(18, 9)).account(1),
                               Row("9").symbol("A").opened(day(17, 9)).account(2)};
@@ -39,22 +43,24 @@ TEST(TradeSearch, EmptyQueryKeepsEveryTradeOfTheAccountInListOrder) {
     EXPECT_TRUE(searchTrades({}, u"all", u"TWD", filter("x")).trades.empty());
 }
 
-TEST(TradeSearch, QueryIsTrimmedLowerCasedAndFoundInSymbolNoteAndTags) {
+TEST(TradeSearch, QueryIsTrimmedLowerCasedAndFoundInSymbolNoteAndTags)
+{
     const QList<Trade> trades{
         Row("1").symbol("BTCUSDT"),
         Row("1").symbol("ethusdt").note("hedged the Btc drop"),
         Row("1").symbol("2330").strategies(R"(["突破","btc 同步"])"),
         Row("1").symbol("0050").mistakes(R"(["追BTC"])"),
         Row("1").symbol("2317").note("nothing here"),
-        Row("1").symbol("AAPL").strategies("legacy BTC text"),  // not JSON: one tag, the trimmed text
-        Row("1").symbol("TSLA").mistakes("BTC"),                // not JSON: no mistake tags
+        Row("1").symbol("AAPL").strategies("legacy BTC text"), // not JSON: one tag, the trimmed text
+        Row("1").symbol("TSLA").mistakes("BTC"),               // not JSON: no mistake tags
     };
     EXPECT_EQ(symbols(searchTrades(trades, u"all", u"TWD", filter("  BTC "))),
               (Symbols{"BTCUSDT", "ethusdt", "2330", "0050", "AAPL"}));
     EXPECT_EQ(symbols(searchTrades(trades, u"all", u"TWD", filter("突破"))), (Symbols{"2330"}));
 }
 
-TEST(TradeSearch, MatchesWithinOneTextNeverAcrossTwo) {
+TEST(TradeSearch, MatchesWithinOneTextNeverAcrossTwo)
+{
     const QList<Trade> trades{Row("1").symbol("AB").note("CD").strategies(R"(["EF"])")};
     EXPECT_TRUE(searchTrades(trades, u"all", u"TWD", filter("bc")).trades.empty());
     EXPECT_TRUE(searchTrades(trades, u"all", u"TWD", filter("de")).trades.empty());
@@ -62,14 +68,16 @@ TEST(TradeSearch, MatchesWithinOneTextNeverAcrossTwo) {
     EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("ef")).trades.size(), 1u);
 }
 
-TEST(TradeSearch, LowerCasesBeyondAscii) {
+TEST(TradeSearch, LowerCasesBeyondAscii)
+{
     const QList<Trade> trades{Row("1").symbol("ÉCLAIR").note("ΑΒΓ 策略")};
     EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("éc")).trades.size(), 1u);
     EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("Éc")).trades.size(), 1u);
     EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("βγ")).trades.size(), 1u);
 }
 
-TEST(TradeSearch, TimeWindowStartsExactlyDaysTimesTwentyFourHoursBeforeNowByOpenTime) {
+TEST(TradeSearch, TimeWindowStartsExactlyDaysTimesTwentyFourHoursBeforeNowByOpenTime)
+{
     const QDateTime now = day(20, 12);
     const QList<Trade> trades{
         Row("1").symbol("edge").opened(now.addSecs(-7 * 24 * 3600)).closed(now),
@@ -83,9 +91,12 @@ TEST(TradeSearch, TimeWindowStartsExactlyDaysTimesTwentyFourHoursBeforeNowByOpen
     EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("", std::nullopt, 90)).trades.size(), 4u);
 }
 
-TEST(TradeSearch, AssetChipKeepsOnlyItsExactStoredCode) {
-    const QList<Trade> trades{Row("1").symbol("BTC").asset("crypto"), Row("1").symbol("odd").asset("Crypto"),
-                              Row("1").symbol("weird").asset("bonds"), Row("1").symbol("2330").asset("stock_tw")};
+TEST(TradeSearch, AssetChipKeepsOnlyItsExactStoredCode)
+{
+    const QList<Trade> trades{Row("1").symbol("BTC").asset("crypto"),
+                              Row("1").symbol("odd").asset("Crypto"),
+                              Row("1").symbol("weird").asset("bonds"),
+                              Row("1").symbol("2330").asset("stock_tw")};
     EXPECT_EQ(symbols(searchTrades(trades, u"all", u"TWD", filter("", QStringLiteral("crypto")))),
               (Symbols{"BTC"}));
     EXPECT_EQ(symbols(searchTrades(trades, u"all", u"TWD", filter("", QStringLiteral("stock_tw")))),
@@ -93,13 +104,14 @@ TEST(TradeSearch, AssetChipKeepsOnlyItsExactStoredCode) {
     EXPECT_EQ(searchTrades(trades, u"all", u"TWD", filter("")).trades.size(), 4u);
 }
 
-TEST(TradeSearch, TotalAddsClosedTradesOnlyThroughEachRowsStoredRate) {
+TEST(TradeSearch, TotalAddsClosedTradesOnlyThroughEachRowsStoredRate)
+{
     const QList<Trade> trades{
         Row("100").rates("1", "0.03125"),
         Row("-40").rates("31", "1").symbol("AAPL"),
         Row("0").open().gross("500"),
         Row("0").status("pending").gross("700"),
-        Row("9").status("archived"),  // neither open nor pending, yet not "closed": no total
+        Row("9").status("archived"), // neither open nor pending, yet not "closed": no total
     };
     const FoundTrades twd = searchTrades(trades, u"all", u"TWD", filter(""));
     EXPECT_EQ(twd.trades.size(), 5u);
@@ -108,7 +120,8 @@ TEST(TradeSearch, TotalAddsClosedTradesOnlyThroughEachRowsStoredRate) {
     EXPECT_EQ(str(searchTrades(trades, u"all", u"other", filter("")).total), "-1140");
 }
 
-TEST(TradeSearch, OnlyOpenTradesCountWithAZeroTotal) {
+TEST(TradeSearch, OnlyOpenTradesCountWithAZeroTotal)
+{
     const QList<Trade> trades{Row("0").open(), Row("0").status("pending")};
     const FoundTrades found = searchTrades(trades, u"all", u"TWD", filter(""));
     EXPECT_EQ(found.trades.size(), 2u);
@@ -116,7 +129,8 @@ TEST(TradeSearch, OnlyOpenTradesCountWithAZeroTotal) {
     EXPECT_EQ(found.unreadable, 0);
 }
 
-TEST(TradeSearch, DamagedClosedRowIsKeptButCountedApartFromTheTotal) {
+TEST(TradeSearch, DamagedClosedRowIsKeptButCountedApartFromTheTotal)
+{
     const QList<Trade> trades{Row("12"), Row("oops").symbol("bad"), Row("3").rates("?", "?")};
     const FoundTrades found = searchTrades(trades, u"all", u"TWD", filter(""));
     EXPECT_EQ(found.trades.size(), 3u);
@@ -124,8 +138,10 @@ TEST(TradeSearch, DamagedClosedRowIsKeptButCountedApartFromTheTotal) {
     EXPECT_EQ(found.unreadable, 2);
 }
 
-TEST(TradeSearchIndex, OneIndexAnswersManySearchesWithPositionsAndValues) {
-    const QList<Trade> trades{Row("5").symbol("A").account(1), Row("7").symbol("B").account(2),
+TEST(TradeSearchIndex, OneIndexAnswersManySearchesWithPositionsAndValues)
+{
+    const QList<Trade> trades{Row("5").symbol("A").account(1),
+                              Row("7").symbol("B").account(2),
                               Row("0").symbol("C").account(2).open()};
     const TradeSearchIndex index(trades, u"2", u"TWD");
     ASSERT_EQ(index.size(), 2);
@@ -139,23 +155,29 @@ TEST(TradeSearchIndex, OneIndexAnswersManySearchesWithPositionsAndValues) {
 
 // A list long enough to be scanned in pieces side by side: positions in list order, and the total and
 // the unreadable count of the whole list.
-TEST(TradeSearchIndex, ALongListFindsWhatOneScanFinds) {
-    const QList<Trade> kinds{Row("1.5").symbol("2330"), Row("-0.25").symbol("AAPL"), Row("0").symbol("2317").open(),
+TEST(TradeSearchIndex, ALongListFindsWhatOneScanFinds)
+{
+    const QList<Trade> kinds{Row("1.5").symbol("2330"),
+                             Row("-0.25").symbol("AAPL"),
+                             Row("0").symbol("2317").open(),
                              Row("bad").symbol("2330")};
     QList<Trade> trades;
-    for (int i = 0; i < 40000; ++i) trades.append(kinds[i % kinds.size()]);
+    for (int i = 0; i < 40000; ++i)
+        trades.append(kinds[i % kinds.size()]);
     const TradeSearchIndex index(trades, u"all", u"TWD");
     const TradeSearchResult found = index.search(filter("23"));
     std::vector<std::int32_t> expected;
     for (std::int32_t i = 0; i < 40000; ++i)
-        if (i % 4 != 1) expected.push_back(i);
+        if (i % 4 != 1)
+            expected.push_back(i);
     EXPECT_EQ(found.kept, expected);
     EXPECT_EQ(str(found.total), "15000");
     EXPECT_EQ(found.unreadable, 10000);
     EXPECT_EQ(str(index.search(filter("")).total), "12500");
 }
 
-TEST(TradeSearchIndex, KeepsTheSnapshotItSearchesAlive) {
+TEST(TradeSearchIndex, KeepsTheSnapshotItSearchesAlive)
+{
     std::optional<TradeSearchIndex> index;
     {
         const QList<Trade> trades{Row("5").symbol("BTCUSDT").note("kept")};
@@ -166,5 +188,5 @@ TEST(TradeSearchIndex, KeepsTheSnapshotItSearchesAlive) {
     EXPECT_EQ(str(index->search(filter("")).total), "0.15625");
 }
 
-}  // namespace
-}  // namespace pennaro
+} // namespace
+} // namespace pennaro

@@ -12,32 +12,40 @@ namespace {
 using Mapping = std::map<std::string, int>;
 using Texts = std::vector<std::string>;
 
-QStringList qlist(const Texts &texts) {
+QStringList qlist(const Texts& texts)
+{
     QStringList out;
-    for (const std::string &text : texts) out.append(QString::fromStdString(text));
+    for (const std::string& text : texts)
+        out.append(QString::fromStdString(text));
     return out;
 }
 
-QList<QStringList> qrows(const std::vector<Texts> &rows) {
+QList<QStringList> qrows(const std::vector<Texts>& rows)
+{
     QList<QStringList> out;
-    for (const Texts &row : rows) out.append(qlist(row));
+    for (const Texts& row : rows)
+        out.append(qlist(row));
     return out;
 }
 
-Mapping toStd(const QMap<QString, int> &map) {
+Mapping toStd(const QMap<QString, int>& map)
+{
     Mapping out;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) out[it.key().toStdString()] = it.value();
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        out[it.key().toStdString()] = it.value();
     return out;
 }
 
-Texts toStd(const QStringList &list) {
+Texts toStd(const QStringList& list)
+{
     Texts out;
-    for (const QString &text : list) out.push_back(text.toStdString());
+    for (const QString& text : list)
+        out.push_back(text.toStdString());
     return out;
 }
 
 struct GuessCase {
-    const char *name;
+    const char* name;
     Texts headers;
     std::vector<Texts> rows;
     Mapping mapping;
@@ -47,7 +55,8 @@ struct GuessCase {
     bool cashFlow = false;
 };
 
-TEST(GuessCsvMapping, WorkedExamples) {
+TEST(GuessCsvMapping, WorkedExamples)
+{
     const GuessCase cases[] = {
         {"Taiwanese broker with two fee columns",
          {"成交時間", "商品代號", "買賣別", "成交股數", "成交價", "手續費", "交易稅", "委託書號"},
@@ -65,8 +74,18 @@ TEST(GuessCsvMapping, WorkedExamples) {
         {"fee currency never becomes the fee", {"Fee Currency", "Fee"}, {}, {{"fee", 1}}, {}},
         {"fee coin is taken by the fee-currency field", {"Fee Coin", "Fee"}, {}, {{"fee", 1}}, {}},
         {"MT4/MT5 report",
-         {"Open Time", "Type", "Size", "Symbol", "Price", "S / L", "T / P", "Close Time", "Price",
-          "Commission", "Swap", "Profit"},
+         {"Open Time",
+          "Type",
+          "Size",
+          "Symbol",
+          "Price",
+          "S / L",
+          "T / P",
+          "Close Time",
+          "Price",
+          "Commission",
+          "Swap",
+          "Profit"},
          {},
          {{"side", 1},
           {"direction", 1},
@@ -117,14 +136,16 @@ TEST(GuessCsvMapping, WorkedExamples) {
          {{"in", "long"}, {"out", "short"}},
          {{"side", 1}, {"direction", 1}},
          {"偵測到「平倉方向」欄，已自動反轉為開倉方向",
-          "「Closing Direction」的內容不像買賣別（in/out），已取消對應", "已改用「Dir」作為買賣別"},
+          "「Closing Direction」的內容不像買賣別（in/out），已取消對應",
+          "已改用「Dir」作為買賣別"},
          {},
          true},
         {"cash-flow ledger still gets a mapping",
          {"Date(UTC)", "Type", "Amount", "Asset", "Symbol", "Transaction ID"},
          {},
          {{"orderId", 5}, {"symbol", 4}, {"side", 1}, {"direction", 1}, {"datetime", 0}},
-         {"「Amount」的意義不明確，已推測為total，請確認", "「Type」的意義不明確，已推測為side，請確認",
+         {"「Amount」的意義不明確，已推測為total，請確認",
+          "「Type」的意義不明確，已推測為side，請確認",
           "這份檔案看起來是「資金流水」而非逐筆成交紀錄，請改匯出交易紀錄（Trade History）"},
          {},
          false,
@@ -172,7 +193,7 @@ TEST(GuessCsvMapping, WorkedExamples) {
         {"nothing recognised", {"foo", "bar"}, {{"1", "2"}}, {}, {}},
         {"no headers at all", {}, {{"x"}}, {}, {}},
     };
-    for (const GuessCase &c : cases) {
+    for (const GuessCase& c : cases) {
         SCOPED_TRACE(c.name);
         const CsvMappingResult result = guessCsvMapping(qlist(c.headers), qrows(c.rows));
         EXPECT_EQ(toStd(result.mapping), c.mapping);
@@ -184,7 +205,8 @@ TEST(GuessCsvMapping, WorkedExamples) {
     }
 }
 
-TEST(GuessCsvMapping, ResultInvariantsHoldForMessyInput) {
+TEST(GuessCsvMapping, ResultInvariantsHoldForMessyInput)
+{
     const QStringList headers{"\uFEFFSide",
                               "side",
                               "Total",
@@ -209,11 +231,12 @@ TEST(GuessCsvMapping, ResultInvariantsHoldForMessyInput) {
     }
 }
 
-TEST(HeaderForms, NormalAndCompact) {
+TEST(HeaderForms, NormalAndCompact)
+{
     const struct {
-        const char16_t *text;
-        const char16_t *norm;
-        const char16_t *compact;
+        const char16_t* text;
+        const char16_t* norm;
+        const char16_t* compact;
     } cases[] = {
         {u"\uFEFF  Trade\u00A0\t Time  ", u"trade time", u"tradetime"},
         {u"Gain/Loss ($)", u"gain/loss ($)", u"gainloss"},
@@ -221,7 +244,7 @@ TEST(HeaderForms, NormalAndCompact) {
         {u"Ｐ＆Ｌ", u"ｐ＆ｌ", u""},
         {u"", u"", u""},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(normHeader(text), QString::fromUtf16(c.norm));
@@ -229,31 +252,33 @@ TEST(HeaderForms, NormalAndCompact) {
     }
 }
 
-TEST(HeaderForms, KeywordHit) {
+TEST(HeaderForms, KeywordHit)
+{
     const struct {
-        const char16_t *header;
-        const char16_t *keyword;
+        const char16_t* header;
+        const char16_t* keyword;
         bool hit;
     } cases[] = {
-        {u"Trade Time (UTC)", u"trade time", true},  // contained normal form
-        {u"Avg.Entry", u"avg entry", true},          // equal compact forms
+        {u"Trade Time (UTC)", u"trade time", true}, // contained normal form
+        {u"Avg.Entry", u"avg entry", true},         // equal compact forms
         {u"P/L", u"pnl", false},
-        {u"P L", u"p/l", true},                       // equal compact forms
-        {u"Realized_PnL_USD", u"realizedpnl", true},  // long compact keyword contained
+        {u"P L", u"p/l", true},                      // equal compact forms
+        {u"Realized_PnL_USD", u"realizedpnl", true}, // long compact keyword contained
         {u"q.t.y", u"qty", true},
-        {u"q.t.y.x", u"qty", false},  // a short compact keyword is not searched inside
+        {u"q.t.y.x", u"qty", false}, // a short compact keyword is not searched inside
         {u"\uFEFFFee\u00A0 Paid", u"fee paid", true},
         {u"手續費率", u"手續費", true},
         {u"Symbol", u"instrument symbol", false},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         const QString header = QString::fromUtf16(c.header);
         SCOPED_TRACE(header.toStdString());
         EXPECT_EQ(detail::hit(header, QString::fromUtf16(c.keyword)), c.hit);
     }
 }
 
-TEST(PickSideByValue, FindsOnlyPlainSideColumns) {
+TEST(PickSideByValue, FindsOnlyPlainSideColumns)
+{
     const QStringList headers{"In/Out", "Order Type", "Taken", "Many", "Good"};
     const QList<QStringList> rows{{"in", "buy", "buy", "b", "Buy"},
                                   {"out", "sell", "sell", "s", "S"},
@@ -267,10 +292,14 @@ TEST(PickSideByValue, FindsOnlyPlainSideColumns) {
     EXPECT_EQ(detail::pickSideByValue({"Mixed"}, {{"buy"}, {"hold"}}, {}, -1), std::nullopt);
 }
 
-TEST(CsvKeywords, TablesAreStoredInNormalForm) {
-    std::vector<std::span<const QStringView>> tables{
-        CsvKeywords::ignoredHeaders(),   CsvKeywords::extraFeeHeaders(), CsvKeywords::inOutValues(),
-        CsvKeywords::marketTypeValues(), CsvKeywords::sideWords(),       CsvKeywords::cashFlowSignature()};
+TEST(CsvKeywords, TablesAreStoredInNormalForm)
+{
+    std::vector<std::span<const QStringView>> tables{CsvKeywords::ignoredHeaders(),
+                                                     CsvKeywords::extraFeeHeaders(),
+                                                     CsvKeywords::inOutValues(),
+                                                     CsvKeywords::marketTypeValues(),
+                                                     CsvKeywords::sideWords(),
+                                                     CsvKeywords::cashFlowSignature()};
     for (const QStringView field : CsvField::processingOrder) {
         tables.push_back(CsvKeywords::strong(field));
         tables.push_back(CsvKeywords::fallback(field));
@@ -278,7 +307,7 @@ TEST(CsvKeywords, TablesAreStoredInNormalForm) {
         tables.push_back(CsvKeywords::exactOnly(field));
         EXPECT_FALSE(CsvKeywords::strong(field).empty()) << field.toString().toStdString();
     }
-    for (const auto &table : tables) {
+    for (const auto& table : tables) {
         for (const QStringView keyword : table)
             EXPECT_EQ(normHeader(keyword), keyword) << keyword.toString().toStdString();
     }
@@ -287,5 +316,5 @@ TEST(CsvKeywords, TablesAreStoredInNormalForm) {
     EXPECT_EQ(CsvKeywords::strong(CsvField::datetime).front(), u"timestamp (utc)");
 }
 
-}  // namespace
-}  // namespace pennaro
+} // namespace
+} // namespace pennaro

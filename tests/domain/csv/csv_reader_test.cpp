@@ -16,30 +16,35 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-Rows toStd(const QList<QStringList> &rows) {
+Rows toStd(const QList<QStringList>& rows)
+{
     Rows out;
-    for (const QStringList &row : rows) {
+    for (const QStringList& row : rows) {
         std::vector<std::string> cells;
-        for (const QString &cell : row) cells.push_back(cell.toStdString());
+        for (const QString& cell : row)
+            cells.push_back(cell.toStdString());
         out.push_back(std::move(cells));
     }
     return out;
 }
 
-QByteArray bytes(std::initializer_list<unsigned char> list) {
+QByteArray bytes(std::initializer_list<unsigned char> list)
+{
     QByteArray out;
-    for (const unsigned char b : list) out.append(static_cast<char>(b));
+    for (const unsigned char b : list)
+        out.append(static_cast<char>(b));
     return out;
 }
 
 struct ReadCase {
-    const char *name;
-    const char16_t *text;
+    const char* name;
+    const char16_t* text;
     char16_t separator;
     Rows rows;
 };
 
-TEST(ReadCsv, SeparatorsQuotingAndLineEnds) {
+TEST(ReadCsv, SeparatorsQuotingAndLineEnds)
+{
     const ReadCase cases[] = {
         {"comma and LF", u"a,b\n1,2", u',', {{"a", "b"}, {"1", "2"}}},
         {"semicolon with decimal commas and CR LF",
@@ -80,7 +85,7 @@ TEST(ReadCsv, SeparatorsQuotingAndLineEnds) {
          {{"a", "b"}, {"1", "open\nrest,of\r\nfile"}}},
         {"unterminated quote at the very end", u"a,\"", u',', {{"a", ""}}},
     };
-    for (const ReadCase &c : cases) {
+    for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
         const CsvTable table = readCsv(QString::fromUtf16(c.text));
         EXPECT_EQ(table.separator, QChar(c.separator));
@@ -88,15 +93,19 @@ TEST(ReadCsv, SeparatorsQuotingAndLineEnds) {
     }
 }
 
-TEST(ReadCsv, DetectionLooksAtTheFirstTenLinesOnly) {
+TEST(ReadCsv, DetectionLooksAtTheFirstTenLinesOnly)
+{
     // Ten consistent comma lines decide before the semicolon lines that follow them.
     QString text = "a,b;c\n";
-    for (int i = 0; i < 9; ++i) text += "1,2\n";
-    for (int i = 0; i < 20; ++i) text += "x;y;z,w\n";
+    for (int i = 0; i < 9; ++i)
+        text += "1,2\n";
+    for (int i = 0; i < 20; ++i)
+        text += "x;y;z,w\n";
     EXPECT_EQ(readCsv(text).separator, QChar(u','));
 }
 
-TEST(ReadCsv, HugeInputStaysLinear) {
+TEST(ReadCsv, HugeInputStaysLinear)
+{
     const QString bigCell(10 * 1024 * 1024, u'x');
     const CsvTable oneCell = readCsv(QString("h1,h2\n\"") + bigCell + "\"\"\"," + bigCell + "\n");
     ASSERT_EQ(oneCell.rows.size(), 2);
@@ -108,20 +117,22 @@ TEST(ReadCsv, HugeInputStaysLinear) {
     EXPECT_EQ(unterminated.rows[1][0].size(), bigCell.size());
 
     QString lines = "date,symbol,qty\r\n";
-    for (int i = 0; i < 100000; ++i) lines += QString::number(i) + ",\"BT,C\",1\r\n";
+    for (int i = 0; i < 100000; ++i)
+        lines += QString::number(i) + ",\"BT,C\",1\r\n";
     const CsvTable many = readCsv(lines);
     ASSERT_EQ(many.rows.size(), 100001);
     EXPECT_EQ(many.rows.last(), (QStringList{"99999", "BT,C", "1"}));
 }
 
-TEST(ReadCsv, BinaryBytesNeverCrash) {
+TEST(ReadCsv, BinaryBytesNeverCrash)
+{
     QByteArray noise;
     unsigned state = 12345;
     for (int i = 0; i < 200000; ++i) {
         state = state * 1103515245u + 12345u;
         noise.append(static_cast<char>(state >> 16));
     }
-    for (const QByteArray &data :
+    for (const QByteArray& data :
          {noise, QByteArray("\0\0\0,\0", 5), bytes({0xFF, 0xFE, 0x00}), QByteArray()}) {
         const CsvTable table = readCsv(decodeText(data).text);
         if (!table.rows.isEmpty()) {
@@ -138,16 +149,20 @@ const QByteArray kBig5Header =
            0xe6, 0xaa, 0xd1, 0xbc, 0xc6, 0x2c, 0xa6, 0xa8, 0xa5, 0xe6, 0xbb, 0xf9});
 const QString kBig5HeaderText = QStringLiteral("成交日期,股票代號,買賣別,成交股數,成交價");
 
-TEST(DecodeText, Big5BrokerExport) {
-    if (!big5DecodingAvailable()) GTEST_SKIP() << "this Qt build has no Big5 converter";
+TEST(DecodeText, Big5BrokerExport)
+{
+    if (!big5DecodingAvailable())
+        GTEST_SKIP() << "this Qt build has no Big5 converter";
     const DecodedText decoded = decodeText(kBig5Header + "\r\n");
     EXPECT_EQ(decoded.encoding, TextEncoding::big5);
     EXPECT_EQ(decoded.text, kBig5HeaderText + "\r\n");
 }
 
 // Windows: Qt there is built without ICU and knows no Big5; code page 950 of the system decodes it.
-TEST(DecodeText, Big5ThroughTheSystemCodePage) {
-    if (!systemCodePage950Available()) GTEST_SKIP() << "only Windows offers code page 950 here";
+TEST(DecodeText, Big5ThroughTheSystemCodePage)
+{
+    if (!systemCodePage950Available())
+        GTEST_SKIP() << "only Windows offers code page 950 here";
     EXPECT_EQ(decodeSystemCodePage950(kBig5Header), kBig5HeaderText);
     EXPECT_EQ(decodeSystemCodePage950(QByteArray()), QString());
     // Cut in the middle of a character: not code page 950 text.
@@ -155,7 +170,8 @@ TEST(DecodeText, Big5ThroughTheSystemCodePage) {
     EXPECT_TRUE(big5DecodingAvailable());
 }
 
-TEST(DecodeText, ByteOrderMarksAndUtf8) {
+TEST(DecodeText, ByteOrderMarksAndUtf8)
+{
     const QString text = kBig5HeaderText + "\r\n2024/01/05,2330,買進,1000,580 😀";
     QByteArray le = bytes({0xFF, 0xFE});
     QByteArray be = bytes({0xFE, 0xFF});
@@ -175,10 +191,12 @@ TEST(DecodeText, ByteOrderMarksAndUtf8) {
 }
 
 // A file of megabytes takes another way through the decoder; it must give the same text.
-TEST(DecodeText, ALongUtf8FileGivesTheSameTextAsAShortOne) {
+TEST(DecodeText, ALongUtf8FileGivesTheSameTextAsAShortOne)
+{
     const QString line = kBig5HeaderText + ",2024/01/05 買進 😀 \uFEFF€\r\n";
     QString text;
-    while (text.size() < 1'200'000) text += line;
+    while (text.size() < 1'200'000)
+        text += line;
     const QByteArray utf8 = text.toUtf8();
     EXPECT_EQ(decodeText(utf8).text, text);
     const DecodedText withBom = decodeText(bytes({0xEF, 0xBB, 0xBF}) + utf8);
@@ -189,9 +207,10 @@ TEST(DecodeText, ALongUtf8FileGivesTheSameTextAsAShortOne) {
     EXPECT_EQ(decodeText(broken).text, text + QChar(0xFFFD));
 }
 
-TEST(DecodeText, BrokenBytesFallBackToUtf8WithReplacement) {
+TEST(DecodeText, BrokenBytesFallBackToUtf8WithReplacement)
+{
     const struct {
-        const char *name;
+        const char* name;
         QByteArray data;
         QString text;
     } cases[] = {
@@ -199,18 +218,21 @@ TEST(DecodeText, BrokenBytesFallBackToUtf8WithReplacement) {
          QByteArray("abc\x80"
                     "def"),
          QStringLiteral("abc\uFFFDdef")},
-        {"Latin-1 accent before a space", QByteArray("Caf\xE9 au lait"),
-         QStringLiteral("Caf\uFFFD au lait")},
-        {"Big5 cut in the middle of a character", kBig5Header.left(7),
+        {"Latin-1 accent before a space", QByteArray("Caf\xE9 au lait"), QStringLiteral("Caf\uFFFD au lait")},
+        {"Big5 cut in the middle of a character",
+         kBig5Header.left(7),
          QString::fromUtf8(kBig5Header.left(7))},
-        {"Big5 user-defined area", bytes({0xa6, 0xa8, 0xFA, 0x40}),
+        {"Big5 user-defined area",
+         bytes({0xa6, 0xa8, 0xFA, 0x40}),
          QString::fromUtf8(bytes({0xa6, 0xa8, 0xFA, 0x40}))},
-        {"Big5 bytes beside control characters", bytes({0xa6, 0xa8, 0x01}),
+        {"Big5 bytes beside control characters",
+         bytes({0xa6, 0xa8, 0x01}),
          QStringLiteral("\uFFFD\uFFFD\x01")},
-        {"UTF-8 mark forces UTF-8", bytes({0xEF, 0xBB, 0xBF}) + kBig5Header.left(4),
+        {"UTF-8 mark forces UTF-8",
+         bytes({0xEF, 0xBB, 0xBF}) + kBig5Header.left(4),
          QString::fromUtf8(kBig5Header.left(4))},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const DecodedText decoded = decodeText(c.data);
         EXPECT_EQ(decoded.encoding, TextEncoding::utf8);
@@ -219,15 +241,18 @@ TEST(DecodeText, BrokenBytesFallBackToUtf8WithReplacement) {
     }
 }
 
-TEST(DecodeText, DamagedUtf16BecomesReplacementCharacters) {
+TEST(DecodeText, DamagedUtf16BecomesReplacementCharacters)
+{
     // A lone high surrogate, then "A", then an odd trailing byte.
     const DecodedText decoded = decodeText(bytes({0xFF, 0xFE, 0x3D, 0xD8, 0x41, 0x00, 0x42}));
     EXPECT_EQ(decoded.encoding, TextEncoding::utf16le);
     EXPECT_EQ(decoded.text, QStringLiteral("\uFFFDA\uFFFD"));
 }
 
-TEST(CsvImportInput, Big5BrokerFileEndToEnd) {
-    if (!big5DecodingAvailable()) GTEST_SKIP() << "this Qt build has no Big5 converter";
+TEST(CsvImportInput, Big5BrokerFileEndToEnd)
+{
+    if (!big5DecodingAvailable())
+        GTEST_SKIP() << "this Qt build has no Big5 converter";
     QFile file(QStringLiteral(PENNARO_FIXTURES_DIR "/csv/tw_broker_big5.csv"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const DecodedText decoded = decodeText(file.readAll());
@@ -238,22 +263,30 @@ TEST(CsvImportInput, Big5BrokerFileEndToEnd) {
     EXPECT_EQ(table.rows[2][3], QStringLiteral("賣出"));
 
     const CsvMappingResult guess = guessCsvMapping(table.rows.first(), table.rows.mid(1));
-    const QMap<QString, int> expected{{"datetime", 0}, {"symbol", 1}, {"side", 3}, {"direction", 3},
-                                      {"quantity", 4}, {"price", 5},  {"fee", 7},  {"orderId", 9}};
+    const QMap<QString, int> expected{{"datetime", 0},
+                                      {"symbol", 1},
+                                      {"side", 3},
+                                      {"direction", 3},
+                                      {"quantity", 4},
+                                      {"price", 5},
+                                      {"fee", 7},
+                                      {"orderId", 9}};
     EXPECT_EQ(guess.mapping, expected);
     EXPECT_EQ(guess.extraFeeColumns, QList<int>{8});
     EXPECT_EQ(guess.notices, QStringList{QStringLiteral("偵測到多個費用欄，匯入時會相加：手續費 + 交易稅")});
 }
 
-TEST(CsvImportInput, BinaryFilesAreNoText) {
+TEST(CsvImportInput, BinaryFilesAreNoText)
+{
     // The first bytes of a ZIP archive and of a PNG image, as a user might pick by mistake.
     const QByteArray zip =
         QByteArray::fromHex("504b0304140000000800") + "trades.csv" + QByteArray(40, '\x01');
     const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000001e0");
     // No NUL, but full of control bytes: what many binary formats look like past their header.
     QByteArray noisy;
-    for (int i = 0; i < 400; ++i) noisy.append(static_cast<char>(i % 3 == 0 ? 0x02 : 'a' + i % 26));
-    for (const QByteArray &data : {zip, png, noisy}) {
+    for (int i = 0; i < 400; ++i)
+        noisy.append(static_cast<char>(i % 3 == 0 ? 0x02 : 'a' + i % 26));
+    for (const QByteArray& data : {zip, png, noisy}) {
         const ImportSource source = importSourceFromBytes(data);
         EXPECT_TRUE(source.notText);
         EXPECT_TRUE(source.headers.isEmpty());
@@ -271,12 +304,14 @@ TEST(CsvImportInput, BinaryFilesAreNoText) {
 
 // Read a part at a time, a file gives the rows of reading it whole, in the same order: blank and
 // empty lines dropped, quoted line ends kept inside their cell, whatever the size of the parts.
-TEST(CsvImportInput, ReadAPartAtATimeGivesTheRowsOfAWholeRead) {
+TEST(CsvImportInput, ReadAPartAtATimeGivesTheRowsOfAWholeRead)
+{
     QByteArray text = "\xEF\xBB\xBFsep=;\n Date ;Symbol;Note\n";
     for (int i = 0; i < 40; ++i) {
         text += "2024-01-" + QByteArray::number(1 + i % 28) + ";S" + QByteArray::number(i) + ";";
         text += i % 7 == 0 ? "\"two\nlines\"\r\n" : "plain\n";
-        if (i % 5 == 0) text += " ; ;\n\n";  // blank rows
+        if (i % 5 == 0)
+            text += " ; ;\n\n"; // blank rows
     }
     const ImportSource whole = importSourceFromBytes(text);
     ASSERT_EQ(whole.rows.size(), 40);
@@ -302,5 +337,5 @@ TEST(CsvImportInput, ReadAPartAtATimeGivesTheRowsOfAWholeRead) {
     EXPECT_TRUE(nothing.nextRows(10).isEmpty());
 }
 
-}  // namespace
-}  // namespace pennaro
+} // namespace
+} // namespace pennaro

@@ -10,36 +10,49 @@ using namespace pennaro::importing;
 
 namespace {
 
-QString dec(const std::optional<Decimal> &d) { return d ? d->toString() : QStringLiteral("none"); }
+QString dec(const std::optional<Decimal>& d) { return d ? d->toString() : QStringLiteral("none"); }
 
-TEST(ImportNumbers, AccountingNegativesUnitsAndJunk) {
-    const std::pair<const char *, const char *> cases[] = {
-        {"(1,234.50)", "-1234.5"}, {"1,000 USDT", "1000"}, {"$ 12", "12"},  {"1e3", "13"},
-        {"12%", "none"},           {"", "none"},           {"   ", "none"}, {"-0.5", "-0.5"},
-        {" 42 ", "42"},            {"()", "none"},         {"abc", "none"}, {"1.2.3", "none"},
+TEST(ImportNumbers, AccountingNegativesUnitsAndJunk)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"(1,234.50)", "-1234.5"},
+        {"1,000 USDT", "1000"},
+        {"$ 12", "12"},
+        {"1e3", "13"},
+        {"12%", "none"},
+        {"", "none"},
+        {"   ", "none"},
+        {"-0.5", "-0.5"},
+        {" 42 ", "42"},
+        {"()", "none"},
+        {"abc", "none"},
+        {"1.2.3", "none"},
     };
-    for (const auto &[input, expected] : cases)
+    for (const auto& [input, expected] : cases)
         EXPECT_EQ(dec(parseDec(QString::fromUtf8(input))), QString::fromUtf8(expected)) << input;
 }
 
-QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+QDateTime local(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime);
 }
 
-TEST(ImportDates, EpochNumbersByLength) {
+TEST(ImportDates, EpochNumbersByLength)
+{
     const QDateTime expected = QDateTime::fromSecsSinceEpoch(1700000000);
-    for (const char *text : {"1700000000", "1700000000000", "1700000000000000", "1700000000000000000"}) {
+    for (const char* text : {"1700000000", "1700000000000", "1700000000000000", "1700000000000000000"}) {
         const auto date = parseDate(QString::fromLatin1(text));
         ASSERT_TRUE(date) << text;
         EXPECT_EQ(*date, expected) << text;
     }
-    EXPECT_FALSE(parseDate(QStringLiteral("170000000")));              // nine digits: no timestamp
-    EXPECT_FALSE(parseDate(QStringLiteral("99999999999999999999999")));  // beyond 64 bits
+    EXPECT_FALSE(parseDate(QStringLiteral("170000000")));               // nine digits: no timestamp
+    EXPECT_FALSE(parseDate(QStringLiteral("99999999999999999999999"))); // beyond 64 bits
 }
 
-TEST(ImportDates, PatternsInTheirOrder) {
+TEST(ImportDates, PatternsInTheirOrder)
+{
     struct Case {
-        const char *text;
+        const char* text;
         QDateTime expected;
     };
     const Case cases[] = {
@@ -60,7 +73,7 @@ TEST(ImportDates, PatternsInTheirOrder) {
         {"113/03/05 13:30", local(2024, 3, 5, 13, 30)},
         {"113/03/05", local(2024, 3, 5)},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const auto date = parseDate(QString::fromLatin1(c.text));
         ASSERT_TRUE(date) << c.text;
         EXPECT_EQ(*date, c.expected) << c.text;
@@ -73,38 +86,58 @@ TEST(ImportDates, PatternsInTheirOrder) {
     EXPECT_EQ(offset->toUTC(), QDateTime(QDate(2024, 1, 5), QTime(10, 0), Qt::UTC));
 }
 
-TEST(ImportDates, RejectsWhatIsNotADate) {
-    for (const char *text : {"", "yesterday", "2024-02-30", "2024.13.01", "13/13/2024 10:00:00", "24.03.05",
-                             "12024.03.05", "1130305", "113/3/5x", "2024-03-05 25:00", "05/01/24 10:00:00",
+TEST(ImportDates, RejectsWhatIsNotADate)
+{
+    for (const char* text : {"",
+                             "yesterday",
+                             "2024-02-30",
+                             "2024.13.01",
+                             "13/13/2024 10:00:00",
+                             "24.03.05",
+                             "12024.03.05",
+                             "1130305",
+                             "113/3/5x",
+                             "2024-03-05 25:00",
+                             "05/01/24 10:00:00",
                              "20240305;1422"}) {
         EXPECT_FALSE(parseDate(QString::fromLatin1(text))) << text;
     }
 }
 
-TEST(ImportSidesAndDirections, WordsAndTheClosingFlag) {
+TEST(ImportSidesAndDirections, WordsAndTheClosingFlag)
+{
     EXPECT_EQ(side(QStringLiteral("SELL")), Side::sell);
     EXPECT_EQ(side(QStringLiteral("賣出")), Side::sell);
     EXPECT_EQ(side(QString()), Side::buy);
     EXPECT_EQ(direction(QStringLiteral("Short"), false), Direction::short_);
     EXPECT_EQ(direction(QStringLiteral("買進"), false), Direction::long_);
-    EXPECT_EQ(direction(QStringLiteral("Sell"), true), Direction::long_);  // a closing sell was a long
+    EXPECT_EQ(direction(QStringLiteral("Sell"), true), Direction::long_); // a closing sell was a long
     EXPECT_EQ(direction(QStringLiteral("Buy"), true), Direction::short_);
 }
 
-ImportSettings roundTripSettings() {
+ImportSettings roundTripSettings()
+{
     ImportSettings s;
-    s.mapping = {{QStringLiteral("datetime"), 0}, {QStringLiteral("symbol"), 1}, {QStringLiteral("direction"), 2},
-                 {QStringLiteral("quantity"), 3}, {QStringLiteral("entry"), 4},  {QStringLiteral("exit"), 5},
-                 {QStringLiteral("realizedPnl"), 6}, {QStringLiteral("fee"), 7}, {QStringLiteral("orderId"), 8}};
+    s.mapping = {{QStringLiteral("datetime"), 0},
+                 {QStringLiteral("symbol"), 1},
+                 {QStringLiteral("direction"), 2},
+                 {QStringLiteral("quantity"), 3},
+                 {QStringLiteral("entry"), 4},
+                 {QStringLiteral("exit"), 5},
+                 {QStringLiteral("realizedPnl"), 6},
+                 {QStringLiteral("fee"), 7},
+                 {QStringLiteral("orderId"), 8}};
     s.extraFeeColumns = {9};
     return s;
 }
 
-TEST(ImportRows, RowChecksInOrder) {
+TEST(ImportRows, RowChecksInOrder)
+{
     const ImportSettings s = roundTripSettings();
-    auto row = [](std::initializer_list<const char *> cells) {
+    auto row = [](std::initializer_list<const char*> cells) {
         QStringList r;
-        for (const char *c : cells) r << QString::fromUtf8(c);
+        for (const char* c : cells)
+            r << QString::fromUtf8(c);
         return r;
     };
     EXPECT_EQ(rowError(row({"x", "BTC", "long", "1", "1", "2"}), s), QStringLiteral("時間無法解析"));
@@ -115,7 +148,9 @@ TEST(ImportRows, RowChecksInOrder) {
     EXPECT_EQ(rowError(row({"2024-01-05", "BTC", "long", "1", "", "", "12.5"}), s), std::nullopt);
     ImportSettings single = s;
     single.roundTrip = false;
-    single.mapping = {{QStringLiteral("datetime"), 0}, {QStringLiteral("symbol"), 1}, {QStringLiteral("quantity"), 2},
+    single.mapping = {{QStringLiteral("datetime"), 0},
+                      {QStringLiteral("symbol"), 1},
+                      {QStringLiteral("quantity"), 2},
                       {QStringLiteral("price"), 3}};
     EXPECT_EQ(rowError(row({"2024-01-05", "BTC", "1", "n/a"}), single), QStringLiteral("單價無法解析"));
 }
@@ -123,16 +158,24 @@ TEST(ImportRows, RowChecksInOrder) {
 // A long run converts local times through one clock that remembers each day's offset. It must give
 // what asking the system for every row gives: the instant, the local fields and so the row hash, also
 // on the days the clocks change and in zones whose offset is zero.
-TEST(ImportDates, TheRunsClockAgreesWithTheSystem) {
+TEST(ImportDates, TheRunsClockAgreesWithTheSystem)
+{
     // São Paulo changed its clocks at midnight: 4 Nov 2018 had no hour 00, 16 Feb 2019 had hour 23 twice.
-    const char *zones[] = {"Europe/Berlin", "America/New_York", "Asia/Taipei", "UTC", "Europe/London",
-                           "America/Sao_Paulo"};
-    const QDate days[] = {QDate(2024, 3, 10), QDate(2024, 3, 31), QDate(2024, 10, 27), QDate(2024, 11, 3),
-                          QDate(2024, 7, 1),  QDate(1969, 12, 31), QDate(2018, 11, 3), QDate(2018, 11, 4),
-                          QDate(2019, 2, 16), QDate(2019, 2, 17)};
+    const char* zones[] = {
+        "Europe/Berlin", "America/New_York", "Asia/Taipei", "UTC", "Europe/London", "America/Sao_Paulo"};
+    const QDate days[] = {QDate(2024, 3, 10),
+                          QDate(2024, 3, 31),
+                          QDate(2024, 10, 27),
+                          QDate(2024, 11, 3),
+                          QDate(2024, 7, 1),
+                          QDate(1969, 12, 31),
+                          QDate(2018, 11, 3),
+                          QDate(2018, 11, 4),
+                          QDate(2019, 2, 16),
+                          QDate(2019, 2, 17)};
     const ImportSettings s = roundTripSettings();
     const FxPair fx = fallbackFx(QStringLiteral("USDT"));
-    for (const char *zone : zones) {
+    for (const char* zone : zones) {
         test::inTimeZone(zone, [&] {
             datetime::LocalClock clock;
             for (const QDate day : days) {
@@ -141,14 +184,25 @@ TEST(ImportDates, TheRunsClockAgreesWithTheSystem) {
                     const QDateTime expected(day, time, Qt::LocalTime);
                     const QDateTime got = clock.at(day, time);
                     ASSERT_EQ(got.toMSecsSinceEpoch(), expected.toMSecsSinceEpoch()) << zone << ' ' << minute;
-                    ASSERT_EQ(datetime::isoWithMillis(got).toStdString(), datetime::isoWithMillis(expected).toStdString())
+                    ASSERT_EQ(datetime::isoWithMillis(got).toStdString(),
+                              datetime::isoWithMillis(expected).toStdString())
                         << zone;
                 }
             }
-            for (const char *text : {"2024-03-31 02:30", "2024-10-27 02:30:00", "2024-11-03 01:30", "2024.07.01 10:00",
-                                     "2024-07-01T10:00:00Z", "2024-07-01T10:00:00+08:00", "113/07/01", "1700000000"}) {
-                const QStringList row{QString::fromLatin1(text), QStringLiteral("BTC"), QStringLiteral("long"),
-                                      QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2")};
+            for (const char* text : {"2024-03-31 02:30",
+                                     "2024-10-27 02:30:00",
+                                     "2024-11-03 01:30",
+                                     "2024.07.01 10:00",
+                                     "2024-07-01T10:00:00Z",
+                                     "2024-07-01T10:00:00+08:00",
+                                     "113/07/01",
+                                     "1700000000"}) {
+                const QStringList row{QString::fromLatin1(text),
+                                      QStringLiteral("BTC"),
+                                      QStringLiteral("long"),
+                                      QStringLiteral("1"),
+                                      QStringLiteral("1"),
+                                      QStringLiteral("2")};
                 const auto viaClock = build(row, s, fx, &clock);
                 const auto direct = build(row, s, fx);
                 ASSERT_TRUE(viaClock && direct) << text;
@@ -158,20 +212,35 @@ TEST(ImportDates, TheRunsClockAgreesWithTheSystem) {
     }
 }
 
-TEST(ImportRows, FeesAddUpAsAbsoluteValues) {
+TEST(ImportRows, FeesAddUpAsAbsoluteValues)
+{
     const ImportSettings s = roundTripSettings();
-    const QStringList row{QStringLiteral("2024-01-05"), QStringLiteral("BTC"), QStringLiteral("long"),
-                          QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"), QString(),
-                          QStringLiteral("-1.5"), QString(), QStringLiteral("0.3")};
+    const QStringList row{QStringLiteral("2024-01-05"),
+                          QStringLiteral("BTC"),
+                          QStringLiteral("long"),
+                          QStringLiteral("1"),
+                          QStringLiteral("1"),
+                          QStringLiteral("2"),
+                          QString(),
+                          QStringLiteral("-1.5"),
+                          QString(),
+                          QStringLiteral("0.3")};
     EXPECT_EQ(dec(feeOf(row, s)), QStringLiteral("1.8"));
     EXPECT_EQ(dec(feeOf(QStringList{QStringLiteral("x")}, s)), QStringLiteral("none"));
 }
 
-TEST(ImportRows, RoundTripWithOnlyAResultKeepsItUnchangedWithZeroPrices) {
+TEST(ImportRows, RoundTripWithOnlyAResultKeepsItUnchangedWithZeroPrices)
+{
     const ImportSettings s = roundTripSettings();
-    const QStringList row{QStringLiteral("2024-01-05 10:00"), QStringLiteral("BTCUSDT"), QStringLiteral("Sell"),
-                          QStringLiteral("0.5"), QString(), QString(), QStringLiteral("-12.34"),
-                          QStringLiteral("0.2"), QStringLiteral("T-1")};
+    const QStringList row{QStringLiteral("2024-01-05 10:00"),
+                          QStringLiteral("BTCUSDT"),
+                          QStringLiteral("Sell"),
+                          QStringLiteral("0.5"),
+                          QString(),
+                          QString(),
+                          QStringLiteral("-12.34"),
+                          QStringLiteral("0.2"),
+                          QStringLiteral("T-1")};
     const auto c = build(row, s, fallbackFx(QStringLiteral("USDT")));
     ASSERT_TRUE(c);
     EXPECT_EQ(c->realizedPnl.value(), OptText(QStringLiteral("-12.34")));
@@ -186,15 +255,24 @@ TEST(ImportRows, RoundTripWithOnlyAResultKeepsItUnchangedWithZeroPrices) {
     EXPECT_EQ(c->symbol.value(), QStringLiteral("BTCUSDT"));
 }
 
-TEST(ImportRows, SingleModePrefersTheFilesFee) {
+TEST(ImportRows, SingleModePrefersTheFilesFee)
+{
     ImportSettings s;
     s.roundTrip = false;
     s.assetClass = AssetClass::stockTw;
     s.quoteCurrency = QStringLiteral(" twd ");
-    s.mapping = {{QStringLiteral("datetime"), 0}, {QStringLiteral("symbol"), 1}, {QStringLiteral("side"), 2},
-                 {QStringLiteral("quantity"), 3}, {QStringLiteral("price"), 4},  {QStringLiteral("fee"), 5}};
-    const QStringList withFee{QStringLiteral("113/03/05"), QStringLiteral("2330"), QStringLiteral("買進"),
-                              QStringLiteral("1,000"), QStringLiteral("600"), QStringLiteral("85")};
+    s.mapping = {{QStringLiteral("datetime"), 0},
+                 {QStringLiteral("symbol"), 1},
+                 {QStringLiteral("side"), 2},
+                 {QStringLiteral("quantity"), 3},
+                 {QStringLiteral("price"), 4},
+                 {QStringLiteral("fee"), 5}};
+    const QStringList withFee{QStringLiteral("113/03/05"),
+                              QStringLiteral("2330"),
+                              QStringLiteral("買進"),
+                              QStringLiteral("1,000"),
+                              QStringLiteral("600"),
+                              QStringLiteral("85")};
     const auto c = build(withFee, s, fallbackFx(QStringLiteral("TWD")));
     ASSERT_TRUE(c);
     EXPECT_EQ(c->fee.value(), QStringLiteral("85"));
@@ -206,33 +284,45 @@ TEST(ImportRows, SingleModePrefersTheFilesFee) {
     noFee[5] = QString();
     const auto calculated = build(noFee, s, fallbackFx(QStringLiteral("TWD")));
     ASSERT_TRUE(calculated);
-    EXPECT_EQ(calculated->fee.value(), QStringLiteral("855"));  // 600000 × 0.001425
+    EXPECT_EQ(calculated->fee.value(), QStringLiteral("855")); // 600000 × 0.001425
     EXPECT_EQ(calculated->rowHash.value(), c->rowHash.value()) << "the fee is no part of the identity";
 }
 
-TEST(ImportRows, FuturesPointValuesAndFallbackRates) {
+TEST(ImportRows, FuturesPointValuesAndFallbackRates)
+{
     ImportSettings s = roundTripSettings();
     s.assetClass = AssetClass::twFutures;
     s.quoteCurrency = QStringLiteral("TWD");
     s.pointValues.insert(QStringLiteral("MTX"), Decimal::fromInt(50));
-    QStringList row{QStringLiteral("2024-01-05 10:00"), QStringLiteral("mtx"), QStringLiteral("多"),
-                    QStringLiteral("2"), QStringLiteral("17000"), QStringLiteral("17100"), QString(),
-                    QStringLiteral("100"), QString()};
+    QStringList row{QStringLiteral("2024-01-05 10:00"),
+                    QStringLiteral("mtx"),
+                    QStringLiteral("多"),
+                    QStringLiteral("2"),
+                    QStringLiteral("17000"),
+                    QStringLiteral("17100"),
+                    QString(),
+                    QStringLiteral("100"),
+                    QString()};
     auto c = build(row, s, fallbackFx(QStringLiteral("TWD")));
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->grossAmount.value(), QStringLiteral("1700000"));  // 2 × 17000 × 50
+    EXPECT_EQ(c->grossAmount.value(), QStringLiteral("1700000")); // 2 × 17000 × 50
     row[1] = QStringLiteral("UNKNOWN");
     c = build(row, s, fallbackFx(QStringLiteral("TWD")));
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->grossAmount.value(), QStringLiteral("34000"));  // point value 1
+    EXPECT_EQ(c->grossAmount.value(), QStringLiteral("34000")); // point value 1
     EXPECT_EQ(fallbackFx(QStringLiteral("EUR")).toTwd.toString(), QStringLiteral("1"));
     EXPECT_EQ(fallbackFx(QStringLiteral("BUSD")).toTwd.toString(), QStringLiteral("32"));
 }
 
-TEST(ImportRows, PreviewLines) {
+TEST(ImportRows, PreviewLines)
+{
     const ImportSettings s = roundTripSettings();
-    const QStringList ok{QStringLiteral("2024-03-05 09:30"), QStringLiteral("ETH"), QStringLiteral("long"),
-                         QStringLiteral("2"), QStringLiteral("3000"), QStringLiteral("3100")};
+    const QStringList ok{QStringLiteral("2024-03-05 09:30"),
+                         QStringLiteral("ETH"),
+                         QStringLiteral("long"),
+                         QStringLiteral("2"),
+                         QStringLiteral("3000"),
+                         QStringLiteral("3100")};
     EXPECT_EQ(previewLine(ok, s), QStringLiteral("✓ 03/05 09:30  ETH  做多 2 · 進 3000 → 出 3100"));
     QStringList pnl = ok;
     pnl << QStringLiteral("(50)");
@@ -240,4 +330,4 @@ TEST(ImportRows, PreviewLines) {
     EXPECT_EQ(previewLine(QStringList{QStringLiteral("bad")}, s), QStringLiteral("✕ 時間無法解析"));
 }
 
-}  // namespace
+} // namespace

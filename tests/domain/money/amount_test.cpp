@@ -12,15 +12,16 @@ using namespace pennaro;
 
 namespace {
 
-std::string str(const QString &text) { return text.toStdString(); }
+std::string str(const QString& text) { return text.toStdString(); }
 
 struct Case {
-    const char *text;
+    const char* text;
     bool compact;
-    const char *value;  // Decimal's canonical text of the value, or null for no number
+    const char* value; // Decimal's canonical text of the value, or null for no number
 };
 
-TEST(Amount, EveryStoredTextReadsBackExactlyWithItsExactValue) {
+TEST(Amount, EveryStoredTextReadsBackExactlyWithItsExactValue)
+{
     const Case cases[] = {
         {"0", true, "0"},
         {"20", true, "20"},
@@ -28,11 +29,11 @@ TEST(Amount, EveryStoredTextReadsBackExactlyWithItsExactValue) {
         {"-0.001", true, "-0.001"},
         {"0.000000000000000001", true, "0.000000000000000001"},
         {"-12345678901234567", true, "-12345678901234567"},
-        {"144115188075855871", true, "144115188075855871"},  // 2^57 - 1: the largest compact coefficient
+        {"144115188075855871", true, "144115188075855871"}, // 2^57 - 1: the largest compact coefficient
         {"-144115188075855871", true, "-144115188075855871"},
         {"144115188075855872", false, "144115188075855872"},
         {"123456789012345678901234567890.5", false, "123456789012345678901234567890.5"},
-        {"0.000000000000000000000000000001", true, "0.000000000000000000000000000001"},  // 30 places
+        {"0.000000000000000000000000000001", true, "0.000000000000000000000000000001"}, // 30 places
         {"0.0000000000000000000000000000001", false, "0.0000000000000000000000000000001"},
         {"-0", false, "0"},
         {"-0.00", false, "0"},
@@ -47,10 +48,11 @@ TEST(Amount, EveryStoredTextReadsBackExactlyWithItsExactValue) {
         {"abc", false, nullptr},
         {"１２", false, nullptr},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const QString text = QString::fromUtf8(c.text);
         const QByteArray utf8 = text.toUtf8();
-        for (const Amount &amount : {Amount(text), Amount::fromUtf8(std::string_view(utf8.constData(), utf8.size()))}) {
+        for (const Amount& amount :
+             {Amount(text), Amount::fromUtf8(std::string_view(utf8.constData(), utf8.size()))}) {
             EXPECT_EQ(str(amount.toString()), c.text);
             EXPECT_EQ(amount.compact(), c.compact) << c.text;
             const std::optional<Decimal> value = amount.decimal();
@@ -62,7 +64,8 @@ TEST(Amount, EveryStoredTextReadsBackExactlyWithItsExactValue) {
     }
 }
 
-TEST(Amount, EqualMeansTheSameStoredText) {
+TEST(Amount, EqualMeansTheSameStoredText)
+{
     EXPECT_EQ(Amount(QStringLiteral("1.50")), Amount(QStringLiteral("1.50")));
     EXPECT_NE(Amount(QStringLiteral("1.50")), Amount(QStringLiteral("1.5")));
     EXPECT_NE(Amount(QStringLiteral("-0")), Amount(QStringLiteral("0")));
@@ -70,7 +73,8 @@ TEST(Amount, EqualMeansTheSameStoredText) {
     EXPECT_EQ(Amount(), Amount(QStringLiteral("0")));
 }
 
-TEST(Amount, ANullableAmountKeepsAbsentApartFromEveryText) {
+TEST(Amount, ANullableAmountKeepsAbsentApartFromEveryText)
+{
     const OptAmount absent;
     const OptAmount empty(QString(""));
     const OptAmount price(QStringLiteral("12.50"));
@@ -92,11 +96,13 @@ TEST(Amount, ANullableAmountKeepsAbsentApartFromEveryText) {
     EXPECT_EQ(sizeof(OptAmount), 8u);
 }
 
-TEST(Amount, CopiesOfAKeptTextOutliveTheOriginalOnAnyThread) {
+TEST(Amount, CopiesOfAKeptTextOutliveTheOriginalOnAnyThread)
+{
     std::vector<Amount> copies;
     {
         const Amount kept(QStringLiteral("1.5e2"));
-        for (int i = 0; i < 64; ++i) copies.push_back(kept);
+        for (int i = 0; i < 64; ++i)
+            copies.push_back(kept);
     }
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -106,12 +112,13 @@ TEST(Amount, CopiesOfAKeptTextOutliveTheOriginalOnAnyThread) {
                 EXPECT_EQ(mine.toString(), QStringLiteral("1.5e2"));
             }
         });
-    for (std::thread &thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     Amount a(QStringLiteral("x"));
-    const Amount &same = a;
+    const Amount& same = a;
     a = same;
     a = Amount(QStringLiteral("2"));
     EXPECT_TRUE(a.compact());
 }
 
-}  // namespace
+} // namespace

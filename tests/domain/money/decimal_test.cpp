@@ -18,7 +18,8 @@ using pennaro::Decimal;
 using pennaro::DecimalAccess;
 
 // Counts GMP allocations while alive, to prove that the small form never reaches GMP.
-class GmpAllocationCounter {
+class GmpAllocationCounter
+{
 public:
     GmpAllocationCounter()
     {
@@ -27,35 +28,35 @@ public:
         mp_set_memory_functions(&countAlloc, &countRealloc, &plainFree);
     }
     ~GmpAllocationCounter() { mp_set_memory_functions(m_alloc, m_realloc, m_free); }
-    GmpAllocationCounter(const GmpAllocationCounter &) = delete;
-    GmpAllocationCounter &operator=(const GmpAllocationCounter &) = delete;
+    GmpAllocationCounter(const GmpAllocationCounter&) = delete;
+    GmpAllocationCounter& operator=(const GmpAllocationCounter&) = delete;
 
     int count() const { return s_count; }
 
 private:
-    static void *countAlloc(std::size_t size)
+    static void* countAlloc(std::size_t size)
     {
         ++s_count;
         return std::malloc(size);
     }
-    static void *countRealloc(void *pointer, std::size_t, std::size_t size)
+    static void* countRealloc(void* pointer, std::size_t, std::size_t size)
     {
         ++s_count;
         return std::realloc(pointer, size);
     }
-    static void plainFree(void *pointer, std::size_t) { std::free(pointer); }
+    static void plainFree(void* pointer, std::size_t) { std::free(pointer); }
 
     static inline int s_count = 0;
-    void *(*m_alloc)(std::size_t) = nullptr;
-    void *(*m_realloc)(void *, std::size_t, std::size_t) = nullptr;
-    void (*m_free)(void *, std::size_t) = nullptr;
+    void* (*m_alloc)(std::size_t) = nullptr;
+    void* (*m_realloc)(void*, std::size_t, std::size_t) = nullptr;
+    void (*m_free)(void*, std::size_t) = nullptr;
 };
 
 TEST(DecimalForms, CommonValuesNeverReachGmp)
 {
     const GmpAllocationCounter counter;
     Decimal total;
-    for (const char *text : {"1234.5", "-0.001425", "32", "0.00000001", "1e6", "-77.25"}) {
+    for (const char* text : {"1234.5", "-0.001425", "32", "0.00000001", "1e6", "-77.25"}) {
         const Decimal value = dec(text);
         EXPECT_FALSE(DecimalAccess::isBig(value)) << text;
         const Decimal copy = value;
@@ -123,11 +124,11 @@ TEST(DecimalForms, ScaleFollowsTheNormalisedValue)
 }
 
 struct ArithmeticCase {
-    const char *a;
-    const char *b;
-    const char *sum;
-    const char *difference;
-    const char *product;
+    const char* a;
+    const char* b;
+    const char* sum;
+    const char* difference;
+    const char* product;
 };
 
 TEST(DecimalArithmetic, AddSubtractMultiplyAreExact)
@@ -141,25 +142,39 @@ TEST(DecimalArithmetic, AddSubtractMultiplyAreExact)
         {"-0.125", "-8", "-8.125", "7.875", "1"},
         {"0", "-3.5", "-3.5", "3.5", "0"},
         {"9223372036854775807", "1", "9223372036854775808", "9223372036854775806", "9223372036854775807"},
-        {"9223372036854775807", "9223372036854775807", "18446744073709551614", "0",
+        {"9223372036854775807",
+         "9223372036854775807",
+         "18446744073709551614",
+         "0",
          "85070591730234615847396907784232501249"},
-        {"-9223372036854775807", "-2", "-9223372036854775809", "-9223372036854775805",
+        {"-9223372036854775807",
+         "-2",
+         "-9223372036854775809",
+         "-9223372036854775805",
          "18446744073709551614"},
-        {"123456789012345678901234567890", "987654321098765432109876543210",
-         "1111111110111111111011111111100", "-864197532086419753208641975320",
+        {"123456789012345678901234567890",
+         "987654321098765432109876543210",
+         "1111111110111111111011111111100",
+         "-864197532086419753208641975320",
          "121932631137021795226185032733622923332237463801111263526900"},
-        {"-123456789012345678901234567890", "0.000000000000000000000000000001",
+        {"-123456789012345678901234567890",
+         "0.000000000000000000000000000001",
          "-123456789012345678901234567889.999999999999999999999999999999",
          "-123456789012345678901234567890.000000000000000000000000000001",
          "-0.12345678901234567890123456789"},
-        {"1", "0.0000000000000000000001", "1.0000000000000000000001", "0.9999999999999999999999",
+        {"1",
+         "0.0000000000000000000001",
+         "1.0000000000000000000001",
+         "0.9999999999999999999999",
          "0.0000000000000000000001"},
         {"4294967296.5", "4294967296.25", "8589934592.75", "0.25", "18446744076930777088.125"},
-        {"0.000000000000000000000000000001", "0.000000000000000000000000000003",
-         "0.000000000000000000000000000004", "-0.000000000000000000000000000002",
+        {"0.000000000000000000000000000001",
+         "0.000000000000000000000000000003",
+         "0.000000000000000000000000000004",
+         "-0.000000000000000000000000000002",
          "0.000000000000000000000000000000000000000000000000000000000003"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " and " + c.b);
         const Decimal a = dec(c.a);
         const Decimal b = dec(c.b);
@@ -186,22 +201,26 @@ TEST(DecimalArithmetic, AddSubtractMultiplyAreExact)
 TEST(DecimalArithmetic, SignAbsAndNegation)
 {
     struct Case {
-        const char *value;
+        const char* value;
         int sign;
-        const char *abs;
-        const char *negated;
+        const char* abs;
+        const char* negated;
     };
     const std::vector<Case> cases = {
         {"0", 0, "0", "0"},
         {"-0.0", 0, "0", "0"},
         {"1.25", 1, "1.25", "-1.25"},
         {"-1.25", -1, "1.25", "1.25"},
-        {"-123456789012345678901234567890.5", -1, "123456789012345678901234567890.5",
+        {"-123456789012345678901234567890.5",
+         -1,
+         "123456789012345678901234567890.5",
          "123456789012345678901234567890.5"},
-        {"1e-40", 1, "0.0000000000000000000000000000000000000001",
+        {"1e-40",
+         1,
+         "0.0000000000000000000000000000000000000001",
          "-0.0000000000000000000000000000000000000001"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         const Decimal value = dec(c.value);
         EXPECT_EQ(value.sign(), c.sign);
@@ -212,10 +231,10 @@ TEST(DecimalArithmetic, SignAbsAndNegation)
 }
 
 struct DivisionCase {
-    const char *dividend;
-    const char *divisor;
+    const char* dividend;
+    const char* divisor;
     int places;
-    const char *quotient;
+    const char* quotient;
 };
 
 TEST(DecimalDivide, ExactWhenTerminatingOtherwiseTruncatedTowardZero)
@@ -247,11 +266,13 @@ TEST(DecimalDivide, ExactWhenTerminatingOtherwiseTruncatedTowardZero)
         {"-9223372036854775807", "0.0000000003", 3, "-30744573456182586023333333333.333"},
         {"123456789012345678901234567890", "3", 0, "41152263004115226300411522630"},
         {"123456789012345678901234567891", "3", 2, "41152263004115226300411522630.33"},
-        {"1", "1180591620717411303424", 0,
+        {"1",
+         "1180591620717411303424",
+         0,
          "0.0000000000000000000008470329472543003390683225006796419620513916015625"},
         {"1e-30", "3", 32, "0.00000000000000000000000000000033"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.dividend) + " / " + c.divisor + " at " + std::to_string(c.places));
         EXPECT_EQ(dec(c.dividend).divide(dec(c.divisor), c.places).toStdString(), c.quotient);
     }
@@ -265,10 +286,10 @@ TEST(DecimalDivide, ZeroDivisorThrows)
 }
 
 struct RoundingCase {
-    const char *value;
+    const char* value;
     int places;
-    const char *rounded;
-    const char *truncated;
+    const char* rounded;
+    const char* truncated;
 };
 
 TEST(DecimalRounding, HalfAwayFromZeroAndTowardZero)
@@ -296,14 +317,18 @@ TEST(DecimalRounding, HalfAwayFromZeroAndTowardZero)
         {"-0.9223372036854775807", 0, "-1", "0"},
         {"0.4999999999999999999", 0, "0", "0"},
         {"0.5000000000000000000000000000001", 0, "1", "0"},
-        {"123456789012345678901234567890.5", 0, "123456789012345678901234567891",
+        {"123456789012345678901234567890.5",
+         0,
+         "123456789012345678901234567891",
          "123456789012345678901234567890"},
-        {"-123456789012345678901234567890.5", 0, "-123456789012345678901234567891",
+        {"-123456789012345678901234567890.5",
+         0,
+         "-123456789012345678901234567891",
          "-123456789012345678901234567890"},
         {"99999999999999999999.995", 2, "100000000000000000000", "99999999999999999999.99"},
         {"-99999999999999999999.994", 2, "-99999999999999999999.99", "-99999999999999999999.99"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.value) + " at " + std::to_string(c.places));
         const Decimal value = dec(c.value);
         EXPECT_EQ(value.rounded(c.places).toStdString(), c.rounded);
@@ -312,9 +337,9 @@ TEST(DecimalRounding, HalfAwayFromZeroAndTowardZero)
 }
 
 struct OrderCase {
-    const char *a;
-    const char *b;
-    int order;  // sign of a - b
+    const char* a;
+    const char* b;
+    int order; // sign of a - b
 };
 
 TEST(DecimalCompare, OrdersAcrossFormsAndScales)
@@ -340,7 +365,7 @@ TEST(DecimalCompare, OrdersAcrossFormsAndScales)
         {"123456789012345678901234567890.1", "123456789012345678901234567890.09", 1},
         {"123456789012345678901234567890", "123456789012345678901234567890.0", 0},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
         const Decimal a = dec(c.a);
         const Decimal b = dec(c.b);
@@ -355,7 +380,7 @@ TEST(DecimalCompare, OrdersAcrossFormsAndScales)
 TEST(DecimalToDouble, MatchesTheNearestDouble)
 {
     struct Case {
-        const char *text;
+        const char* text;
         double value;
     };
     const std::vector<Case> cases = {
@@ -370,7 +395,7 @@ TEST(DecimalToDouble, MatchesTheNearestDouble)
         {"1e-30", 1e-30},
         {"-1e300", -1e300},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(dec(c.text).toDouble(), c.value);
     }
@@ -380,4 +405,4 @@ TEST(DecimalToDouble, MatchesTheNearestDouble)
     EXPECT_TRUE(std::signbit(dec("-1e-400").toDouble()));
 }
 
-}  // namespace
+} // namespace

@@ -12,17 +12,14 @@
 namespace pennaro {
 
 // Failure messages show the canonical text instead of the bytes of the value.
-inline void PrintTo(const Decimal &value, std::ostream *out)
-{
-    *out << value.toStdString();
-}
+inline void PrintTo(const Decimal& value, std::ostream* out) { *out << value.toStdString(); }
 
 // Lets the tests see which form a value is held in.
 struct DecimalAccess {
-    static bool isBig(const Decimal &value) { return value.m_big; }
+    static bool isBig(const Decimal& value) { return value.m_big; }
 };
 
-}  // namespace pennaro
+} // namespace pennaro
 
 namespace decimal_test {
 
@@ -34,4 +31,4 @@ inline pennaro::Decimal dec(std::string_view text)
     return value.value_or(pennaro::Decimal());
 }
 
-}  // namespace decimal_test
+} // namespace decimal_test

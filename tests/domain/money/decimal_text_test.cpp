@@ -15,8 +15,8 @@ using decimal_test::dec;
 using pennaro::Decimal;
 
 struct ParseCase {
-    const char *text;
-    const char *canonical;
+    const char* text;
+    const char* canonical;
 };
 
 TEST(DecimalParse, AcceptsEveryWrittenFormAndGivesCanonicalText)
@@ -61,7 +61,7 @@ TEST(DecimalParse, AcceptsEveryWrittenFormAndGivesCanonicalText)
         {"92233720368547758.07e2", "9223372036854775807"},
         {"0.0000000000000000000000000000000000000000000000001e49", "1"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const auto value = Decimal::parse(std::string_view(c.text));
         ASSERT_TRUE(value.has_value());
@@ -77,25 +77,61 @@ TEST(DecimalParse, AcceptsEveryWrittenFormAndGivesCanonicalText)
 TEST(DecimalParse, RefusesAnythingElse)
 {
     const std::vector<std::string> cases = {
-        "", "+", "-", ".", "+.", "-.", "e5", ".e5", "1e", "1e+", "1e-", "--1", "+-1", "-+1", " 1", "1 ",
-        "\t1", "1\n", "1,000", "1_000", "1 000", "0x10", "inf", "-inf", "nan", "NaN", "Infinity", "1.2.3",
-        "1e5.5", "1ee5", "1e5e5", "1e 5", "1..2", "..5", "1d5", "1f", "$1", "1%", "(1)", "٣",
+        "",
+        "+",
+        "-",
+        ".",
+        "+.",
+        "-.",
+        "e5",
+        ".e5",
+        "1e",
+        "1e+",
+        "1e-",
+        "--1",
+        "+-1",
+        "-+1",
+        " 1",
+        "1 ",
+        "\t1",
+        "1\n",
+        "1,000",
+        "1_000",
+        "1 000",
+        "0x10",
+        "inf",
+        "-inf",
+        "nan",
+        "NaN",
+        "Infinity",
+        "1.2.3",
+        "1e5.5",
+        "1ee5",
+        "1e5e5",
+        "1e 5",
+        "1..2",
+        "..5",
+        "1d5",
+        "1f",
+        "$1",
+        "1%",
+        "(1)",
+        "٣",
         std::string("1\0", 2),
     };
-    for (const auto &text : cases) {
+    for (const auto& text : cases) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(Decimal::parse(std::string_view(text)).has_value());
-        EXPECT_FALSE(Decimal::parse(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
-                         .has_value());
+        EXPECT_FALSE(
+            Decimal::parse(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))).has_value());
     }
 }
 
 TEST(DecimalParse, RefusesDigitsOutsideAscii)
 {
     // Arabic-Indic, full-width and superscript digits all pass QChar::isDigit or look like digits.
-    for (const auto *text : {u"١٢", u"１２", u"1²", u"12\u00a0", u"\u22121"}) {
-        EXPECT_FALSE(Decimal::parse(QStringView(text)).has_value())
-            << QString::fromUtf16(text).toStdString();
+    for (const auto* text : {u"١٢", u"１２", u"1²", u"12\u00a0", u"\u22121"}) {
+        EXPECT_FALSE(Decimal::parse(QStringView(text)).has_value()) << QString::fromUtf16(text).toStdString();
     }
     // A long text takes the heap path of the conversion and is refused there too.
     EXPECT_FALSE(Decimal::parse(QString(100, QLatin1Char('1')) + QStringLiteral("٢")).has_value());
@@ -118,4 +154,4 @@ TEST(DecimalParse, RefusesNumbersTooLongToWriteOut)
     EXPECT_EQ(dec("1" + std::string(5000, '0') + "e-5000"), Decimal::fromInt(1));
 }
 
-}  // namespace
+} // namespace

@@ -8,24 +8,39 @@ using namespace pennaro;
 
 namespace {
 
-Decimal dec(const char *text) { return *Decimal::parse(std::string_view(text)); }
+Decimal dec(const char* text) { return *Decimal::parse(std::string_view(text)); }
 
-TEST(Format, CompactDayTotals) {
-    const std::pair<const char *, const char *> cases[] = {
-        {"1234.5", "+1.2k"}, {"-999.999", "-1000"}, {"2500000", "+2.5M"}, {"0.5", "+0.5"},
-        {"0", "0"},          {"300", "+300"},       {"-12.5", "-12.5"},   {"1000", "+1.0k"},
-        {"2000000", "+2.0M"}, {"0.001", "+0"},
+TEST(Format, CompactDayTotals)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"1234.5", "+1.2k"},
+        {"-999.999", "-1000"},
+        {"2500000", "+2.5M"},
+        {"0.5", "+0.5"},
+        {"0", "0"},
+        {"300", "+300"},
+        {"-12.5", "-12.5"},
+        {"1000", "+1.0k"},
+        {"2000000", "+2.0M"},
+        {"0.001", "+0"},
         // Rounded from the exact value, half away from zero: a double would make 1.005 into 1.
-        {"1.005", "+1.01"},  {"-1.005", "-1.01"}, {"1250", "+1.3k"},
+        {"1.005", "+1.01"},
+        {"-1.005", "-1.01"},
+        {"1250", "+1.3k"},
         // Long amounts keep to a cell's width.
-        {"3400000000", "+3.4B"}, {"-1250000000000", "-1.3T"}, {"999000000", "+999.0M"},
-        {"160000000000000000000000000000", "+1.6e29"}, {"-99960000000000000", "-1.0e17"},
+        {"3400000000", "+3.4B"},
+        {"-1250000000000", "-1.3T"},
+        {"999000000", "+999.0M"},
+        {"160000000000000000000000000000", "+1.6e29"},
+        {"-99960000000000000", "-1.0e17"},
         {"1000000000000000", "+1.0e15"},
     };
-    for (const auto &[input, expected] : cases) EXPECT_EQ(format::compact(dec(input)), expected) << input;
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(format::compact(dec(input)), expected) << input;
 }
 
-TEST(Format, MoneyGroupsAndPutsTheSignBeforeTheSymbol) {
+TEST(Format, MoneyGroupsAndPutsTheSignBeforeTheSymbol)
+{
     EXPECT_EQ(format::money(dec("-1234.5"), QStringLiteral("TWD")), QStringLiteral("-NT$1,234.50"));
     EXPECT_EQ(format::money(dec("1234567.891"), QStringLiteral("USD")), QStringLiteral("$1,234,567.89"));
     EXPECT_EQ(format::money(dec("0"), QStringLiteral("TWD")), QStringLiteral("NT$0.00"));
@@ -34,7 +49,8 @@ TEST(Format, MoneyGroupsAndPutsTheSignBeforeTheSymbol) {
     EXPECT_EQ(format::money(dec("-500"), QStringLiteral("TWD"), 0), QStringLiteral("-NT$500"));
 }
 
-TEST(Format, MoneyIsTheExactDecimalRoundedHalfAwayFromZero) {
+TEST(Format, MoneyIsTheExactDecimalRoundedHalfAwayFromZero)
+{
     // 30443.175 is 30443.17499… as a double.
     EXPECT_EQ(format::money(dec("30443.175"), QStringLiteral("TWD")), QStringLiteral("NT$30,443.18"));
     EXPECT_EQ(format::money(dec("-30443.175"), QStringLiteral("TWD")), QStringLiteral("-NT$30,443.18"));
@@ -47,7 +63,8 @@ TEST(Format, MoneyIsTheExactDecimalRoundedHalfAwayFromZero) {
     EXPECT_EQ(format::fixed(dec("7"), 3), QStringLiteral("7.000"));
 }
 
-TEST(Format, DecimalsRoundFromTheirExactValue) {
+TEST(Format, DecimalsRoundFromTheirExactValue)
+{
     // 1.005 and 2.675 lie just below their halves as doubles; the exact decimals are ties.
     EXPECT_EQ(format::money(dec("1.005"), QStringLiteral("TWD")), QStringLiteral("NT$1.01"));
     EXPECT_EQ(format::money(dec("-2.675"), QStringLiteral("USD")), QStringLiteral("-$2.68"));
@@ -57,7 +74,8 @@ TEST(Format, DecimalsRoundFromTheirExactValue) {
     EXPECT_EQ(format::grouped(dec("1234567.891"), 1), QStringLiteral("1,234,567.9"));
 }
 
-TEST(Format, FixedRoundsHalfAwayAndShowsInfinity) {
+TEST(Format, FixedRoundsHalfAwayAndShowsInfinity)
+{
     EXPECT_EQ(format::fixed(64.5, 0), QStringLiteral("65"));
     EXPECT_EQ(format::fixed(-64.5, 0), QStringLiteral("-65"));
     EXPECT_EQ(format::fixed(std::numeric_limits<double>::infinity(), 2), QStringLiteral("∞"));
@@ -65,7 +83,8 @@ TEST(Format, FixedRoundsHalfAwayAndShowsInfinity) {
 }
 
 // Every path that writes a sign of its own, fed negative values: one sign, never two.
-TEST(Format, NegativeInputsCarryOneSign) {
+TEST(Format, NegativeInputsCarryOneSign)
+{
     EXPECT_EQ(format::signedFixed(1.25, 2), QStringLiteral("+1.25"));
     EXPECT_EQ(format::signedFixed(-1.25, 2), QStringLiteral("-1.25"));
     EXPECT_EQ(format::signedFixed(0.0, 2), QStringLiteral("+0.00"));
@@ -81,10 +100,10 @@ TEST(Format, NegativeInputsCarryOneSign) {
     EXPECT_EQ(format::money(-1234.5, QStringLiteral("USD")), QStringLiteral("-$1,234.50"));
     EXPECT_EQ(format::grouped(dec("-1234567.891"), 2), QStringLiteral("-1,234,567.89"));
 
-    const auto signs = [](const QString &text) {
+    const auto signs = [](const QString& text) {
         return text.count(u'-') + text.count(u'+') + text.count(QChar(0x2212));
     };
-    for (const char *input : {"-0.001", "-1", "-999.995", "-1234567.891", "-1e20", "-0.5"}) {
+    for (const char* input : {"-0.001", "-1", "-999.995", "-1234567.891", "-1e20", "-0.5"}) {
         const Decimal value = dec(input);
         EXPECT_LE(signs(format::compact(value)), 1) << input;
         EXPECT_LE(signs(format::money(value, QStringLiteral("TWD"))), 1) << input;
@@ -94,4 +113,4 @@ TEST(Format, NegativeInputsCarryOneSign) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -5,37 +5,40 @@
 namespace pennaro {
 namespace {
 
-TEST(NumberInput, FullWidthFormsReadAsAscii) {
+TEST(NumberInput, FullWidthFormsReadAsAscii)
+{
     struct Case {
-        const char16_t *typed;
-        std::optional<const char *> value;  // canonical text, or none
+        const char16_t* typed;
+        std::optional<const char*> value; // canonical text, or none
     };
     const Case cases[] = {
         {u"１２３", "123"},
         {u"１２３．４５", "123.45"},
         {u"－１２．５", "-12.5"},
-        {u"12．5", "12.5"},           // mixed widths
-        {u"\u3000 ７ \u3000", "7"},     // ideographic spaces trimmed
+        {u"12．5", "12.5"},         // mixed widths
+        {u"\u3000 ７ \u3000", "7"}, // ideographic spaces trimmed
         {u"", std::nullopt},
         {u"  ", std::nullopt},
         {u"abc", std::nullopt},
-        {u"１，０００", std::nullopt},  // a full-width comma is still a separator
+        {u"１，０００", std::nullopt}, // a full-width comma is still a separator
         {u"1,000", std::nullopt},
         {u"１２Ａ", std::nullopt},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         const std::optional<Decimal> parsed = parseNumberInput(c.typed);
         ASSERT_EQ(parsed.has_value(), c.value.has_value()) << QString::fromUtf16(c.typed).toStdString();
-        if (parsed) EXPECT_EQ(parsed->toString(), QString::fromLatin1(*c.value));
+        if (parsed)
+            EXPECT_EQ(parsed->toString(), QString::fromLatin1(*c.value));
     }
     EXPECT_EQ(normalizedNumberInput(u" ０１２３４５６７８９．－ "), QStringLiteral("0123456789.-"));
 }
 
-TEST(NumberInput, DoublesAreFinite) {
+TEST(NumberInput, DoublesAreFinite)
+{
     EXPECT_EQ(parseNumberInputAsDouble(u"－０．２５"), -0.25);
-    for (const char16_t *text : {u"", u"inf", u"-inf", u"nan", u"1e999", u"1,000"})
+    for (const char16_t* text : {u"", u"inf", u"-inf", u"nan", u"1e999", u"1,000"})
         EXPECT_FALSE(parseNumberInputAsDouble(text).has_value()) << QString::fromUtf16(text).toStdString();
 }
 
-}  // namespace
-}  // namespace pennaro
+} // namespace
+} // namespace pennaro

@@ -13,9 +13,10 @@ using namespace pennaro;
 
 namespace {
 
-std::string str(const QString &text) { return text.toStdString(); }
+std::string str(const QString& text) { return text.toStdString(); }
 
-TEST(CodeText, KnownCodesHaveTheirNumbersAndAnyOtherTextReadsBackAsWritten) {
+TEST(CodeText, KnownCodesHaveTheirNumbersAndAnyOtherTextReadsBackAsWritten)
+{
     EXPECT_TRUE(CodeText(QStringLiteral("closed")).is(KnownCode::closed));
     EXPECT_TRUE(CodeText(u"stock_tw").is(KnownCode::stockTw));
     EXPECT_TRUE(CodeText(QLatin1StringView("USDT")).is(KnownCode::usdt));
@@ -23,9 +24,14 @@ TEST(CodeText, KnownCodesHaveTheirNumbersAndAnyOtherTextReadsBackAsWritten) {
     EXPECT_TRUE(CodeText(QString()).is(KnownCode::empty));
 
     // Codes this program never writes: case, blanks, other scripts, look-alikes.
-    for (const QString &text : {QStringLiteral("Closed"), QStringLiteral(" closed"), QStringLiteral("closed "),
-                                QStringLiteral("已平倉"), QStringLiteral("usd"), QStringLiteral("stock_jp"),
-                                QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QString(300, QLatin1Char('x'))}) {
+    for (const QString& text : {QStringLiteral("Closed"),
+                                QStringLiteral(" closed"),
+                                QStringLiteral("closed "),
+                                QStringLiteral("已平倉"),
+                                QStringLiteral("usd"),
+                                QStringLiteral("stock_jp"),
+                                QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+                                QString(300, QLatin1Char('x'))}) {
         const CodeText code(text);
         EXPECT_EQ(str(code.text()), str(text));
         EXPECT_GE(code.number(), std::uint32_t(KnownCode::count_)) << str(text);
@@ -37,7 +43,8 @@ TEST(CodeText, KnownCodesHaveTheirNumbersAndAnyOtherTextReadsBackAsWritten) {
     EXPECT_NE(CodeText(QStringLiteral("x1")), CodeText(QStringLiteral("x2")));
 }
 
-TEST(CodeText, ComparesWithTextsAsItsTextDoes) {
+TEST(CodeText, ComparesWithTextsAsItsTextDoes)
+{
     const CodeText closed(KnownCode::closed);
     EXPECT_TRUE(closed == u"closed");
     EXPECT_TRUE(closed == QLatin1StringView("closed"));
@@ -49,7 +56,8 @@ TEST(CodeText, ComparesWithTextsAsItsTextDoes) {
     EXPECT_EQ(str(QStringLiteral("[") + closed + QLatin1Char(']')), "[closed]");
 }
 
-TEST(OptCode, AbsentEmptyAndPresentStayApart) {
+TEST(OptCode, AbsentEmptyAndPresentStayApart)
+{
     const OptCode absent;
     const OptCode empty(QString(""));
     const OptCode fromNull(std::optional<QString>(std::nullopt));
@@ -69,29 +77,40 @@ TEST(OptCode, AbsentEmptyAndPresentStayApart) {
     EXPECT_TRUE(storedCode(absent).isEmpty());
 }
 
-TEST(CodeText, ThreadsInterningTheSameTextsAgreeOnTheirNumbers) {
+TEST(CodeText, ThreadsInterningTheSameTextsAgreeOnTheirNumbers)
+{
     std::vector<std::vector<std::uint32_t>> numbers(4);
     std::vector<std::thread> threads;
-    for (auto &mine : numbers)
+    for (auto& mine : numbers)
         threads.emplace_back([&mine] {
-            for (int i = 0; i < 2000; ++i) mine.push_back(CodeText(QStringLiteral("thread-code-%1").arg(i)).number());
+            for (int i = 0; i < 2000; ++i)
+                mine.push_back(CodeText(QStringLiteral("thread-code-%1").arg(i)).number());
         });
-    for (std::thread &thread : threads) thread.join();
-    for (const auto &mine : numbers) EXPECT_EQ(mine, numbers.front());
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const auto& mine : numbers)
+        EXPECT_EQ(mine, numbers.front());
     EXPECT_EQ(str(CodeText::fromNumber(numbers[0][1999]).text()), "thread-code-1999");
 }
 
-TEST(RowHash, ADigestIsHeldAsBytesAndAnyOtherTextAsWritten) {
+TEST(RowHash, ADigestIsHeldAsBytesAndAnyOtherTextAsWritten)
+{
     const QString digest = QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
     const RowHash hash(digest);
     EXPECT_EQ(str(hash.toString()), str(digest));
     EXPECT_EQ(hash, RowHash::fromUtf8(digest.toLatin1().constData(), 64));
     EXPECT_FALSE(hash.isEmpty());
-    EXPECT_NE(hash, RowHash(QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a09")));
+    EXPECT_NE(hash,
+              RowHash(QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a09")));
 
-    const QString odd[] = {QString(), QStringLiteral("hash"), digest.toUpper(), digest.left(63), digest + u'0',
-                           QString(digest).replace(0, 1, QStringLiteral("g")), QStringLiteral("雜湊")};
-    for (const QString &text : odd) {
+    const QString odd[] = {QString(),
+                           QStringLiteral("hash"),
+                           digest.toUpper(),
+                           digest.left(63),
+                           digest + u'0',
+                           QString(digest).replace(0, 1, QStringLiteral("g")),
+                           QStringLiteral("雜湊")};
+    for (const QString& text : odd) {
         const RowHash kept(text);
         EXPECT_EQ(str(kept.toString()), str(text));
         const QByteArray utf8 = text.toUtf8();
@@ -102,4 +121,4 @@ TEST(RowHash, ADigestIsHeldAsBytesAndAnyOtherTextAsWritten) {
     EXPECT_EQ(RowHash(), RowHash(QString()));
 }
 
-}  // namespace
+} // namespace

@@ -7,20 +7,24 @@
 namespace pennaro {
 namespace {
 
-TEST(AssetClassCodes, EveryValueHasItsCodeAndLabelAndDecodesBack) {
+TEST(AssetClassCodes, EveryValueHasItsCodeAndLabelAndDecodesBack)
+{
     struct Row {
         AssetClass value;
-        const char16_t *code;
-        const char *label;
+        const char16_t* code;
+        const char* label;
     };
     const Row rows[] = {
-        {AssetClass::stockTw, u"stock_tw", "台股"}, {AssetClass::twFutures, u"tw_futures", "台指期"},
-        {AssetClass::stockUs, u"stock_us", "美股"}, {AssetClass::crypto, u"crypto", "加密貨幣"},
-        {AssetClass::forex, u"forex", "外匯"},      {AssetClass::metal, u"metal", "貴金屬"},
+        {AssetClass::stockTw, u"stock_tw", "台股"},
+        {AssetClass::twFutures, u"tw_futures", "台指期"},
+        {AssetClass::stockUs, u"stock_us", "美股"},
+        {AssetClass::crypto, u"crypto", "加密貨幣"},
+        {AssetClass::forex, u"forex", "外匯"},
+        {AssetClass::metal, u"metal", "貴金屬"},
     };
     ASSERT_EQ(std::size(rows), AssetClassX::values.size());
     for (std::size_t i = 0; i < std::size(rows); ++i) {
-        const Row &row = rows[i];
+        const Row& row = rows[i];
         EXPECT_EQ(AssetClassX::values[i], row.value) << "order at " << i;
         EXPECT_EQ(AssetClassX::code(row.value), QStringView(row.code));
         EXPECT_EQ(AssetClassX::label(row.value), QString::fromUtf8(row.label));
@@ -28,16 +32,21 @@ TEST(AssetClassCodes, EveryValueHasItsCodeAndLabelAndDecodesBack) {
     }
 }
 
-TEST(AssetClassCodes, UnknownEmptyOrWrongCaseCodesReadAsCrypto) {
-    for (const QString &code :
-         {QStringLiteral("STOCK_TW"), QString(), QStringLiteral(""), QStringLiteral(" stock_tw"),
-          QStringLiteral("twFutures"), QStringLiteral("bond")}) {
+TEST(AssetClassCodes, UnknownEmptyOrWrongCaseCodesReadAsCrypto)
+{
+    for (const QString& code : {QStringLiteral("STOCK_TW"),
+                                QString(),
+                                QStringLiteral(""),
+                                QStringLiteral(" stock_tw"),
+                                QStringLiteral("twFutures"),
+                                QStringLiteral("bond")}) {
         EXPECT_EQ(AssetClassX::fromCode(code), AssetClass::crypto) << code.toStdString();
         EXPECT_FALSE(AssetClassX::tryFromCode(code).has_value()) << code.toStdString();
     }
 }
 
-TEST(SideCodes, CodesLabelsAndDecoding) {
+TEST(SideCodes, CodesLabelsAndDecoding)
+{
     EXPECT_EQ(SideX::code(Side::buy), u"buy");
     EXPECT_EQ(SideX::code(Side::sell), u"sell");
     EXPECT_EQ(SideX::label(Side::buy), QStringLiteral("買進"));
@@ -47,7 +56,7 @@ TEST(SideCodes, CodesLabelsAndDecoding) {
 
     EXPECT_TRUE(SideX::isBuy(u"buy"));
     // Anything but the exact code is a sale, a missing side included.
-    for (const QString &code :
+    for (const QString& code :
          {QStringLiteral("sell"), QStringLiteral("BUY"), QStringLiteral("buy "), QString()}) {
         EXPECT_FALSE(SideX::isBuy(code)) << code.toStdString();
         EXPECT_EQ(SideX::fromCode(code), Side::sell);
@@ -55,7 +64,8 @@ TEST(SideCodes, CodesLabelsAndDecoding) {
     EXPECT_FALSE(SideX::isBuy(storedCode(std::nullopt)));
 }
 
-TEST(DirectionCodes, OnlyExactShortIsShort) {
+TEST(DirectionCodes, OnlyExactShortIsShort)
+{
     EXPECT_EQ(DirectionX::code(Direction::long_), u"long");
     EXPECT_EQ(DirectionX::code(Direction::short_), u"short");
     EXPECT_EQ(DirectionX::label(Direction::long_), QStringLiteral("做多"));
@@ -63,24 +73,25 @@ TEST(DirectionCodes, OnlyExactShortIsShort) {
 
     EXPECT_EQ(DirectionX::fromCode(u"short"), Direction::short_);
     EXPECT_EQ(DirectionX::fromCode(storedCode(QStringLiteral("short"))), Direction::short_);
-    for (const QString &code :
+    for (const QString& code :
          {QStringLiteral("long"), QStringLiteral("SHORT"), QStringLiteral(""), QString()}) {
         EXPECT_EQ(DirectionX::fromCode(code), Direction::long_) << code.toStdString();
     }
     EXPECT_EQ(DirectionX::fromCode(storedCode(std::nullopt)), Direction::long_);
 }
 
-TEST(TradeKindCodes, CodesLabelsAndUnknownCodeReadsAsTrade) {
+TEST(TradeKindCodes, CodesLabelsAndUnknownCodeReadsAsTrade)
+{
     struct Row {
         TradeKind value;
-        const char16_t *code;
-        const char *label;
+        const char16_t* code;
+        const char* label;
     };
     const Row rows[] = {{TradeKind::trade, u"trade", "買賣"},
                         {TradeKind::dividend, u"dividend", "配息"},
                         {TradeKind::interest, u"interest", "利息"},
                         {TradeKind::funding, u"funding", "資金費率"}};
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         EXPECT_EQ(TradeKindX::code(row.value), QStringView(row.code));
         EXPECT_EQ(TradeKindX::label(row.value), QString::fromUtf8(row.label));
         EXPECT_EQ(TradeKindX::fromCode(row.code), row.value);
@@ -89,7 +100,8 @@ TEST(TradeKindCodes, CodesLabelsAndUnknownCodeReadsAsTrade) {
     EXPECT_EQ(TradeKindX::fromCode(u"Dividend"), TradeKind::trade);
 }
 
-TEST(TradeStatusCodes, PendingAndOpenExactlyEverythingElseClosed) {
+TEST(TradeStatusCodes, PendingAndOpenExactlyEverythingElseClosed)
+{
     EXPECT_EQ(TradeStatusX::code(TradeStatus::pending), u"pending");
     EXPECT_EQ(TradeStatusX::code(TradeStatus::open), u"open");
     EXPECT_EQ(TradeStatusX::code(TradeStatus::closed), u"closed");
@@ -99,32 +111,37 @@ TEST(TradeStatusCodes, PendingAndOpenExactlyEverythingElseClosed) {
 
     EXPECT_EQ(TradeStatusX::fromCode(u"pending"), TradeStatus::pending);
     EXPECT_EQ(TradeStatusX::fromCode(u"open"), TradeStatus::open);
-    for (const QString &code : {QStringLiteral("closed"), QStringLiteral(""), QStringLiteral("CLOSED"),
-                                QStringLiteral("OPEN"), QStringLiteral(" open")}) {
+    for (const QString& code : {QStringLiteral("closed"),
+                                QStringLiteral(""),
+                                QStringLiteral("CLOSED"),
+                                QStringLiteral("OPEN"),
+                                QStringLiteral(" open")}) {
         EXPECT_EQ(TradeStatusX::fromCode(code), TradeStatus::closed) << code.toStdString();
     }
 }
 
-TEST(TradeFlagCodes, OnlyExactDayTradeCodeIsADayTrade) {
+TEST(TradeFlagCodes, OnlyExactDayTradeCodeIsADayTrade)
+{
     EXPECT_EQ(TradeFlagX::code(TradeFlag::normal), u"normal");
     EXPECT_EQ(TradeFlagX::code(TradeFlag::dayTrade), u"day_trade");
     EXPECT_TRUE(TradeFlagX::isDayTrade(u"day_trade"));
     EXPECT_EQ(TradeFlagX::fromCode(u"day_trade"), TradeFlag::dayTrade);
-    for (const QString &code :
+    for (const QString& code :
          {QStringLiteral("normal"), QStringLiteral("DAY_TRADE"), QStringLiteral("dayTrade"), QString()}) {
         EXPECT_FALSE(TradeFlagX::isDayTrade(code)) << code.toStdString();
         EXPECT_EQ(TradeFlagX::fromCode(code), TradeFlag::normal);
     }
 }
 
-TEST(TradeSourceLabels, ApiAndCsvHaveTheirOwnLabelsAnythingElseIsManual) {
+TEST(TradeSourceLabels, ApiAndCsvHaveTheirOwnLabelsAnythingElseIsManual)
+{
     EXPECT_EQ(TradeSourceX::label(u"api"), QStringLiteral("自動同步"));
     EXPECT_EQ(TradeSourceX::label(u"csv"), QStringLiteral("匯入"));
-    for (const QString &code :
+    for (const QString& code :
          {QStringLiteral("manual"), QStringLiteral("CSV"), QString(), QStringLiteral("x")}) {
         EXPECT_EQ(TradeSourceX::label(code), QStringLiteral("手動")) << code.toStdString();
     }
 }
 
-}  // namespace
-}  // namespace pennaro
+} // namespace
+} // namespace pennaro

@@ -17,18 +17,21 @@ using namespace pennaro;
 namespace {
 
 // Noon on the 1st of each month and either side of each clock change, 2019 to 2025.
-QList<qint64> sampleInstants(const QTimeZone &zone = QTimeZone::systemTimeZone()) {
+QList<qint64> sampleInstants(const QTimeZone& zone = QTimeZone::systemTimeZone())
+{
     QList<qint64> out;
     const QDateTime from(QDate(2019, 1, 1), QTime(12, 0), Qt::UTC);
-    for (int month = 0; month < 7 * 12; ++month) out << from.addMonths(month).toSecsSinceEpoch();
-    for (const QTimeZone::OffsetData &change : zone.transitions(from, from.addYears(7)))
+    for (int month = 0; month < 7 * 12; ++month)
+        out << from.addMonths(month).toSecsSinceEpoch();
+    for (const QTimeZone::OffsetData& change : zone.transitions(from, from.addYears(7)))
         out << change.atUtc.toSecsSinceEpoch() - 1 << change.atUtc.toSecsSinceEpoch();
     return out;
 }
 
-}  // namespace
+} // namespace
 
-TEST(LocalTime, ReadBackTimesFollowTheMachinesZone) {
+TEST(LocalTime, ReadBackTimesFollowTheMachinesZone)
+{
     for (const qint64 seconds : sampleInstants()) {
         const QDateTime local = datetime::fromEpochSeconds(seconds);
         EXPECT_EQ(local.toSecsSinceEpoch(), seconds);
@@ -40,13 +43,15 @@ TEST(LocalTime, ReadBackTimesFollowTheMachinesZone) {
 
 // A journal read keeps each date-time as seconds and the offset of its day: the wall clock, instant
 // and texts are those of Qt's own local date-time, on the days of a clock change too.
-TEST(LocalTime, ReadBackTradeTimesAreTheLocalDateTimes) {
-    for (const auto &[zone, changes] : {std::pair{"Asia/Taipei", false}, std::pair{"America/New_York", true},
-                                        std::pair{"Australia/Lord_Howe", true}}) {  // half-hour changes
+TEST(LocalTime, ReadBackTradeTimesAreTheLocalDateTimes)
+{
+    for (const auto& [zone, changes] : {std::pair{"Asia/Taipei", false},
+                                        std::pair{"America/New_York", true},
+                                        std::pair{"Australia/Lord_Howe", true}}) { // half-hour changes
         test::inTimeZone(zone, [&] {
             datetime::EpochClock clock;
             const QList<qint64> instants = sampleInstants(QTimeZone(zone));
-            EXPECT_EQ(instants.size() > 7 * 12, changes);  // the zone's clock changes are among them
+            EXPECT_EQ(instants.size() > 7 * 12, changes); // the zone's clock changes are among them
             for (const qint64 seconds : instants) {
                 const TradeTime time = clock.at(seconds);
                 const QDateTime local = datetime::fromEpochSeconds(seconds);
@@ -65,7 +70,8 @@ TEST(LocalTime, ReadBackTradeTimesAreTheLocalDateTimes) {
     }
 }
 
-TEST(LocalTime, TradeTimeKeepsItsOffsetAndComparesByInstant) {
+TEST(LocalTime, TradeTimeKeepsItsOffsetAndComparesByInstant)
+{
     struct Case {
         qint64 seconds;
         int offset;
@@ -79,9 +85,9 @@ TEST(LocalTime, TradeTimeKeepsItsOffsetAndComparesByInstant) {
         {1709631000, -14 * 3600, {2024, 3, 4}, {19, 30}},
         {1709631000, 14 * 3600, {2024, 3, 5}, {23, 30}},
         {1709631000, 5 * 3600 + 45 * 60, {2024, 3, 5}, {15, 15}},
-        {-2208988800 - 86400, 8 * 3600 + 6 * 60, {1899, 12, 31}, {8, 6}},  // a historical offset
+        {-2208988800 - 86400, 8 * 3600 + 6 * 60, {1899, 12, 31}, {8, 6}}, // a historical offset
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
         const TradeTime t = TradeTime::fromEpoch(c.seconds, c.offset);
         ASSERT_TRUE(t.isValid());
@@ -89,14 +95,16 @@ TEST(LocalTime, TradeTimeKeepsItsOffsetAndComparesByInstant) {
         EXPECT_EQ(t.offsetFromUtc(), c.offset);
         EXPECT_EQ(t.date(), c.date);
         EXPECT_EQ(t.time(), c.time);
-        EXPECT_EQ(t, TradeTime::fromEpoch(c.seconds, 0));  // one instant, whatever its offset
+        EXPECT_EQ(t, TradeTime::fromEpoch(c.seconds, 0)); // one instant, whatever its offset
         EXPECT_LT(t, TradeTime::fromEpoch(c.seconds + 1, -c.offset));
     }
     // Milliseconds go to the earlier whole second, before 1970 too.
     EXPECT_EQ(TradeTime(QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC)).toSecsSinceEpoch(), -1);
     EXPECT_EQ(TradeTime(QDateTime::fromMSecsSinceEpoch(1999, Qt::UTC)).toSecsSinceEpoch(), 1);
     // Invalid values: the default, an invalid QDateTime, and what the packing cannot hold.
-    for (const TradeTime invalid : {TradeTime(), TradeTime(QDateTime()), TradeTime::fromEpoch(qint64(1) << 46, 0),
+    for (const TradeTime invalid : {TradeTime(),
+                                    TradeTime(QDateTime()),
+                                    TradeTime::fromEpoch(qint64(1) << 46, 0),
                                     TradeTime::fromEpoch(0, 40 * 3600)}) {
         EXPECT_FALSE(invalid.isValid());
         EXPECT_FALSE(invalid.date().isValid());
@@ -109,10 +117,11 @@ TEST(LocalTime, TradeTimeKeepsItsOffsetAndComparesByInstant) {
 
 #ifdef Q_OS_WIN
 // The C runtime, Qt's zone and Windows' own conversion agree on every sample instant.
-TEST(LocalTime, WindowsZoneDataGivesTheLocalTime) {
+TEST(LocalTime, WindowsZoneDataGivesTheLocalTime)
+{
     ASSERT_FALSE(qEnvironmentVariableIsSet("TZ"));
     for (const qint64 seconds : sampleInstants()) {
-        const qint64 ticks = (seconds + 11644473600LL) * 10000000LL;  // 100 ns since 1601
+        const qint64 ticks = (seconds + 11644473600LL) * 10000000LL; // 100 ns since 1601
         FILETIME utc{DWORD(ticks & 0xFFFFFFFF), DWORD(ticks >> 32)};
         SYSTEMTIME utcParts{}, localParts{};
         ASSERT_TRUE(FileTimeToSystemTime(&utc, &utcParts));
@@ -124,9 +133,11 @@ TEST(LocalTime, WindowsZoneDataGivesTheLocalTime) {
 }
 
 // scripts/windows-test runs the suite with Windows in the users' zone.
-TEST(LocalTime, TaipeiAsTheMachinesZone) {
-    if (!test::machineZoneIs("Asia/Taipei")) GTEST_SKIP() << "the machine's zone is not Taipei's";
-    const QDateTime open = datetime::fromEpochSeconds(1709631000);  // 2024-03-05 09:30 UTC
+TEST(LocalTime, TaipeiAsTheMachinesZone)
+{
+    if (!test::machineZoneIs("Asia/Taipei"))
+        GTEST_SKIP() << "the machine's zone is not Taipei's";
+    const QDateTime open = datetime::fromEpochSeconds(1709631000); // 2024-03-05 09:30 UTC
     EXPECT_EQ(datetime::localIso(open), QStringLiteral("2024-03-05T17:30:00"));
     EXPECT_EQ(open.offsetFromUtc(), 8 * 3600);
 }

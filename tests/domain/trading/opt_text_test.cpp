@@ -11,7 +11,8 @@ using namespace pennaro;
 
 namespace {
 
-TEST(OptText, AbsentEmptyAndTextStayApartAndReadBackExactly) {
+TEST(OptText, AbsentEmptyAndTextStayApartAndReadBackExactly)
+{
     const OptText absent;
     const OptText empty(QString(""));
     const OptText note(QStringLiteral("追高 · 停損太遠"));
@@ -31,13 +32,15 @@ TEST(OptText, AbsentEmptyAndTextStayApartAndReadBackExactly) {
     EXPECT_EQ(std::optional<QString>(absent), std::nullopt);
 }
 
-TEST(OptText, HandedOutTextsOutliveTheRecordAndCopiesAcrossThreads) {
+TEST(OptText, HandedOutTextsOutliveTheRecordAndCopiesAcrossThreads)
+{
     QString kept;
     std::vector<OptText> copies;
     {
         const OptText original(QStringLiteral("a note that outlives its record"));
         kept = *original;
-        for (int i = 0; i < 64; ++i) copies.push_back(original);
+        for (int i = 0; i < 64; ++i)
+            copies.push_back(original);
     }
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -47,10 +50,11 @@ TEST(OptText, HandedOutTextsOutliveTheRecordAndCopiesAcrossThreads) {
                 EXPECT_EQ(mine.view(), QStringView(u"a note that outlives its record"));
             }
         });
-    for (std::thread &thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     EXPECT_EQ(kept, QStringLiteral("a note that outlives its record"));
-    kept.append(QStringLiteral("!"));  // the last owner may change it in place
+    kept.append(QStringLiteral("!")); // the last owner may change it in place
     EXPECT_EQ(kept, QStringLiteral("a note that outlives its record!"));
 }
 
-}  // namespace
+} // namespace

@@ -12,30 +12,35 @@
 namespace pennaro {
 namespace {
 
-Decimal dec(const char *text) { return Decimal::parse(std::string_view(text)).value(); }
-std::string str(const Decimal &value) { return value.toStdString(); }
-std::string str(const QString &value) { return value.toStdString(); }
-std::string str(const Value<QString> &value) { return value.value().toStdString(); }
-std::string str(const Value<OptText> &value) {
-    const OptText &text = value.value();
+Decimal dec(const char* text) { return Decimal::parse(std::string_view(text)).value(); }
+std::string str(const Decimal& value) { return value.toStdString(); }
+std::string str(const QString& value) { return value.toStdString(); }
+std::string str(const Value<QString>& value) { return value.value().toStdString(); }
+std::string str(const Value<OptText>& value)
+{
+    const OptText& text = value.value();
     return text ? text->toStdString() : std::string("<null>");
 }
 
-QDateTime local(int hour, int minute, int ms = 0) {
+QDateTime local(int hour, int minute, int ms = 0)
+{
     return QDateTime(QDate(2024, 3, 5), QTime(hour, minute, 0, ms), Qt::LocalTime);
 }
 
-QStringList presentColumns(const TradesCompanion &row) {
+QStringList presentColumns(const TradesCompanion& row)
+{
     QStringList names;
-    for (const auto &[name, value] : row.toColumns()) names.append(QString::fromLatin1(name));
+    for (const auto& [name, value] : row.toColumns())
+        names.append(QString::fromLatin1(name));
     return names;
 }
 
-bool isPresentNull(const Value<OptText> &value) { return value.present() && !value.value().has_value(); }
+bool isPresentNull(const Value<OptText>& value) { return value.present() && !value.value().has_value(); }
 
 // The row a database insert of `row` would read back: absent columns take the table defaults.
-Trade stored(const TradesCompanion &row) {
-    const auto pick = [](const auto &column, auto fallback) {
+Trade stored(const TradesCompanion& row)
+{
+    const auto pick = [](const auto& column, auto fallback) {
         using Column = std::remove_cvref_t<decltype(column.value())>;
         return column.present() ? column.value() : Column(fallback);
     };
@@ -76,7 +81,8 @@ Trade stored(const TradesCompanion &row) {
     return t;
 }
 
-OneSidedTradeArgs twBuy() {
+OneSidedTradeArgs twBuy()
+{
     return {.assetClass = AssetClass::stockTw,
             .fxToTwd = dec("1"),
             .fxToUsd = dec("0.03125"),
@@ -89,7 +95,8 @@ OneSidedTradeArgs twBuy() {
             .symbol = QStringLiteral("2330")};
 }
 
-RoundTripArgs txLong() {
+RoundTripArgs txLong()
+{
     return {.assetClass = AssetClass::twFutures,
             .direction = Direction::long_,
             .entryPrice = dec("20000"),
@@ -103,7 +110,8 @@ RoundTripArgs txLong() {
             .symbol = QStringLiteral("TX")};
 }
 
-ActivePositionArgs txOpen() {
+ActivePositionArgs txOpen()
+{
     return {.assetClass = AssetClass::twFutures,
             .direction = Direction::long_,
             .entryPrice = dec("20000"),
@@ -117,25 +125,33 @@ ActivePositionArgs txOpen() {
 
 // ---- row hash ----
 
-TEST(RowHash, MatchesDigestsComputedOutsideTheProgram) {
+TEST(RowHash, MatchesDigestsComputedOutsideTheProgram)
+{
     // Expected digests from `printf '%s' '<joined parts>' | sha256sum`.
     struct Case {
         QStringList parts;
-        const char *sha256;
+        const char* sha256;
     };
     const Case cases[] = {
         {{"stock_tw", "2330", "buy", "1000", "50", "2024-03-05T09:30:00.000", "manual", ""},
          "ad6c291a350fc8c6d10c22a3b3dfccc01661a6e4b40a92937c945cdcbfb6db9b"},
-        {{QStringLiteral("stock_tw"), QStringLiteral("台積電"), QStringLiteral("sell"), QStringLiteral("1"),
-          QStringLiteral("600"), QStringLiteral("2024-03-05T01:30:00.000Z"), QStringLiteral("csv"),
+        {{QStringLiteral("stock_tw"),
+          QStringLiteral("台積電"),
+          QStringLiteral("sell"),
+          QStringLiteral("1"),
+          QStringLiteral("600"),
+          QStringLiteral("2024-03-05T01:30:00.000Z"),
+          QStringLiteral("csv"),
           QString()},
          "2cedc5af18cb92e49ab35c88acbd16e61a47867aacdc956472f3459a7a0a8069"},
         {{}, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
     };
-    for (const Case &c : cases) EXPECT_EQ(str(rowHash(c.parts)), c.sha256) << str(c.parts.join(u'|'));
+    for (const Case& c : cases)
+        EXPECT_EQ(str(rowHash(c.parts)), c.sha256) << str(c.parts.join(u'|'));
 }
 
-TEST(RowHash, BuildOperationsHashTheirIdentifyingParts) {
+TEST(RowHash, BuildOperationsHashTheirIdentifyingParts)
+{
     // Each expected digest is of the joined parts shown beside it, computed with sha256sum.
     const QString oneSided = buildTradeCompanion(twBuy(), TaxCalculator()).rowHash.value();
     // stock_tw|2330|buy|1000|50|2024-03-05T09:30:00.000|manual|
@@ -178,19 +194,20 @@ TEST(RowHash, BuildOperationsHashTheirIdentifyingParts) {
               "2cedc5af18cb92e49ab35c88acbd16e61a47867aacdc956472f3459a7a0a8069");
 }
 
-TEST(RowHash, OneSidedHashChangesWithEachOfItsEightParts) {
+TEST(RowHash, OneSidedHashChangesWithEachOfItsEightParts)
+{
     const TaxCalculator calculator;
     const QString base = buildTradeCompanion(twBuy(), calculator).rowHash.value();
     ASSERT_EQ(base.size(), 64);
-    const std::function<void(OneSidedTradeArgs &)> changes[] = {
-        [](OneSidedTradeArgs &a) { a.assetClass = AssetClass::stockUs; },
-        [](OneSidedTradeArgs &a) { a.symbol = QStringLiteral("2317"); },
-        [](OneSidedTradeArgs &a) { a.side = Side::sell; },
-        [](OneSidedTradeArgs &a) { a.quantity = dec("999"); },
-        [](OneSidedTradeArgs &a) { a.price = dec("50.5"); },
-        [](OneSidedTradeArgs &a) { a.openedAt = a.openedAt.addSecs(1); },
-        [](OneSidedTradeArgs &a) { a.source = QStringLiteral("csv"); },
-        [](OneSidedTradeArgs &a) { a.sourceRef = QStringLiteral("A1"); },
+    const std::function<void(OneSidedTradeArgs&)> changes[] = {
+        [](OneSidedTradeArgs& a) { a.assetClass = AssetClass::stockUs; },
+        [](OneSidedTradeArgs& a) { a.symbol = QStringLiteral("2317"); },
+        [](OneSidedTradeArgs& a) { a.side = Side::sell; },
+        [](OneSidedTradeArgs& a) { a.quantity = dec("999"); },
+        [](OneSidedTradeArgs& a) { a.price = dec("50.5"); },
+        [](OneSidedTradeArgs& a) { a.openedAt = a.openedAt.addSecs(1); },
+        [](OneSidedTradeArgs& a) { a.source = QStringLiteral("csv"); },
+        [](OneSidedTradeArgs& a) { a.sourceRef = QStringLiteral("A1"); },
     };
     for (std::size_t i = 0; i < std::size(changes); ++i) {
         OneSidedTradeArgs args = twBuy();
@@ -207,7 +224,8 @@ TEST(RowHash, OneSidedHashChangesWithEachOfItsEightParts) {
 
 // ---- one-sided rows ----
 
-TEST(BuildTradeCompanion, TaiwanStockBuyWithDefaults) {
+TEST(BuildTradeCompanion, TaiwanStockBuyWithDefaults)
+{
     const TradesCompanion row = buildTradeCompanion(twBuy(), TaxCalculator());
     EXPECT_TRUE(row.missingRequired().isEmpty());
     EXPECT_EQ(str(row.grossAmount), "50000");
@@ -224,40 +242,99 @@ TEST(BuildTradeCompanion, TaiwanStockBuyWithDefaults) {
     EXPECT_EQ(str(TradeMath::signedQuoteAmount(stored(row))), "-50071.25");
 
     // The caller owns the account, MFE/MAE and creation; a one-sided row has no round-trip columns.
-    for (const char *column : {"id", "direction", "exit_price", "leverage", "realized_pnl", "closed_at",
-                               "account_id", "mfe_price", "mae_price", "created_at"}) {
+    for (const char* column : {"id",
+                               "direction",
+                               "exit_price",
+                               "leverage",
+                               "realized_pnl",
+                               "closed_at",
+                               "account_id",
+                               "mfe_price",
+                               "mae_price",
+                               "created_at"}) {
         EXPECT_FALSE(presentColumns(row).contains(QLatin1StringView(column))) << column;
     }
 }
 
-TEST(BuildTradeCompanion, ComputesEachSideByItsCalculatorRule) {
+TEST(BuildTradeCompanion, ComputesEachSideByItsCalculatorRule)
+{
     struct Case {
-        const char *name;
+        const char* name;
         AssetClass asset;
         TradeKind kind;
         Side side;
         TradeFlag flag;
         bool isEtf;
-        const char *quantity;
-        const char *price;
-        const char *gross;
-        const char *fee;
-        const char *tax;
-        const char *signedAmount;
+        const char* quantity;
+        const char* price;
+        const char* gross;
+        const char* fee;
+        const char* tax;
+        const char* signedAmount;
     };
     const Case cases[] = {
-        {"tw day-trade sale", AssetClass::stockTw, TradeKind::trade, Side::sell, TradeFlag::dayTrade, false,
-         "1000", "50", "50000", "71.25", "75", "49853.75"},
-        {"tw etf sale", AssetClass::stockTw, TradeKind::trade, Side::sell, TradeFlag::normal, true, "1000",
-         "50", "50000", "71.25", "50", "49878.75"},
-        {"us dividend ignores fee", AssetClass::stockUs, TradeKind::dividend, Side::buy, TradeFlag::normal,
-         false, "1", "100", "100", "0", "30", "70"},
-        {"futures single side: no multiplier", AssetClass::twFutures, TradeKind::trade, Side::buy,
-         TradeFlag::normal, false, "2", "20000", "40000", "50", "0.8", "-40050.8"},
-        {"crypto funding paid", AssetClass::crypto, TradeKind::funding, Side::sell, TradeFlag::normal, false,
-         "1", "3.5", "3.5", "0.0035", "0", "3.4965"},
+        {"tw day-trade sale",
+         AssetClass::stockTw,
+         TradeKind::trade,
+         Side::sell,
+         TradeFlag::dayTrade,
+         false,
+         "1000",
+         "50",
+         "50000",
+         "71.25",
+         "75",
+         "49853.75"},
+        {"tw etf sale",
+         AssetClass::stockTw,
+         TradeKind::trade,
+         Side::sell,
+         TradeFlag::normal,
+         true,
+         "1000",
+         "50",
+         "50000",
+         "71.25",
+         "50",
+         "49878.75"},
+        {"us dividend ignores fee",
+         AssetClass::stockUs,
+         TradeKind::dividend,
+         Side::buy,
+         TradeFlag::normal,
+         false,
+         "1",
+         "100",
+         "100",
+         "0",
+         "30",
+         "70"},
+        {"futures single side: no multiplier",
+         AssetClass::twFutures,
+         TradeKind::trade,
+         Side::buy,
+         TradeFlag::normal,
+         false,
+         "2",
+         "20000",
+         "40000",
+         "50",
+         "0.8",
+         "-40050.8"},
+        {"crypto funding paid",
+         AssetClass::crypto,
+         TradeKind::funding,
+         Side::sell,
+         TradeFlag::normal,
+         false,
+         "1",
+         "3.5",
+         "3.5",
+         "0.0035",
+         "0",
+         "3.4965"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OneSidedTradeArgs args = twBuy();
         args.assetClass = c.asset;
@@ -276,7 +353,8 @@ TEST(BuildTradeCompanion, ComputesEachSideByItsCalculatorRule) {
     }
 }
 
-TEST(BuildTradeCompanion, EncodesListsOptionalsAndTheEtfMarker) {
+TEST(BuildTradeCompanion, EncodesListsOptionalsAndTheEtfMarker)
+{
     OneSidedTradeArgs args = twBuy();
     args.isEtf = true;
     args.strategyTags = {QStringLiteral("突破"), QStringLiteral("順勢")};
@@ -298,7 +376,7 @@ TEST(BuildTradeCompanion, EncodesListsOptionalsAndTheEtfMarker) {
     EXPECT_EQ(row.rating.value(), OptInt(4));
     EXPECT_EQ(str(row.note), "備註");
     EXPECT_EQ(str(row.extras), "{\"twEtf\":true}");
-    EXPECT_EQ(str(row.quantity), "1000");  // canonical decimal text
+    EXPECT_EQ(str(row.quantity), "1000"); // canonical decimal text
     EXPECT_EQ(str(row.fxToUsd), "0.03125");
 
     // Outside Taiwan stocks the ETF flag is meaningless and nothing is written for it.
@@ -306,7 +384,8 @@ TEST(BuildTradeCompanion, EncodesListsOptionalsAndTheEtfMarker) {
     EXPECT_TRUE(isPresentNull(buildTradeCompanion(args, TaxCalculator()).extras));
 }
 
-TEST(BuildTradeCompanion, EmptyListsAndMissingOptionalsAreWrittenAsNullSoAnEditClearsThem) {
+TEST(BuildTradeCompanion, EmptyListsAndMissingOptionalsAreWrittenAsNullSoAnEditClearsThem)
+{
     const TradesCompanion row = buildTradeCompanion(twBuy(), TaxCalculator());
     EXPECT_TRUE(isPresentNull(row.takeProfit));
     EXPECT_TRUE(isPresentNull(row.imagePath));
@@ -320,7 +399,8 @@ TEST(BuildTradeCompanion, EmptyListsAndMissingOptionalsAreWrittenAsNullSoAnEditC
 
 // ---- closed round trips ----
 
-TEST(BuildIntradayTradeCompanion, LongTxRoundTrip) {
+TEST(BuildIntradayTradeCompanion, LongTxRoundTrip)
+{
     const TradesCompanion row = buildIntradayTradeCompanion(txLong(), TaxCalculator());
     EXPECT_TRUE(row.missingRequired().isEmpty());
     EXPECT_EQ(str(row.grossAmount), "4000000");
@@ -344,41 +424,130 @@ TEST(BuildIntradayTradeCompanion, LongTxRoundTrip) {
     EXPECT_EQ(str(TradeMath::signedQuoteAmount(trade)), "19739.6");
 }
 
-TEST(BuildIntradayTradeCompanion, ResultFeesAndFlagByAssetAndDirection) {
+TEST(BuildIntradayTradeCompanion, ResultFeesAndFlagByAssetAndDirection)
+{
     struct Case {
-        const char *name;
+        const char* name;
         AssetClass asset;
         Direction direction;
         bool dayTrade;
         bool isEtf;
-        const char *quantity;
-        const char *entry;
-        const char *exit;
-        const char *fee;
-        const char *tax;
-        const char *realised;
-        const char *flag;
-        const char *side;
+        const char* quantity;
+        const char* entry;
+        const char* exit;
+        const char* fee;
+        const char* tax;
+        const char* realised;
+        const char* flag;
+        const char* side;
     };
     const Case cases[] = {
-        {"tw long", AssetClass::stockTw, Direction::long_, false, false, "1000", "100", "110", "299.25",
-         "330", "9370.75", "normal", "buy"},
-        {"tw short taxes the entry", AssetClass::stockTw, Direction::short_, false, false, "1000", "110",
-         "100", "299.25", "330", "9370.75", "normal", "sell"},
-        {"tw day trade", AssetClass::stockTw, Direction::long_, true, false, "1000", "100", "110", "299.25",
-         "165", "9535.75", "day_trade", "buy"},
-        {"tw etf short", AssetClass::stockTw, Direction::short_, true, true, "2000", "50", "45", "270.75",
-         "100", "9629.25", "day_trade", "sell"},
-        {"us long keeps overnight flag", AssetClass::stockUs, Direction::long_, false, false, "10", "100",
-         "110", "0.03058", "0", "99.96942", "normal", "buy"},
-        {"crypto short falling price wins", AssetClass::crypto, Direction::short_, false, false, "2", "100",
-         "90", "0.209", "0", "19.791", "day_trade", "sell"},
-        {"forex always a day trade", AssetClass::forex, Direction::long_, false, false, "1000", "1.1",
-         "1.09", "0", "0", "-10", "day_trade", "buy"},
-        {"metal loss", AssetClass::metal, Direction::short_, false, false, "1", "2000", "2010", "0", "0",
-         "-10", "day_trade", "sell"},
+        {"tw long",
+         AssetClass::stockTw,
+         Direction::long_,
+         false,
+         false,
+         "1000",
+         "100",
+         "110",
+         "299.25",
+         "330",
+         "9370.75",
+         "normal",
+         "buy"},
+        {"tw short taxes the entry",
+         AssetClass::stockTw,
+         Direction::short_,
+         false,
+         false,
+         "1000",
+         "110",
+         "100",
+         "299.25",
+         "330",
+         "9370.75",
+         "normal",
+         "sell"},
+        {"tw day trade",
+         AssetClass::stockTw,
+         Direction::long_,
+         true,
+         false,
+         "1000",
+         "100",
+         "110",
+         "299.25",
+         "165",
+         "9535.75",
+         "day_trade",
+         "buy"},
+        {"tw etf short",
+         AssetClass::stockTw,
+         Direction::short_,
+         true,
+         true,
+         "2000",
+         "50",
+         "45",
+         "270.75",
+         "100",
+         "9629.25",
+         "day_trade",
+         "sell"},
+        {"us long keeps overnight flag",
+         AssetClass::stockUs,
+         Direction::long_,
+         false,
+         false,
+         "10",
+         "100",
+         "110",
+         "0.03058",
+         "0",
+         "99.96942",
+         "normal",
+         "buy"},
+        {"crypto short falling price wins",
+         AssetClass::crypto,
+         Direction::short_,
+         false,
+         false,
+         "2",
+         "100",
+         "90",
+         "0.209",
+         "0",
+         "19.791",
+         "day_trade",
+         "sell"},
+        {"forex always a day trade",
+         AssetClass::forex,
+         Direction::long_,
+         false,
+         false,
+         "1000",
+         "1.1",
+         "1.09",
+         "0",
+         "0",
+         "-10",
+         "day_trade",
+         "buy"},
+        {"metal loss",
+         AssetClass::metal,
+         Direction::short_,
+         false,
+         false,
+         "1",
+         "2000",
+         "2010",
+         "0",
+         "0",
+         "-10",
+         "day_trade",
+         "sell"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RoundTripArgs args = txLong();
         args.assetClass = c.asset;
@@ -400,7 +569,8 @@ TEST(BuildIntradayTradeCompanion, ResultFeesAndFlagByAssetAndDirection) {
     }
 }
 
-TEST(BuildIntradayTradeCompanion, ImportOverridesReplaceComputedFeeAndResult) {
+TEST(BuildIntradayTradeCompanion, ImportOverridesReplaceComputedFeeAndResult)
+{
     RoundTripArgs args = txLong();
     args.assetClass = AssetClass::crypto;
     args.pointValue = std::nullopt;
@@ -431,7 +601,8 @@ TEST(BuildIntradayTradeCompanion, ImportOverridesReplaceComputedFeeAndResult) {
     EXPECT_EQ(str(row.realizedPnl), "4990");
 }
 
-TEST(BuildIntradayTradeCompanion, WritesExitTimeLeverageAndMultipliedNotional) {
+TEST(BuildIntradayTradeCompanion, WritesExitTimeLeverageAndMultipliedNotional)
+{
     RoundTripArgs args = txLong();
     args.closedAt = local(13, 30);
     args.leverage = dec("10.0");
@@ -440,14 +611,15 @@ TEST(BuildIntradayTradeCompanion, WritesExitTimeLeverageAndMultipliedNotional) {
     EXPECT_EQ(row.closedAt.value(), OptDateTime(local(13, 30)));
     EXPECT_EQ(str(row.leverage), "10");
     EXPECT_EQ(str(row.grossAmount), "12000000");
-    EXPECT_EQ(str(row.fee), "300");    // 3 lots × 50 × 2 sides
-    EXPECT_EQ(str(row.tax), "481.2");  // (12000000 + 12060000) × 0.00002
+    EXPECT_EQ(str(row.fee), "300");   // 3 lots × 50 × 2 sides
+    EXPECT_EQ(str(row.tax), "481.2"); // (12000000 + 12060000) × 0.00002
     EXPECT_EQ(str(row.realizedPnl), "59218.8");
 }
 
 // ---- open positions and closing them ----
 
-TEST(BuildActiveIntradayCompanion, OpenPositionHasNoCostsOrResult) {
+TEST(BuildActiveIntradayCompanion, OpenPositionHasNoCostsOrResult)
+{
     ActivePositionArgs args = txOpen();
     args.status = TradeStatus::pending;
     args.dayTrade = true;
@@ -477,7 +649,8 @@ TEST(BuildActiveIntradayCompanion, OpenPositionHasNoCostsOrResult) {
 
 // ---- edits of stored rows ----
 
-TEST(KeepImportedIdentity, AnEditedImportKeepsItsIdentityAndAManualRowTakesTheNewOne) {
+TEST(KeepImportedIdentity, AnEditedImportKeepsItsIdentityAndAManualRowTakesTheNewOne)
+{
     RoundTripArgs imported = txLong();
     imported.source = QStringLiteral("csv");
     imported.sourceRef = QStringLiteral("B1203");
@@ -490,24 +663,25 @@ TEST(KeepImportedIdentity, AnEditedImportKeepsItsIdentityAndAManualRowTakesTheNe
         RoundTripArgs original;
         bool keeps;
     } cases[] = {{imported, true}, {importedWithoutRef, true}, {synced, true}, {txLong(), false}};
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.original.source.toStdString());
         const Trade original = stored(buildIntradayTradeCompanion(c.original, TaxCalculator()));
-        RoundTripArgs typed = txLong();  // the form builds a manual row, here with another quantity
+        RoundTripArgs typed = txLong(); // the form builds a manual row, here with another quantity
         typed.quantity = dec("2");
         const TradesCompanion rebuilt = buildIntradayTradeCompanion(typed, TaxCalculator());
         const TradesCompanion edit = keepImportedIdentity(rebuilt, original);
 
-        const Trade &expected = c.keeps ? original : stored(rebuilt);
+        const Trade& expected = c.keeps ? original : stored(rebuilt);
         EXPECT_EQ(str(edit.source), str(expected.source.text()));
         EXPECT_EQ(str(edit.sourceRef), expected.sourceRef ? str(*expected.sourceRef) : "<null>");
         EXPECT_EQ(str(edit.rowHash), str(expected.rowHash.toString()));
         EXPECT_NE(edit.rowHash.value(), c.keeps ? rebuilt.rowHash.value() : original.rowHash.toString());
-        EXPECT_EQ(str(edit.quantity), "2");  // the edit itself is kept either way
+        EXPECT_EQ(str(edit.quantity), "2"); // the edit itself is kept either way
     }
 }
 
-TEST(BuildCloseCompanion, ClosingAnOpenTxPositionMatchesTheRoundTrip) {
+TEST(BuildCloseCompanion, ClosingAnOpenTxPositionMatchesTheRoundTrip)
+{
     const Trade position = stored(buildActiveIntradayCompanion(txOpen()));
     const QDateTime exitTime = local(13, 44);
     const TradesCompanion close = buildCloseCompanion(dec("20100"), position, TaxCalculator(), exitTime);
@@ -519,14 +693,19 @@ TEST(BuildCloseCompanion, ClosingAnOpenTxPositionMatchesTheRoundTrip) {
     EXPECT_EQ(str(close.realizedPnl), "19739.6");
     EXPECT_EQ(str(close.status), "closed");
     EXPECT_EQ(close.closedAt.value(), OptDateTime(exitTime));
-    const QStringList expected{"gross_amount", "fee",    "tax",      "exit_price",
-                               "realized_pnl", "status", "closed_at"};
+    const QStringList expected{
+        "gross_amount", "fee", "tax", "exit_price", "realized_pnl", "status", "closed_at"};
     EXPECT_EQ(presentColumns(close), expected);
 }
 
-TEST(BuildCloseCompanion, UsesTheStoredFlagEtfMarkerDirectionAndAsset) {
-    const auto position = [](AssetClass asset, Direction direction, const char *quantity, const char *price,
-                             bool dayTrade, bool isEtf) {
+TEST(BuildCloseCompanion, UsesTheStoredFlagEtfMarkerDirectionAndAsset)
+{
+    const auto position = [](AssetClass asset,
+                             Direction direction,
+                             const char* quantity,
+                             const char* price,
+                             bool dayTrade,
+                             bool isEtf) {
         ActivePositionArgs args = txOpen();
         args.assetClass = asset;
         args.direction = direction;
@@ -538,26 +717,40 @@ TEST(BuildCloseCompanion, UsesTheStoredFlagEtfMarkerDirectionAndAsset) {
         return stored(buildActiveIntradayCompanion(args));
     };
     struct Case {
-        const char *name;
+        const char* name;
         Trade trade;
-        const char *exit;
-        const char *fee;
-        const char *tax;
-        const char *realised;
+        const char* exit;
+        const char* fee;
+        const char* tax;
+        const char* realised;
     };
     const Case cases[] = {
         {"tw etf short day trade",
-         position(AssetClass::stockTw, Direction::short_, "2000", "50", true, true), "45", "270.75", "100",
+         position(AssetClass::stockTw, Direction::short_, "2000", "50", true, true),
+         "45",
+         "270.75",
+         "100",
          "9629.25"},
-        {"tw long normal", position(AssetClass::stockTw, Direction::long_, "1000", "100", false, false),
-         "110", "299.25", "330", "9370.75"},
-        {"us long", position(AssetClass::stockUs, Direction::long_, "10", "100", false, false), "110",
-         "0.03058", "0", "99.96942"},
+        {"tw long normal",
+         position(AssetClass::stockTw, Direction::long_, "1000", "100", false, false),
+         "110",
+         "299.25",
+         "330",
+         "9370.75"},
+        {"us long",
+         position(AssetClass::stockUs, Direction::long_, "10", "100", false, false),
+         "110",
+         "0.03058",
+         "0",
+         "99.96942"},
         {"crypto uses the contract rate",
-         position(AssetClass::crypto, Direction::long_, "0.5", "60000", false, false), "62000", "33.55", "0",
+         position(AssetClass::crypto, Direction::long_, "0.5", "60000", false, false),
+         "62000",
+         "33.55",
+         "0",
          "966.45"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TradesCompanion close =
             buildCloseCompanion(dec(c.exit), c.trade, TaxCalculator(), local(14, 0));
@@ -578,20 +771,27 @@ TEST(BuildCloseCompanion, UsesTheStoredFlagEtfMarkerDirectionAndAsset) {
 
 // ---- contract multiplier ----
 
-TEST(ContractMultiplier, DerivedFromGrossOrOne) {
+TEST(ContractMultiplier, DerivedFromGrossOrOne)
+{
     struct Case {
-        const char *quantity;
-        const char *price;
-        const char *gross;
-        const char *expected;
+        const char* quantity;
+        const char* price;
+        const char* gross;
+        const char* expected;
     };
     const Case cases[] = {
-        {"1", "20000", "4000000", "200"},   {"2", "20000", "2000000", "50"}, {"1000", "50", "50000", "1"},
-        {"3", "1", "100", "33.3333333333"},  // cut after 10 places
-        {"1", "20000", "0", "1"},           {"1", "0", "100", "1"},          {"0", "20000", "100", "1"},
-        {"1", "100", "-200", "1"},          {"abc", "1", "1", "1"},          {"1", "1", "", "1"},
+        {"1", "20000", "4000000", "200"},
+        {"2", "20000", "2000000", "50"},
+        {"1000", "50", "50000", "1"},
+        {"3", "1", "100", "33.3333333333"}, // cut after 10 places
+        {"1", "20000", "0", "1"},
+        {"1", "0", "100", "1"},
+        {"0", "20000", "100", "1"},
+        {"1", "100", "-200", "1"},
+        {"abc", "1", "1", "1"},
+        {"1", "1", "", "1"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         Trade trade;
         trade.quantity = QString::fromLatin1(c.quantity);
         trade.price = QString::fromLatin1(c.price);
@@ -603,7 +803,8 @@ TEST(ContractMultiplier, DerivedFromGrossOrOne) {
 
 // ---- list columns ----
 
-TEST(ListDecoders, EachDecoderAndItsFallback) {
+TEST(ListDecoders, EachDecoderAndItsFallback)
+{
     struct Case {
         OptText stored;
         QStringList takeProfits;
@@ -630,19 +831,22 @@ TEST(ListDecoders, EachDecoderAndItsFallback) {
         {objectText, {objectText}, {objectText}, {}},
         {QStringLiteral("[\"a\","), {"[\"a\","}, {"[\"a\","}, {}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(str(c.stored.value_or(QStringLiteral("<null>"))));
         EXPECT_EQ(parseTakeProfits(c.stored), c.takeProfits);
-        EXPECT_EQ(parseImagePaths(c.stored), c.takeProfits);  // same fallback as take-profits
+        EXPECT_EQ(parseImagePaths(c.stored), c.takeProfits); // same fallback as take-profits
         EXPECT_EQ(parseStrategyTags(c.stored), c.strategy);
         EXPECT_EQ(parseMistakeTags(c.stored), c.mistakes);
     }
 }
 
-TEST(ListEncoders, CompactJsonWithUnicodeAsIsAndNullForEmpty) {
+TEST(ListEncoders, CompactJsonWithUnicodeAsIsAndNullForEmpty)
+{
     EXPECT_EQ(encodeTextList({}), std::nullopt);
     EXPECT_EQ(encodeTakeProfits({}), std::nullopt);
-    const QStringList items{QStringLiteral("突破"), QStringLiteral("say \"hi\"\\"), QStringLiteral("a/b c"),
+    const QStringList items{QStringLiteral("突破"),
+                            QStringLiteral("say \"hi\"\\"),
+                            QStringLiteral("a/b c"),
                             QStringLiteral("line\nbreak")};
     const OptText encoded = encodeStrategyTags(items);
     ASSERT_TRUE(encoded.has_value());
@@ -653,7 +857,8 @@ TEST(ListEncoders, CompactJsonWithUnicodeAsIsAndNullForEmpty) {
               "[\"105.5\",\"0\",\"1000\"]");
 }
 
-TEST(EtfExtras, OnlyATrueTwEtfEntryMarksAnEtf) {
+TEST(EtfExtras, OnlyATrueTwEtfEntryMarksAnEtf)
+{
     EXPECT_EQ(encodeEtfExtras(true), OptText(QStringLiteral("{\"twEtf\":true}")));
     EXPECT_EQ(encodeEtfExtras(false), std::nullopt);
     EXPECT_TRUE(parseEtfExtras(encodeEtfExtras(true)));
@@ -675,13 +880,14 @@ TEST(EtfExtras, OnlyATrueTwEtfEntryMarksAnEtf) {
         {QStringLiteral("true"), false},
         {QStringLiteral("{twEtf:true}"), false},
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(parseEtfExtras(c.text), c.expected) << str(c.text.value_or("<null>"));
 }
 
 // ---- trade arithmetic ----
 
-Trade amounts(const char *kind, OptText side, OptText realized = std::nullopt) {
+Trade amounts(const char* kind, OptText side, OptText realized = std::nullopt)
+{
     Trade trade;
     trade.kind = QString::fromLatin1(kind);
     trade.side = std::move(side);
@@ -694,11 +900,12 @@ Trade amounts(const char *kind, OptText side, OptText realized = std::nullopt) {
     return trade;
 }
 
-TEST(TradeMath, SignedQuoteAmountByRowShape) {
+TEST(TradeMath, SignedQuoteAmountByRowShape)
+{
     struct Case {
-        const char *name;
+        const char* name;
         Trade trade;
-        const char *expected;
+        const char* expected;
     };
     const Case cases[] = {
         {"realised result wins", amounts("trade", QStringLiteral("buy"), QStringLiteral("-12.5")), "-12.5"},
@@ -711,20 +918,22 @@ TEST(TradeMath, SignedQuoteAmountByRowShape) {
         {"side compared exactly", amounts("trade", QStringLiteral("BUY")), "985"},
         {"unknown kind is a trade", amounts("split", QStringLiteral("buy")), "-1015"},
     };
-    for (const Case &c : cases) EXPECT_EQ(str(TradeMath::signedQuoteAmount(c.trade)), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(str(TradeMath::signedQuoteAmount(c.trade)), c.expected) << c.name;
     const Trade plain = amounts("trade", QStringLiteral("buy"));
     EXPECT_EQ(str(TradeMath::grossDecimal(plain)), "1000");
     EXPECT_EQ(str(TradeMath::feeDecimal(plain)), "10");
     EXPECT_EQ(str(TradeMath::taxDecimal(plain)), "5");
 }
 
-TEST(TradeMath, ValueInUsesTheStoredRateOfTheAskedCurrency) {
+TEST(TradeMath, ValueInUsesTheStoredRateOfTheAskedCurrency)
+{
     Trade twd = amounts("trade", QStringLiteral("buy"), QStringLiteral("-32000"));
     twd.fxToTwd = QStringLiteral("1");
     twd.fxToUsd = QStringLiteral("0.03125");
     EXPECT_EQ(str(TradeMath::valueIn(twd, u"USD")), "-1000");
     EXPECT_EQ(str(TradeMath::valueIn(twd, u"TWD")), "-32000");
-    EXPECT_EQ(str(TradeMath::valueIn(twd, u"usd")), "-32000");  // only exactly "USD" selects dollars
+    EXPECT_EQ(str(TradeMath::valueIn(twd, u"usd")), "-32000"); // only exactly "USD" selects dollars
     EXPECT_EQ(str(TradeMath::valueIn(twd, u"")), "-32000");
 
     const Trade usd = amounts("trade", QStringLiteral("sell"));
@@ -732,7 +941,8 @@ TEST(TradeMath, ValueInUsesTheStoredRateOfTheAskedCurrency) {
     EXPECT_EQ(str(TradeMath::valueIn(usd, u"USD")), "985");
 }
 
-TEST(TradeMath, UnparsableStoredAmountsAreDataErrors) {
+TEST(TradeMath, UnparsableStoredAmountsAreDataErrors)
+{
     Trade badGross = amounts("trade", QStringLiteral("buy"));
     badGross.grossAmount = QStringLiteral("1,000");
     EXPECT_THROW(TradeMath::signedQuoteAmount(badGross), DecimalFormatError);
@@ -743,7 +953,7 @@ TEST(TradeMath, UnparsableStoredAmountsAreDataErrors) {
     Trade badRate = amounts("trade", QStringLiteral("buy"));
     badRate.fxToUsd = QString();
     EXPECT_THROW(TradeMath::valueIn(badRate, u"USD"), DecimalFormatError);
-    EXPECT_EQ(str(TradeMath::valueIn(badRate, u"TWD")), "-32480");  // the other rate is not read
+    EXPECT_EQ(str(TradeMath::valueIn(badRate, u"TWD")), "-32480"); // the other rate is not read
 
     // A dividend never reads its fee, so a broken fee does not stop it.
     Trade dividend = amounts("dividend", std::nullopt);
@@ -751,5 +961,5 @@ TEST(TradeMath, UnparsableStoredAmountsAreDataErrors) {
     EXPECT_EQ(str(TradeMath::signedQuoteAmount(dividend)), "995");
 }
 
-}  // namespace
-}  // namespace pennaro
+} // namespace
+} // namespace pennaro
