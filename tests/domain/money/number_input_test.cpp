@@ -27,8 +27,9 @@ TEST(NumberInput, FullWidthFormsReadAsAscii)
     for (const Case& c : cases) {
         const std::optional<Decimal> parsed = parseNumberInput(c.typed);
         ASSERT_EQ(parsed.has_value(), c.value.has_value()) << QString::fromUtf16(c.typed).toStdString();
-        if (parsed)
+        if (parsed) {
             EXPECT_EQ(parsed->toString(), QString::fromLatin1(*c.value));
+        }
     }
     EXPECT_EQ(normalizedNumberInput(u" ０１２３４５６７８９．－ "), QStringLiteral("0123456789.-"));
 }
