@@ -52,7 +52,8 @@ const char* const kMistakes[] = {
     nullptr, R"(["追單"])", nullptr, R"(["凹單","不守停損"])", nullptr, nullptr, nullptr};
 
 // n trades, newest first as the journal delivers them, one every 20 minutes back from now, in
-// twelve symbols over six asset classes, most with a note and some with tags; a few still open.
+// twelve symbols over six asset classes, most with a note and some with tags; a few still open and
+// one in ten a single buy or sell.
 // Their times are made as the journal reads them back.
 QList<Trade> makeTrades(int n)
 {
@@ -85,6 +86,10 @@ QList<Trade> makeTrades(int n)
         t.accountId = 1 + i % 2;
         if (i % 500 == 11) {
             t.status = QStringLiteral("open");
+        } else if (i % 10 == 4) {
+            // A single buy or sell: a cash flow without a result, as a fills import leaves it.
+            t.status = QStringLiteral("closed");
+            t.side = i % 20 == 4 ? QStringLiteral("buy") : QStringLiteral("sell");
         } else {
             t.status = QStringLiteral("closed");
             t.closedAt = clock.at(now - 60 - 1200LL * i + 900);
