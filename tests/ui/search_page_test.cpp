@@ -38,6 +38,11 @@ struct Spec {
     const char* strategies = nullptr; // stored JSON
     const char* mistakes = nullptr;
     std::int64_t account = 1;
+    // A single buy or sell names its side; a payment its kind. Neither has a result.
+    const char* side = nullptr;
+    const char* kind = nullptr;
+    const char* gross = "100";
+    const char* fee = nullptr;
 };
 
 struct Harness {
@@ -62,7 +67,7 @@ struct Harness {
                                     QStringLiteral("1"),
                                     QStringLiteral("100"),
                                     QStringLiteral("TWD"),
-                                    QStringLiteral("100"),
+                                    QString::fromLatin1(s.gross),
                                     QStringLiteral("TWD"),
                                     opened,
                                     QString::fromLatin1(s.toTwd),
@@ -75,6 +80,12 @@ struct Harness {
         trade.strategyTag = s.strategies ? OptText(QString::fromUtf8(s.strategies)) : OptText();
         trade.mistakeTags = s.mistakes ? OptText(QString::fromUtf8(s.mistakes)) : OptText();
         trade.accountId = s.account;
+        if (s.side)
+            trade.side = OptText(QString::fromLatin1(s.side));
+        if (s.kind)
+            trade.kind = QString::fromLatin1(s.kind);
+        if (s.fee)
+            trade.fee = QString::fromLatin1(s.fee);
         return await(db.insertTrade(trade));
     }
 
@@ -308,6 +319,57 @@ private slots:
         QCOMPARE(page->totalText(), QStringLiteral("合計 —"));
         type(page, QStringLiteral("2330"));
         QCOMPARE(page->totalText(), QStringLiteral("合計 NT$1,500.00"));
+    }
+
+    void singleBuysAndSellsShowTheirCashButStayOutOfTheTotal()
+    {
+        Harness h;
+        h.fill();
+        h.add({.asset = "stock_tw",
+               .symbol = "2603",
+               .hoursAgo = 1,
+               .status = "closed",
+               .side = "buy",
+               .gross = "50000",
+               .fee = "71.25"});
+        h.add({.asset = "stock_tw",
+               .symbol = "2603",
+               .hoursAgo = 3,
+               .status = "closed",
+               .side = "sell",
+               .gross = "52000000",
+               .fee = "74.1"});
+        h.add({.asset = "stock_us",
+               .symbol = "AAPL",
+               .hoursAgo = 4,
+               .status = "closed",
+               .toTwd = "32",
+               .toUsd = "1",
+               .kind = "dividend",
+               .gross = "12"});
+        SearchPage* page = h.open();
+        QTRY_COMPARE(page->results()->rowCount(), 11);
+        QCOMPARE(page->countText(), QStringLiteral("11 筆結果"));
+        // The round trips' results only, as without the single rows.
+        QCOMPARE(page->totalText(), QStringLiteral("合計 NT$840.00"));
+        const SearchResultsModel* rows = page->results();
+        QCOMPARE(symbols(page).mid(0, 5), (QStringList{"2603", "2330", "2603", "AAPL", "0050"}));
+        QCOMPARE(rows->trailingText(0), QStringLiteral("買進 NT$50,071.25"));
+        QCOMPARE(rows->trailingText(2), QStringLiteral("賣出 NT$51,999,925.90"));
+        QCOMPARE(rows->trailingText(3), QStringLiteral("配息 NT$384.00"));
+        for (const int row : {0, 2, 3})
+            QCOMPARE(rows->trailingColour(row), QColor(Colors::textPrimary));
+        QCOMPARE(rows->trailingText(1), QStringLiteral("NT$1,500.00"));
+        test::layOut();
+        QVERIFY(saveScreen(&h.window, QStringLiteral("search_single_rows.png")));
+
+        // Narrowed to the single rows alone, nothing is realised.
+        type(page, QStringLiteral("2603"));
+        QCOMPARE(page->countText(), QStringLiteral("2 筆結果"));
+        QCOMPARE(page->totalText(), QStringLiteral("合計 NT$0.00"));
+        QCOMPARE(
+            page->findChild<QLabel*>(QStringLiteral("resultTotal"))->palette().color(QPalette::WindowText),
+            QColor(Colors::profit));
     }
 
     void theAccountFilterComesFromTheOpener()

@@ -72,6 +72,7 @@ TradeSearchIndex::TradeSearchIndex(TradeRange trades, QStringView selectedAccoun
         row.firstField = static_cast<std::int32_t>(m_fieldStart.size());
         row.openedMs = trade.openedAt.toMSecsSinceEpoch();
         row.closed = trade.status == u"closed";
+        row.result = row.closed && trade.realizedPnl.has_value();
         if (row.closed)
             row.value = convertedValue(trade, displayCurrency);
 
@@ -99,7 +100,7 @@ TradeSearchIndex::TradeSearchIndex(TradeRange trades, QStringView selectedAccoun
 
 void TradeSearchIndex::addResult(const Row& row, Decimal& total, int& unreadable)
 {
-    if (!row.closed)
+    if (!row.result)
         return;
     if (row.value)
         total += *row.value;

@@ -28,9 +28,11 @@ struct TradeSearchFilter {
 
 struct TradeSearchResult {
     std::vector<std::int32_t> kept; // positions in TradeSearchIndex::trade, in list order
-    Decimal total;                  // converted results of the kept closed trades
-    // Kept closed trades whose stored amounts are not decimals: they are left out of total, which
-    // is then not the whole sum.
+    // The converted realised results of the kept closed trades that have one. A single buy or sell
+    // (or a payment) moves cash without a result and adds nothing, as in every statistic.
+    Decimal total;
+    // Kept trades with a realised result whose stored amounts are not decimals: they are left out
+    // of total, which is then not the whole sum.
     int unreadable = 0;
 };
 
@@ -49,10 +51,13 @@ public:
     // The trades of the account filter, in list order.
     qsizetype size() const { return static_cast<qsizetype>(m_rows.size()); }
     const Trade& trade(qsizetype position) const { return *m_rows[position].trade; }
-    // The converted result of a closed trade; none for a trade that is not closed or whose stored
+    // The converted signed amount of a closed trade: its realised result when it has one, else the
+    // cash a single buy, sell or payment moved. None for a trade that is not closed or whose stored
     // amounts are not decimals.
     const std::optional<Decimal>& value(qsizetype position) const { return m_rows[position].value; }
     bool isClosed(qsizetype position) const { return m_rows[position].closed; }
+    // A closed trade with a realised result: one of the trades that the total adds up.
+    bool hasResult(qsizetype position) const { return m_rows[position].result; }
 
     TradeSearchResult search(const TradeSearchFilter& filter) const;
 
@@ -62,6 +67,7 @@ private:
         std::int32_t firstField = 0; // its texts are fields [firstField, next row's firstField)
         std::int64_t openedMs = 0;
         bool closed = false;
+        bool result = false; // closed with a realised result
         std::optional<Decimal> value;
     };
 

@@ -65,9 +65,20 @@ QString SearchResultsModel::secondLine(int row) const
 QString SearchResultsModel::trailingText(int row) const
 {
     const std::int32_t position = _kept[static_cast<std::size_t>(row)];
-    if (_index->isClosed(position)) {
+    if (_index->hasResult(position)) {
         const std::optional<Decimal>& value = _index->value(position);
         return value ? format::money(*value, _currency) : QStringLiteral("—");
+    }
+    if (_index->isClosed(position)) {
+        // A single buy, sell or payment: what it was and the cash it moved, which is not a result.
+        const Trade& t = trade(row);
+        const TradeKind kind = TradeKindX::fromCode(t.kind);
+        const QString label = kind == TradeKind::trade
+                                  ? SideX::label(SideX::isBuy(storedCode(t.side)) ? Side::buy : Side::sell)
+                                  : TradeKindX::label(kind);
+        const std::optional<Decimal>& value = _index->value(position);
+        return label + QLatin1Char(' ') +
+               (value ? format::money(value->abs(), _currency) : QStringLiteral("—"));
     }
     const QString& status = trade(row).status;
     if (status == QLatin1String("pending"))
@@ -80,12 +91,14 @@ QString SearchResultsModel::trailingText(int row) const
 QColor SearchResultsModel::trailingColour(int row) const
 {
     const std::int32_t position = _kept[static_cast<std::size_t>(row)];
-    if (_index->isClosed(position)) {
+    if (_index->hasResult(position)) {
         const std::optional<Decimal>& value = _index->value(position);
         if (!value)
             return Colors::textMuted;
         return value->sign() >= 0 ? Colors::profit : Colors::loss;
     }
+    if (_index->isClosed(position))
+        return _index->value(position) ? Colors::textPrimary : Colors::textMuted;
     const QString& status = trade(row).status;
     if (status == QLatin1String("pending"))
         return Colors::caution;

@@ -32,7 +32,8 @@ public:
 
     const Trade& trade(int row) const;
     // The text at the right of a row: the converted result of a closed trade ("—" when its stored
-    // amounts are not numbers) or the status label.
+    // amounts are not numbers); for a single buy, sell or payment "買進", "賣出" or the kind's label
+    // with the cash it moved, in the neutral colour; otherwise the status label.
     QString trailingText(int row) const;
     QColor trailingColour(int row) const;
     QString secondLine(int row) const;

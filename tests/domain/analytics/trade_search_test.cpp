@@ -120,6 +120,41 @@ TEST(TradeSearch, TotalAddsClosedTradesOnlyThroughEachRowsStoredRate)
     EXPECT_EQ(str(searchTrades(trades, u"all", u"other", filter("")).total), "-1140");
 }
 
+// A single buy or sell moves cash but has no result: the total, like every statistic, adds only the
+// realised results of the round trips found, whatever the amounts of the single rows.
+TEST(TradeSearch, TotalLeavesOutSingleBuysSellsAndPayments)
+{
+    const auto single = [](const char* side, const char* gross, const char* kind = "trade") {
+        Trade t = Row("0").noPnl().direction(std::nullopt).gross(gross).costs("71.25", "0");
+        t.side = QString::fromLatin1(side);
+        t.kind = QString::fromLatin1(kind);
+        return t;
+    };
+    const QList<Trade> trades{Row("120").symbol("2330"),
+                              single("buy", "50000"),
+                              Row("-20").symbol("2317"),
+                              single("sell", "3000000"),
+                              single("buy", "oops"), // a damaged single row takes nothing from the total
+                              single("buy", "800", "dividend")};
+
+    const TradeSearchIndex index(trades, u"all", u"TWD");
+    for (const TradeSearchFilter& f : {filter(""), filter("2"), filter("", QStringLiteral("stock_tw"))}) {
+        const TradeSearchResult found = index.search(f);
+        EXPECT_EQ(found.kept.size(), 6u);
+        EXPECT_EQ(str(found.total), "100");
+        EXPECT_EQ(found.unreadable, 0);
+    }
+    EXPECT_TRUE(index.hasResult(0));
+    EXPECT_FALSE(index.hasResult(1));
+    EXPECT_TRUE(index.isClosed(1));
+    // A single row's own amount stays at hand for its line: the cash it moved, in the display currency.
+    EXPECT_EQ(str(index.value(1).value()), "-50071.25");
+    EXPECT_EQ(str(index.value(3).value()), "2999928.75");
+    EXPECT_FALSE(index.value(4));
+    EXPECT_EQ(str(index.value(5).value()), "800");
+    EXPECT_EQ(str(searchTrades(trades, u"all", u"USD", filter("")).total), "3.125");
+}
+
 TEST(TradeSearch, OnlyOpenTradesCountWithAZeroTotal)
 {
     const QList<Trade> trades{Row("0").open(), Row("0").status("pending")};
@@ -160,15 +195,16 @@ TEST(TradeSearchIndex, ALongListFindsWhatOneScanFinds)
     const QList<Trade> kinds{Row("1.5").symbol("2330"),
                              Row("-0.25").symbol("AAPL"),
                              Row("0").symbol("2317").open(),
-                             Row("bad").symbol("2330")};
+                             Row("bad").symbol("2330"),
+                             Row("0").symbol("2330").noPnl().direction(std::nullopt)};
     QList<Trade> trades;
-    for (int i = 0; i < 40000; ++i)
+    for (int i = 0; i < 50000; ++i)
         trades.append(kinds[i % kinds.size()]);
     const TradeSearchIndex index(trades, u"all", u"TWD");
     const TradeSearchResult found = index.search(filter("23"));
     std::vector<std::int32_t> expected;
-    for (std::int32_t i = 0; i < 40000; ++i)
-        if (i % 4 != 1)
+    for (std::int32_t i = 0; i < 50000; ++i)
+        if (i % 5 != 1)
             expected.push_back(i);
     EXPECT_EQ(found.kept, expected);
     EXPECT_EQ(str(found.total), "15000");
