@@ -60,6 +60,7 @@ void writeAdvanced(JsonText& out, const AdvancedStats& advanced)
     member(out, u"avgWinR", r.avgWinR);
     member(out, u"count", r.count);
     member(out, u"earlyExits", r.earlyExits);
+    member(out, u"lossCount", r.lossCount);
     member(out, u"plannedCount", r.plannedCount);
     member(out, u"stopViolations", r.stopViolations);
     out.endObject();

@@ -189,7 +189,10 @@ TEST_F(CliStats, AllAccountsInTaiwanDollars)
     EXPECT_EQ(str(cost, "grossBeforeCosts"), QStringLiteral("-145"));
     EXPECT_TRUE(cost.value(QLatin1String("costRatio")).isNull());
     EXPECT_EQ(str(cost, "avgCostPerTrade"), QStringLiteral("1"));
-    EXPECT_EQ(obj(obj(r.json, "advanced"), "rStats").value(QLatin1String("count")).toInt(), 1);
+    // Only the winner had a stop: no losing R, which the figures say instead of an average of none.
+    const QJsonObject rStats = obj(obj(r.json, "advanced"), "rStats");
+    EXPECT_EQ(rStats.value(QLatin1String("count")).toInt(), 1);
+    EXPECT_EQ(rStats.value(QLatin1String("lossCount")).toInt(-1), 0);
 
     EXPECT_EQ(titles(r.json),
               (QStringList{QStringLiteral("樣本還太少"),

@@ -82,7 +82,7 @@ AnalyticsSnapshot fullSnapshot()
     a.winRateHigh = 123456789.125;
     a.expectedMaxLossStreak = 3;
     a.riskOfRuin = 1e21;
-    a.rStats = {4, 0.5, 1.75, -1, 1, 0, -std::numeric_limits<double>::infinity(), 2};
+    a.rStats = {4, 0.5, 1.75, -1, 1, 0, -std::numeric_limits<double>::infinity(), 2, 1};
     // In the order of the group selector, which is not the order of the keys' text.
     for (const QStringView key : kGroupKeys)
         s.groups.emplace_back(key.toString(), std::vector<GroupStat>{});

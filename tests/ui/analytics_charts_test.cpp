@@ -435,6 +435,7 @@ private slots:
         r.avgR = -0.25;
         r.avgWinR = 1.5;
         r.avgLossR = -1.05;
+        r.lossCount = 4;
         r.stopViolations = 0;
         r.earlyExits = 3;
         r.plannedCount = 5;
@@ -464,6 +465,29 @@ private slots:
         card.setStats(r);
         QCOMPARE(card.remarkText(), QStringLiteral("　實際兌現接近計畫 RR — 執行到位"));
         saveScreen(&card, QStringLiteral("analytics_card_discipline_wide.png"));
+    }
+
+    // Winners with a stop and losers without one: the average of no losing R is no verdict on stops.
+    void disciplineGivesNoVerdictWithoutALosingR()
+    {
+        DisciplineCard card;
+        card.resize(700, 300);
+        RDisciplineStats r;
+        r.count = 3;
+        r.avgR = 1.4;
+        r.avgWinR = 1.4;
+        r.stopViolations = 0;
+        card.setStats(r);
+        QVERIFY(card.showsFigures());
+        QCOMPARE(card.verdictText(), QStringLiteral("還沒有設停損的虧損單，無法判斷停損紀律"));
+        QCOMPARE(card.verdictColour(), QColor(Colors::textSecondary));
+        saveScreen(&card, QStringLiteral("analytics_card_discipline_no_losing_r.png"));
+        r.lossCount = 1;
+        r.avgLossR = -0.8;
+        r.avgR = 0.85;
+        card.setStats(r);
+        QCOMPARE(card.verdictText(), QStringLiteral("✓ 虧損單平均控制在 -1R 附近，停損紀律良好"));
+        QCOMPARE(card.verdictColour(), QColor(Colors::profit));
     }
 
     void heatMapColoursAndTooltips()

@@ -585,6 +585,7 @@ private slots:
         stats.avgR = -1;
         stats.avgWinR = 0; // no winners
         stats.avgLossR = -1;
+        stats.lossCount = 4;
         stats.plannedCount = 2;
         stats.avgPlannedRR = 2;
         DisciplineCard card;

@@ -112,6 +112,7 @@ RDisciplineStats computeR(const ClosedSet& closed)
     stats.avgR = mean(rValues);
     stats.avgWinR = mean(winning);
     stats.avgLossR = mean(losing);
+    stats.lossCount = static_cast<int>(losing.size());
     stats.avgPlannedRR = mean(planned);
     stats.plannedCount = static_cast<int>(planned.size());
     return stats;

@@ -65,6 +65,9 @@ struct RDisciplineStats {
     int earlyExits = 0;
     double avgPlannedRR = 0;
     int plannedCount = 0;
+    // The R multiples below 0, over which avgLossR is taken: with none, avgLossR is 0 and says
+    // nothing about how losses were cut.
+    int lossCount = 0;
     bool operator==(const RDisciplineStats&) const = default;
 };
 

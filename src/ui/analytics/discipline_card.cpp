@@ -148,10 +148,17 @@ void DisciplineCard::setStats(const RDisciplineStats& r)
                        format::fixed(r.avgLossR, 2) + QLatin1Char('R'));
     setBadge(_stopCount, r.stopViolations);
     setBadge(_earlyCount, r.earlyExits);
-    const bool disciplined = r.avgLossR >= -1.05;
-    _verdict->setText(disciplined ? QStringLiteral("✓ 虧損單平均控制在 -1R 附近，停損紀律良好")
-                                  : QStringLiteral("⚠ 虧損單平均低於 -1R，代表常常超過停損才出場"));
-    recolour(_verdict, disciplined ? Colors::profit : Colors::loss);
+    if (r.lossCount == 0) {
+        // Without a losing trade that had a stop there is no average loss in R to judge.
+        _verdict->setText(QStringLiteral("還沒有設停損的虧損單，無法判斷停損紀律"));
+        _verdictColour = Colors::textSecondary;
+    } else {
+        const bool disciplined = r.avgLossR >= -1.05;
+        _verdict->setText(disciplined ? QStringLiteral("✓ 虧損單平均控制在 -1R 附近，停損紀律良好")
+                                      : QStringLiteral("⚠ 虧損單平均低於 -1R，代表常常超過停損才出場"));
+        _verdictColour = disciplined ? Colors::profit : Colors::loss;
+    }
+    recolour(_verdict, _verdictColour);
 }
 
 bool DisciplineCard::showsFigures() const { return !_figures->isHidden(); }
@@ -171,6 +178,8 @@ QString DisciplineCard::stopBadgeText() const { return _stopCount->text() + _sto
 QString DisciplineCard::earlyBadgeText() const { return _earlyCount->text() + _earlyText->text(); }
 
 QString DisciplineCard::verdictText() const { return _verdict->text(); }
+
+QColor DisciplineCard::verdictColour() const { return _verdictColour; }
 
 bool DisciplineCard::isSideBySide() const { return _box->isSideBySide(); }
 

@@ -5,6 +5,7 @@
 
 #include "domain/analytics/analytics.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QString>
 
@@ -35,6 +36,7 @@ public:
     QString stopBadgeText() const;
     QString earlyBadgeText() const;
     QString verdictText() const;
+    QColor verdictColour() const;
     bool isSideBySide() const;
     HBar* winBar() const { return _winBar; }
     HBar* lossBar() const { return _lossBar; }
@@ -55,6 +57,7 @@ private:
     QLabel* _stopText;
     QLabel* _earlyText;
     QLabel* _verdict;
+    QColor _verdictColour;
 };
 
 } // namespace pennaro

@@ -388,8 +388,24 @@ TEST(RDiscipline, AveragesOfRAndPlannedRewardToRisk)
     EXPECT_NEAR(r.avgR, (2 - 1 - 0.5 + 0.3 + 0) / 5, 1e-12);
     EXPECT_NEAR(r.avgWinR, (2 + 0.3) / 2, 1e-12);
     EXPECT_NEAR(r.avgLossR, -0.75, 1e-12);
+    EXPECT_EQ(r.lossCount, 2);
     EXPECT_EQ(r.plannedCount, 3);
     EXPECT_NEAR(r.avgPlannedRR, (2 + 3 + 0.5) / 3, 1e-12);
+}
+
+// The average losing R of no losing R reads 0, which alone cannot tell a reader that no loser had a
+// stop; the count of losing R values does.
+TEST(RDiscipline, LosersWithoutAStopLeaveNoLosingR)
+{
+    const QList<Trade> trades = {
+        Row("10").entry("100").stop("95").at(day(4, 9)), // +2R
+        Row("-40").at(day(4, 10)),                       // a loser without a stop: no R
+        Row("0").entry("100").stop("95").at(day(4, 11)), // 0R: neither a win nor a loss
+    };
+    const RDisciplineStats r = computeAdvanced(trades, u"TWD", std::nullopt).rStats;
+    EXPECT_EQ(r.count, 2);
+    EXPECT_EQ(r.lossCount, 0);
+    EXPECT_EQ(r.avgLossR, 0);
 }
 
 // ---- groups ----
