@@ -167,7 +167,6 @@ private slots:
     {
         QTest::addColumn<int>("asset");
         QTest::addColumn<QString>("symbol");
-        QTest::addColumn<bool>("dayTrade");
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("exit");
@@ -182,25 +181,26 @@ private slots:
         QTest::addColumn<QStringList>("preview");
 
         // clang-format off
-        // Both sides' fees 142.5 + 156.75; the day-trade tax is 0.15 % of the sale.
-        QTest::newRow("tw stock day trade")
-            << int(AssetClass::stockTw) << "2330" << true << "1000" << "100" << "110" << QString()
+        // Both sides' fees 142.5 + 156.75. Out on the day of entry (no exit time) it is a day trade
+        // without ticking the box: the tax is 0.15 % of the sale.
+        QTest::newRow("tw stock out on its entry day")
+            << int(AssetClass::stockTw) << "2330" << "1000" << "100" << "110" << QString()
             << "100000" << "299.25" << "165" << "9535.75" << "day_trade" << "1" << "0.03125"
             << QStringList{"毛損益：10000", "來回手續費：299.25", "證交稅（賣出）：165",
                            "已實現損益：9535.75"};
         // The regulatory fee is taken on the exit amount of 10000.
         QTest::newRow("us stock")
-            << int(AssetClass::stockUs) << "AAPL" << false << "100" << "90" << "100" << QString()
+            << int(AssetClass::stockUs) << "AAPL" << "100" << "90" << "100" << QString()
             << "9000" << "0.278" << "0" << "999.722" << "normal" << "32" << "1"
             << QStringList{"毛損益：1000", "來回手續費：0.278", "已實現損益：999.722"};
         // One TX lot from 20000 to 20100 at 200 per point: 100 in fees, 160.4 in tax.
         QTest::newRow("tw futures")
-            << int(AssetClass::twFutures) << " tx " << false << "1" << "20000" << "20100" << "200"
+            << int(AssetClass::twFutures) << " tx " << "1" << "20000" << "20100" << "200"
             << "4000000" << "100" << "160.4" << "19739.6" << "day_trade" << "1" << "0.03125"
             << QStringList{"毛損益：20000", "來回手續費：100", "交易稅：160.4", "已實現損益：19739.6"};
         // The contract rate on both notionals of 1000.
         QTest::newRow("crypto")
-            << int(AssetClass::crypto) << "BTC-USDT" << false << "1" << "1000" << "1000" << QString()
+            << int(AssetClass::crypto) << "BTC-USDT" << "1" << "1000" << "1000" << QString()
             << "1000" << "1.1" << "0" << "-1.1" << "day_trade" << "32" << "1"
             << QStringList{"毛損益：0", "來回手續費：1.1", "已實現損益：-1.1"};
         // clang-format on
@@ -210,7 +210,6 @@ private slots:
     {
         QFETCH(int, asset);
         QFETCH(QString, symbol);
-        QFETCH(bool, dayTrade);
         QFETCH(QString, quantity);
         QFETCH(QString, entry);
         QFETCH(QString, exit);
@@ -229,8 +228,6 @@ private slots:
         }
         QVERIFY(screen.form->roundTrip->isChecked());
         QVERIFY(screen.form->roundTripBox->isVisible());
-        if (dayTrade)
-            Screen::tick(screen.form->roundTripDayTrade);
         screen.type(QStringLiteral("symbol"), symbol);
         if (!pointValue.isEmpty())
             QCOMPARE(screen.form->pointValue->text(), pointValue); // looked up from the symbol
@@ -240,6 +237,11 @@ private slots:
         QCOMPARE(screen.previewLines(), preview);
         QCOMPARE(screen.form->preview->netColour(),
                  realized.startsWith(u'-') ? Colors::loss : Colors::profit);
+        if (assetClass == AssetClass::stockTw) {
+            // The exit's day decides: the box shows the day trade and cannot be unticked.
+            QVERIFY(screen.form->roundTripDayTrade->isChecked());
+            QVERIFY(!screen.form->roundTripDayTrade->isEnabled());
+        }
         if (assetClass == AssetClass::twFutures) {
             saveScreen(&screen.window, QStringLiteral("add_trade_round_trip_wide.png"));
             saveScreen(screen.form, QStringLiteral("add_trade_round_trip_wide_full.png"));
@@ -896,6 +898,48 @@ private slots:
         // The same file again finds the edited trade and stores nothing.
         QCOMPARE(await(runImport(screen.db, rows, settings, fx, std::nullopt)), (ImportCounts{0, 1, 0}));
         QCOMPARE(screen.trades().size(), 1);
+    }
+
+    void aTaiwanTripOutOnItsEntryDayIsADayTrade()
+    {
+        Screen screen;
+        RoundTripArgs args;
+        args.assetClass = AssetClass::stockTw;
+        args.entryPrice = Decimal::fromInt(100);
+        args.exitPrice = Decimal::fromInt(110);
+        args.fxToTwd = Decimal::fromInt(1);
+        args.fxToUsd = *Decimal::parse(std::string_view("0.03125"));
+        args.openedAt = QDateTime(QDate(2024, 3, 5), QTime(9, 30));
+        args.closedAt = QDateTime(QDate(2024, 3, 8), QTime(13, 0));
+        args.quantity = Decimal::fromInt(1000);
+        args.quoteCurrency = QStringLiteral("TWD");
+        args.symbol = QStringLiteral("2330");
+        await(screen.db.insertTrade(buildIntradayTradeCompanion(args, TaxCalculator())));
+        screen.open(screen.trades().value(0));
+        CheckRow* dayTrade = screen.form->roundTripDayTrade;
+        QVERIFY(!dayTrade->isChecked());
+        QVERIFY(dayTrade->isEnabled());
+        QCOMPARE(dayTrade->subtitle(), QStringLiteral("波段不勾，賣出課 0.3%"));
+        QCOMPARE(screen.previewLines().value(2), QStringLiteral("證交稅（賣出）：330"));
+
+        // Without an exit time the trip ends on its entry's day.
+        Screen::click(screen.form->closedAt->clearButton());
+        QVERIFY(dayTrade->isChecked());
+        QVERIFY(!dayTrade->isEnabled());
+        QCOMPARE(dayTrade->subtitle(), QStringLiteral("進出場在同一天，自動以當沖計稅；波段單請填出場時間"));
+        QCOMPARE(screen.previewLines(),
+                 (QStringList{QStringLiteral("毛損益：10000"),
+                              QStringLiteral("來回手續費：299.25"),
+                              QStringLiteral("證交稅（賣出）：165"),
+                              QStringLiteral("已實現損益：9535.75")}));
+        saveScreen(&screen.window, QStringLiteral("add_trade_same_day_round_trip.png"));
+        Screen::click(screen.form->save); // entered here: its costs are the settings', no question
+        QVERIFY(waitUntil([&] { return screen.saved; }));
+        const Trade t = screen.trades().value(0);
+        QCOMPARE(t.tradeFlag, QStringLiteral("day_trade"));
+        QCOMPARE(t.tax, QStringLiteral("165"));
+        QCOMPARE(opt(t.realizedPnl), QStringLiteral("9535.75"));
+        QVERIFY(!t.closedAt.has_value());
     }
 
     void editingAFuturesRoundTripKeepsItsPointValue()

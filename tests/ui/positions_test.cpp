@@ -462,6 +462,59 @@ private slots:
         QCOMPARE(stored(_pending)->status, QStringLiteral("pending"));
     }
 
+    void aPositionClosedOnItsOpeningDayIsTaxedAsADayTrade()
+    {
+        // Opened a moment ago and closed now: a day trade (unless the test runs across midnight).
+        const QDateTime now = QDateTime::currentDateTime();
+        ActivePositionArgs args;
+        args.assetClass = AssetClass::stockTw;
+        args.symbol = QStringLiteral("2603");
+        args.status = TradeStatus::open;
+        args.entryPrice = dec("100");
+        args.quantity = dec("1000");
+        args.quoteCurrency = QStringLiteral("TWD");
+        args.fxToTwd = dec("1");
+        args.fxToUsd = dec("0.03125");
+        args.openedAt = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute()));
+        const std::int64_t share = insert(buildActiveIntradayCompanion(args));
+        args.symbol = QStringLiteral("0050");
+        args.isEtf = true;
+        const std::int64_t etf = insert(buildActiveIntradayCompanion(args));
+        watch();
+
+        // Out at 110: fees 142.5 + 156.75; the sale of 110000 taxed 0.15 % (0.3 % on a later day),
+        // the ETF's 0.1 % either way.
+        struct Expected {
+            std::int64_t id;
+            const char* sameDayResult;
+            const char* laterResult;
+            const char* sameDayTax;
+            const char* laterTax;
+        };
+        for (const Expected& e : {Expected{share, "9535.75", "9370.75", "165", "330"},
+                                  Expected{etf, "9590.75", "9590.75", "110", "110"}}) {
+            QString estimate;
+            auto closed = onModal(QStringLiteral("CloseAtPriceDialog"), [&](QDialog* dialog) {
+                dialog->findChild<QLineEdit*>(QStringLiteral("PriceField"))->setText(QStringLiteral("110"));
+                estimate = dialog->findChild<QLabel*>(QStringLiteral("CloseEstimate"))->text();
+                if (e.id == share)
+                    QVERIFY(saveScreen(dialog, QStringLiteral("close_same_day_dialog.png")));
+                QTest::mouseClick(buttonNamed(dialog, QStringLiteral("確認平倉")), Qt::LeftButton);
+            });
+            const int deliveries = _deliveries;
+            click(e.id, QStringLiteral("平倉"));
+            QTRY_VERIFY(*closed);
+            settle(deliveries);
+            const Trade t = *stored(e.id);
+            QVERIFY(t.closedAt.has_value());
+            const bool sameDay = t.closedAt->date() == t.openedAt.date();
+            QCOMPARE(t.tradeFlag, sameDay ? QStringLiteral("day_trade") : QStringLiteral("normal"));
+            QCOMPARE(t.tax, QString::fromLatin1(sameDay ? e.sameDayTax : e.laterTax));
+            QCOMPARE(optText(t.realizedPnl), QString::fromLatin1(sameDay ? e.sameDayResult : e.laterResult));
+            QCOMPARE(estimate, QStringLiteral("預估已實現損益：") + *t.realizedPnl + QStringLiteral(" TWD"));
+        }
+    }
+
     void deleteAsksFirst()
     {
         watch();

@@ -74,7 +74,9 @@ private slots:
     {
         // This week (from Monday 4 March): +150 at Monday 00:00 with 追單, a tie of +150 later, -80 with
         // 追單 and 凹單, -20 with 追單; an open position and a trade dated tomorrow count nowhere.
-        addRoundTrip(_journal.db(), trip("2330", at(3, 4, 0), "115", {QStringLiteral("追單")}));
+        RoundTrip atMidnight = trip("2330", at(3, 4, 0), "115", {QStringLiteral("追單")});
+        atMidnight.opened = atMidnight.closed; // in and out on Monday, a day trade as its tie is
+        addRoundTrip(_journal.db(), atMidnight);
         addRoundTrip(_journal.db(), trip("2317", at(3, 5, 10), "115"));
         const QStringList chaseAndHold{QStringLiteral("追單"), QStringLiteral("凹單")};
         addRoundTrip(_journal.db(), trip("2454", at(3, 5, 13), "92", chaseAndHold));

@@ -447,6 +447,9 @@ std::optional<TradesCompanion> build(const QStringList& row, const ImportSetting
     const QString orderId = cell(row, s, QStringLiteral("orderId"));
     const OptText sourceRef = orderId.isEmpty() ? OptText() : OptText(orderId);
     const QString csv = QStringLiteral("csv");
+    // A file says nothing of ETFs, but the exchange numbers every Taiwan ETF from "00" (0050, 00878,
+    // 00631L): without this an ETF sale would be taxed as a share's.
+    const bool isEtf = s.assetClass == AssetClass::stockTw && symbol.startsWith(QLatin1String("00"));
 
     if (!s.roundTrip) {
         OneSidedTradeArgs args;
@@ -459,6 +462,7 @@ std::optional<TradesCompanion> build(const QStringList& row, const ImportSetting
         args.quoteCurrency = quote;
         args.side = side(cell(row, s, QStringLiteral("side")));
         args.symbol = symbol;
+        args.isEtf = isEtf;
         args.source = csv;
         args.sourceRef = sourceRef;
         TradesCompanion companion = buildTradeCompanion(args, s.taxCalc);
@@ -483,6 +487,7 @@ std::optional<TradesCompanion> build(const QStringList& row, const ImportSetting
     args.quantity = parsed.quantity;
     args.quoteCurrency = quote;
     args.symbol = symbol;
+    args.isEtf = isEtf;
     args.realizedPnlOverride = parsed.realizedPnl;
     args.feeOverride = fee;
     args.source = csv;

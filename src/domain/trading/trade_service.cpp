@@ -75,6 +75,13 @@ void writeCommon(TradesCompanion& row, const CommonColumns& c)
 
 QString hashTime(const QDateTime& value) { return datetime::isoWithMillis(value); }
 
+// Only stocks are held overnight as a rule; every other round trip counts as a day trade.
+TradeFlag roundTripFlag(AssetClass assetClass, bool dayTrade)
+{
+    const bool isStock = assetClass == AssetClass::stockTw || assetClass == AssetClass::stockUs;
+    return (!isStock || dayTrade) ? TradeFlag::dayTrade : TradeFlag::normal;
+}
+
 // The text form of one element of a decoded JSON array.
 QString elementText(const QJsonValue& value)
 {
@@ -171,6 +178,16 @@ OptText encodeEtfExtras(bool isEtf)
     return QStringLiteral("{\"twEtf\":true}");
 }
 
+bool isDayTradeRoundTrip(AssetClass assetClass, bool dayTrade, const QDateTime& openedAt,
+                         const OptDateTime& closedAt)
+{
+    if (dayTrade)
+        return true;
+    if (assetClass != AssetClass::stockTw)
+        return false;
+    return !closedAt || closedAt->date() == openedAt.date();
+}
+
 FeeTax roundTripCost(AssetClass assetClass, bool dayTrade, const Decimal& entryNotional,
                      const Decimal& exitNotional, bool isEtf, bool isShort, const Decimal& quantity,
                      const TaxCalculator& calculator)
@@ -242,15 +259,14 @@ TradesCompanion buildIntradayTradeCompanion(const RoundTripArgs& args, const Tax
     const bool isShort = args.direction == Direction::short_;
     const Decimal grossResult = isShort ? entry - exit : exit - entry;
 
-    FeeTax cost = roundTripCost(
-        args.assetClass, args.dayTrade, entry, exit, args.isEtf, isShort, args.quantity, calculator);
+    const bool dayTrade = isDayTradeRoundTrip(args.assetClass, args.dayTrade, args.openedAt, args.closedAt);
+    FeeTax cost =
+        roundTripCost(args.assetClass, dayTrade, entry, exit, args.isEtf, isShort, args.quantity, calculator);
     if (args.feeOverride)
         cost = {*args.feeOverride, Decimal()};
     const Decimal realised =
         args.realizedPnlOverride ? *args.realizedPnlOverride : grossResult - cost.fee - cost.tax;
-    // Only stocks are held overnight as a rule; every other round trip counts as a day trade.
-    const bool isStock = args.assetClass == AssetClass::stockTw || args.assetClass == AssetClass::stockUs;
-    const TradeFlag flag = (!isStock || args.dayTrade) ? TradeFlag::dayTrade : TradeFlag::normal;
+    const TradeFlag flag = roundTripFlag(args.assetClass, dayTrade);
 
     TradesCompanion row;
     writeCommon(row,
@@ -369,16 +385,13 @@ TradesCompanion buildCloseCompanion(const Decimal& exitPrice, const Trade& trade
     const bool isShort = DirectionX::fromCode(storedCode(trade.direction)) == Direction::short_;
     const Decimal grossResult = isShort ? entry - exit : exit - entry;
 
-    const FeeTax cost = roundTripCost(asset,
-                                      TradeFlagX::isDayTrade(trade.tradeFlag),
-                                      entry,
-                                      exit,
-                                      parseEtfExtras(trade.extras),
-                                      isShort,
-                                      quantity,
-                                      calculator);
+    const bool dayTrade = isDayTradeRoundTrip(
+        asset, TradeFlagX::isDayTrade(trade.tradeFlag), trade.openedAt.toDateTime(), closedAt);
+    const FeeTax cost = roundTripCost(
+        asset, dayTrade, entry, exit, parseEtfExtras(trade.extras), isShort, quantity, calculator);
 
     TradesCompanion row;
+    row.tradeFlag = TradeFlagX::code(roundTripFlag(asset, dayTrade));
     row.grossAmount = text(entry);
     row.fee = text(cost.fee);
     row.tax = text(cost.tax);

@@ -106,9 +106,17 @@ TradesCompanion buildTradeCompanion(const OneSidedTradeArgs& args, const TaxCalc
 TradesCompanion buildIntradayTradeCompanion(const RoundTripArgs& args, const TaxCalculator& calculator);
 TradesCompanion buildActiveIntradayCompanion(const ActivePositionArgs& args);
 
+// Whether a round trip is a day trade: when asked to be one, and for a Taiwan stock also whenever it
+// closes on the calendar day it opened (no exit time means that day), as the journal then labels it
+// 當沖; such a sale is taxed at the day-trade rate (an ETF keeps its own rate). Every build and close of
+// a round trip decides it here.
+bool isDayTradeRoundTrip(AssetClass assetClass, bool dayTrade, const QDateTime& openedAt,
+                         const OptDateTime& closedAt);
+
 // The update that closes a stored open position at `exitPrice`; only the columns a close changes are
-// present. `closedAt` is the exit time written, normally now. Throws DecimalFormatError when a stored
-// amount of the trade is not a decimal text.
+// present, the trade flag among them, since closing decides whether the trip was a day trade.
+// `closedAt` is the exit time written, normally now. Throws DecimalFormatError when a stored amount of
+// the trade is not a decimal text.
 TradesCompanion buildCloseCompanion(const Decimal& exitPrice, const Trade& trade,
                                     const TaxCalculator& calculator,
                                     const QDateTime& closedAt = QDateTime::currentDateTime());

@@ -5,6 +5,7 @@
 #include "ui/add_trade/add_trade_page.h"
 
 #include "domain/money/number_input.h"
+#include "domain/trading/trade_service.h"
 #include "ui/add_trade/choice_toggle.h"
 #include "ui/add_trade/entry_preview.h"
 #include "ui/add_trade/form_field.h"
@@ -113,7 +114,16 @@ void AddTradePage::render()
         f->statusButtons.at(i)->setChecked(TradeStatusX::values[i] == s._status);
     f->direction->setCurrent(indexIn(DirectionX::values, s._direction));
     f->roundTripDayTrade->setVisible(stockTw);
-    f->roundTripDayTrade->setChecked(s._dayTrade);
+    // A closed trip out on its entry's day is a day trade whatever the box said: it shows so and
+    // cannot be unticked until an exit time on a later day makes it a swing trade.
+    const bool sameDayClose =
+        stockTw && closed && isDayTradeRoundTrip(s._assetClass, false, s._openedAt, s._closedAt);
+    f->roundTripDayTrade->setChecked(s._dayTrade || sameDayClose);
+    f->roundTripDayTrade->setEnabled(!sameDayClose);
+    f->roundTripDayTrade->setTexts(QStringLiteral("現股當沖（證交稅減半 0.15%）"),
+                                   sameDayClose
+                                       ? QStringLiteral("進出場在同一天，自動以當沖計稅；波段單請填出場時間")
+                                       : QStringLiteral("波段不勾，賣出課 0.3%"));
     f->quantity->setLabel(!s._intraday             ? QStringLiteral("數量")
                           : isStock(s._assetClass) ? QStringLiteral("股數")
                                                    : QStringLiteral("數量 / 口數"));
@@ -239,6 +249,8 @@ void AddTradePage::renderPreviews()
     input.pointValue = tryDec(f->pointValue->text());
     input.dayTrade = stockTw && s._dayTrade;
     input.isEtf = stockTw && s._isEtf;
+    input.openedAt = s._openedAt;
+    input.closedAt = s._closedAt;
     if (const auto preview = entry::roundTripPreview(input, s._taxCalc))
         f->preview->showRoundTrip(s._quoteCurrency, s._assetClass, *preview);
     else

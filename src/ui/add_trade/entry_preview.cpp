@@ -30,8 +30,10 @@ std::optional<RoundTripPreview> roundTripPreview(const RoundTripPreviewInput& in
     const Decimal exitValue = *input.quantity * *input.exitPrice * multiplier;
     const bool isShort = input.direction == Direction::short_;
     const bool stockTw = input.assetClass == AssetClass::stockTw;
+    const bool dayTrade =
+        stockTw && isDayTradeRoundTrip(input.assetClass, input.dayTrade, input.openedAt, input.closedAt);
     const FeeTax cost = roundTripCost(input.assetClass,
-                                      stockTw && input.dayTrade,
+                                      dayTrade,
                                       entryValue,
                                       exitValue,
                                       stockTw && input.isEtf,

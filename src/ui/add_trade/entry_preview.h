@@ -8,6 +8,7 @@
 #include "domain/trading/enums.h"
 #include "domain/trading/tax_calculator.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -38,6 +39,8 @@ struct RoundTripPreviewInput {
     std::optional<Decimal> pointValue; // used for Taiwan futures only; none means 1
     bool dayTrade = false;             // Taiwan stocks only
     bool isEtf = false;                // Taiwan stocks only
+    QDateTime openedAt;                // an exit on the entry's day makes a Taiwan stock trip a day trade
+    std::optional<QDateTime> closedAt; // none: the day of entry
 };
 struct RoundTripPreview {
     Decimal gross;

@@ -288,6 +288,57 @@ TEST(ImportRows, SingleModePrefersTheFilesFee)
     EXPECT_EQ(calculated->rowHash.value(), c->rowHash.value()) << "the fee is no part of the identity";
 }
 
+TEST(ImportRows, ATaiwanRoundTripIsADayTradeOfItsOneDateAndAnEtfKeepsItsRate)
+{
+    // A row has one date: entry and exit on that day, as the journal shows it (當沖).
+    ImportSettings s = roundTripSettings();
+    s.assetClass = AssetClass::stockTw;
+    s.quoteCurrency = QStringLiteral("TWD");
+    QStringList row{QStringLiteral("2024-03-05 09:30"),
+                    QStringLiteral("2330"),
+                    QStringLiteral("多"),
+                    QStringLiteral("1000"),
+                    QStringLiteral("100"),
+                    QStringLiteral("110"),
+                    QString(),
+                    QString(),
+                    QString()};
+    auto c = build(row, s, fallbackFx(QStringLiteral("TWD")));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->tradeFlag.value(), QStringLiteral("day_trade"));
+    EXPECT_EQ(c->tax.value(), QStringLiteral("165")); // 110000 × 0.15 %
+    EXPECT_EQ(c->extras.value(), OptText());
+
+    // Taiwan ETF codes begin with 00: the ETF rate of 0.1 % wins, and the row is marked an ETF.
+    row[1] = QStringLiteral("00631L");
+    c = build(row, s, fallbackFx(QStringLiteral("TWD")));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->tax.value(), QStringLiteral("110"));
+    EXPECT_EQ(c->extras.value(), OptText(QStringLiteral("{\"twEtf\":true}")));
+
+    // So is a single sale of one; a code that only contains 00 is no ETF.
+    s.roundTrip = false;
+    s.mapping = {{QStringLiteral("datetime"), 0},
+                 {QStringLiteral("symbol"), 1},
+                 {QStringLiteral("side"), 2},
+                 {QStringLiteral("quantity"), 3},
+                 {QStringLiteral("price"), 4}};
+    QStringList sale{QStringLiteral("2024-03-05 09:30"),
+                     QStringLiteral("0050"),
+                     QStringLiteral("賣出"),
+                     QStringLiteral("1000"),
+                     QStringLiteral("150")};
+    c = build(sale, s, fallbackFx(QStringLiteral("TWD")));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->tax.value(), QStringLiteral("150"));
+    EXPECT_EQ(c->extras.value(), OptText(QStringLiteral("{\"twEtf\":true}")));
+    sale[1] = QStringLiteral("2002");
+    c = build(sale, s, fallbackFx(QStringLiteral("TWD")));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->tax.value(), QStringLiteral("450"));
+    EXPECT_EQ(c->extras.value(), OptText());
+}
+
 TEST(ImportRows, FuturesPointValuesAndFallbackRates)
 {
     ImportSettings s = roundTripSettings();

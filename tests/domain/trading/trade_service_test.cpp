@@ -550,6 +550,7 @@ TEST(BuildIntradayTradeCompanion, ResultFeesAndFlagByAssetAndDirection)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RoundTripArgs args = txLong();
+        args.closedAt = local(13, 30).addDays(1); // held overnight: only the flag makes a day trade
         args.assetClass = c.asset;
         args.direction = c.direction;
         args.dayTrade = c.dayTrade;
@@ -694,7 +695,8 @@ TEST(BuildCloseCompanion, ClosingAnOpenTxPositionMatchesTheRoundTrip)
     EXPECT_EQ(str(close.status), "closed");
     EXPECT_EQ(close.closedAt.value(), OptDateTime(exitTime));
     const QStringList expected{
-        "gross_amount", "fee", "tax", "exit_price", "realized_pnl", "status", "closed_at"};
+        "trade_flag", "gross_amount", "fee", "tax", "exit_price", "realized_pnl", "status", "closed_at"};
+    EXPECT_EQ(str(close.tradeFlag), "day_trade"); // as every futures round trip
     EXPECT_EQ(presentColumns(close), expected);
 }
 
@@ -752,8 +754,9 @@ TEST(BuildCloseCompanion, UsesTheStoredFlagEtfMarkerDirectionAndAsset)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Closed the next day: only a stored flag makes a day trade.
         const TradesCompanion close =
-            buildCloseCompanion(dec(c.exit), c.trade, TaxCalculator(), local(14, 0));
+            buildCloseCompanion(dec(c.exit), c.trade, TaxCalculator(), local(14, 0).addDays(1));
         EXPECT_EQ(str(close.fee), c.fee);
         EXPECT_EQ(str(close.tax), c.tax);
         EXPECT_EQ(str(close.realizedPnl), c.realised);
@@ -767,6 +770,79 @@ TEST(BuildCloseCompanion, UsesTheStoredFlagEtfMarkerDirectionAndAsset)
 
     odd.quantity = QStringLiteral("abc");
     EXPECT_THROW(buildCloseCompanion(dec("62000"), odd, TaxCalculator(), local(14, 0)), DecimalFormatError);
+}
+
+// ---- day trades ----
+
+TEST(DayTrade, ATaiwanStockTripOutOnItsEntryDayIsOneWhicheverWayItCloses)
+{
+    // 1000 shares from 100 to 110: the sale of 110000 is taxed 0.3 %, as a day trade 0.15 %, as an
+    // ETF 0.1 %.
+    struct Case {
+        const char* name;
+        AssetClass asset;
+        bool flagged;
+        bool isEtf;
+        OptDateTime closedAt; // none: out on the entry's day
+        const char* tax;
+        const char* flag;
+    };
+    const Case cases[] = {
+        {"no exit time", AssetClass::stockTw, false, false, std::nullopt, "165", "day_trade"},
+        {"out the same afternoon", AssetClass::stockTw, false, false, local(13, 20), "165", "day_trade"},
+        {"out just before midnight",
+         AssetClass::stockTw,
+         false,
+         false,
+         QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59)),
+         "165",
+         "day_trade"},
+        {"out the next morning", AssetClass::stockTw, false, false, local(9, 0).addDays(1), "330", "normal"},
+        {"flagged and held overnight",
+         AssetClass::stockTw,
+         true,
+         false,
+         local(9, 0).addDays(1),
+         "165",
+         "day_trade"},
+        {"the etf rate still wins", AssetClass::stockTw, false, true, local(13, 20), "110", "day_trade"},
+        {"a us stock has no day-trade rate", AssetClass::stockUs, false, false, local(13, 20), "0", "normal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoundTripArgs trip = txLong();
+        trip.assetClass = c.asset;
+        trip.symbol = QStringLiteral("2330");
+        trip.pointValue = std::nullopt;
+        trip.quantity = dec("1000");
+        trip.entryPrice = dec("100");
+        trip.exitPrice = dec("110");
+        trip.openedAt = local(9, 5);
+        trip.closedAt = c.closedAt;
+        trip.dayTrade = c.flagged;
+        trip.isEtf = c.isEtf;
+        const TradesCompanion built = buildIntradayTradeCompanion(trip, TaxCalculator());
+        EXPECT_EQ(str(built.tax), c.tax);
+        EXPECT_EQ(str(built.tradeFlag), c.flag);
+
+        // The same trip opened as a position and closed at its exit time costs the same.
+        ActivePositionArgs position = txOpen();
+        position.assetClass = c.asset;
+        position.symbol = trip.symbol;
+        position.pointValue = std::nullopt;
+        position.quantity = trip.quantity;
+        position.entryPrice = trip.entryPrice;
+        position.openedAt = trip.openedAt;
+        position.dayTrade = c.flagged;
+        position.isEtf = c.isEtf;
+        const Trade open = stored(buildActiveIntradayCompanion(position));
+        const TradesCompanion close =
+            buildCloseCompanion(trip.exitPrice, open, TaxCalculator(), c.closedAt.value_or(local(13, 0)));
+        EXPECT_EQ(str(close.tax), c.tax);
+        EXPECT_EQ(str(close.tradeFlag), c.flag);
+        EXPECT_EQ(str(close.fee), str(built.fee));
+        EXPECT_EQ(str(close.realizedPnl), str(built.realizedPnl));
+    }
 }
 
 // ---- contract multiplier ----
