@@ -74,6 +74,35 @@ QString pngFile(const QString& path, QColor colour)
     return path;
 }
 
+// One Taiwan stock row of a broker's file, imported as the import screen does: a single sale
+// (time, code, side, shares, price, fee) or a round trip (time, code, side, shares, entry, exit,
+// realised result, fee).
+void importBrokerRow(AppDatabase& db, bool roundTrip, const QString& line)
+{
+    ImportSettings settings;
+    settings.roundTrip = roundTrip;
+    settings.assetClass = AssetClass::stockTw;
+    settings.quoteCurrency = QStringLiteral("TWD");
+    const QStringList fields = roundTrip ? QStringList{QStringLiteral("datetime"),
+                                                       QStringLiteral("symbol"),
+                                                       QStringLiteral("direction"),
+                                                       QStringLiteral("quantity"),
+                                                       QStringLiteral("entry"),
+                                                       QStringLiteral("exit"),
+                                                       QStringLiteral("realizedPnl"),
+                                                       QStringLiteral("fee")}
+                                         : QStringList{QStringLiteral("datetime"),
+                                                       QStringLiteral("symbol"),
+                                                       QStringLiteral("side"),
+                                                       QStringLiteral("quantity"),
+                                                       QStringLiteral("price"),
+                                                       QStringLiteral("fee")};
+    for (int i = 0; i < fields.size(); ++i)
+        settings.mapping.insert(fields.at(i), i);
+    const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
+    QCOMPARE(await(runImport(db, {line.split(u',')}, settings, fx, std::nullopt)), (ImportCounts{1, 0, 0}));
+}
+
 } // namespace
 
 class AddTradePageTest : public QObject
@@ -898,6 +927,123 @@ private slots:
         // The same file again finds the edited trade and stores nothing.
         QCOMPARE(await(runImport(screen.db, rows, settings, fx, std::nullopt)), (ImportCounts{0, 1, 0}));
         QCOMPARE(screen.trades().size(), 1);
+    }
+
+    void anImportedTradeKeepsItsBrokersAmountsWhenOnlyItsNoteChanges_data()
+    {
+        QTest::addColumn<bool>("roundTrip");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("realized");
+        QTest::addColumn<QStringList>("preview");
+        // The fee settings would charge this sale 293.55 and tax it 618.
+        QTest::newRow("one sale") << false << QStringLiteral("2024/03/04 10:12:00,2330,賣出,1000,206,602")
+                                  << QStringLiteral("<null>")
+                                  << QStringList{QStringLiteral("手續費：602"), QStringLiteral("稅：0")};
+        // The settings would give 299.25 in fees, 165 in tax and a result of 9535.75.
+        QTest::newRow("a round trip")
+            << true << QStringLiteral("2024/03/05 09:12:00,2317,買進,1000,100,110,9200,602")
+            << QStringLiteral("9200")
+            << QStringList{QStringLiteral("毛損益：10000"),
+                           QStringLiteral("來回手續費：602"),
+                           QStringLiteral("已實現損益：9200")};
+    }
+
+    void anImportedTradeKeepsItsBrokersAmountsWhenOnlyItsNoteChanges()
+    {
+        QFETCH(bool, roundTrip);
+        QFETCH(QString, line);
+        QFETCH(QString, realized);
+        QFETCH(QStringList, preview);
+        Screen screen;
+        importBrokerRow(screen.db, roundTrip, line);
+        const Trade imported = screen.trades().value(0);
+        QCOMPARE(imported.fee, QStringLiteral("602"));
+        QCOMPARE(imported.tax, QStringLiteral("0"));
+
+        screen.open(imported);
+        // A question would be answered by nobody: notice it and turn it down.
+        bool asked = false;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&asked] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog != nullptr && dialog->objectName() == QLatin1String("recomputeCostsDialog")) {
+                asked = true;
+                dialog->reject();
+            }
+        });
+        watch.start();
+        typeInto(screen.form->note, QStringLiteral("對帳單"));
+        QCOMPARE(screen.previewLines(), preview); // what the save keeps
+        if (!roundTrip)
+            saveScreen(&screen.window, QStringLiteral("add_trade_edit_imported_sale.png"));
+        Screen::click(screen.form->save);
+        QVERIFY(waitUntil([&] { return screen.saved || asked; }));
+        QVERIFY(!asked); // nothing the costs depend on changed: no question
+        const Trade edited = screen.trades().value(0);
+        QCOMPARE(opt(edited.note), QStringLiteral("對帳單"));
+        QCOMPARE(edited.fee, QStringLiteral("602"));
+        QCOMPARE(edited.tax, QStringLiteral("0"));
+        QCOMPARE(opt(edited.realizedPnl), realized);
+        QCOMPARE(edited.grossAmount, imported.grossAmount);
+        QCOMPARE(edited.tradeFlag, imported.tradeFlag);
+        QCOMPARE(edited.source, QStringLiteral("csv"));
+    }
+
+    void changingThePriceOfAnImportedSaleAsksWhetherToRecomputeItsCosts()
+    {
+        Screen screen;
+        importBrokerRow(screen.db, false, QStringLiteral("2024/03/04 10:12:00,2330,賣出,1000,206,602"));
+        const Trade imported = screen.trades().value(0);
+        screen.open(imported);
+        screen.type(QStringLiteral("price"), QStringLiteral("210")); // 210000: 299.25 and 630 by the settings
+
+        // Cancelled: nothing is written and the form stays open.
+        const auto cancelled = onModal(QStringLiteral("recomputeCostsDialog"), [&](QDialog* dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("要依目前的手續費設定重新計算手續費與稅嗎？"));
+            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
+                     QStringLiteral("要依目前的手續費設定重新計算手續費與稅嗎？"));
+            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("storedCosts"))->text(),
+                     QStringLiteral("原本：手續費 602、稅 0 TWD"));
+            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("recomputedCosts"))->text(),
+                     QStringLiteral("依設定重算：手續費 299.25、稅 630 TWD"));
+            saveDialogScreen(&screen.window, dialog, QStringLiteral("add_trade_recompute_costs.png"));
+            Screen::click(dialog->findChild<QPushButton*>(QStringLiteral("recomputeCancel")));
+        });
+        Screen::click(screen.form->save);
+        QVERIFY(waitUntil([&] { return *cancelled; }));
+        screen.settle();
+        QVERIFY(!screen.saved);
+        QCOMPARE(screen.trades().value(0), imported);
+        QVERIFY(screen.form->save->isEnabled());
+        QCOMPARE(screen.form->save->text(), QStringLiteral("更新交易"));
+
+        // Kept: the broker's amounts stay with the new price.
+        const auto kept = onModal(QStringLiteral("recomputeCostsDialog"), [](QDialog* dialog) {
+            Screen::click(dialog->findChild<QPushButton*>(QStringLiteral("recomputeKeep")));
+        });
+        Screen::click(screen.form->save);
+        QVERIFY(waitUntil([&] { return *kept && screen.saved; }));
+        const Trade repriced = screen.trades().value(0);
+        QCOMPARE(repriced.price, QStringLiteral("210"));
+        QCOMPARE(repriced.grossAmount, QStringLiteral("210000"));
+        QCOMPARE(repriced.fee, QStringLiteral("602"));
+        QCOMPARE(repriced.tax, QStringLiteral("0"));
+        QCOMPARE(repriced.rowHash, imported.rowHash);
+
+        // Recomputed, on a later edit of the quantity: 105000 costs 149.625 and 315.
+        screen.saved = false;
+        screen.open(repriced);
+        screen.type(QStringLiteral("quantity"), QStringLiteral("500"));
+        const auto recomputed = onModal(QStringLiteral("recomputeCostsDialog"), [](QDialog* dialog) {
+            Screen::click(dialog->findChild<QPushButton*>(QStringLiteral("recomputeYes")));
+        });
+        Screen::click(screen.form->save);
+        QVERIFY(waitUntil([&] { return *recomputed && screen.saved; }));
+        const Trade resized = screen.trades().value(0);
+        QCOMPARE(resized.quantity, QStringLiteral("500"));
+        QCOMPARE(resized.fee, QStringLiteral("149.625"));
+        QCOMPARE(resized.tax, QStringLiteral("315"));
     }
 
     void aTaiwanTripOutOnItsEntryDayIsADayTrade()

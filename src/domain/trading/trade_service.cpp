@@ -82,6 +82,12 @@ TradeFlag roundTripFlag(AssetClass assetClass, bool dayTrade)
     return (!isStock || dayTrade) ? TradeFlag::dayTrade : TradeFlag::normal;
 }
 
+bool isImported(const Trade& trade)
+{
+    return trade.source == QLatin1String(TradeSourceX::csv) ||
+           trade.source == QLatin1String(TradeSourceX::api);
+}
+
 // The text form of one element of a decoded JSON array.
 QString elementText(const QJsonValue& value)
 {
@@ -363,9 +369,7 @@ TradesCompanion buildActiveIntradayCompanion(const ActivePositionArgs& args)
 
 TradesCompanion keepImportedIdentity(TradesCompanion edit, const Trade& stored)
 {
-    const bool imported = stored.source == QLatin1String(TradeSourceX::csv) ||
-                          stored.source == QLatin1String(TradeSourceX::api);
-    if (!imported)
+    if (!isImported(stored))
         return edit;
     edit.source = stored.source;
     edit.sourceRef = stored.sourceRef;
@@ -400,6 +404,71 @@ TradesCompanion buildCloseCompanion(const Decimal& exitPrice, const Trade& trade
     row.status = TradeStatusX::code(TradeStatus::closed);
     row.closedAt = OptDateTime(closedAt);
     return row;
+}
+
+std::optional<FeeTax> computedCosts(const Trade& trade, const TaxCalculator& calculator)
+{
+    if (TradeStatusX::fromCode(trade.status) != TradeStatus::closed)
+        return FeeTax{}; // a position still open has no costs until it is closed
+    const AssetClass asset = AssetClassX::fromCode(trade.assetClass);
+    const bool isEtf = parseEtfExtras(trade.extras);
+    const TradeFlag flag = TradeFlagX::fromCode(trade.tradeFlag);
+    try {
+        if (!trade.realizedPnl) {
+            const Side side = SideX::isBuy(storedCode(trade.side)) ? Side::buy : Side::sell;
+            return calculator.compute(
+                asset, TradeMath::grossDecimal(trade), isEtf, TradeKindX::fromCode(trade.kind), side, flag);
+        }
+        if (!trade.exitPrice)
+            return std::nullopt;
+        const Decimal quantity = requireDecimal(trade.quantity, QStringLiteral("quantity"));
+        const Decimal multiplier = contractMultiplier(trade);
+        const Decimal entry = quantity * requireDecimal(trade.price, QStringLiteral("price")) * multiplier;
+        const Decimal exit =
+            quantity * requireDecimal(*trade.exitPrice, QStringLiteral("exit_price")) * multiplier;
+        const bool isShort = DirectionX::fromCode(storedCode(trade.direction)) == Direction::short_;
+        return roundTripCost(
+            asset, flag == TradeFlag::dayTrade, entry, exit, isEtf, isShort, quantity, calculator);
+    } catch (const DecimalFormatError&) {
+        return std::nullopt;
+    }
+}
+
+bool costsComputedByProgram(const Trade& trade, const TaxCalculator& calculator)
+{
+    if (!isImported(trade))
+        return true;
+    const std::optional<FeeTax> computed = computedCosts(trade, calculator);
+    const std::optional<Decimal> fee = trade.fee.decimal();
+    const std::optional<Decimal> tax = trade.tax.decimal();
+    return computed && fee && tax && computed->fee == *fee && computed->tax == *tax;
+}
+
+TradesCompanion keepStoredCosts(TradesCompanion edit, const Trade& stored)
+{
+    edit.fee = stored.fee.toString();
+    edit.tax = stored.tax.toString();
+    edit.tradeFlag = stored.tradeFlag.text();
+    // A one-sided edit writes its result as null, and so does a stored one-sided row.
+    if (edit.realizedPnl.present())
+        edit.realizedPnl = OptText(stored.realizedPnl);
+    return edit;
+}
+
+TradesCompanion withStoredCosts(TradesCompanion edit, const Trade& stored)
+{
+    const Decimal fee = TradeMath::feeDecimal(stored);
+    const Decimal tax = TradeMath::taxDecimal(stored);
+    if (edit.realizedPnl.present() && edit.realizedPnl.value()) {
+        // The edit's result is its gross result less the costs it computed; swap those for the kept ones.
+        const Decimal computed = requireDecimal(*edit.realizedPnl.value(), QStringLiteral("realized_pnl")) +
+                                 requireDecimal(edit.fee.value(), QStringLiteral("fee")) +
+                                 requireDecimal(edit.tax.value(), QStringLiteral("tax"));
+        edit.realizedPnl = OptText(text(computed - fee - tax));
+    }
+    edit.fee = text(fee);
+    edit.tax = text(tax);
+    return edit;
 }
 
 Decimal contractMultiplier(const Trade& trade)

@@ -126,6 +126,27 @@ TradesCompanion buildCloseCompanion(const Decimal& exitPrice, const Trade& trade
 // hash from the stored row instead, so that importing the same file again still finds it a duplicate.
 TradesCompanion keepImportedIdentity(TradesCompanion edit, const Trade& stored);
 
+// The fee and tax the fee settings give a stored row as it stands: one execution by its side, a
+// closed round trip by both its sides with its stored flag and ETF marker, an open position or a
+// pending order none at all. Nothing when a stored amount is not a decimal text.
+std::optional<FeeTax> computedCosts(const Trade& trade, const TaxCalculator& calculator);
+
+// Whether a row's stored fee and tax are the program's own figures rather than amounts it was given.
+// A row entered in the program always is: its costs can only come from the fee settings. An imported
+// row is when its fee and tax equal what the fee settings give it (the file had no fee column); one
+// that carries its broker's amounts is not.
+bool costsComputedByProgram(const Trade& trade, const TaxCalculator& calculator);
+
+// An edit that changed nothing its costs depend on keeps the stored fee, tax, realised result and
+// trade flag as they are, so that a note added to an imported trade leaves the broker's amounts and
+// the file's result alone. Nothing is parsed: the stored texts are carried over.
+TradesCompanion keepStoredCosts(TradesCompanion edit, const Trade& stored);
+
+// An edit that changed its prices or sizes but keeps the stored fee and tax (the broker's amounts):
+// a closed round trip's result still follows the new prices, gross result minus those costs. Throws
+// DecimalFormatError when the stored fee or tax, or an amount of the edit, is not a decimal text.
+TradesCompanion withStoredCosts(TradesCompanion edit, const Trade& stored);
+
 // Fees and taxes of a whole round trip from its entry and exit notionals.
 FeeTax roundTripCost(AssetClass assetClass, bool dayTrade, const Decimal& entryNotional,
                      const Decimal& exitNotional, bool isEtf, bool isShort, const Decimal& quantity,

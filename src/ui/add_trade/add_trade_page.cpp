@@ -112,6 +112,7 @@ AddTradePage::AddTradePage(AppDatabase& db, FxService& fx, std::optional<Trade> 
 
     if (_editing)
         _prefill(*_editing);
+    _openedCosts = _costSnapshot();
     render();
     _openedSnapshot = _formSnapshot();
     if (!_editing) {
@@ -386,6 +387,48 @@ QStringList AddTradePage::_formSnapshot() const
         snapshot << field->text();
     snapshot << f->takeProfits->texts();
     return snapshot;
+}
+
+QStringList AddTradePage::_costSnapshot() const
+{
+    const State& s = *_state;
+    const TradeFormView* f = _form;
+    const bool stockTw = s._assetClass == AssetClass::stockTw;
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    // Numbers by value: a quantity of 1000 retyped as 1000.0 changes no cost.
+    const auto number = [](const LabeledField* field) {
+        const std::optional<Decimal> value = tryDec(field->text());
+        return value ? value->toString() : field->text().trimmed();
+    };
+    QStringList snapshot{AssetClassX::code(s._assetClass), number(f->quantity), flag(stockTw && s._isEtf)};
+    if (s._assetClass == AssetClass::twFutures)
+        snapshot << number(f->pointValue);
+    if (!s._intraday) {
+        snapshot << QStringLiteral("execution") << TradeKindX::code(s._kind) << SideX::code(s._side)
+                 << number(f->price) << flag(stockTw && s._dayTrade);
+        return snapshot;
+    }
+    snapshot << QStringLiteral("roundTrip") << TradeStatusX::code(s._status) << DirectionX::code(s._direction)
+             << number(f->entryPrice);
+    if (s._status == TradeStatus::closed) {
+        // Moving the exit time matters only when it moves the exit to another day than the entry's.
+        snapshot << number(f->exitPrice)
+                 << flag(stockTw &&
+                         isDayTradeRoundTrip(s._assetClass, s._dayTrade, s._openedAt, s._closedAt));
+    }
+    return snapshot;
+}
+
+std::optional<AddTradePage::KeptCosts> AddTradePage::_keptCosts() const
+{
+    const State& s = *_state;
+    if (!_editing || (s._intraday && s._status != TradeStatus::closed) || _costSnapshot() != _openedCosts)
+        return std::nullopt;
+    const std::optional<Decimal> fee = _editing->fee.decimal();
+    const std::optional<Decimal> tax = _editing->tax.decimal();
+    if (!fee || !tax)
+        return std::nullopt;
+    return KeptCosts{FeeTax{*fee, *tax}, _editing->realizedPnl.decimal()};
 }
 
 void AddTradePage::_leave()

@@ -109,7 +109,22 @@ private:
     // Everything the user can change on the form, to compare with what it held when it opened.
     QStringList _formSnapshot() const;
     bool _hasUnsavedChanges() const { return _formSnapshot() != _openedSnapshot; }
+    // What the fee and tax of the form depend on: asset class, mode, kind, side or direction, status,
+    // quantity, prices, point value and the ETF and day-trade flags (the latter as the exit day decides).
+    QStringList _costSnapshot() const;
+    // The stored fee and tax (and a round trip's stored result) while an edit leaves every cost input
+    // as it was: what the save keeps and the preview shows. None for a new trade, an open position,
+    // after a change, or when the stored amounts are not decimals.
+    struct KeptCosts {
+        FeeTax cost;
+        std::optional<Decimal> realizedPnl;
+    };
+    std::optional<KeptCosts> _keptCosts() const;
     void _saveWithRates(std::optional<entry::Rates> rates);
+    // An edit keeps the stored fee and tax when nothing they depend on changed; otherwise it takes the
+    // settings' figures when the stored ones were the program's own, and asks when they were not.
+    // False when the user cancelled the question: nothing is to be written.
+    bool _settleStoredCosts(TradesCompanion& row, const entry::EntryValues& values);
     void _write(const TradesCompanion& row);
     void _saveFailed(const QString& reason);
     bool _validate();
@@ -122,6 +137,7 @@ private:
     std::unique_ptr<State> _state;
     bool _awaitingRates = false;        // a save waits for the rate service; further presses are ignored
     QStringList _openedSnapshot;        // the form as it opened (a stored trade, or an empty form)
+    QStringList _openedCosts;           // the cost inputs as the form opened
     QList<QPointer<QWidget>> _tabChain; // the tab order last applied
 
     QLabel* _title;

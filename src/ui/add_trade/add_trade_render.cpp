@@ -215,7 +215,11 @@ void AddTradePage::renderPreviews()
         input.kind = s._kind;
         input.side = s._side;
         input.dayTrade = s._dayTrade;
-        if (const auto cost = entry::executionPreview(input, s._taxCalc))
+        std::optional<FeeTax> cost = entry::executionPreview(input, s._taxCalc);
+        // An edit that leaves the costs' inputs alone saves the stored amounts: show those.
+        if (const std::optional<KeptCosts> kept = _keptCosts(); kept && cost)
+            cost = kept->cost;
+        if (cost)
             f->preview->showExecution(s._quoteCurrency, *cost);
         else
             f->preview->showNothing();
@@ -251,7 +255,13 @@ void AddTradePage::renderPreviews()
     input.isEtf = stockTw && s._isEtf;
     input.openedAt = s._openedAt;
     input.closedAt = s._closedAt;
-    if (const auto preview = entry::roundTripPreview(input, s._taxCalc))
+    std::optional<entry::RoundTripPreview> preview = entry::roundTripPreview(input, s._taxCalc);
+    if (const std::optional<KeptCosts> kept = _keptCosts(); kept && preview) {
+        preview->fee = kept->cost.fee;
+        preview->tax = kept->cost.tax;
+        preview->net = kept->realizedPnl.value_or(preview->gross - preview->fee - preview->tax);
+    }
+    if (preview)
         f->preview->showRoundTrip(s._quoteCurrency, s._assetClass, *preview);
     else
         f->preview->showNothing();

@@ -10,6 +10,7 @@
 #include "ui/add_trade/entry_row.h"
 #include "ui/add_trade/fallback_rate_dialog.h"
 #include "ui/add_trade/form_field.h"
+#include "ui/add_trade/recompute_costs_dialog.h"
 #include "ui/add_trade/take_profit_fields.h"
 #include "ui/add_trade/time_row.h"
 #include "ui/add_trade/trade_form_view.h"
@@ -145,10 +146,51 @@ void AddTradePage::_saveWithRates(std::optional<entry::Rates> rates)
         render();
         return;
     }
+    TradesCompanion row = entry::buildEntryRow(*values, *rates, s._taxCalc);
+    if (_editing) {
+        const QPointer<AddTradePage> guard(this);
+        const bool proceed = _settleStoredCosts(row, *values);
+        if (!guard)
+            return;
+        if (!proceed) {
+            render();
+            return;
+        }
+        row = keepImportedIdentity(row, *_editing);
+    }
     s._saving = true;
     render();
-    const TradesCompanion row = entry::buildEntryRow(*values, *rates, s._taxCalc);
-    _write(_editing ? keepImportedIdentity(row, *_editing) : row);
+    _write(row);
+}
+
+bool AddTradePage::_settleStoredCosts(TradesCompanion& row, const entry::EntryValues& values)
+{
+    const Trade& stored = *_editing;
+    // An open position or a pending order has no costs until it is closed.
+    if (values.roundTrip && values.status != TradeStatus::closed)
+        return true;
+    if (_costSnapshot() == _openedCosts) {
+        row = keepStoredCosts(row, stored); // the texts as stored, readable or not
+        return true;
+    }
+    if (costsComputedByProgram(stored, _state->_taxCalc))
+        return true;
+    const std::optional<Decimal> fee = stored.fee.decimal();
+    const std::optional<Decimal> tax = stored.tax.decimal();
+    if (!fee || !tax)
+        return true; // unreadable stored amounts: the settings' figures replace them
+    const FeeTax recomputed{*Decimal::parse(QStringView(row.fee.value())),
+                            *Decimal::parse(QStringView(row.tax.value()))};
+    switch (askRecomputeCosts(this, FeeTax{*fee, *tax}, recomputed, _state->_quoteCurrency)) {
+    case CostsAnswer::recompute:
+        return true;
+    case CostsAnswer::keep:
+        row = withStoredCosts(row, stored);
+        return true;
+    case CostsAnswer::cancel:
+        break;
+    }
+    return false;
 }
 
 std::optional<entry::EntryValues> AddTradePage::_gather()

@@ -845,6 +845,133 @@ TEST(DayTrade, ATaiwanStockTripOutOnItsEntryDayIsOneWhicheverWayItCloses)
     }
 }
 
+// ---- stored costs of an edited row ----
+
+TEST(StoredCosts, OnlyAnImportedRowCarryingItsBrokersAmountsIsNotTheProgramsOwn)
+{
+    const TaxCalculator defaults;
+    // A sale of 1000 shares at 206: the settings give a fee of 293.55 and a tax of 618.
+    OneSidedTradeArgs sale = twBuy();
+    sale.side = Side::sell;
+    sale.price = dec("206");
+    const Trade entered = stored(buildTradeCompanion(sale, defaults));
+    sale.source = QStringLiteral("csv");
+    const Trade imported = stored(buildTradeCompanion(sale, defaults));
+    ASSERT_EQ(computedCosts(imported, defaults), (FeeTax{dec("293.55"), dec("618")}));
+
+    Trade broker = imported; // the file's fee, no tax
+    broker.fee = QStringLiteral("602");
+    broker.tax = QStringLiteral("0");
+    Trade synced = broker;
+    synced.source = QStringLiteral("api");
+    Trade enteredEarlier = entered; // entered under other fee settings
+    enteredEarlier.fee = QStringLiteral("500");
+    Trade unreadable = imported;
+    unreadable.fee = QStringLiteral("n/a");
+    QMap<QString, QString> cheaper;
+    cheaper.insert(QStringLiteral("fee.tw.discount"), QStringLiteral("0.6"));
+
+    // Round trips: the file's result alone leaves the costs to the settings; a fee column does not.
+    RoundTripArgs trip = txLong();
+    trip.assetClass = AssetClass::stockTw;
+    trip.pointValue = std::nullopt;
+    trip.quantity = dec("1000");
+    trip.entryPrice = dec("100");
+    trip.exitPrice = dec("110");
+    trip.source = QStringLiteral("csv");
+    trip.realizedPnlOverride = dec("9000");
+    const Trade resultOnly = stored(buildIntradayTradeCompanion(trip, defaults));
+    trip.feeOverride = dec("310");
+    const Trade tripWithFee = stored(buildIntradayTradeCompanion(trip, defaults));
+
+    const struct {
+        const char* name;
+        Trade trade;
+        TaxCalculator calculator;
+        bool computed;
+    } cases[] = {
+        {"entered in the program", entered, defaults, true},
+        {"entered under other settings", enteredEarlier, defaults, true},
+        {"imported without a fee column", imported, defaults, true},
+        {"imported when the settings were others", imported, TaxCalculator::fromMap(cheaper), false},
+        {"imported with the broker's fee", broker, defaults, false},
+        {"synced with the broker's fee", synced, defaults, false},
+        {"an unreadable stored fee", unreadable, defaults, false},
+        {"a trip with the file's result only", resultOnly, defaults, true},
+        {"a trip with the file's fee", tripWithFee, defaults, false},
+        {"an open position", stored(buildActiveIntradayCompanion(txOpen())), defaults, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(costsComputedByProgram(c.trade, c.calculator), c.computed);
+    }
+}
+
+TEST(StoredCosts, AnEditKeepsTheStoredAmountsAndAResultFollowsNewPrices)
+{
+    // An imported swing trade with its broker's fee and the file's result.
+    RoundTripArgs trip = txLong();
+    trip.assetClass = AssetClass::stockTw;
+    trip.symbol = QStringLiteral("2330");
+    trip.pointValue = std::nullopt;
+    trip.quantity = dec("1000");
+    trip.entryPrice = dec("100");
+    trip.exitPrice = dec("110");
+    trip.closedAt = local(13, 0).addDays(2);
+    trip.source = QStringLiteral("csv");
+    trip.feeOverride = dec("602");
+    trip.realizedPnlOverride = dec("9000");
+    const Trade imported = stored(buildIntradayTradeCompanion(trip, TaxCalculator()));
+
+    // The form rebuilds the row from its fields, with the settings' costs and a note.
+    RoundTripArgs typed = trip;
+    typed.source = QStringLiteral("manual");
+    typed.feeOverride.reset();
+    typed.realizedPnlOverride.reset();
+    typed.note = QStringLiteral("分批出場");
+    const TradesCompanion rebuilt = buildIntradayTradeCompanion(typed, TaxCalculator());
+    ASSERT_EQ(str(rebuilt.fee), "299.25");
+    const TradesCompanion kept = keepStoredCosts(rebuilt, imported);
+    EXPECT_EQ(str(kept.fee), "602");
+    EXPECT_EQ(str(kept.tax), "0");
+    EXPECT_EQ(str(kept.realizedPnl), "9000");
+    EXPECT_EQ(str(kept.tradeFlag), "normal");
+    EXPECT_EQ(str(kept.note), "分批出場");
+
+    // A row stored before same-day trips were day trades keeps its flag with its tax.
+    Trade legacy = stored(buildIntradayTradeCompanion(typed, TaxCalculator()));
+    legacy.tradeFlag = QStringLiteral("normal");
+    legacy.tax = QStringLiteral("330");
+    typed.closedAt.reset();
+    const TradesCompanion sameDay =
+        keepStoredCosts(buildIntradayTradeCompanion(typed, TaxCalculator()), legacy);
+    EXPECT_EQ(str(sameDay.tradeFlag), "normal");
+    EXPECT_EQ(str(sameDay.tax), "330");
+
+    // Out at 112 instead, keeping the broker's fee: 12000 − 602.
+    typed.exitPrice = dec("112");
+    const TradesCompanion repriced =
+        withStoredCosts(buildIntradayTradeCompanion(typed, TaxCalculator()), imported);
+    EXPECT_EQ(str(repriced.fee), "602");
+    EXPECT_EQ(str(repriced.tax), "0");
+    EXPECT_EQ(str(repriced.realizedPnl), "11398");
+
+    // One execution has no result to move.
+    OneSidedTradeArgs sale = twBuy();
+    sale.side = Side::sell;
+    sale.source = QStringLiteral("csv");
+    Trade brokerSale = stored(buildTradeCompanion(sale, TaxCalculator()));
+    brokerSale.fee = QStringLiteral("70");
+    brokerSale.tax = QStringLiteral("150");
+    sale.price = dec("52");
+    const TradesCompanion resold = withStoredCosts(buildTradeCompanion(sale, TaxCalculator()), brokerSale);
+    EXPECT_EQ(str(resold.fee), "70");
+    EXPECT_EQ(str(resold.tax), "150");
+    EXPECT_FALSE(resold.realizedPnl.present());
+    brokerSale.tax = QStringLiteral("n/a");
+    EXPECT_THROW(withStoredCosts(buildTradeCompanion(sale, TaxCalculator()), brokerSale), DecimalFormatError);
+}
+
 // ---- contract multiplier ----
 
 TEST(ContractMultiplier, DerivedFromGrossOrOne)
