@@ -93,8 +93,7 @@ Decimal Decimal::fromParts(std::int64_t coefficient, std::int64_t scale)
         return {};
     if (scale < 0) {
         std::int64_t scaled = 0;
-        if (-scale >= static_cast<std::int64_t>(kPow10.size()) ||
-            !checkedMul(coefficient, static_cast<std::int64_t>(kPow10[-scale]), scaled)) {
+        if (!checkedMulPow10(coefficient, -scale, scaled)) {
             return fromParts(toMpz(coefficient), scale);
         }
         coefficient = scaled;
@@ -152,11 +151,11 @@ Decimal Decimal::sum(const Decimal& other, bool subtract) const
         std::int64_t alignedRight = right;
         const int scale = std::max(m_scale, other.m_scale);
         const int shift = std::abs(m_scale - other.m_scale);
-        bool fits = shift < static_cast<int>(kPow10.size());
-        if (fits && m_scale < scale)
-            fits = checkedMul(left, static_cast<std::int64_t>(kPow10[shift]), left);
+        bool fits = true;
+        if (m_scale < scale)
+            fits = checkedMulPow10(left, shift, left);
         if (fits && other.m_scale < scale)
-            fits = checkedMul(right, static_cast<std::int64_t>(kPow10[shift]), alignedRight);
+            fits = checkedMulPow10(right, shift, alignedRight);
         std::int64_t total = 0;
         if (fits && checkedAdd(left, alignedRight, total))
             return fromParts(total, scale);
@@ -333,8 +332,7 @@ std::strong_ordering Decimal::operator<=>(const Decimal& other) const
         const int shift = std::abs(m_scale - other.m_scale);
         std::int64_t scaled = 0;
         const std::int64_t toShift = shiftLeft ? m_small : other.m_small;
-        if (shift < static_cast<int>(kPow10.size()) &&
-            checkedMul(toShift, static_cast<std::int64_t>(kPow10[shift]), scaled)) {
+        if (checkedMulPow10(toShift, shift, scaled)) {
             return shiftLeft ? scaled <=> other.m_small : m_small <=> scaled;
         }
         const bool leftLarger = shiftLeft;

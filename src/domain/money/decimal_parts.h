@@ -38,6 +38,18 @@ inline constexpr std::array<std::uint64_t, 20> kPow10 = {
 };
 
 // Answers false when the exact product leaves the symmetric small range.
+inline bool checkedMul(std::int64_t a, std::int64_t b, std::int64_t& out);
+
+// a × 10^power, false when it leaves the small range. The last power of the table, 10^19, is past
+// 2^63 − 1 itself, so it never scales a small coefficient.
+inline bool checkedMulPow10(std::int64_t a, std::int64_t power, std::int64_t& out)
+{
+    if (power < 0 || power >= static_cast<std::int64_t>(kPow10.size()) ||
+        kPow10[static_cast<std::size_t>(power)] > static_cast<std::uint64_t>(kSmallMax))
+        return false;
+    return checkedMul(a, static_cast<std::int64_t>(kPow10[static_cast<std::size_t>(power)]), out);
+}
+
 inline bool checkedMul(std::int64_t a, std::int64_t b, std::int64_t& out)
 {
 #if defined(__GNUC__) || defined(__clang__)

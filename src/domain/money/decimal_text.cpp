@@ -99,8 +99,7 @@ std::optional<Decimal> Decimal::parse(std::string_view text)
         if (value <= static_cast<std::uint64_t>(kSmallMax)) {
             std::int64_t small = withSign(value, negative);
             if (power > 0) {
-                if (power >= static_cast<std::int64_t>(kPow10.size()) ||
-                    !checkedMul(small, static_cast<std::int64_t>(kPow10[power]), small)) {
+                if (!checkedMulPow10(small, power, small)) {
                     return fromParts(toMpz(withSign(value, negative)), -power);
                 }
             }

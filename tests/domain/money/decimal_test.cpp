@@ -198,6 +198,24 @@ TEST(DecimalArithmetic, AddSubtractMultiplyAreExact)
     }
 }
 
+// 10^19 is the first power of ten past the 64-bit coefficient: scaling by it must move to GMP, never
+// wrap round to a negative coefficient (1 + 10^-19 once read -0.84…).
+TEST(DecimalArithmetic, ScalingByTenToTheNineteenthStaysExact)
+{
+    EXPECT_EQ(dec("1e19").toString(), QStringLiteral("10000000000000000000"));
+    EXPECT_EQ(dec("10000000000000000000").toString(), QStringLiteral("10000000000000000000"));
+    EXPECT_EQ(dec("-3e19").toString(), QStringLiteral("-30000000000000000000"));
+    EXPECT_EQ((dec("1") + dec("0.0000000000000000001")).toString(), QStringLiteral("1.0000000000000000001"));
+    EXPECT_EQ((dec("0.0000000000000000001") - dec("1")).toString(), QStringLiteral("-0.9999999999999999999"));
+    EXPECT_EQ((dec("3") * dec("1e19")).toString(), QStringLiteral("30000000000000000000"));
+    EXPECT_EQ(dec("1").divide(dec("0.0000000000000000001"), 0).toString(),
+              QStringLiteral("10000000000000000000"));
+    EXPECT_EQ(Decimal::fromScaled(7, 0) * dec("1e19"), dec("70000000000000000000"));
+    EXPECT_GT(dec("1"), dec("0.0000000000000000001"));
+    EXPECT_LT(dec("-1"), dec("-0.0000000000000000001"));
+    EXPECT_GT(dec("2"), dec("1.0000000000000000001"));
+}
+
 TEST(DecimalArithmetic, SignAbsAndNegation)
 {
     struct Case {
