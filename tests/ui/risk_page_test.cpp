@@ -199,7 +199,8 @@ private slots:
             {Field::capital, QStringLiteral("inf"), QStringLiteral("帳戶淨值") + digitsOnly},
             {Field::entry, QString(), QStringLiteral("請輸入進場價")},
             {Field::entry, QStringLiteral("abc"), QStringLiteral("進場價") + digitsOnly},
-            {Field::stop, QStringLiteral("1e999"), QStringLiteral("停損價") + digitsOnly},
+            {Field::stop, QStringLiteral("1e999"), QStringLiteral("數值過大")},
+            {Field::capital, QStringLiteral("1e13"), QStringLiteral("數值過大")},
             {Field::riskPct, QStringLiteral("0"), QStringLiteral("單筆風險需介於 0 與 100 之間")},
             {Field::riskPct, QStringLiteral("150"), QStringLiteral("單筆風險需介於 0 與 100 之間")},
         };
@@ -222,6 +223,49 @@ private slots:
             QCOMPARE(figures(), example);
             QVERIFY(!_page->noteIsProblem(c.field));
         }
+    }
+
+    // The largest account the calculator takes: every figure is the exact amount, and where a figure's
+    // place is too narrow for all its digits it shows the short form instead of covering its neighbour;
+    // the stress table keeps every digit and scrolls sideways.
+    void aHugeAccountIsSizedExactlyAndShortWhereNarrow()
+    {
+        open(QStringLiteral("TWD"), QStringLiteral("all"), QSize(1280, 800));
+        type(Field::capital, QStringLiteral("999999999999"));
+        type(Field::riskPct, QStringLiteral("100"));
+        type(Field::entry, QStringLiteral("12345.67"));
+        type(Field::stop, QStringLiteral("12345.66"));
+        settleLayout();
+        // A double made the entry total 1,234,566,999,998,765,568.
+        QCOMPARE(figures(),
+                 (QStringList{QStringLiteral("NT$0"),
+                              QStringLiteral("NT$999,999,999,999"),
+                              QStringLiteral("99999999999900"),
+                              QStringLiteral("NT$999,999,999,999"),
+                              QStringLiteral("NT$1,234,566,999,998,765,433"),
+                              QStringLiteral("NT$2,111,109,569,997,889")}));
+        QCOMPARE(_page->verdictText(),
+                 QStringLiteral("手續費吃掉風險預算的 211111.0%——這筆單太小了，不划算"));
+        StressTable* table = _page->stressTable();
+        QCOMPARE(table->cellText(5, 7), QStringLiteral("358,485,922,408")); // 5 %, 20 losses, to the unit
+        QVERIFY(saveScreen(_journal.window(), QStringLiteral("risk_huge_account_wide.png")));
+        QVERIFY(saveWholePage(_page, QStringLiteral("risk_huge_account_whole.png")));
+
+        _journal.window()->resize(560, 800);
+        settleLayout();
+        QCOMPARE(_page->shownFigureText(Figure::entryTotal), QStringLiteral("NT$1.2e18"));
+        QCOMPARE(_page->figureText(Figure::entryTotal), QStringLiteral("NT$1,234,566,999,998,765,433"));
+        // Each figure stays inside its own third of the row.
+        QList<QRect> places;
+        for (int i = 0; i < 6; ++i) {
+            auto* figure = _page->findChild<QWidget*>(QStringLiteral("figure%1").arg(i));
+            places << QRect(figure->mapTo(_page, QPoint(0, 0)), figure->size());
+        }
+        for (int i = 0; i < 6; ++i) {
+            for (int j = i + 1; j < 6; ++j)
+                QVERIFY2(!places[i].intersects(places[j]), qPrintable(QStringLiteral("%1 %2").arg(i).arg(j)));
+        }
+        QVERIFY(saveScreen(_journal.window(), QStringLiteral("risk_huge_account_narrow.png")));
     }
 
     void fullWidthDigitsReadAsTheirAsciiForms()

@@ -1,8 +1,11 @@
 #pragma once
 
 // The arithmetic of the risk calculator: how large a position the risk budget allows, what its
-// round-trip fee costs, and what a run of losses leaves of the capital. Floating point throughout,
-// as the calculator's figures are estimates typed in by hand, not journal money.
+// round-trip fee costs, and what a run of losses leaves of the capital. Every money figure is an exact
+// decimal, so that a large account reads as the amount it is and never as the nearest binary fraction;
+// only the fee's share of the budget and the share of capital kept are ratios.
+
+#include "domain/money/decimal.h"
 
 #include <QString>
 #include <QStringView>
@@ -13,40 +16,40 @@ namespace pennaro {
 
 // What the user typed, each field already read by riskFieldValue.
 struct PositionInputs {
-    double capital = 0;
-    double riskPercent = 0; // of the capital lost when the stop is hit
-    double entry = 0;
-    double stop = 0;
-    double pointValue = 0;     // money per point (or per share) of one unit; 0 counts as 1
-    double feeRatePercent = 0; // one side
-    double feeDiscount = 0;
-    double minFee = 0; // one side
+    Decimal capital;
+    Decimal riskPercent; // of the capital lost when the stop is hit
+    Decimal entry;
+    Decimal stop;
+    Decimal pointValue;     // money per point (or per share) of one unit; 0 counts as 1
+    Decimal feeRatePercent; // one side
+    Decimal feeDiscount;
+    Decimal minFee; // one side
 };
 
 struct PositionSize {
-    double riskPerUnit = 0;  // |entry − stop| × point value
-    double riskBudget = 0;   // risk percent of the capital
-    double quantity = 0;     // whole units the budget allows; 0 when the risk per unit is 0
-    double actualRisk = 0;   // quantity × risk per unit
-    double entryTotal = 0;   // quantity × entry × point value
-    double oneSideFee = 0;   // before the minimum fee
-    double roundTripFee = 0; // both sides, each at least the minimum fee
-    double feeShare = 0;     // round-trip fee ÷ risk budget; 0 without a budget
+    Decimal riskPerUnit;  // |entry − stop| × point value
+    Decimal riskBudget;   // risk percent of the capital
+    Decimal quantity;     // whole units the budget allows; 0 when the risk per unit is not above 0
+    Decimal actualRisk;   // quantity × risk per unit
+    Decimal entryTotal;   // quantity × entry × point value
+    Decimal oneSideFee;   // before the minimum fee
+    Decimal roundTripFee; // both sides, each at least the minimum fee
+    double feeShare = 0;  // round-trip fee ÷ risk budget; 0 without a budget
 };
 
-// A field's text, trimmed, as a floating-point number (full-width digits, point and minus read as
-// ASCII); an empty or unparsable text, and one that reads as infinite or not a number ("inf", "nan",
-// "1e999"), counts as 0. Thousands separators are not accepted.
-double riskFieldValue(QStringView text);
+// A field's text, trimmed, as an exact decimal (full-width digits, point and minus read as ASCII); an
+// empty or unparsable text, and one that denotes no number ("inf", "nan"), counts as 0. Thousands
+// separators are not accepted.
+Decimal riskFieldValue(QStringView text);
 
 // The calculator's fields, in their order on the screen.
 enum class RiskField { capital, riskPercent, entry, stop, pointValue, feeRate, feeDiscount, minFee };
 inline constexpr std::size_t kRiskFieldCount = 8;
 
 // The fields read for sizing. A position is sized only from a readable capital, entry and stop, a
-// risk percent above 0 and at most 100, and an entry apart from the stop; otherwise `problems` says,
-// under the field at fault, what is wrong, and nothing is sized. The fee fields and the value per
-// point count as 0 when blank or unreadable.
+// risk percent above 0 and at most 100, an entry apart from the stop, and no field above 10^12 either
+// side of zero; otherwise `problems` says, under the field at fault, what is wrong, and nothing is
+// sized. The fee fields and the value per point count as 0 when blank or unreadable.
 struct RiskInputCheck {
     PositionInputs inputs;
     std::array<QString, kRiskFieldCount> problems; // empty where the field is fine
@@ -60,12 +63,15 @@ PositionSize sizePosition(const PositionInputs& inputs);
 // Above this share of the risk budget the round-trip fee makes the trade not worth taking.
 inline constexpr double kMaxFeeShare = 0.15;
 
-// The losing-streak stress table: risk fractions by row, streak lengths by column.
-inline constexpr std::array<double, 6> kStressRiskFractions{0.005, 0.01, 0.015, 0.02, 0.03, 0.05};
+// The losing-streak stress table: risk per trade by row, in tenths of a percent (0.5 % to 5 %), and
+// streak lengths by column.
+inline constexpr std::array<int, 6> kStressRiskPerMille{5, 10, 15, 20, 30, 50};
 inline constexpr std::array<int, 8> kStressStreaks{1, 2, 3, 5, 8, 10, 15, 20};
 
-// What is left of one unit of capital after `losses` losses in a row of `riskFraction` each:
-// (1 − riskFraction)^losses.
-double remainingAfterLosses(double riskFraction, int losses);
+// The share of capital kept after `losses` losses in a row of riskPerMille ÷ 1000 each:
+// (1 − riskPerMille ÷ 1000)^losses, as a ratio for the table's colours.
+double remainingAfterLosses(int riskPerMille, int losses);
+// The capital itself after those losses, exact: capital × (1 − riskPerMille ÷ 1000)^losses.
+Decimal capitalAfterLosses(const Decimal& capital, int riskPerMille, int losses);
 
 } // namespace pennaro

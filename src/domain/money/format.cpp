@@ -156,4 +156,15 @@ QString compact(const Decimal& amount)
     return (amount.sign() > 0 ? QStringLiteral("+") : QStringLiteral("-")) + body;
 }
 
+QString compactNumber(const Decimal& amount)
+{
+    const QString text = compact(amount);
+    return text.startsWith(u'+') ? text.mid(1) : text;
+}
+
+QString compactMoney(const Decimal& amount, const QString& displayCurrency)
+{
+    return withSymbol(compactNumber(amount), displayCurrency);
+}
+
 } // namespace pennaro::format

@@ -28,6 +28,11 @@ QString signedMoney(const Decimal& amount, const QString& displayCurrency, int d
 // Day-cell totals: "+1.2k", "-1000", "+2.5M", "+0.5", "0"; amounts past a million millions stay
 // short enough for a cell: "+3.4B", "+1.2T", then "+1.6e29".
 QString compact(const Decimal& amount);
+// The same short form with a sign only when negative: "1.2k", "-2.5M", "904.4B", "1.6e29".
+QString compactNumber(const Decimal& amount);
+// Money in that short form, for a place too narrow for every digit: "NT$1.2T", "-$3.4B",
+// "NT$1.6e29"; the minus sign goes before the symbol.
+QString compactMoney(const Decimal& amount, const QString& displayCurrency);
 // The prefix of a currency: "$" for USD, "NT$" otherwise.
 QString currencySymbol(const QString& displayCurrency);
 

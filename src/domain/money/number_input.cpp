@@ -1,7 +1,5 @@
 #include "domain/money/number_input.h"
 
-#include <cmath>
-
 namespace pennaro {
 
 QString normalizedNumberInput(QStringView text)
@@ -27,14 +25,10 @@ std::optional<Decimal> parseNumberInput(QStringView text)
     return Decimal::parse(QStringView(normalized));
 }
 
-std::optional<double> parseNumberInputAsDouble(QStringView text)
+bool exceedsTypedLimit(const Decimal& value)
 {
-    const QString normalized = normalizedNumberInput(text);
-    bool ok = false;
-    const double value = normalized.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    static const Decimal limit = Decimal::fromInt(1'000'000'000'000);
+    return value.abs() > limit;
 }
 
 } // namespace pennaro

@@ -20,8 +20,8 @@ QString normalizedNumberInput(QStringView text);
 // A typed number as an exact decimal: blank or unreadable text is none.
 std::optional<Decimal> parseNumberInput(QStringView text);
 
-// A typed number as a finite floating-point value: blank, unreadable, infinite and not-a-number texts
-// are none. Commas are not accepted.
-std::optional<double> parseNumberInputAsDouble(QStringView text);
+// Whether a typed quantity or price lies beyond 10^12 either side of zero: such a figure is a slip on
+// the keyboard, and the amounts made from it would no longer fit any screen.
+bool exceedsTypedLimit(const Decimal& value);
 
 } // namespace pennaro

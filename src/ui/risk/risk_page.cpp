@@ -5,6 +5,7 @@
 #include "ui/risk/stress_table.h"
 #include "ui/theme/icons.h"
 #include "ui/theme/theme.h"
+#include "ui/widgets/amount_label.h"
 #include "ui/widgets/page_frame.h"
 #include "ui/widgets/themed_dialog.h"
 
@@ -136,7 +137,9 @@ RiskPage::RiskPage(AppDatabase& db, QString displayCurrency, QString selectedAcc
         cellLayout->addWidget(makeLabel(figureLabels()[i], Colors::textMuted, 11, false, cell));
         const bool quantity = i == kQuantityFigure;
         const QColor colour = quantity ? Colors::accent : Colors::textPrimary;
-        QLabel* value = makeLabel(kNoFigure, colour, quantity ? 22 : 16, true, cell);
+        auto* value = new AmountLabel(cell);
+        value->setAmount(kNoFigure);
+        restyleLabel(value, colour, quantity ? 22 : 16, true);
         value->setObjectName(QStringLiteral("figure%1").arg(i));
         cellLayout->addWidget(value);
         cellLayout->addStretch();
@@ -196,7 +199,7 @@ void RiskPage::_loadCapital()
     });
 }
 
-QString RiskPage::_money(double amount) const { return format::money(amount, _currency, 0); }
+QString RiskPage::_money(const Decimal& amount) const { return format::money(amount, _currency, 0); }
 
 void RiskPage::rebuild()
 {
@@ -218,21 +221,28 @@ void RiskPage::rebuild()
     }
 
     const bool valid = check.valid();
-    const auto money = [this, valid](double amount) {
-        return valid && amount > 0 ? _money(amount) : kNoFigure;
+    struct Shown {
+        QString whole;
+        QString shortForm;
     };
-    const std::array<QString, 6> figureTexts{
+    const auto money = [this, valid](const Decimal& amount) -> Shown {
+        if (!valid || amount.sign() <= 0)
+            return {kNoFigure, {}};
+        return {_money(amount), format::compactMoney(amount, _currency)};
+    };
+    const bool units = valid && size.quantity >= Decimal::fromInt(1);
+    const std::array<Shown, 6> figureTexts{
         money(size.riskPerUnit),
         money(size.riskBudget),
-        valid && size.quantity >= 1 ? format::fixed(size.quantity, 0) : kNoFigure,
+        units ? Shown{size.quantity.toString(), format::compactNumber(size.quantity)} : Shown{kNoFigure, {}},
         money(size.actualRisk),
         money(size.entryTotal),
         money(size.roundTripFee),
     };
     for (std::size_t i = 0; i < figureTexts.size(); ++i)
-        _figures[i]->setText(figureTexts[i]);
+        _figures[i]->setAmount(figureTexts[i].whole, figureTexts[i].shortForm);
 
-    const bool verdict = valid && size.riskBudget > 0 && size.quantity > 0;
+    const bool verdict = valid && size.riskBudget.sign() > 0 && size.quantity.sign() > 0;
     _verdict->setVisible(verdict);
     if (verdict) {
         _verdictWarning = size.feeShare > kMaxFeeShare;
@@ -252,10 +262,12 @@ void RiskPage::rebuild()
                                     .arg(tint, border));
     }
     // The stress table needs the capital alone.
-    _stress->setCapital(check.capitalReadable ? in.capital : 0);
+    _stress->setCapital(check.capitalReadable ? in.capital : Decimal());
 }
 
 QString RiskPage::figureText(Figure which) const { return _figures[std::size_t(which)]->text(); }
+
+QString RiskPage::shownFigureText(Figure which) const { return _figures[std::size_t(which)]->shownText(); }
 
 QString RiskPage::noteText(Field which) const { return _notes[std::size_t(which)]->text(); }
 

@@ -13,6 +13,7 @@ class QLineEdit;
 
 namespace pennaro {
 
+class AmountLabel;
 class AppDatabase;
 class StressTable;
 
@@ -36,7 +37,10 @@ public:
 
     // The six figures, in their order on the screen.
     enum class Figure { riskPerUnit, riskBudget, quantity, actualRisk, entryTotal, roundTripFee };
+    // A figure's whole text, and the text drawn at the figure's present width (its short form when
+    // the whole one does not fit).
     QString figureText(Figure which) const;
+    QString shownFigureText(Figure which) const;
     // The line under a field: its hint, or what is wrong with it; and whether it is a problem.
     QString noteText(Field which) const;
     bool noteIsProblem(Field which) const;
@@ -48,7 +52,7 @@ public:
 private:
     void _loadCapital();
     void rebuild();
-    QString _money(double amount) const;
+    QString _money(const Decimal& amount) const;
 
     AppDatabase& _db;
     const QString _displayCurrency;
@@ -58,7 +62,7 @@ private:
 
     std::array<QLineEdit*, 8> _fields{};
     std::array<QLabel*, 8> _notes{};
-    std::array<QLabel*, 6> _figures{};
+    std::array<AmountLabel*, 6> _figures{};
     QFrame* _verdict;
     QLabel* _verdictIcon;
     QLabel* _verdictText;

@@ -23,7 +23,7 @@ constexpr int kRowHeight = 32;
 constexpr int kHeaderHeight = 24;
 constexpr int kGap = 8;
 constexpr int kColumns = int(kStressStreaks.size()) + 1; // the risk label, then one per streak
-constexpr int kRows = int(kStressRiskFractions.size());
+constexpr int kRows = int(kStressRiskPerMille.size());
 
 QColor chipColour(double kept)
 {
@@ -43,12 +43,14 @@ StressGrid::StressGrid(QWidget* parent)
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
 }
 
-void StressGrid::setCapital(double capital)
+void StressGrid::setCapital(const Decimal& capital)
 {
     for (std::size_t r = 0; r < _cells.size(); ++r) {
         for (std::size_t n = 0; n < kStressStreaks.size(); ++n) {
-            const double kept = remainingAfterLosses(kStressRiskFractions[r], kStressStreaks[n]);
-            _cells[r][n] = Cell{format::grouped(capital * kept, 0), chipColour(kept)};
+            const int perMille = kStressRiskPerMille[r];
+            const int losses = kStressStreaks[n];
+            _cells[r][n] = Cell{format::grouped(capitalAfterLosses(capital, perMille, losses), 0),
+                                chipColour(remainingAfterLosses(perMille, losses))};
         }
     }
     // A large capital needs wider chips.
@@ -118,7 +120,8 @@ void StressGrid::paintEvent(QPaintEvent*)
         painter.setPen(Colors::textPrimary);
         painter.drawText(rowRect(0),
                          Qt::AlignCenter,
-                         format::fixed(kStressRiskFractions[std::size_t(r)] * 100, 1) + QLatin1Char('%'));
+                         format::fixed(Decimal::fromScaled(kStressRiskPerMille[std::size_t(r)], 1), 1) +
+                             QLatin1Char('%'));
         for (int n = 0; n < int(kStressStreaks.size()); ++n) {
             const Cell& cell = _cells[std::size_t(r)][std::size_t(n)];
             const QRectF chip = rowRect(n + 1).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -153,12 +156,12 @@ StressTable::StressTable(QWidget* parent) : QWidget(parent)
     column->setSpacing(0);
     column->addWidget(_prompt);
     column->addWidget(_scroll);
-    setCapital(0);
+    setCapital(Decimal());
 }
 
-void StressTable::setCapital(double capital)
+void StressTable::setCapital(const Decimal& capital)
 {
-    const bool table = capital > 0;
+    const bool table = capital.sign() > 0;
     _prompt->setVisible(!table);
     _scroll->setVisible(table);
     if (table)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/money/decimal.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -12,7 +14,7 @@ class QScrollArea;
 namespace pennaro {
 
 // The painted grid of the stress table: a header row of streak lengths, then one row per risk per
-// trade with the capital left on a chip coloured by the share kept.
+// trade with the capital left, exact to the unit, on a chip coloured by the share kept.
 class StressGrid final : public QWidget
 {
     Q_OBJECT
@@ -20,7 +22,7 @@ class StressGrid final : public QWidget
 public:
     explicit StressGrid(QWidget* parent = nullptr);
 
-    void setCapital(double capital);
+    void setCapital(const Decimal& capital);
     QString cellText(int risk, int streak) const;
     QColor cellColour(int risk, int streak) const;
 
@@ -50,7 +52,7 @@ class StressTable final : public QWidget
 public:
     explicit StressTable(QWidget* parent = nullptr);
 
-    void setCapital(double capital);
+    void setCapital(const Decimal& capital);
 
     bool showsTable() const;
     QString promptText() const;

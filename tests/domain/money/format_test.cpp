@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <tuple>
 
 using namespace pennaro;
 
@@ -37,6 +38,20 @@ TEST(Format, CompactDayTotals)
     };
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(format::compact(dec(input)), expected) << input;
+}
+
+TEST(Format, CompactMoneyKeepsTheSymbolAndASignOnlyForLosses)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"9999999999900000000000", "TWD", "NT$1.0e22"},
+        {"-1250000000000", "USD", "-$1.3T"},
+        {"51300000000", "TWD", "NT$51.3B"},
+        {"999.5", "USD", "$999.5"},
+        {"0", "TWD", "NT$0"},
+    };
+    for (const auto& [input, currency, expected] : cases)
+        EXPECT_EQ(format::compactMoney(dec(input), QString::fromLatin1(currency)), expected) << input;
+    EXPECT_EQ(format::compactNumber(dec("904382075")), QStringLiteral("904.4M"));
 }
 
 TEST(Format, MoneyGroupsAndPutsTheSignBeforeTheSymbol)

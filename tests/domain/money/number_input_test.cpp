@@ -34,11 +34,20 @@ TEST(NumberInput, FullWidthFormsReadAsAscii)
     EXPECT_EQ(normalizedNumberInput(u" ０１２３４５６７８９．－ "), QStringLiteral("0123456789.-"));
 }
 
-TEST(NumberInput, DoublesAreFinite)
+TEST(NumberInput, TheTypedLimitIsTenToTheTwelfthEitherSideOfZero)
 {
-    EXPECT_EQ(parseNumberInputAsDouble(u"－０．２５"), -0.25);
-    for (const char16_t* text : {u"", u"inf", u"-inf", u"nan", u"1e999", u"1,000"})
-        EXPECT_FALSE(parseNumberInputAsDouble(text).has_value()) << QString::fromUtf16(text).toStdString();
+    const std::pair<const char*, bool> cases[] = {
+        {"1000000000000", false},
+        {"-1000000000000", false},
+        {"999999999999.999999", false},
+        {"1000000000000.000001", true},
+        {"-1000000000000.5", true},
+        {"1e20", true},
+        {"99999999999", false},
+        {"0", false},
+    };
+    for (const auto& [text, over] : cases)
+        EXPECT_EQ(exceedsTypedLimit(*Decimal::parse(std::string_view(text))), over) << text;
 }
 
 } // namespace
