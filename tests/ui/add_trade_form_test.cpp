@@ -298,6 +298,55 @@ private slots:
         QVERIFY(screen.trades().isEmpty());
     }
 
+    // A buy of 1e20 shares at 99,999,999,999 once saved, and its amount covered the day card.
+    void quantitiesAndPricesPastTenToTheTwelfthAreRefused()
+    {
+        Screen screen;
+        screen.open();
+        screen.type(QStringLiteral("symbol"), QStringLiteral("2330"));
+        screen.type(QStringLiteral("quantity"), QStringLiteral("1e20"));
+        screen.type(QStringLiteral("price"), QStringLiteral("99999999999"));
+        screen.type(QStringLiteral("stopLoss"), QStringLiteral("2e12"));
+        typeInto(screen.form->takeProfits->field(0)->edit(), QStringLiteral("-1000000000000.01"));
+        Screen::click(screen.form->save);
+        screen.settle();
+        const QString tooLarge = QStringLiteral("數值過大");
+        QCOMPARE(screen.form->quantity->error(), tooLarge);
+        QVERIFY(screen.form->price->error().isEmpty());
+        QCOMPARE(screen.form->stopLoss->error(), tooLarge);
+        QCOMPARE(screen.form->takeProfits->field(0)->error(), tooLarge);
+        QCOMPARE(screen.window.focusWidget(), screen.form->quantity->edit());
+        saveScreen(&screen.window, QStringLiteral("add_trade_too_large.png"));
+
+        screen.type(QStringLiteral("quantity"), QStringLiteral("1000"));
+        screen.type(QStringLiteral("price"), QStringLiteral("1000000000000.5"));
+        Screen::click(screen.form->save);
+        QVERIFY(screen.form->quantity->error().isEmpty());
+        QCOMPARE(screen.form->price->error(), tooLarge);
+
+        // A closed round trip holds its prices, and the prices after entry, to the same limit.
+        Screen::tick(screen.form->roundTrip);
+        screen.type(QStringLiteral("entryPrice"), QStringLiteral("1e13"));
+        screen.type(QStringLiteral("exitPrice"), QStringLiteral("100"));
+        screen.type(QStringLiteral("highestPrice"), QStringLiteral("1e15"));
+        Screen::click(screen.form->save);
+        QCOMPARE(screen.form->entryPrice->error(), tooLarge);
+        QVERIFY(screen.form->exitPrice->error().isEmpty());
+        QCOMPARE(screen.form->highestPrice->error(), tooLarge);
+        screen.settle();
+        QVERIFY(screen.trades().isEmpty());
+
+        // 10^12 itself is allowed.
+        screen.type(QStringLiteral("quantity"), QStringLiteral("1000000000000"));
+        screen.type(QStringLiteral("entryPrice"), QStringLiteral("99999999999"));
+        screen.type(QStringLiteral("highestPrice"), QStringLiteral("100000000000"));
+        screen.type(QStringLiteral("stopLoss"), QString());
+        screen.form->takeProfits->field(0)->edit()->clear();
+        Screen::click(screen.form->save);
+        QVERIFY(waitUntil([&] { return screen.saved; }));
+        QCOMPARE(screen.trades().value(0).quantity, QStringLiteral("1000000000000"));
+    }
+
     void anExitBeforeTheEntryIsRefused()
     {
         Screen screen;

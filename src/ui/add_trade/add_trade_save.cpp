@@ -4,6 +4,7 @@
 #include "ui/widgets/page_stack.h"
 #include "ui/widgets/snack_bar.h"
 #include "data/app_database.h"
+#include "domain/money/number_input.h"
 #include "domain/trading/trade_service.h"
 #include "services/fx_service.h"
 #include "ui/add_trade/add_trade_page.h"
@@ -39,11 +40,15 @@ bool AddTradePage::_validate()
             firstInvalid = field;
     };
     const QString notANumber = QStringLiteral("請輸入有效數字");
+    // A quantity or price past 10^12 is a slip of the keyboard, and its amount would fit no screen.
+    const QString tooLarge = QStringLiteral("數值過大");
     // Present: a number, or the message that says why not. Absent: only an optional field may be.
     const auto requireNumber = [&](LabeledField* field, const auto& rule, const QString& broken) {
         const std::optional<Decimal> value = tryDec(field->text());
         if (!value)
             mark(field, false, notANumber);
+        else if (exceedsTypedLimit(*value))
+            mark(field, false, tooLarge);
         else
             mark(field, rule(*value), broken);
     };
@@ -51,12 +56,22 @@ bool AddTradePage::_validate()
     const auto notNegative = [](const Decimal& value) { return value.sign() >= 0; };
     const QString negativePrice = QStringLiteral("價格不可為負數");
     const auto optionalNumber = [&](LabeledField* field) {
-        mark(field, field->text().trimmed().isEmpty() || tryDec(field->text()).has_value(), notANumber);
+        if (field->text().trimmed().isEmpty()) {
+            mark(field, true, {});
+            return;
+        }
+        const std::optional<Decimal> value = tryDec(field->text());
+        mark(field, value && !exceedsTypedLimit(*value), value ? tooLarge : notANumber);
     };
 
     if (s._assetClass == AssetClass::twFutures) {
         const std::optional<Decimal> pointValue = tryDec(f->pointValue->text());
-        mark(f->pointValue, pointValue && pointValue->sign() > 0, QStringLiteral("請輸入大於 0 的每點價值"));
+        if (pointValue && exceedsTypedLimit(*pointValue))
+            mark(f->pointValue, false, tooLarge);
+        else
+            mark(f->pointValue,
+                 pointValue && pointValue->sign() > 0,
+                 QStringLiteral("請輸入大於 0 的每點價值"));
     }
     mark(f->symbol, !f->symbol->text().trimmed().isEmpty(), QStringLiteral("請輸入商品代碼"));
     requireNumber(f->quantity, positive, QStringLiteral("數量必須大於 0"));
@@ -72,8 +87,17 @@ bool AddTradePage::_validate()
     optionalNumber(f->stopLoss);
     for (int i = 0; i < f->takeProfits->count(); ++i)
         optionalNumber(f->takeProfits->field(i));
+    // The prices after entry, shown for a closed round trip, are kept as typed; only a number too
+    // large is refused.
+    if (s._intraday && s._status == TradeStatus::closed) {
+        for (LabeledField* field : {f->highestPrice, f->lowestPrice}) {
+            const std::optional<Decimal> value = tryDec(field->text());
+            mark(field, !value || !exceedsTypedLimit(*value), tooLarge);
+        }
+    }
     // A message left on a field that is no longer asked for would block nothing but confuse.
-    for (LabeledField* field : {f->pointValue, f->price, f->entryPrice, f->exitPrice}) {
+    for (LabeledField* field :
+         {f->pointValue, f->price, f->entryPrice, f->exitPrice, f->highestPrice, f->lowestPrice}) {
         if (!checked.contains(field))
             field->setError({});
     }
