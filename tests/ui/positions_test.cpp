@@ -363,6 +363,11 @@ private slots:
             QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("FieldHint"))->text(),
                      QStringLiteral("預設為掛單價，可修改"));
             QVERIFY(saveScreen(dialog, QStringLiteral("fill_order_dialog.png")));
+            field->setText(QStringLiteral("99999999999999"));
+            QTest::keyClick(field, Qt::Key_Return);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("FieldError"))->text(),
+                     QStringLiteral("數值過大"));
             field->setText(QStringLiteral(" 20010 "));
             QTest::keyClick(field, Qt::Key_Return); // Enter confirms
         });
@@ -426,6 +431,12 @@ private slots:
             QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("FieldError"))->text(),
                      QStringLiteral("價格不可為負數"));
             QVERIFY(saveScreen(dialog, QStringLiteral("close_at_price_refused.png")));
+            field->setText(QStringLiteral("1e20"));
+            QTest::mouseClick(buttonNamed(dialog, QStringLiteral("確認平倉")), Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("FieldError"))->text(),
+                     QStringLiteral("數值過大"));
+            QVERIFY(!estimate->isVisible());
             field->setText(QStringLiteral("3,100"));
             QVERIFY(!estimate->isVisible());
             QTest::mouseClick(buttonNamed(dialog, QStringLiteral("確認平倉")), Qt::LeftButton);

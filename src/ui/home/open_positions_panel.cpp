@@ -38,11 +38,14 @@ QString directionWord(const Trade& trade)
     return DirectionX::label(DirectionX::fromCode(storedCode(trade.direction)));
 }
 
-// A typed price below zero cannot be a fill or an exit; text that is no number at all is left to the
-// dialog's own answer (nothing for a fill, "出場價無效" for a close).
-QString refuseNegativePrice(const QString& text)
+// A typed price below zero cannot be a fill or an exit, nor one past 10^12, a slip of the keyboard;
+// text that is no number at all is left to the dialog's own answer (nothing for a fill, "出場價無效"
+// for a close).
+QString refuseImpossiblePrice(const QString& text)
 {
     const std::optional<Decimal> price = parseNumberInput(text);
+    if (price && exceedsTypedLimit(*price))
+        return QStringLiteral("數值過大");
     return price && price->sign() < 0 ? QStringLiteral("價格不可為負數") : QString();
 }
 
@@ -263,7 +266,7 @@ void OpenPositionsPanel::fillOrder(const Trade& trade)
     QPushButton* confirm = addDialogButton(frame, QStringLiteral("確認成交"), "filled");
     confirm->setDefault(true);
     connect(cancel, &QPushButton::clicked, frame.dialog, &QDialog::reject);
-    frame.body->addWidget(acceptOnlyValid(frame.dialog, confirm, field, refuseNegativePrice));
+    frame.body->addWidget(acceptOnlyValid(frame.dialog, confirm, field, refuseImpossiblePrice));
 
     const HomeContext context = _context;
     const QPointer<OpenPositionsPanel> self(this);
@@ -307,7 +310,9 @@ void OpenPositionsPanel::closeAtPrice(const Trade& trade, const std::optional<De
 
     const auto refresh = [estimate, trade, context](const QString& typed) {
         std::optional<Decimal> pnl;
-        if (const std::optional<Decimal> price = parseTrimmed(typed)) {
+        // No estimate for a price the dialog refuses: its figure would only stretch the dialog.
+        const std::optional<Decimal> price = parseTrimmed(typed);
+        if (price && !exceedsTypedLimit(*price)) {
             try {
                 const TradesCompanion row = buildCloseCompanion(*price, trade, context.taxCalc);
                 if (row.realizedPnl.present() && row.realizedPnl.value())
@@ -332,7 +337,7 @@ void OpenPositionsPanel::closeAtPrice(const Trade& trade, const std::optional<De
     QPushButton* confirm = addDialogButton(frame, QStringLiteral("確認平倉"), "filled");
     confirm->setDefault(true);
     connect(cancel, &QPushButton::clicked, frame.dialog, &QDialog::reject);
-    QLabel* problem = acceptOnlyValid(frame.dialog, confirm, field, refuseNegativePrice);
+    QLabel* problem = acceptOnlyValid(frame.dialog, confirm, field, refuseImpossiblePrice);
     frame.body->insertWidget(frame.body->indexOf(estimate), problem);
 
     const QPointer<OpenPositionsPanel> self(this);
