@@ -514,6 +514,78 @@ private slots:
         QTRY_VERIFY(*ran);
     }
 
+    // A buy of 1e20 shares at 99,999,999,999 (as an import may still bring one): its amount once covered
+    // the symbol on the card and was cut at the detail dialog's edge.
+    void aLongAmountGivesWayToTheSymbolAndWrapsInTheDialog()
+    {
+        OneSidedTradeArgs huge;
+        huge.assetClass = AssetClass::stockTw;
+        huge.symbol = QStringLiteral("2330");
+        huge.side = Side::buy;
+        huge.price = dec("99999999999");
+        huge.quantity = dec("1e20");
+        huge.quoteCurrency = QStringLiteral("TWD");
+        huge.fxToTwd = dec("1");
+        huge.fxToUsd = dec("0.03125");
+        huge.openedAt = at(14, 10, 30);
+        const std::int64_t hugeId = insert(buildTradeCompanion(huge, TaxCalculator()));
+        TradesCompanion twelve;
+        twelve.realizedPnl = OptText(QStringLiteral("123456789012.34"));
+        await(_db->updateTrade(_long, twelve));
+        show(kDay);
+
+        const QFont font = list()->font();
+        const int width = cardRect(hugeId).width();
+        const TradeCardContent& buy = *card(hugeId);
+        QCOMPARE(buy.amount, QStringLiteral("NT$10,014,249,999,899,857,500,000,000,000,000.00"));
+        // In full while it leaves the symbol its room, else in its short form.
+        const TradeCardHead buyHead = tradeCardHead(buy, width, font);
+        QCOMPARE(buyHead.amountText, buy.amount);
+        QVERIFY(!buyHead.title.intersects(buyHead.amount));
+        const TradeCardHead narrowHead = tradeCardHead(buy, 420, font);
+        QCOMPARE(narrowHead.amountText, QStringLiteral("NT$1.0e31"));
+        QVERIFY(!narrowHead.title.intersects(narrowHead.amount));
+        QFont titleFont = font; // as the card draws its first line
+        titleFont.setPixelSize(14);
+        titleFont.setWeight(QFont::Bold);
+        QVERIFY(narrowHead.title.width() >=
+                QFontMetrics(titleFont).horizontalAdvance(QStringLiteral("2330  ·  台股")));
+        // Twelve digits fit beside the symbol in full.
+        const TradeCardHead dayHead = tradeCardHead(*card(_long), width, font);
+        QCOMPARE(dayHead.amountText, QStringLiteral("NT$123,456,789,012.34"));
+        QVERIFY(!dayHead.title.intersects(dayHead.amount));
+        // However narrow the card, the symbol keeps room and the amount stays inside the card.
+        for (const int narrow : {360, 300, 240}) {
+            const TradeCardHead head = tradeCardHead(*card(_long), narrow, font);
+            QVERIFY2(!head.title.intersects(head.amount), qPrintable(QString::number(narrow)));
+            QVERIFY(head.amount.left() >= head.title.left());
+            QVERIFY(head.amount.right() <= narrow);
+            QVERIFY(head.title.width() > 60);
+        }
+        QVERIFY(saveScreen(_window.get(), QStringLiteral("day_panel_long_amounts.png")));
+
+        const auto ran = onModal(QStringLiteral("TradeDetailDialog"), [](QDialog* dialog) {
+            layOut();
+            auto* detail = qobject_cast<TradeDetailDialog*>(dialog);
+            QCOMPARE(detail->rowValue(QStringLiteral("數量 @ 單價")),
+                     QStringLiteral("100000000000000000000 @ 99999999999 TWD"));
+            QCOMPARE(detail->rowValue(QStringLiteral("換算（TWD）")),
+                     QStringLiteral("-NT$10,014,249,999,899,857,500,000,000,000,000.00"));
+            // Every value wraps inside the dialog instead of running past its edge.
+            for (QLabel* value : dialog->findChildren<QLabel*>(QStringLiteral("DetailValue"))) {
+                const int right = value->mapTo(dialog, QPoint(value->width(), 0)).x();
+                QVERIFY2(right <= dialog->width(), qPrintable(value->text()));
+                QVERIFY2(value->sizeHint().width() <= value->width() ||
+                             value->heightForWidth(value->width()) > 0,
+                         qPrintable(value->text()));
+            }
+            QVERIFY(saveScreen(dialog, QStringLiteral("trade_detail_long_amounts.png")));
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        clickCard(hugeId);
+        QTRY_VERIFY(*ran);
+    }
+
     void detailDeletesOnlyAfterConfirmation()
     {
         show(kDay);

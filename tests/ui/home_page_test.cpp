@@ -743,6 +743,53 @@ private slots:
         saveScreen(&page, QStringLiteral("home_narrow.png"));
     }
 
+    // A twelve-digit result reads in full beside its symbol; one far past any real trade (an import can
+    // still bring one) turns short instead of covering the symbol, on a wide and on a narrow screen.
+    void longAmountsStayBesideTheirSymbol()
+    {
+        Journal journal;
+        const QDate today = QDate::currentDate();
+        journal.add(today, QStringLiteral("123456789012.34"));
+        journal.add(today, QStringLiteral("-9999999999900000000000000000000"));
+        const auto check = [](HomePage* page, const QString& shot) {
+            auto* panel = page->findChild<DayPanel*>();
+            TradeCardList* list = panel->list();
+            QTRY_COMPARE(list->model()->rowCount(), 2);
+            QTest::qWait(50);
+            QCoreApplication::processEvents();
+            QStringList drawn;
+            for (int row = 0; row < 2; ++row) {
+                const QRect card = list->cardRect(row);
+                const TradeCardHead head = tradeCardHead(list->content(row), card.width(), list->font());
+                QVERIFY2(!head.title.intersects(head.amount), qPrintable(head.amountText));
+                QVERIFY(head.amount.right() <= card.width());
+                drawn << head.amountText;
+            }
+            drawn.sort();
+            QCOMPARE(drawn.last(), QStringLiteral("NT$123,456,789,012.34"));
+            QCOMPARE(drawn.first(), QStringLiteral("-NT$1.0e31"));
+            // The header's sum gives way as well: the panel keeps to its place on the page.
+            auto* sum = panel->findChild<QWidget*>(QStringLiteral("DayPanelSum"));
+            QVERIFY(sum->mapTo(panel, QPoint(sum->width(), 0)).x() <= panel->width());
+            QVERIFY(panel->mapTo(page, QPoint(panel->width(), 0)).x() <= page->width());
+            // The cards clear of the "新增交易" button, for the picture.
+            QScrollBar* bar =
+                page->findChild<QScrollArea*>(QStringLiteral("homeScroll"))->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            QTest::qWait(50);
+            saveScreen(page->window(), shot);
+        };
+        Screen screen(journal);
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+        check(screen.page, QStringLiteral("home_long_amounts_1280.png"));
+        // Below the main window's minimum width, the page on its own.
+        HomePage narrow(*journal.db, journal.fx);
+        narrow.resize(560, 900);
+        narrow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&narrow));
+        check(&narrow, QStringLiteral("home_long_amounts_narrow.png"));
+    }
+
     void watchErrorShowsTheErrorViewUntilTheNextList()
     {
         QTemporaryDir dir;

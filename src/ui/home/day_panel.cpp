@@ -1,6 +1,7 @@
 #include "ui/home/day_panel.h"
 
 #include "ui/theme/theme.h"
+#include "ui/widgets/amount_label.h"
 #include "data/app_database.h"
 #include "domain/money/format.h"
 #include "ui/home/panel_support.h"
@@ -44,7 +45,9 @@ DayPanel::DayPanel(QWidget* parent) : QFrame(parent)
 
     _title = makeLabel(QString(), Colors::textPrimary, 16, true, this);
     _title->setObjectName(QStringLiteral("DayPanelTitle"));
-    _sum = makeLabel(QString(), Colors::profit, 16, true, this);
+    // A sum too long for the header shows short rather than pushing "整月" out of the panel.
+    _sum = new AmountLabel(this);
+    restyleLabel(_sum, Colors::profit, 16, true);
     _sum->setObjectName(QStringLiteral("DayPanelSum"));
     _month = new QPushButton(QStringLiteral("整月"), this);
     _month->setObjectName(QStringLiteral("DayPanelMonth"));
@@ -117,10 +120,11 @@ void DayPanel::setData(const HomeContext& context, TradeRange filtered, std::sha
     }
     _sum->setVisible(hasPnl);
     if (hasPnl) {
-        _sum->setText(format::money(sum, context.displayCurrency));
+        _sum->setAmount(format::money(sum, context.displayCurrency),
+                        format::compactMoney(sum, context.displayCurrency));
         restyleLabel(_sum, resultColour(sum), 16, true);
     } else {
-        _sum->clear();
+        _sum->setAmount(QString());
     }
     // Cards whose trade did not change keep what they worked out; only the list in sight is painted.
     _list->setTrades(TradeRange(_trades), _owner, context.displayCurrency, context.cardTimeFormat);

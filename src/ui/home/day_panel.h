@@ -16,6 +16,7 @@ class QStackedWidget;
 
 namespace pennaro {
 
+class AmountLabel;
 class TradeCardList;
 
 // The home screen's list of closed trades: those of the selected day, or of the whole visible month
@@ -64,7 +65,7 @@ private:
     bool _detailOpen = false;
 
     QLabel* _title = nullptr;
-    QLabel* _sum = nullptr;
+    AmountLabel* _sum = nullptr;
     QPushButton* _month = nullptr;
     QStackedWidget* _stack = nullptr;
     TradeCardList* _list = nullptr;

@@ -33,6 +33,9 @@ constexpr int kMetaSpacingY = 4;
 constexpr int kMetaHeight = 20;
 constexpr int kStarSize = 12;
 constexpr qreal kRadius = 12;
+// The share of the room right of the badge that the symbol keeps for itself, when it needs that much,
+// before a long amount turns to its short form.
+constexpr qreal kTitleShare = 0.45;
 
 QFont sized(QFont font, int pixels, QFont::Weight weight)
 {
@@ -113,9 +116,11 @@ TradeCardContent TradeCardContent::of(const Trade& t, const QString& displayCurr
         c.amountColour = Colors::textMuted;
     } else if (hasPnl) {
         c.amount = format::money(*value, displayCurrency);
+        c.amountShort = format::compactMoney(*value, displayCurrency);
         c.amountColour = resultColour(*value);
     } else {
         c.amount = format::money(value->abs(), displayCurrency);
+        c.amountShort = format::compactMoney(value->abs(), displayCurrency);
         c.amountColour = Colors::textPrimary;
     }
     if (!hasPnl)
@@ -172,6 +177,7 @@ struct CardGeometry {
     QRectF line2;
     QRectF line3;
     QRectF amount;
+    QString amountText;
     QRectF caption;
     QList<QRectF> meta;
     int height = 0;
@@ -189,7 +195,17 @@ CardGeometry geometryFor(const TradeCardContent& content, int width, const Fonts
     CardGeometry g;
     g.badge = QRectF(kPadLeft, kPadTop, kBadge, kBadge);
     const qreal right = width - kPadRight;
-    const int amountWidth = amountMetrics.horizontalAdvance(content.amount);
+    const qreal left = kPadLeft + kBadge + kGap;
+    // The amount takes what the symbol leaves, but the symbol keeps up to its share of the room; an
+    // amount too long for the rest is drawn short, and cut only when even that does not fit.
+    const qreal titleKeeps =
+        std::min<qreal>(titleMetrics.horizontalAdvance(content.title), (right - left) * kTitleShare);
+    const int amountRoom = std::max(0, static_cast<int>(right - left - titleKeeps - kGap));
+    g.amountText = content.amount;
+    if (amountMetrics.horizontalAdvance(g.amountText) > amountRoom && !content.amountShort.isEmpty())
+        g.amountText = content.amountShort;
+    g.amountText = amountMetrics.elidedText(g.amountText, Qt::ElideRight, amountRoom);
+    const int amountWidth = amountMetrics.horizontalAdvance(g.amountText);
     const int captionWidth =
         content.caption.isEmpty() ? 0 : captionMetrics.horizontalAdvance(content.caption);
     const qreal rightColumn = std::max(amountWidth, captionWidth);
@@ -197,7 +213,6 @@ CardGeometry geometryFor(const TradeCardContent& content, int width, const Fonts
     if (captionWidth > 0)
         g.caption = QRectF(right - rightColumn, g.amount.bottom() + 1, rightColumn, captionMetrics.height());
 
-    const qreal left = kPadLeft + kBadge + kGap;
     const qreal textRight = std::max(left + 20, right - rightColumn - kGap);
     qreal y = kPadTop;
     g.title = QRectF(left, y, textRight - left, titleMetrics.height());
@@ -246,6 +261,12 @@ CardGeometry geometryFor(const TradeCardContent& content, int width, const Fonts
 int tradeCardHeight(const TradeCardContent& content, int width, const QFont& font)
 {
     return geometryFor(content, width, Fonts(font)).height;
+}
+
+TradeCardHead tradeCardHead(const TradeCardContent& content, int width, const QFont& font)
+{
+    const CardGeometry g = geometryFor(content, width, Fonts(font));
+    return {g.title, g.amount, g.amountText};
 }
 
 void paintTradeCard(QPainter& p, const QRect& rect, const TradeCardContent& content, const QFont& font,
@@ -297,7 +318,7 @@ void paintTradeCard(QPainter& p, const QRect& rect, const TradeCardContent& cont
 
     p.setFont(fonts.amount);
     p.setPen(content.amountColour);
-    p.drawText(g.amount, Qt::AlignRight | Qt::AlignVCenter, content.amount);
+    p.drawText(g.amount, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, g.amountText);
     if (!content.caption.isEmpty()) {
         p.setFont(fonts.caption);
         p.setPen(Colors::textMuted);

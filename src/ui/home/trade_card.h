@@ -29,6 +29,7 @@ struct TradeCardContent {
     QString line2;
     QString line3;
     QString amount;
+    QString amountShort; // the amount's short form ("NT$1.2T"), drawn when the whole one would crowd
     QColor amountColour;
     QString caption; // "成交金額" under an amount that is not a result; empty otherwise
     QList<Meta> meta;
@@ -53,5 +54,14 @@ void paintTradeCard(QPainter& painter, const QRect& rect, const TradeCardContent
                     const TradeCardLook& look);
 // The height the card needs at `width`.
 int tradeCardHeight(const TradeCardContent& content, int width, const QFont& font);
+
+// Where the first line's two ends go on a card `width` wide, and the amount drawn there: the whole
+// amount, or its short form when the whole one would leave the symbol too little room.
+struct TradeCardHead {
+    QRectF title;
+    QRectF amount;
+    QString amountText;
+};
+TradeCardHead tradeCardHead(const TradeCardContent& content, int width, const QFont& font);
 
 } // namespace pennaro

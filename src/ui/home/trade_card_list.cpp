@@ -7,6 +7,7 @@
 
 #include <QAbstractListModel>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -369,6 +371,24 @@ bool TradeCardList::viewportEvent(QEvent* event)
     } else if (event->type() == QEvent::Leave) {
         _hoverRow = -1;
         viewport()->update();
+    } else if (event->type() == QEvent::ToolTip) {
+        // An amount drawn in its short form shows every digit on hover.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        QString tip;
+        if (index.isValid()) {
+            const QRect card = cardRect(index.row());
+            const TradeCardContent& shown = content(index.row());
+            const TradeCardHead head = tradeCardHead(shown, card.width(), font());
+            if (head.amountText != shown.amount &&
+                head.amount.translated(card.topLeft()).contains(help->pos()))
+                tip = shown.amount;
+        }
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
     }
     return QListView::viewportEvent(event);
 }

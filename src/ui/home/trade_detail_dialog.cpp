@@ -36,6 +36,41 @@ constexpr int kLabelWidth = 96;
 
 QString decimalOrText(const OptText& text) { return text.value_or(QString()); }
 
+// A run of characters without a space longer than this may break inside.
+constexpr qsizetype kLongestUnbroken = 16;
+constexpr QChar kBreakHere = QChar(0x200B); // zero width space: a line may break here
+
+// A long figure wraps inside the dialog instead of being cut at its edge: a run without a space may
+// break after each thousands comma, or after any character when it has no comma (a plain decimal).
+QString breakableFigures(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() * 2);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        const QStringView run = QStringView(text).mid(start, end - start);
+        if (run.size() <= kLongestUnbroken) {
+            out += run;
+        } else {
+            const bool grouped = run.contains(u',');
+            for (const QChar c : run) {
+                out += c;
+                if (!grouped || c == u',')
+                    out += kBreakHere;
+            }
+            if (out.endsWith(kBreakHere))
+                out.chop(1);
+        }
+        while (end < text.size() && text.at(end).isSpace())
+            out += text.at(end++);
+        start = end;
+    }
+    return out;
+}
+
 } // namespace
 
 bool confirmDelete(QWidget* parent, const Trade& trade)
@@ -228,12 +263,12 @@ QWidget* TradeDetailDialog::buildRows()
 
     const QStringList strategies = parseStrategyTags(t.strategyTag);
     if (!strategies.isEmpty())
-        addRow(QStringLiteral("策略"), strategies.join(QStringLiteral("、")));
+        addRow(QStringLiteral("策略"), strategies.join(QStringLiteral("、")), std::nullopt, Wrap::words);
 
     addRow(QStringLiteral("錯誤標籤"), buildTagChips());
 
     if (t.note && !t.note->isEmpty())
-        addRow(QStringLiteral("筆記"), *t.note);
+        addRow(QStringLiteral("筆記"), *t.note, std::nullopt, Wrap::words);
 
     const QStringList images = parseImagePaths(t.imagePath);
     if (!images.isEmpty()) {
@@ -251,9 +286,11 @@ QWidget* TradeDetailDialog::buildRows()
     return box;
 }
 
-void TradeDetailDialog::addRow(const QString& label, const QString& value, std::optional<QColor> colour)
+void TradeDetailDialog::addRow(const QString& label, const QString& value, std::optional<QColor> colour,
+                               Wrap wrap)
 {
-    auto* text = makeLabel(value, colour.value_or(Colors::textPrimary), 14, colour.has_value());
+    const QString shown = wrap == Wrap::figures ? breakableFigures(value) : value;
+    auto* text = makeLabel(shown, colour.value_or(Colors::textPrimary), 14, colour.has_value());
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     addRow(label, text);
@@ -283,7 +320,7 @@ QString TradeDetailDialog::rowValue(const QString& label) const
         if (child->property("detailLabel").toString() != label)
             continue;
         if (auto* text = qobject_cast<QLabel*>(child))
-            return text->text();
+            return text->text().remove(kBreakHere);
         return child->objectName();
     }
     return {};

@@ -45,12 +45,16 @@ public:
     int rating() const { return _rating; }
     QStringList offeredTags() const { return _offered; }
     QStringList chosenTags() const { return _chosen; }
-    // The value shown beside a row label, or an empty text when the row is not shown.
+    // The value shown beside a row label (as it reads, without its line-break marks), or an empty
+    // text when the row is not shown.
     QString rowValue(const QString& label) const;
 
 private:
     QWidget* buildRows();
-    void addRow(const QString& label, const QString& value, std::optional<QColor> colour = std::nullopt);
+    // Figures may wrap inside a long number; words (a note, the strategies) only between words.
+    enum class Wrap { figures, words };
+    void addRow(const QString& label, const QString& value, std::optional<QColor> colour = std::nullopt,
+                Wrap wrap = Wrap::figures);
     void addRow(const QString& label, QWidget* value);
     QWidget* buildTagChips();
     TagChip* addTagChip(const QString& tag);

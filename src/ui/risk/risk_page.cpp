@@ -140,6 +140,8 @@ RiskPage::RiskPage(AppDatabase& db, QString displayCurrency, QString selectedAcc
         auto* value = new AmountLabel(cell);
         value->setAmount(kNoFigure);
         restyleLabel(value, colour, quantity ? 22 : 16, true);
+        // The three columns share the row alike, whatever the length of a figure.
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         value->setObjectName(QStringLiteral("figure%1").arg(i));
         cellLayout->addWidget(value);
         cellLayout->addStretch();

@@ -9,7 +9,8 @@ AmountLabel::AmountLabel(QWidget* parent) : QLabel(parent)
 {
     setWordWrap(false);
     setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // As wide as the whole amount while there is room, as narrow as an ellipsis when there is not.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void AmountLabel::setAmount(const QString& whole, const QString& shortForm)
