@@ -231,6 +231,22 @@ private slots:
             {"fee.crypto.spot", QStringLiteral("1,5"), QStringLiteral("「現貨手續費」不是有效數字")},
             {"fee.tw.min", QString(), QStringLiteral("「最低手續費（元）」不是有效數字")},
             {"risk.lossStreak", QStringLiteral("三"), QStringLiteral("「連續虧損警示（筆）」不是有效數字")},
+            // A fee below zero would be charged as a credit on every trade.
+            {"fee.us.flat", QStringLiteral("-5"), QStringLiteral("「每筆固定手續費（USD）」不能是負數")},
+            {"fee.tw.min", QStringLiteral("－20"), QStringLiteral("「最低手續費（元）」不能是負數")},
+            {"fee.fut.perlot",
+             QStringLiteral("-0.01"),
+             QStringLiteral("「每口手續費（單邊，元）」不能是負數")},
+            {"fee.tw.rate", QStringLiteral("-0.1425"), QStringLiteral("「券商手續費率」不能是負數")},
+            {"risk.dailyLossLimit",
+             QStringLiteral("-500"),
+             QStringLiteral("「單日最大虧損（USD）」不能是負數")},
+            // More than the whole amount.
+            {"fee.tw.stt", QStringLiteral("100.01"), QStringLiteral("「證交稅（一般）」不能超過 100%")},
+            {"fee.crypto.spot", QStringLiteral("1e3"), QStringLiteral("「現貨手續費」不能超過 100%")},
+            {"fee.tw.discount",
+             QStringLiteral("1.5"),
+             QStringLiteral("「手續費折扣（倍率）」不能超過 1（無折扣）")},
         };
         for (const Case& c : cases) {
             h.field("fee.crypto.contract")->setText(QStringLiteral("0.06"));
@@ -243,8 +259,22 @@ private slots:
             // The field is shown with the cursor in it, in whichever section it is.
             QVERIFY(h.field(c.key)->isVisible());
             QTRY_VERIFY(h.field(c.key)->hasFocus());
+            if (QLatin1String(c.key) == QLatin1String("fee.us.flat")) {
+                settle();
+                QVERIFY(test::saveScreen(&h.window, QStringLiteral("settings_negative_fee.png")));
+            }
             h.field(c.key)->setText(QStringLiteral("1"));
         }
+        // The edges themselves are allowed: a rate of 100 %, no discount, a fee of zero.
+        h.field("fee.us.wht")->setText(QStringLiteral("100"));
+        h.field("fee.tw.discount")->setText(QStringLiteral("1"));
+        h.field("fee.us.flat")->setText(QStringLiteral("0"));
+        QTest::mouseClick(h.button("saveButton"), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return h.window.depth() == 1; }));
+        QCOMPARE(h.stored("fee.us.wht"), QStringLiteral("1"));
+        QCOMPARE(h.stored("fee.us.flat"), QStringLiteral("0"));
+        h.open();
+        QVERIFY(waitUntil([&] { return h.loaded(); }));
         for (CollapsibleSection* section : h.sections())
             section->setOpen(false);
         h.field("fee.tw.min")->clear();

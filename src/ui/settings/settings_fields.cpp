@@ -119,4 +119,21 @@ std::optional<QString> decimalText(const QString& text)
     return value->toString();
 }
 
+FieldEntry readField(const FeeField& field, const QString& typed)
+{
+    const QString named = QStringLiteral("「") + field.label + QStringLiteral("」");
+    const std::optional<Decimal> value = parseNumberInput(typed);
+    if (!value)
+        return {std::nullopt, named + QStringLiteral("不是有效數字")};
+    if (value->sign() < 0)
+        return {std::nullopt, named + QStringLiteral("不能是負數")};
+    // A rate is typed as a percentage of the amount, the discount as a share of the full fee.
+    const bool discount = field.key == QLatin1String("fee.tw.discount");
+    if (field.percent && *value > Decimal::fromInt(100))
+        return {std::nullopt, named + QStringLiteral("不能超過 100%")};
+    if (discount && *value > Decimal::fromInt(1))
+        return {std::nullopt, named + QStringLiteral("不能超過 1（無折扣）")};
+    return {field.percent ? pctToRate(typed) : decimalText(typed), QString()};
+}
+
 } // namespace pennaro

@@ -36,4 +36,14 @@ std::optional<QString> pctToRate(const QString& text);
 // A typed plain number in the stored decimal form; none when the text is no decimal.
 std::optional<QString> decimalText(const QString& text);
 
+// A field's typed text as it is stored, or the snack bar's message that refuses it: the text is no
+// decimal ("「label」不是有效數字"), is below zero ("「label」不能是負數": no fee, tax, limit or count
+// of this screen can be), or is more than the whole (a rate above 100 % or a discount above 1,
+// "「label」不能超過 100%").
+struct FieldEntry {
+    std::optional<QString> stored;
+    QString problem; // empty when stored is set
+};
+FieldEntry readField(const FeeField& field, const QString& typed);
+
 } // namespace pennaro

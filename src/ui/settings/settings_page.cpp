@@ -336,15 +336,13 @@ void SettingsPage::_save()
         return;
     QList<std::pair<QString, QString>> values;
     for (const FeeField& field : allFeeFields()) {
-        const QString text = _ctrls.value(field.key)->text().trimmed();
-        const std::optional<QString> value = field.percent ? pctToRate(text) : decimalText(text);
-        if (!value) {
-            showSnackBar(
-                this, QStringLiteral("「") + field.label + QStringLiteral("」不是有效數字"), kSnackMs);
+        const FieldEntry entry = readField(field, _ctrls.value(field.key)->text().trimmed());
+        if (!entry.stored) {
+            showSnackBar(this, entry.problem, kSnackMs);
             _showField(field.key);
             return;
         }
-        values.append({field.key, *value});
+        values.append({field.key, *entry.stored});
     }
     _s._saving = true;
     render();
@@ -373,10 +371,10 @@ void SettingsPage::_showField(const QString& key)
     }
     QLineEdit* edit = _ctrls.value(key);
     edit->setFocus();
-    // Once the opened section is laid out.
+    // Once the opened section is laid out, and high enough that the snack bar leaves it in sight.
     QMetaObject::invokeMethod(
         this,
-        [this, edit] { findChild<QScrollArea*>()->ensureWidgetVisible(edit, 24, 48); },
+        [this, edit] { findChild<QScrollArea*>()->ensureWidgetVisible(edit, 24, 120); },
         Qt::QueuedConnection);
 }
 
