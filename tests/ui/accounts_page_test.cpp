@@ -158,6 +158,9 @@ private slots:
         QTest::newRow("unreadable as typed") << "1,000"
                                              << "TWD"
                                              << "NT$1,000";
+        QTest::newRow("minus before the symbol") << "-1000"
+                                                 << "TWD"
+                                                 << "-NT$1000";
     }
 
     void capitalTexts()
@@ -298,6 +301,35 @@ private slots:
         QTRY_COMPARE(page->cards().size(), 2);
         QCOMPARE(await(h.db.getAccounts()).last().initialCapital, QStringLiteral("1e6"));
         QCOMPARE(page->cards().last()->detailText(), QStringLiteral("本金 NT$1000000　TWD"));
+    }
+
+    // A capital of −1000 was stored, shown as "NT$-1000" and summed into the capital of every return.
+    void aCapitalBelowZeroKeepsTheDialogOpen()
+    {
+        QCOMPARE(capitalProblem(QStringLiteral("-1000")), QStringLiteral("「起始本金」不能是負數"));
+        QCOMPARE(capitalProblem(QStringLiteral("－５")), QStringLiteral("「起始本金」不能是負數"));
+        QCOMPARE(capitalProblem(QStringLiteral("-0")), QString());
+        QCOMPARE(capitalProblem(QStringLiteral("  ")), QString());
+        QCOMPARE(capitalProblem(QStringLiteral("abc")), QStringLiteral("「起始本金」不是有效數字"));
+        Harness h;
+        AccountsPage* page = h.open();
+        QTRY_COMPARE(page->cards().size(), 1);
+        const QString before = await(h.db.getAccounts()).first().initialCapital;
+        const auto ran = onModal(QStringLiteral("AccountDialog"), [&](QDialog* dialog) {
+            QLineEdit* capital = field(dialog, "accountCapitalEdit");
+            capital->clear();
+            typeInto(capital, QStringLiteral("-1000"));
+            click(named<QPushButton>(dialog, "saveButton"));
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(named<QLabel>(dialog, "accountCapitalError")->text(),
+                     QStringLiteral("「起始本金」不能是負數"));
+            QCOMPARE(dialog->focusWidget(), capital);
+            QVERIFY(saveScreen(dialog, QStringLiteral("accounts_negative_capital.png")));
+            click(named<QPushButton>(dialog, "cancelButton"));
+        });
+        click(page->cards().first()->editButton());
+        QTRY_VERIFY(*ran);
+        QCOMPARE(await(h.db.getAccounts()).first().initialCapital, before);
     }
 
     void editingWritesOnlyTheDialogsColumns()

@@ -648,7 +648,7 @@ private slots:
                 auto* problem = dialog->findChild<QLabel*>(QStringLiteral("FieldError"));
                 QVERIFY(problem->isVisible());
                 QCOMPARE(problem->text(),
-                         typed == QStringLiteral("-5") ? QStringLiteral("本金不可為負數")
+                         typed == QStringLiteral("-5") ? QStringLiteral("本金不能是負數")
                                                        : QStringLiteral("金額格式看不懂，請只填數字"));
             }
             QVERIFY(saveScreen(dialog, QStringLiteral("capital_dialog_refused.png")));

@@ -82,7 +82,11 @@ QString AccountCard::capitalText(const QString& capital, const QString& currency
     if (text.isEmpty())
         text = QStringLiteral("0");
     const std::optional<Decimal> amount = Decimal::parse(QStringView(text));
-    return symbol + (amount ? amount->rounded(0).toString() : text);
+    if (!amount)
+        return symbol + text;
+    // A capital stored below zero by an older version reads with its minus before the symbol.
+    const Decimal whole = amount->rounded(0);
+    return (whole.sign() < 0 ? QStringLiteral("-") : QString()) + symbol + whole.abs().toString();
 }
 
 void AccountCard::mousePressEvent(QMouseEvent* event)

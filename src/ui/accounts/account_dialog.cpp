@@ -72,6 +72,15 @@ std::optional<QString> storedCapital(const QString& typed)
     return text;
 }
 
+QString capitalProblem(const QString& typed)
+{
+    const std::optional<QString> stored = storedCapital(typed);
+    if (!stored)
+        return QStringLiteral("「起始本金」不是有效數字");
+    return Decimal::parse(QStringView(*stored))->sign() < 0 ? QStringLiteral("「起始本金」不能是負數")
+                                                            : QString();
+}
+
 std::optional<AccountInput> askAccount(QWidget* parent, const std::optional<Account>& existing)
 {
     const DialogFrame frame =
@@ -124,13 +133,13 @@ std::optional<AccountInput> askAccount(QWidget* parent, const std::optional<Acco
                            QString()};
         // A blank name saves nothing, so its capital does not matter.
         if (!input.name.isEmpty()) {
-            const std::optional<QString> stored = storedCapital(capital->text());
-            if (!stored) {
-                capital->setError(QStringLiteral("「起始本金」不是有效數字"));
+            const QString problem = capitalProblem(capital->text());
+            if (!problem.isEmpty()) {
+                capital->setError(problem);
                 capital->edit()->setFocus();
                 return;
             }
-            input.capital = *stored;
+            input.capital = *storedCapital(capital->text());
         }
         entered = input;
         frame.dialog->accept();

@@ -29,9 +29,15 @@ const QStringList& accountCurrencyChoices();
 // a decimal number (optional sign, digits, optional fraction, optional exponent).
 std::optional<QString> storedCapital(const QString& typed);
 
+// What keeps a typed capital from being stored, shown under the field: not a number
+// ("「起始本金」不是有效數字") or below zero ("「起始本金」不能是負數", a capital that would turn every
+// return upside down); an empty text when it can be stored.
+QString capitalProblem(const QString& typed);
+
 // The add ("新增帳戶") or edit ("編輯帳戶") dialog, prefilled from existing. Gives the entered
 // values on "儲存" (the name may be blank: the caller then saves nothing), none on "取消", Esc or
-// close. A capital that is not a number keeps the dialog open with its message under the field.
+// close. A capital that is not a number, or is below zero, keeps the dialog open with its message
+// under the field.
 std::optional<AccountInput> askAccount(QWidget* parent, const std::optional<Account>& existing);
 
 } // namespace pennaro

@@ -58,7 +58,7 @@ std::optional<QString> askCapital(QWidget* parent, const HomeContext& context)
         const std::optional<Decimal> amount = parseNumberInput(text);
         if (!amount)
             return QStringLiteral("金額格式看不懂，請只填數字");
-        return amount->sign() < 0 ? QStringLiteral("本金不可為負數") : QString();
+        return amount->sign() < 0 ? QStringLiteral("本金不能是負數") : QString();
     });
     frame.body->setSpacing(6);
     frame.body->addWidget(caption);
