@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -32,7 +33,7 @@ int main(int argc, char** argv)
     pennaro::WheelGuard::install(app);
 
     const QString documents = pennaro::documentsDir();
-    pennaro::applyPendingRestore(documents);
+    const pennaro::backup::AppliedRestore restore = pennaro::applyPendingRestore(documents);
 
     // Nothing touches the file until the first statement, on the database worker.
     pennaro::AppDatabase db([documents] {
@@ -47,5 +48,8 @@ int main(int argc, char** argv)
     pennaro::wireHomeDestinations(*home, db, fx);
     pennaro::MainWindow window(home);
     window.show();
+    if (const std::optional<QString> notice = pennaro::restoreNotice(restore))
+        QTimer::singleShot(
+            0, &window, [&window, text = *notice] { pennaro::showRestoreNotice(&window, text); });
     return app.exec();
 }

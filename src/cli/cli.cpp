@@ -518,7 +518,8 @@ int run(const QStringList& arguments)
         // Like the program at start: a restore scheduled earlier is put in place before the journal
         // opens. Scheduling a new one replaces it instead and copies the journal as it is.
         if (options.command != QLatin1String("restore"))
-            backup::applyPendingRestore(backup::JournalFiles::of(options.dbPath));
+            backup::applyScheduledRestore(backup::JournalFiles::of(options.dbPath),
+                                          QDateTime::currentDateTime());
         AppDatabase db(options.dbPath);
         return command->second(db, options);
     } catch (const UsageError& e) {

@@ -282,4 +282,60 @@ SwapOutcome applyPendingRestore(const JournalFiles& files, const durable::StepHo
     return SwapOutcome::applied;
 }
 
+namespace {
+
+std::optional<qint64> tradesIn(const QString& file)
+{
+    try {
+        SQLite::Database db(file.toUtf8().toStdString(), SQLite::OPEN_READONLY);
+        hardenConnection(db);
+        return db.execAndGet("SELECT COUNT(*) FROM trades").getInt64();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// A copy of the journal through SQLite, or of the file as it is when SQLite cannot read it; none when
+// neither could be written.
+std::optional<QString> keepJournal(const JournalFiles& files, const QDateTime& now)
+{
+    QString safety;
+    try {
+        safety = reserveSafetyCopy(files.backups, now);
+    } catch (...) {
+        return std::nullopt;
+    }
+    try {
+        ops::copyJournal(files.journal, safety);
+        return safety;
+    } catch (...) {
+    }
+    try {
+        durable::copyFile(files.journal, safety);
+        return safety;
+    } catch (...) {
+        QFile::remove(safety);
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+AppliedRestore applyScheduledRestore(const JournalFiles& files, const QDateTime& now)
+{
+    AppliedRestore result;
+    if (exists(files.pending) && exists(files.journal)) {
+        result.safetyCopy = keepJournal(files, now);
+        if (!result.safetyCopy) {
+            result.outcome = SwapOutcome::rolledBack;
+            return result;
+        }
+    }
+    const std::optional<qint64> trades = exists(files.pending) ? tradesIn(files.pending) : std::nullopt;
+    result.outcome = applyPendingRestore(files);
+    if (result.outcome == SwapOutcome::applied)
+        result.trades = trades;
+    return result;
+}
+
 } // namespace pennaro::backup

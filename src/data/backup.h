@@ -91,5 +91,17 @@ enum class SwapOutcome { nothingPending, applied, rolledBack };
 // start; nothing after it undoes the restore.
 SwapOutcome applyPendingRestore(const JournalFiles& files, const durable::StepHook& hook = {});
 
+struct AppliedRestore {
+    SwapOutcome outcome = SwapOutcome::nothingPending;
+    std::optional<qint64> trades;      // the restored journal's trades, once applied
+    std::optional<QString> safetyCopy; // the journal as it was just before the swap, when there was one
+};
+
+// The start's way in: a safety copy of the journal as it is now, then applyPendingRestore. The trader
+// may have gone on working between scheduling the restore and this start; what they did is in that
+// copy. When there is a journal and no copy of it can be made, nothing is swapped and the restore stays
+// pending (rolledBack), so that nothing is lost for want of disk space.
+AppliedRestore applyScheduledRestore(const JournalFiles& files, const QDateTime& now);
+
 } // namespace backup
 } // namespace pennaro

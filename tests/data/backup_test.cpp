@@ -490,7 +490,7 @@ TEST_F(RestoreTest, PendingFileIsNamedAfterTheJournal)
               QFileInfo(QStringLiteral("/x/journal_restore_pending")).absoluteFilePath());
 }
 
-TEST_F(RestoreTest, RestartLaterThenANewTradeThenRestartGivesTheBackup)
+TEST_F(RestoreTest, RestartLaterThenANewTradeThenRestartGivesTheBackupAndKeepsTheNewTrade)
 {
     makeJournal(files.journal, 3, QStringLiteral("live"));
     const QString chosen = backupFile(QStringLiteral("chosen.sqlite"), 1, QStringLiteral("backup"));
@@ -507,12 +507,50 @@ TEST_F(RestoreTest, RestartLaterThenANewTradeThenRestartGivesTheBackup)
         db.insertTrade(sampleTrade(QStringLiteral("LATE"))).waitForFinished();
         EXPECT_EQ(db.getTrades().result().size(), 4);
     }
-    EXPECT_EQ(backup::applyPendingRestore(files), SwapOutcome::applied);
+    // The start copies the journal as it is then: the trade added after scheduling is kept there.
+    const backup::AppliedRestore applied = backup::applyScheduledRestore(files, now.addSecs(3600));
+    EXPECT_EQ(applied.outcome, SwapOutcome::applied);
+    EXPECT_EQ(applied.trades, 1);
+    ASSERT_TRUE(applied.safetyCopy);
+    EXPECT_EQ(*applied.safetyCopy,
+              inFolder(files.backups, QStringLiteral("before_restore_20240305_223015.sqlite")));
+    EXPECT_EQ(readJournal(*applied.safetyCopy).trades, 4);
+    EXPECT_EQ(readJournal(*applied.safetyCopy).marker, QStringLiteral("live"));
     AppDatabase restarted(files.journal);
     EXPECT_EQ(restarted.getSetting(QString::fromLatin1(markerKey)).result(), QStringLiteral("backup"));
     EXPECT_EQ(restarted.getTrades().result().size(), 1);
     EXPECT_FALSE(QFileInfo::exists(files.pending));
     EXPECT_TRUE(QFileInfo::exists(chosen)) << "the chosen file stays where it was";
+}
+
+TEST_F(RestoreTest, AStartThatCannotCopyTheJournalKeepsItAndTheRestorePending)
+{
+    makeJournal(files.journal, 2, QStringLiteral("live"));
+    const QString chosen = backupFile(QStringLiteral("chosen.sqlite"), 1, QStringLiteral("backup"));
+    {
+        AppDatabase db(files.journal);
+        schedule(db, chosen);
+    }
+    // A file where the backups folder should be: no safety copy can be written.
+    ASSERT_TRUE(QDir(files.backups).removeRecursively());
+    {
+        QFile blocker(files.backups);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const QByteArray journal = fileBytes(files.journal);
+    const backup::AppliedRestore applied = backup::applyScheduledRestore(files, now.addSecs(60));
+    EXPECT_EQ(applied.outcome, SwapOutcome::rolledBack);
+    EXPECT_FALSE(applied.safetyCopy);
+    EXPECT_EQ(fileBytes(files.journal), journal);
+    EXPECT_TRUE(QFileInfo::exists(files.pending));
+
+    // Once a copy can be made, the next start applies it; without a journal there is nothing to copy.
+    ASSERT_TRUE(QFile::remove(files.backups));
+    ASSERT_TRUE(QFile::remove(files.journal));
+    const backup::AppliedRestore later = backup::applyScheduledRestore(files, now.addSecs(120));
+    EXPECT_EQ(later.outcome, SwapOutcome::applied);
+    EXPECT_FALSE(later.safetyCopy);
+    EXPECT_EQ(readJournal(files.journal).marker, QStringLiteral("backup"));
 }
 
 TEST_F(RestoreTest, TwoRestoresInOneSecondKeepTheirOwnSafetyCopies)

@@ -9,6 +9,7 @@
 #include "screen_test_support.h"
 #include "services/fx_service.h"
 #include "ui/home/home_page.h"
+#include "ui/home/risk_banners.h"
 #include "ui/home/stats_cards.h"
 #include "ui/home/title_bar.h"
 #include "ui/settings/collapsible_section.h"
@@ -457,10 +458,55 @@ private slots:
         h.window.popPage();
         layOut();
         h.db.reset();
-        applyPendingRestore(h.dir.path());
+        const backup::AppliedRestore applied = applyPendingRestore(h.dir.path());
         AppDatabase restarted(h.files.journal);
         QCOMPARE(await(restarted.getTrades()).size(), 1);
         QCOMPARE(await(restarted.getSetting(QString::fromLatin1(test::markerKey))), QStringLiteral("backup"));
+        // The trade added after scheduling is in the copy that start took, and the window says where.
+        QVERIFY(applied.safetyCopy);
+        QCOMPARE(test::readJournal(*applied.safetyCopy).trades, 4);
+        QCOMPARE(restoreNotice(applied),
+                 QStringLiteral("已還原備份（1 筆交易），原本的交易紀錄已另存為 ") +
+                     QDir::toNativeSeparators(*applied.safetyCopy));
+        auto shown = onModal(QStringLiteral("restoreAppliedDialog"), [](QDialog* dialog) {
+            QVERIFY(test::saveScreen(dialog, QStringLiteral("restore_applied_notice.png")));
+            dialog->accept();
+        });
+        showRestoreNotice(&h.window, *restoreNotice(applied));
+        QVERIFY(*shown);
+    }
+
+    void homeShowsAPendingRestoreUntilItIsCancelled()
+    {
+        QTemporaryDir dir;
+        const backup::JournalFiles files =
+            backup::JournalFiles::of(dir.filePath(QStringLiteral("pennaro.sqlite")));
+        test::writeFile(files.pending, QByteArray(1024, 'p'));
+        FxService fx(QUrl(QStringLiteral("http://127.0.0.1:9")), std::chrono::milliseconds(200));
+        AppDatabase db(files.journal);
+        auto* home = new HomePage(db, fx);
+        home->setPendingRestoreFile(files.pending);
+        MainWindow window(home);
+        window.resize(1100, 760);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* banner = home->findChild<RestoreBanner*>();
+        QVERIFY(banner != nullptr);
+        QTRY_VERIFY(banner->isVisible());
+        QCOMPARE(banner->text(),
+                 QStringLiteral(
+                     "已排定還原：下次啟動時會以備份檔取代目前的交易紀錄，之後新增的交易只保留在安全備份中"));
+        QVERIFY(test::saveScreen(&window, QStringLiteral("home_restore_pending.png")));
+
+        QTest::mouseClick(banner->cancelButton(), Qt::LeftButton);
+        QVERIFY(!QFileInfo::exists(files.pending));
+        QVERIFY(!banner->isVisible());
+        QCOMPARE(snackText(&window), QStringLiteral("已取消還原"));
+
+        // A restore scheduled again (here by the command line) shows at the page's next redraw.
+        test::writeFile(files.pending, QByteArray(1024, 'p'));
+        home->applyTrades({});
+        QVERIFY(banner->isVisible());
     }
 
     void quitNowEndsTheProgram()

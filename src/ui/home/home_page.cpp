@@ -1,5 +1,7 @@
 #include "ui/home/home_page.h"
 
+#include "ui/home/risk_banners.h"
+
 #include "ui/widgets/page_stack.h"
 #include "ui/widgets/floating_action_button.h"
 #include "data/app_database.h"
@@ -277,6 +279,8 @@ void HomePage::applySnapshot(const TradeSnapshotPtr& snapshot)
 
 void HomePage::applyTrades(const QList<Trade>& trades) { applySnapshot(TradeSnapshot::of(trades)); }
 
+void HomePage::setPendingRestoreFile(const QString& path) { _restoreBanner->setPendingFile(path); }
+
 void HomePage::_onTradesError(const QString& message)
 {
     _dbError = message;
@@ -342,6 +346,7 @@ void HomePage::_openSettings()
     // The settings screen also changes the fees (used here to fill pending orders) and, through its
     // accounts card, the accounts.
     _openPage(_destinations.settings, [this] {
+        _restoreBanner->refresh(); // a restore may have been scheduled there
         _loadRisk();
         _loadFees();
         _loadAccounts([this] { _loadCapital(); });

@@ -35,6 +35,7 @@ class MonthBar;
 class MonthCalendar;
 class OpenPositionsPanel;
 class RiskBanners;
+class RestoreBanner;
 class StatsRow;
 struct MenuEntry;
 
@@ -75,6 +76,10 @@ public:
     void applySnapshot(const TradeSnapshotPtr& snapshot);
     // applySnapshot of a list made by hand (tests).
     void applyTrades(const QList<Trade>& trades);
+    // The pending restore file whose banner this page shows (beside the journal in the documents
+    // folder unless told otherwise).
+    void setPendingRestoreFile(const QString& path);
+
     // The snapshot shown, none before the first delivery.
     const TradeSnapshotPtr& snapshot() const { return _snapshot; }
 
@@ -176,6 +181,7 @@ private:
     QPushButton* _errorSettings = nullptr;
     HomeTitleBar* _titleBar = nullptr;
     RiskBanners* _banners = nullptr;
+    RestoreBanner* _restoreBanner = nullptr;
     OpenPositionsPanel* _openPositions = nullptr;
     StatsRow* _stats = nullptr;
     MonthBar* _monthBar = nullptr;

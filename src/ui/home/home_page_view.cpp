@@ -13,6 +13,8 @@
 #include "ui/home/month_calendar.h"
 #include "ui/home/open_positions_panel.h"
 #include "ui/home/risk_banners.h"
+#include "ui/widgets/snack_bar.h"
+#include "data/backup.h"
 #include "ui/home/stats_cards.h"
 #include "ui/home/title_bar.h"
 
@@ -51,7 +53,13 @@ QWidget* HomePage::_buildBody()
     connect(_titleBar, &HomeTitleBar::menuChosen, this, &HomePage::_chooseMenu);
     connect(_titleBar, &HomeTitleBar::searchRequested, this, &HomePage::_openSearch);
 
-    // Both hide themselves while they have nothing to show.
+    // These hide themselves while they have nothing to show.
+    _restoreBanner = new RestoreBanner(body);
+    _restoreBanner->setPendingFile(backup::JournalFiles::inDocuments().pending);
+    connect(_restoreBanner, &RestoreBanner::cancelled, this, [this](bool removed) {
+        showSnackBar(
+            this, removed ? QStringLiteral("已取消還原") : QStringLiteral("無法取消還原，請稍後再試"), 4000);
+    });
     _banners = new RiskBanners(body);
     _banners->setObjectName(QStringLiteral("riskBanners"));
     _openPositions = new OpenPositionsPanel(body);
@@ -93,6 +101,7 @@ QWidget* HomePage::_buildBody()
     column->setContentsMargins(home::sideMargin, 12, home::sideMargin, 12);
     column->setSpacing(12);
     column->addWidget(_titleBar);
+    column->addWidget(_restoreBanner);
     column->addWidget(_banners);
     column->addWidget(_openPositions);
     column->addWidget(_stats);
@@ -172,6 +181,7 @@ void HomePage::rebuild()
         return;
     }
     _stack->setCurrentWidget(_bodyScroll);
+    _restoreBanner->refresh();
     _topBar();
     _statsRow();
     _monthNav();

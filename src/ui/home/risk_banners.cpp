@@ -7,7 +7,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,6 +41,11 @@ public:
 
     void setText(const QString& text) { _text->setText(text); }
     QString text() const { return _text->text(); }
+    // A button at the end of the banner's row.
+    void addAction(QPushButton* button)
+    {
+        static_cast<QHBoxLayout*>(layout())->addWidget(button, 0, Qt::AlignVCenter);
+    }
 
 protected:
     void paintEvent(QPaintEvent* /*event*/) override
@@ -147,5 +155,38 @@ QStringList RiskBanners::texts() const
     }
     return result;
 }
+
+RestoreBanner::RestoreBanner(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RestoreBanner"));
+    auto* banner = new Banner(Colors::caution, Icon::warning, this);
+    banner->setText(QStringLiteral(
+        "已排定還原：下次啟動時會以備份檔取代目前的交易紀錄，之後新增的交易只保留在安全備份中"));
+    _cancel = new QPushButton(QStringLiteral("取消還原"), banner);
+    _cancel->setObjectName(QStringLiteral("cancelRestoreButton"));
+    setVariant(_cancel, "outlined");
+    banner->addAction(_cancel);
+    _banner = banner;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(banner);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    connect(_cancel, &QPushButton::clicked, this, [this] {
+        const bool removed = QFile::remove(_pending) || !QFileInfo::exists(_pending);
+        refresh();
+        emit cancelled(removed);
+    });
+    hide();
+}
+
+void RestoreBanner::setPendingFile(const QString& path)
+{
+    _pending = path;
+    refresh();
+}
+
+void RestoreBanner::refresh() { setVisible(!_pending.isEmpty() && QFileInfo::exists(_pending)); }
+
+QString RestoreBanner::text() const { return static_cast<Banner*>(_banner)->text(); }
 
 } // namespace pennaro

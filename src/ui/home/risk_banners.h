@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QPushButton;
+
 #include <optional>
 
 namespace pennaro {
@@ -41,6 +43,32 @@ public:
 private:
     QWidget* _daily = nullptr;
     QWidget* _streak = nullptr;
+};
+
+// The banner over the home screen while a restore waits for the next start: whatever is added until then
+// lives on only in the safety copy taken at that start. "取消還原" removes the pending file.
+class RestoreBanner final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit RestoreBanner(QWidget* parent = nullptr);
+
+    // The pending restore file this banner speaks of.
+    void setPendingFile(const QString& path);
+    // Shows the banner while the pending file exists, hides it otherwise.
+    void refresh();
+    QString text() const;
+    QPushButton* cancelButton() const { return _cancel; }
+
+signals:
+    // After "取消還原": whether the pending file is gone.
+    void cancelled(bool removed);
+
+private:
+    QString _pending;
+    QWidget* _banner = nullptr;
+    QPushButton* _cancel = nullptr;
 };
 
 } // namespace pennaro
