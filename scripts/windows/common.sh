@@ -10,7 +10,7 @@ windows_packages=(
 )
 
 # Bump when the recipe in toolchain.sh changes in a way that needs a rebuild.
-windows_recipe=1
+windows_recipe=2
 
 windows_cache_root() {
   echo "${PENNARO_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pennaro-windows}"

@@ -138,6 +138,13 @@ if part qt; then
     cp /usr/include/wine/wine/windows/wintab.h "$qt_src/src/3rdparty/wintab/wine_wintab.h"
     cp /usr/include/wine/wine/windows/pktdef.h "$qt_src/src/3rdparty/wintab/"
     cp "$root/scripts/windows/wintab.h" "$qt_src/src/3rdparty/wintab/"
+    # Qt keeps the regular-expression JIT's per-thread stack in a thread_local with a destructor.
+    # MinGW's emulated thread-local storage may free that storage before the destructor runs, which
+    # then frees whatever lies there: every thread that had matched a pattern (a folder listed with a
+    # name filter is one) could crash as it ended, the program most often at exit. Without the JIT the
+    # stack is never touched; the program's patterns are few and short.
+    printf '\nqt_internal_extend_target(BundledPcre2 DEFINES PCRE2_DISABLE_JIT)\n' \
+      >>"$qt_src/src/3rdparty/pcre2/CMakeLists.txt"
     # Debian's moc, rcc and uic serve as the host tools.
     cross_cmake -S "$qt_src" -B "$qt_src/build" -DCMAKE_INSTALL_PREFIX="$prefix/qt" \
       -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \

@@ -153,20 +153,6 @@ inline QString optText(const std::optional<QString>& text) { return text ? *text
 // The throw-away home the test mains set up (HOME; on Windows QDir::homePath() does not follow it).
 inline QString throwAwayHome() { return QDir::fromNativeSeparators(qEnvironmentVariable("HOME")); }
 
-// The test program's arguments, with QtTest's fault handler left out when
-// PENNARO_TEST_NO_CRASH_HANDLER is set (scripts/windows-test sets it): under Wine, with that handler
-// installed, the settings screen's test reported an access violation on a worker thread in a part of
-// its runs, while the same program without it ran cleanly every time.
-inline QStringList testArguments(int argc, char** argv)
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (qEnvironmentVariableIsSet("PENNARO_TEST_NO_CRASH_HANDLER"))
-        arguments.append(QStringLiteral("-nocrashhandler"));
-    return arguments;
-}
-
 // The main of a screen test whose screen writes into the documents folder (images, exports): HOME,
 // and so that folder, point at a throw-away folder for the run. setUp prepares the application
 // further after its dark theme.
@@ -186,7 +172,7 @@ int runInThrowAwayHome(int argc, char** argv, void (*setUp)(QApplication&) = nul
     if (setUp != nullptr)
         setUp(app);
     Test test;
-    return QTest::qExec(&test, testArguments(argc, argv));
+    return QTest::qExec(&test, argc, argv);
 }
 
 } // namespace pennaro::test
@@ -206,5 +192,5 @@ int runInThrowAwayHome(int argc, char** argv, void (*setUp)(QApplication&) = nul
         QStandardPaths::setTestModeEnabled(true);                                                   \
         QApplication app(argc, argv);                                                               \
         TestClass test;                                                                             \
-        return QTest::qExec(&test, pennaro::test::testArguments(argc, argv));                       \
+        return QTest::qExec(&test, argc, argv);                                                     \
     }
