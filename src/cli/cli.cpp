@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <limits>
@@ -42,9 +43,9 @@ const char usageText[] =
     "       pennaro-cli --version\n"
     "commands:\n"
     "  info    print the journal's path, schema version and row counts\n"
-    "  import FILE [--account ID] [--asset CODE] [--quote CCY] [--single]\n"
+    "  import FILE [--account ID] [--asset CODE] [--quote CCY] [--single] [--zone IANA-NAME]\n"
     "          import a broker's CSV export with the guessed column mapping\n"
-    "  preview FILE [--asset CODE] [--quote CCY] [--single]\n"
+    "  preview FILE [--asset CODE] [--quote CCY] [--single] [--zone IANA-NAME]\n"
     "          what an import of FILE would do, without writing anything or opening a journal\n"
     "  stats [--currency TWD|USD] [--account all|ID] [--range all|month|3m|year]\n"
     "          print the figures of the analytics and insights screens\n"
@@ -178,6 +179,12 @@ ImportRequest parseImportRequest(const QStringList& args, const char* command, b
             settings.quoteCurrency = optionValue(args, i).trimmed().toUpper();
             if (settings.quoteCurrency.isEmpty())
                 throw UsageError("--quote takes a currency code");
+        } else if (arg == QLatin1String("--zone")) {
+            // The zone of the times that name none, as the screen's "檔案時區" sets it.
+            settings.fileZone = optionValue(args, i).trimmed().toLatin1();
+            if (!QTimeZone::isTimeZoneIdAvailable(settings.fileZone))
+                throw UsageError(
+                    "--zone takes a time-zone name such as UTC, Asia/Taipei or America/New_York");
         } else if (arg == QLatin1String("--single")) {
             settings.roundTrip = false;
         } else if (arg.startsWith(u'-') || !request.file.isEmpty()) {
@@ -216,6 +223,24 @@ QJsonObject mappingJson(const ImportSettings& settings, const QStringList& heade
 // Rows handed to the run in parts of this many while the rest of the file is read.
 constexpr int importFeedRows = 2500;
 
+// The rules that need whole columns (the order of slashed dates, the decimal mark). A file whose first
+// rows leave them open is read through once more before the run; most files are settled by the head.
+importing::ColumnRules columnRulesOf(QByteArrayView bytes, const ImportSource& head,
+                                     const ImportSettings& settings)
+{
+    importing::ColumnRulesVote vote(head.headers, settings.mapping, settings.extraFeeColumns);
+    for (const QStringList& row : head.rows)
+        vote.add(row);
+    if (vote.unsettled()) {
+        ImportSourceReader all(bytes, 0);
+        for (QList<QStringList> rows = all.nextRows(importFeedRows); !rows.isEmpty();
+             rows = all.nextRows(importFeedRows))
+            for (const QStringList& row : rows)
+                vote.add(row);
+    }
+    return vote.rules();
+}
+
 int importFile(AppDatabase& db, const Options& options)
 {
     ImportRequest request = parseImportRequest(options.commandArgs, "import", true);
@@ -232,6 +257,7 @@ int importFile(AppDatabase& db, const Options& options)
         throw std::runtime_error(request.file.toStdString() + " is not a CSV text file");
     const CsvMappingResult guess = guessFor(head);
     applyGuess(settings, guess);
+    settings.columns = columnRulesOf(bytes, head, settings);
 
     settings.taxCalc = TaxCalculator::fromMap(db.getFeeSettings().result());
     for (const Instrument& instrument : db.getInstruments().result())
@@ -318,6 +344,7 @@ int preview(const Options& options)
     const ImportSource source = readImportSource(request.file);
     const CsvMappingResult guess = guessFor(source);
     applyGuess(request.settings, guess);
+    importing::fitToFile(request.settings, source.headers, source.rows);
 
     QJsonArray rows;
     QJsonArray verdicts;

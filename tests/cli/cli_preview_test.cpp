@@ -160,7 +160,7 @@ TEST(CliPreview, EveryExportHasAVerdictForEachRow)
          {},
          {QStringLiteral("✓ 03/05 10:15  AAPL  做多 100 · 損益 0"),
           QStringLiteral("✓ 03/08 15:45  AAPL  做多 -100 · 損益 257.98"),
-          QStringLiteral("✓ 03/11 09:31  TSLA  做多 -20 · 損益 0")}},
+          QStringLiteral("✓ 03/11 09:31  TSLA  做空 -20 · 損益 0")}},
         {"crypto_closed_pnl.csv",
          {QStringLiteral("--single")},
          QStringList(2, QStringLiteral("✕ 單價無法解析"))},

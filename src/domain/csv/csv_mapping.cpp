@@ -48,6 +48,8 @@ constexpr QStringView kStrongPrice[] = {u"平均成交價", u"成交均價", u"�
 constexpr QStringView kStrongDatetime[] = {u"timestamp (utc)", u"trade time(utc", u"date(utc", u"成交時間",
     u"成交日期", u"交易時間", u"交易日期", u"trade time", u"trade date", u"tradedate", u"timestamp", u"date/time",
     u"datetime", u"filled time", u"transaction date", u"日期", u"時間", u"time", u"date"};
+constexpr QStringView kStrongOpenClose[] = {u"開平倉", u"倉別", u"新平倉", u"開平", u"open/closeindicator",
+    u"open/close indicator", u"open/close", u"openclose", u"pos effect", u"position effect", u"code"};
 
 constexpr QStringView kFallbackTotal[] = {u"amount", u"金額"};
 constexpr QStringView kFallbackSide[] = {u"type", u"類型"};
@@ -92,6 +94,7 @@ constexpr QStringView kExactSide[] = {u"type", u"action", u"direction", u"方向
 constexpr QStringView kExactQuantity[] = {u"size", u"volume", u"數量", u"股數", u"口數", u"張數"};
 constexpr QStringView kExactPrice[] = {u"price", u"價格", u"單價", u"t. price"};
 constexpr QStringView kExactDatetime[] = {u"time", u"date", u"時間", u"日期"};
+constexpr QStringView kExactOpenClose[] = {u"code", u"開平"};
 
 constexpr QStringView kIgnoredHeaders[] = {u"unit", u"ccy", u"currency", u"幣別", u"status", u"狀態",
     u"comment", u"備註", u"note", u"description", u"摘要", u"說明", u"isin", u"cusip", u"figi", u"conid",
@@ -130,7 +133,8 @@ constexpr FieldWords kStrong[] = {{CsvField::orderId, kStrongOrderId},
                                   {CsvField::side, kStrongSide},
                                   {CsvField::quantity, kStrongQuantity},
                                   {CsvField::price, kStrongPrice},
-                                  {CsvField::datetime, kStrongDatetime}};
+                                  {CsvField::datetime, kStrongDatetime},
+                                  {CsvField::openClose, kStrongOpenClose}};
 constexpr FieldWords kFallback[] = {{CsvField::total, kFallbackTotal},
                                     {CsvField::side, kFallbackSide},
                                     {CsvField::quantity, kFallbackQuantity},
@@ -154,7 +158,8 @@ constexpr FieldWords kExactOnly[] = {{CsvField::fee, kExactFee},
                                      {CsvField::side, kExactSide},
                                      {CsvField::quantity, kExactQuantity},
                                      {CsvField::price, kExactPrice},
-                                     {CsvField::datetime, kExactDatetime}};
+                                     {CsvField::datetime, kExactDatetime},
+                                     {CsvField::openClose, kExactOpenClose}};
 
 Words rowOf(std::span<const FieldWords> table, QStringView field)
 {

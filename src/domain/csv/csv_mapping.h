@@ -32,9 +32,22 @@ inline constexpr QStringView quantity = u"quantity";
 inline constexpr QStringView price = u"price";
 inline constexpr QStringView datetime = u"datetime";
 inline constexpr QStringView direction = u"direction";
+// Whether a fill opens or closes a position: searched last, from the columns nothing else took.
+inline constexpr QStringView openClose = u"openClose";
 
-inline constexpr QStringView processingOrder[] = {
-    orderId, feeCurrency, fee, entry, exit, realizedPnl, total, symbol, side, quantity, price, datetime};
+inline constexpr QStringView processingOrder[] = {orderId,
+                                                  feeCurrency,
+                                                  fee,
+                                                  entry,
+                                                  exit,
+                                                  realizedPnl,
+                                                  total,
+                                                  symbol,
+                                                  side,
+                                                  quantity,
+                                                  price,
+                                                  datetime,
+                                                  openClose};
 } // namespace CsvField
 
 struct CsvMappingResult {

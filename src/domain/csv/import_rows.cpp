@@ -1,251 +1,23 @@
 #include "domain/csv/import_rows.h"
 
+#include "domain/csv/date_rules.h"
+#include "domain/csv/number_rules.h"
+#include "domain/csv/symbol_rules.h"
+#include "domain/csv/zone_rules.h"
 #include "domain/trading/trade_service.h"
 
-#include <QTimeZone>
-
-#include <array>
-#include <limits>
-
 namespace pennaro::importing {
-
-namespace {
-
-constexpr qint64 maxEpochMs = 8640000000000000LL;
-
-QDateTime localTime(QDate date, QTime time, datetime::LocalClock* clock)
-{
-    return clock ? clock->at(date, time) : QDateTime(date, time, Qt::LocalTime);
-}
-
-// Strict pattern matching for the date formats of broker exports. Numeric fields take one or two
-// digits unless another numeric field follows at once (then exactly their width); "yyyy" takes
-// exactly four digits and "yyy" exactly three (the Taiwanese calendar, year + 1911).
-std::optional<QDateTime> matchPattern(QStringView text, QStringView pattern, datetime::LocalClock* clock)
-{
-    int year = -1, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-    qsizetype t = 0;
-    qsizetype p = 0;
-    auto isField = [&](qsizetype at) {
-        if (at >= pattern.size())
-            return false;
-        const QChar c = pattern[at];
-        return c == u'y' || c == u'M' || c == u'd' || c == u'H' || c == u'm' || c == u's';
-    };
-    while (p < pattern.size()) {
-        const QChar f = pattern[p];
-        if (!isField(p)) {
-            if (t >= text.size() || text[t] != f)
-                return std::nullopt;
-            ++t;
-            ++p;
-            continue;
-        }
-        qsizetype width = 0;
-        while (p + width < pattern.size() && pattern[p + width] == f)
-            ++width;
-        p += width;
-        qsizetype minDigits = width;
-        qsizetype maxDigits = width;
-        if (f != u'y' && !isField(p))
-            minDigits = 1; // "5/1/2024" fits "MM/dd/yyyy"
-        qsizetype digits = 0;
-        int value = 0;
-        while (digits < maxDigits && t + digits < text.size() && text[t + digits].isDigit() &&
-               text[t + digits].unicode() < 128) {
-            value = value * 10 + (text[t + digits].unicode() - '0');
-            ++digits;
-        }
-        if (digits < minDigits)
-            return std::nullopt;
-        t += digits;
-        switch (f.unicode()) {
-        case 'y':
-            year = width == 3 ? value + 1911 : value;
-            break;
-        case 'M':
-            month = value;
-            break;
-        case 'd':
-            day = value;
-            break;
-        case 'H':
-            hour = value;
-            break;
-        case 'm':
-            minute = value;
-            break;
-        case 's':
-            second = value;
-            break;
-        default:
-            break;
-        }
-    }
-    if (t != text.size())
-        return std::nullopt;
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return localTime(date, time, clock);
-}
-
-// Epoch numbers: the count of characters picks the unit.
-std::optional<std::optional<QDateTime>> parseEpoch(const QString& text)
-{
-    qsizetype first = (text.startsWith(u'-') || text.startsWith(u'+')) ? 1 : 0;
-    if (first >= text.size())
-        return std::nullopt;
-    for (qsizetype i = first; i < text.size(); ++i)
-        if (text[i].unicode() < '0' || text[i].unicode() > '9')
-            return std::nullopt;
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    if (!ok)
-        return std::nullopt; // beyond 64 bits: not a number the rules know
-    const qsizetype length = text.size();
-    if (length < 10)
-        return std::nullopt;
-    qint64 ms = 0;
-    if (length >= 19)
-        ms = value / 1000000;
-    else if (length >= 16)
-        ms = value / 1000;
-    else if (length >= 13)
-        ms = value;
-    else {
-        if (value > maxEpochMs / 1000 || value < -maxEpochMs / 1000)
-            return std::optional<QDateTime>();
-        ms = value * 1000;
-    }
-    if (ms > maxEpochMs || ms < -maxEpochMs)
-        return std::optional<QDateTime>();
-    return std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime));
-}
-
-// Reads exactly `count` ASCII digits at `at`, advancing it.
-bool digits(QStringView text, qsizetype& at, int count, int& value)
-{
-    if (at + count > text.size())
-        return false;
-    value = 0;
-    for (int i = 0; i < count; ++i) {
-        const char16_t c = text[at + i].unicode();
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    at += count;
-    return true;
-}
-
-bool skip(QStringView text, qsizetype& at, char16_t c)
-{
-    if (at < text.size() && text[at].unicode() == c) {
-        ++at;
-        return true;
-    }
-    return false;
-}
-
-// ISO 8601 in extended (2024-01-05) or basic (20240105) form, optionally followed by "T" or a space
-// and a time with optional seconds and fraction, and an optional zone ("Z" or an offset): with a zone
-// the instant is UTC, without one local.
-std::optional<QDateTime> parseIso(QStringView text, datetime::LocalClock* clock)
-{
-    qsizetype at = 0;
-    int year = 0, month = 0, day = 0;
-    if (!digits(text, at, 4, year))
-        return std::nullopt;
-    const bool extended = skip(text, at, u'-');
-    if (!digits(text, at, 2, month))
-        return std::nullopt;
-    if (extended && !skip(text, at, u'-'))
-        return std::nullopt;
-    if (!digits(text, at, 2, day))
-        return std::nullopt;
-    int hour = 0, minute = 0, second = 0, ms = 0;
-    std::optional<int> offsetSeconds;
-    if (at < text.size()) {
-        if (!skip(text, at, u'T') && !skip(text, at, u' '))
-            return std::nullopt;
-        if (!digits(text, at, 2, hour))
-            return std::nullopt;
-        auto timePart = [&](int& value) {
-            const qsizetype before = at;
-            const bool colon = skip(text, at, u':');
-            if (digits(text, at, 2, value))
-                return true;
-            at = before;
-            return !colon && false;
-        };
-        if (timePart(minute) && timePart(second)) {
-            if (skip(text, at, u'.') || skip(text, at, u',')) {
-                const qsizetype start = at;
-                int fraction = 0;
-                int taken = 0;
-                while (at < text.size() && text[at].unicode() >= '0' && text[at].unicode() <= '9') {
-                    if (taken < 3)
-                        fraction = fraction * 10 + (text[at].unicode() - '0'), ++taken;
-                    ++at;
-                }
-                if (at == start)
-                    return std::nullopt;
-                while (taken < 3)
-                    fraction *= 10, ++taken;
-                ms = fraction;
-            }
-        }
-        if (at < text.size()) {
-            skip(text, at, u' ');
-            if (skip(text, at, u'Z') || skip(text, at, u'z')) {
-                offsetSeconds = 0;
-            } else {
-                const bool minus = skip(text, at, u'-');
-                if (!minus && !skip(text, at, u'+'))
-                    return std::nullopt;
-                int oh = 0, om = 0;
-                if (!digits(text, at, 2, oh))
-                    return std::nullopt;
-                const qsizetype before = at;
-                skip(text, at, u':');
-                if (!digits(text, at, 2, om))
-                    at = before;
-                if (oh > 23 || om > 59)
-                    return std::nullopt;
-                offsetSeconds = (oh * 3600 + om * 60) * (minus ? -1 : 1);
-            }
-        }
-        if (at != text.size())
-            return std::nullopt;
-    }
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second, ms);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    if (!offsetSeconds)
-        return localTime(date, time, clock);
-    return QDateTime(date, time, Qt::UTC).addSecs(-*offsetSeconds);
-}
-
-bool lowerContainsAny(const QString& text, std::initializer_list<const char16_t*> words)
-{
-    const QString lower = text.toLower();
-    for (const char16_t* w : words)
-        if (lower.contains(QStringView(w)))
-            return true;
-    return false;
-}
-
-} // namespace
 
 QList<MappingField> fieldsFor(bool roundTrip)
 {
     if (roundTrip)
         return {{QStringLiteral("datetime"), QStringLiteral("成交時間"), true},
+                {QStringLiteral("date"), QStringLiteral("日期"), false},
+                {QStringLiteral("time"), QStringLiteral("時間"), false},
                 {QStringLiteral("symbol"), QStringLiteral("商品"), true},
+                {QStringLiteral("contractMonth"), QStringLiteral("交割月份"), false},
                 {QStringLiteral("direction"), QStringLiteral("方向（多/空）"), false},
+                {QStringLiteral("openClose"), QStringLiteral("開平倉"), false},
                 {QStringLiteral("quantity"), QStringLiteral("數量"), true},
                 {QStringLiteral("entry"), QStringLiteral("進場價"), false},
                 {QStringLiteral("exit"), QStringLiteral("出場價"), false},
@@ -253,12 +25,28 @@ QList<MappingField> fieldsFor(bool roundTrip)
                 {QStringLiteral("fee"), QStringLiteral("手續費"), false},
                 {QStringLiteral("orderId"), QStringLiteral("訂單編號（去重用）"), false}};
     return {{QStringLiteral("datetime"), QStringLiteral("成交時間"), true},
+            {QStringLiteral("date"), QStringLiteral("日期"), false},
+            {QStringLiteral("time"), QStringLiteral("時間"), false},
             {QStringLiteral("symbol"), QStringLiteral("商品"), true},
+            {QStringLiteral("contractMonth"), QStringLiteral("交割月份"), false},
             {QStringLiteral("side"), QStringLiteral("買/賣"), false},
+            {QStringLiteral("openClose"), QStringLiteral("開平倉"), false},
             {QStringLiteral("quantity"), QStringLiteral("數量"), true},
+            {QStringLiteral("lotKind"), QStringLiteral("盤別"), false},
             {QStringLiteral("price"), QStringLiteral("單價"), true},
             {QStringLiteral("fee"), QStringLiteral("手續費"), false},
             {QStringLiteral("orderId"), QStringLiteral("訂單編號（去重用）"), false}};
+}
+
+bool isMapped(const QMap<QString, int>& mapping, const MappingField& field)
+{
+    return mapping.contains(field.key) ||
+           (field.key == QLatin1String("datetime") && mapping.contains(QStringLiteral("date")));
+}
+
+void fitToFile(ImportSettings& settings, const QStringList& headers, const QList<QStringList>& rows)
+{
+    settings.columns = columnRulesFor(headers, rows, settings.mapping, settings.extraFeeColumns);
 }
 
 QString cell(const QStringList& row, const ImportSettings& settings, const QString& field)
@@ -272,90 +60,26 @@ QString cell(const QStringList& row, const ImportSettings& settings, const QStri
     return row[column].trimmed();
 }
 
-std::optional<Decimal> parseDec(const QString& text)
-{
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    bool negate = false;
-    if (t.startsWith(u'(') && t.endsWith(u')') && t.size() >= 2) {
-        t = t.mid(1, t.size() - 2);
-        negate = true;
-    }
-    QString cleaned;
-    cleaned.reserve(t.size());
-    for (const QChar c : t) {
-        if (c == u',' || c.isSpace() || c == u'$')
-            continue;
-        const char16_t u = c.unicode();
-        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'))
-            continue;
-        cleaned.append(c);
-    }
-    const auto value = Decimal::parse(cleaned);
-    if (!value)
-        return std::nullopt;
-    return negate ? -*value : *value;
-}
+std::optional<Decimal> parseDec(const QString& text) { return parseNumber(text); }
 
 std::optional<QDateTime> parseDate(const QString& text, datetime::LocalClock* clock)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    if (const auto epoch = parseEpoch(t))
-        return *epoch;
-    if (const auto iso = parseIso(t, clock))
-        return iso;
-    static const std::array<QStringView, 10> patterns{u"yyyy-MM-dd HH:mm:ss",
-                                                      u"yyyy/MM/dd HH:mm:ss",
-                                                      u"yyyy-MM-dd HH:mm",
-                                                      u"yyyy/MM/dd HH:mm",
-                                                      u"MM/dd/yyyy HH:mm:ss",
-                                                      u"dd/MM/yyyy HH:mm:ss",
-                                                      u"MM/dd/yyyy HH:mm",
-                                                      u"dd/MM/yyyy HH:mm",
-                                                      u"yyyy-MM-dd",
-                                                      u"yyyy/MM/dd"};
-    for (const QStringView pattern : patterns)
-        if (const auto date = matchPattern(t, pattern, clock))
-            return date;
-    // Formats of MetaTrader reports, Interactive Brokers statements and Taiwanese (ROC calendar)
-    // broker exports, tried only when nothing above fits.
-    static const std::array<QStringView, 8> brokerPatterns{u"yyyy.MM.dd HH:mm:ss",
-                                                           u"yyyy.MM.dd HH:mm",
-                                                           u"yyyy.MM.dd",
-                                                           u"yyyy-MM-dd, HH:mm:ss",
-                                                           u"yyyyMMdd;HHmmss",
-                                                           u"yyy/MM/dd HH:mm:ss",
-                                                           u"yyy/MM/dd HH:mm",
-                                                           u"yyy/MM/dd"};
-    for (const QStringView pattern : brokerPatterns)
-        if (const auto date = matchPattern(t, pattern, clock))
-            return date;
-    return std::nullopt;
-}
-
-Side side(const QString& text) { return lowerContainsAny(text, {u"sell", u"賣"}) ? Side::sell : Side::buy; }
-
-Direction direction(const QString& text, bool sideIsClosing)
-{
-    const bool isShort = lowerContainsAny(text, {u"short", u"sell", u"空", u"賣"});
-    return isShort != sideIsClosing ? Direction::short_ : Direction::long_;
+    return readDateTime(text, DateRules(), clock);
 }
 
 std::optional<Decimal> feeOf(const QStringList& row, const ImportSettings& settings)
 {
     Decimal sum;
     bool found = false;
-    if (const auto fee = parseDec(cell(row, settings, QStringLiteral("fee")))) {
+    const DecimalMark mark = settings.columns.decimalMark;
+    if (const auto fee = parseNumber(cell(row, settings, QStringLiteral("fee")), mark)) {
         sum += fee->abs();
         found = true;
     }
     for (const int column : settings.extraFeeColumns) {
         if (column < 0 || column >= row.size())
             continue;
-        if (const auto fee = parseDec(row[column].trimmed())) {
+        if (const auto fee = parseNumber(row[column], mark)) {
             sum += fee->abs();
             found = true;
         }
@@ -382,66 +106,124 @@ FxPair fallbackFx(const QString& quoteCurrency)
 
 namespace {
 
-// A row's cells read once: its values, or the reason it cannot be imported.
-struct ParsedRow {
-    std::optional<QString> error;
-    QDateTime date;
-    Decimal quantity;
-    std::optional<Decimal> price, entry, exit, realizedPnl;
-};
-
-ParsedRow failed(const QString& reason)
+RowValues failed(const QString& reason)
 {
-    ParsedRow p;
-    p.error = reason;
-    return p;
+    RowValues v;
+    v.error = reason;
+    return v;
 }
 
-ParsedRow parseRow(const QStringList& row, const ImportSettings& s, datetime::LocalClock* clock)
+// The reason and the cell it could not read: "時間無法解析：13/45/2024".
+QString naming(const char16_t* reason, const QString& cell)
 {
-    ParsedRow p;
-    try {
-        const auto date = parseDate(cell(row, s, QStringLiteral("datetime")), clock);
-        if (!date)
-            return failed(QStringLiteral("時間無法解析"));
-        p.date = *date;
-        if (cell(row, s, QStringLiteral("symbol")).isEmpty())
-            return failed(QStringLiteral("缺商品"));
-        const auto quantity = parseDec(cell(row, s, QStringLiteral("quantity")));
-        if (!quantity)
-            return failed(QStringLiteral("數量無法解析"));
-        p.quantity = *quantity;
-        if (s.roundTrip) {
-            p.realizedPnl = parseDec(cell(row, s, QStringLiteral("realizedPnl")));
-            p.entry = parseDec(cell(row, s, QStringLiteral("entry")));
-            p.exit = parseDec(cell(row, s, QStringLiteral("exit")));
-            if (!p.realizedPnl && (!p.entry || !p.exit))
-                return failed(QStringLiteral("需有已實現損益，或進場+出場價"));
-        } else {
-            p.price = parseDec(cell(row, s, QStringLiteral("price")));
-            if (!p.price)
-                return failed(QStringLiteral("單價無法解析"));
-        }
-    } catch (...) {
-        return failed(QStringLiteral("此列格式無法解析"));
-    }
-    return p;
+    const QString text = QString::fromUtf16(reason);
+    return cell.isEmpty() ? text : text + u'：' + cell;
+}
+
+// The date and time of a row: one cell, or a date column and a time column joined.
+QString dateTimeText(const QStringList& row, const ImportSettings& s)
+{
+    const QString full = cell(row, s, QStringLiteral("datetime"));
+    const QString date = cell(row, s, QStringLiteral("date"));
+    if (!full.isEmpty())
+        return !date.isEmpty() && isTimeOnly(full) ? date + u' ' + full : full;
+    const QString time = cell(row, s, QStringLiteral("time"));
+    if (date.isEmpty())
+        return time;
+    return time.isEmpty() ? date : date + u' ' + time;
+}
+
+// Taiwan board-lot (整股) order quantities count 張; odd lots (零股) count shares.
+bool boardLots(const QString& lotKind)
+{
+    return !lotKind.contains(u"零股") &&
+           (lotKind.contains(u"整股") || lotKind == u"普通" || lotKind.contains(u"定盤"));
 }
 
 } // namespace
 
+RowValues readRow(const QStringList& row, const ImportSettings& s, datetime::LocalClock* clock)
+{
+    RowValues v;
+    try {
+        const DecimalMark mark = s.columns.decimalMark;
+        const QString dateText = dateTimeText(row, s);
+        const DateRules dates{s.columns.dayFirst, s.columns.headerZone.value_or(fileZone(s.fileZone))};
+        const auto date = readDateTime(dateText, dates, clock);
+        if (!date)
+            return failed(naming(u"時間無法解析", dateText));
+        v.date = *date;
+
+        const QString symbolCell = cell(row, s, QStringLiteral("symbol"));
+        if (symbolCell.isEmpty())
+            return failed(QStringLiteral("缺商品"));
+        SymbolReading symbol = readSymbol(symbolCell, s.assetClass, date->date());
+        v.symbol = std::move(symbol.symbol);
+        const QString monthCell = cell(row, s, QStringLiteral("contractMonth"));
+        v.contractMonth = monthCell.isEmpty() ? std::move(symbol.contractMonth) : contractMonthOf(monthCell);
+
+        const QString quantityCell = cell(row, s, QStringLiteral("quantity"));
+        const auto quantity = readNumber(quantityPart(quantityCell), mark);
+        if (!quantity)
+            return failed(naming(u"數量無法解析", quantityCell));
+        int shares = sharesPerUnit(quantity->unit);
+        if (quantity->unit.isEmpty() &&
+            (s.columns.quantityInBoardLots || boardLots(cell(row, s, QStringLiteral("lotKind")))))
+            shares = 1000;
+        v.quantity = quantity->value.abs() * Decimal::fromInt(shares);
+
+        // A signed quantity gives the side when no side cell does.
+        const QString sideCell =
+            cell(row, s, s.roundTrip ? QStringLiteral("direction") : QStringLiteral("side"));
+        SideReading side;
+        if (sideCell.isEmpty()) {
+            side.side = quantity->value < Decimal() ? Side::sell : Side::buy;
+        } else {
+            const auto word = readSide(sideCell);
+            if (!word)
+                return failed(naming(u"買賣方向無法判讀", sideCell));
+            side = *word;
+            if (s.sideIsClosing && side.effect == PositionEffect::unknown)
+                side.effect = PositionEffect::close;
+        }
+        const OpenCloseReading openClose =
+            readOpenClose(cell(row, s, QStringLiteral("openClose")), side.side);
+        if (openClose.effect != PositionEffect::unknown)
+            side.effect = openClose.effect;
+        v.side = side.side;
+        v.effect = side.effect;
+        v.direction = directionOf(side);
+        v.dayTrade = side.dayTrade || openClose.dayTrade;
+
+        if (s.roundTrip) {
+            v.realizedPnl = parseNumber(cell(row, s, QStringLiteral("realizedPnl")), mark);
+            v.entry = parseNumber(cell(row, s, QStringLiteral("entry")), mark);
+            v.exit = parseNumber(cell(row, s, QStringLiteral("exit")), mark);
+            if (!v.realizedPnl && (!v.entry || !v.exit))
+                return failed(QStringLiteral("需有已實現損益，或進場+出場價"));
+        } else {
+            const QString priceCell = cell(row, s, QStringLiteral("price"));
+            v.price = parseNumber(pricePart(priceCell), mark);
+            if (!v.price)
+                return failed(naming(u"單價無法解析", priceCell));
+        }
+    } catch (...) {
+        return failed(QStringLiteral("此列格式無法解析"));
+    }
+    return v;
+}
+
 std::optional<QString> rowError(const QStringList& row, const ImportSettings& s)
 {
-    return parseRow(row, s, nullptr).error;
+    return readRow(row, s, nullptr).error;
 }
 
 std::optional<TradesCompanion> build(const QStringList& row, const ImportSettings& s, const FxPair& fx,
                                      datetime::LocalClock* clock)
 {
-    const ParsedRow parsed = parseRow(row, s, clock);
-    if (parsed.error)
+    const RowValues v = readRow(row, s, clock);
+    if (v.error)
         return std::nullopt;
-    const QString symbol = cell(row, s, QStringLiteral("symbol"));
     const QString quote = s.quoteCurrency.trimmed().toUpper();
     const std::optional<Decimal> fee = feeOf(row, s);
     const QString orderId = cell(row, s, QStringLiteral("orderId"));
@@ -449,19 +231,20 @@ std::optional<TradesCompanion> build(const QStringList& row, const ImportSetting
     const QString csv = QStringLiteral("csv");
     // A file says nothing of ETFs, but the exchange numbers every Taiwan ETF from "00" (0050, 00878,
     // 00631L): without this an ETF sale would be taxed as a share's.
-    const bool isEtf = s.assetClass == AssetClass::stockTw && symbol.startsWith(QLatin1String("00"));
+    const bool isEtf = s.assetClass == AssetClass::stockTw && v.symbol.startsWith(QLatin1String("00"));
 
     if (!s.roundTrip) {
         OneSidedTradeArgs args;
         args.assetClass = s.assetClass;
         args.fxToTwd = fx.toTwd;
         args.fxToUsd = fx.toUsd;
-        args.openedAt = parsed.date;
-        args.price = *parsed.price;
-        args.quantity = parsed.quantity;
+        args.openedAt = v.date;
+        args.price = *v.price;
+        args.quantity = v.quantity;
         args.quoteCurrency = quote;
-        args.side = side(cell(row, s, QStringLiteral("side")));
-        args.symbol = symbol;
+        args.side = v.side;
+        args.symbol = v.symbol;
+        args.tradeFlag = v.dayTrade ? TradeFlag::dayTrade : TradeFlag::normal;
         args.isEtf = isEtf;
         args.source = csv;
         args.sourceRef = sourceRef;
@@ -476,19 +259,20 @@ std::optional<TradesCompanion> build(const QStringList& row, const ImportSetting
 
     RoundTripArgs args;
     args.assetClass = s.assetClass;
-    args.direction = direction(cell(row, s, QStringLiteral("direction")), s.sideIsClosing);
-    args.entryPrice = parsed.entry.value_or(Decimal());
-    args.exitPrice = parsed.exit.value_or(Decimal());
+    args.direction = v.direction;
+    args.entryPrice = v.entry.value_or(Decimal());
+    args.exitPrice = v.exit.value_or(Decimal());
     args.fxToTwd = fx.toTwd;
     args.fxToUsd = fx.toUsd;
-    args.openedAt = parsed.date;
+    args.openedAt = v.date;
     if (s.assetClass == AssetClass::twFutures)
-        args.pointValue = s.pointValues.value(symbol.toUpper(), Decimal::fromInt(1));
-    args.quantity = parsed.quantity;
+        args.pointValue = s.pointValues.value(v.symbol.toUpper(), Decimal::fromInt(1));
+    args.quantity = v.quantity;
     args.quoteCurrency = quote;
-    args.symbol = symbol;
+    args.symbol = v.symbol;
+    args.dayTrade = v.dayTrade;
     args.isEtf = isEtf;
-    args.realizedPnlOverride = parsed.realizedPnl;
+    args.realizedPnlOverride = v.realizedPnl;
     args.feeOverride = fee;
     args.source = csv;
     args.sourceRef = sourceRef;
@@ -497,25 +281,25 @@ std::optional<TradesCompanion> build(const QStringList& row, const ImportSetting
 
 QString previewLine(const QStringList& row, const ImportSettings& s)
 {
-    if (const auto error = rowError(row, s))
-        return QStringLiteral("✕ ") + *error;
-    const QDateTime date = *parseDate(cell(row, s, QStringLiteral("datetime")));
+    const RowValues v = readRow(row, s, nullptr);
+    if (v.error)
+        return QStringLiteral("✕ ") + *v.error;
     QString details;
     if (s.roundTrip) {
-        details = DirectionX::label(direction(cell(row, s, QStringLiteral("direction")), s.sideIsClosing)) +
-                  u' ' + cell(row, s, QStringLiteral("quantity")) + QStringLiteral(" · ");
-        if (const auto pnl = parseDec(cell(row, s, QStringLiteral("realizedPnl"))))
-            details += QStringLiteral("損益 ") + pnl->toString();
+        details = DirectionX::label(v.direction) + u' ' + cell(row, s, QStringLiteral("quantity")) +
+                  QStringLiteral(" · ");
+        if (v.realizedPnl)
+            details += QStringLiteral("損益 ") + v.realizedPnl->toString();
         else
             details += QStringLiteral("進 ") + cell(row, s, QStringLiteral("entry")) +
                        QStringLiteral(" → 出 ") + cell(row, s, QStringLiteral("exit"));
     } else {
-        details = SideX::label(side(cell(row, s, QStringLiteral("side")))) + u' ' +
-                  cell(row, s, QStringLiteral("quantity")) + QStringLiteral(" @ ") +
-                  cell(row, s, QStringLiteral("price"));
+        details = SideX::label(v.side) + u' ' + cell(row, s, QStringLiteral("quantity")) +
+                  QStringLiteral(" @ ") + cell(row, s, QStringLiteral("price"));
     }
-    return QStringLiteral("✓ ") + date.toLocalTime().toString(QStringLiteral("MM/dd HH:mm")) +
-           QStringLiteral("  ") + cell(row, s, QStringLiteral("symbol")) + QStringLiteral("  ") + details;
+    const QString symbol = v.contractMonth.isEmpty() ? v.symbol : v.symbol + u' ' + v.contractMonth;
+    return QStringLiteral("✓ ") + v.date.toLocalTime().toString(QStringLiteral("MM/dd HH:mm")) +
+           QStringLiteral("  ") + symbol + QStringLiteral("  ") + details;
 }
 
 } // namespace pennaro::importing

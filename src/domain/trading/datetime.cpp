@@ -111,6 +111,14 @@ QDateTime LocalClock::at(QDate date, QTime time)
     return QDateTime(date, time, *zone);
 }
 
+QDateTime LocalClock::inZone(QDate date, QTime time, const QByteArray& ianaId)
+{
+    auto zone = m_named.constFind(ianaId);
+    if (zone == m_named.constEnd())
+        zone = m_named.insert(ianaId, QTimeZone(ianaId));
+    return QDateTime(date, time, *zone).toUTC();
+}
+
 QString localIso(const QDateTime& value)
 {
     return value.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));

@@ -59,6 +59,9 @@ class LocalClock
 {
 public:
     QDateTime at(QDate date, QTime time);
+    // The instant of a wall-clock date and time in a named zone (an IANA id), as a UTC date-time.
+    // Each zone is looked up once per clock.
+    QDateTime inZone(QDate date, QTime time, const QByteArray& ianaId);
 
 private:
     struct Day {
@@ -68,6 +71,7 @@ private:
     };
     std::array<Day, 64> m_days{};
     QMap<int, QTimeZone> m_zones;
+    QMap<QByteArray, QTimeZone> m_named;
 };
 
 } // namespace pennaro::datetime

@@ -91,6 +91,9 @@ struct ImportPage::State {
     std::optional<CsvMappingResult> guess;
     AssetClass assetClass = AssetClass::crypto;
     bool roundTrip = true;
+    QByteArray fileZone;            // "檔案時區": empty for the local time
+    importing::ColumnRules columns; // what the whole file decides for the mapping
+
     TaxCalculator taxCalc;
     QHash<QString, Decimal> pointValues;
     bool reading = false; // a picked file is being read
@@ -151,6 +154,11 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
     _quote = new QLineEdit(QStringLiteral("USDT"), options);
     _quote->setObjectName(QStringLiteral("quoteEdit"));
     _quote->setValidator(new UpperCaseValidator(_quote));
+    _fileZone = new QComboBox(options);
+    _fileZone->setObjectName(QStringLiteral("fileZoneCombo"));
+    _fileZone->setToolTip(QStringLiteral("檔案裡沒寫時區的時間，以此時區讀入"));
+    for (const auto& choice : importing::fileZoneChoices())
+        _fileZone->addItem(choice.label, QString::fromLatin1(choice.ianaId));
     _roundTrip =
         new SwitchTile(QStringLiteral("一趟進出（有進出場、已實現損益）"),
                        QStringLiteral("合約／當沖／波段都算。關閉＝單筆買賣（只記現金流，不進統計）"),
@@ -164,14 +172,17 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
     optionsGrid->setVerticalSpacing(6);
     optionsGrid->addWidget(makeLabel(QStringLiteral("資產類別"), "fieldLabel", options), 0, 0);
     optionsGrid->addWidget(makeLabel(QStringLiteral("計價幣別"), "fieldLabel", options), 0, 1);
+    optionsGrid->addWidget(makeLabel(QStringLiteral("檔案時區"), "fieldLabel", options), 0, 2);
     optionsGrid->addWidget(_assetClass, 1, 0);
     optionsGrid->addWidget(_quote, 1, 1);
+    optionsGrid->addWidget(_fileZone, 1, 2);
     optionsGrid->setRowMinimumHeight(2, 8);
-    optionsGrid->addWidget(divider, 3, 0, 1, 2);
+    optionsGrid->addWidget(divider, 3, 0, 1, 3);
     optionsGrid->setRowMinimumHeight(4, 4);
-    optionsGrid->addWidget(_roundTrip, 5, 0, 1, 2);
+    optionsGrid->addWidget(_roundTrip, 5, 0, 1, 3);
     optionsGrid->setColumnStretch(0, 1);
     optionsGrid->setColumnStretch(1, 1);
+    optionsGrid->setColumnStretch(2, 1);
 
     _notices = new NoticesCard(_loaded);
     _mappingTable = new MappingTable(_loaded);
@@ -264,6 +275,10 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
         _state->assetClass = AssetClassX::values[std::size_t(index)];
         render();
     });
+    connect(_fileZone, &QComboBox::currentIndexChanged, this, [this](int index) {
+        _state->fileZone = _fileZone->itemData(index).toString().toLatin1();
+        render();
+    });
     connect(_roundTrip->toggle(), &QCheckBox::toggled, this, [this](bool on) {
         _state->roundTrip = on;
         guessMapping();
@@ -274,6 +289,7 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
             _state->mapping.remove(key);
         else
             _state->mapping.insert(key, column);
+        fitColumns();
         render();
     });
 
@@ -395,6 +411,14 @@ void ImportPage::guessMapping()
     for (const auto& field : importing::fieldsFor(s.roundTrip))
         if (const auto column = s.guess->mapping.constFind(field.key); column != s.guess->mapping.cend())
             s.mapping.insert(field.key, column.value());
+    fitColumns();
+}
+
+void ImportPage::fitColumns()
+{
+    State& s = *_state;
+    s.columns = importing::columnRulesFor(
+        s.headers, s.rows, s.mapping, s.guess ? s.guess->extraFeeColumns : QList<int>());
 }
 
 ImportSettings ImportPage::currentSettings() const
@@ -411,6 +435,8 @@ ImportSettings ImportPage::currentSettings() const
     settings.quoteCurrency = _quote->text().trimmed().toUpper();
     settings.taxCalc = s.taxCalc;
     settings.pointValues = s.pointValues;
+    settings.fileZone = s.fileZone;
+    settings.columns = s.columns;
     return settings;
 }
 
@@ -590,7 +616,7 @@ void ImportPage::render()
     // unparsable.
     bool requiredUnmapped = false;
     for (const auto& field : importing::fieldsFor(s.roundTrip))
-        requiredUnmapped = requiredUnmapped || (field.required && !s.mapping.contains(field.key));
+        requiredUnmapped = requiredUnmapped || (field.required && !importing::isMapped(s.mapping, field));
     // Not while another file is read: the rows shown would be replaced under the run.
     _importButton->setEnabled(!s.importing && !s.reading && !requiredUnmapped);
     _requiredHint->setVisible(requiredUnmapped && !s.importing);

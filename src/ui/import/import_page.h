@@ -53,6 +53,7 @@ private:
 
     void pickFile();
     void guessMapping();
+    void fitColumns();
     void doImport();
     void followRun(const QFuture<ImportCounts>& run);
     void cancelImport();
@@ -76,6 +77,7 @@ private:
     QLabel* _rowCount;
     QComboBox* _assetClass;
     QLineEdit* _quote;
+    QComboBox* _fileZone;
     SwitchTile* _roundTrip;
     NoticesCard* _notices;
     MappingTable* _mappingTable;

@@ -18,7 +18,7 @@ TEST(ImportNumbers, AccountingNegativesUnitsAndJunk)
         {"(1,234.50)", "-1234.5"},
         {"1,000 USDT", "1000"},
         {"$ 12", "12"},
-        {"1e3", "13"},
+        {"1e3", "1000"}, // spreadsheets write small fees as 1.5E-05
         {"12%", "none"},
         {"", "none"},
         {"   ", "none"},
@@ -95,24 +95,11 @@ TEST(ImportDates, RejectsWhatIsNotADate)
                              "13/13/2024 10:00:00",
                              "24.03.05",
                              "12024.03.05",
-                             "1130305",
                              "113/3/5x",
                              "2024-03-05 25:00",
-                             "05/01/24 10:00:00",
                              "20240305;1422"}) {
         EXPECT_FALSE(parseDate(QString::fromLatin1(text))) << text;
     }
-}
-
-TEST(ImportSidesAndDirections, WordsAndTheClosingFlag)
-{
-    EXPECT_EQ(side(QStringLiteral("SELL")), Side::sell);
-    EXPECT_EQ(side(QStringLiteral("賣出")), Side::sell);
-    EXPECT_EQ(side(QString()), Side::buy);
-    EXPECT_EQ(direction(QStringLiteral("Short"), false), Direction::short_);
-    EXPECT_EQ(direction(QStringLiteral("買進"), false), Direction::long_);
-    EXPECT_EQ(direction(QStringLiteral("Sell"), true), Direction::long_); // a closing sell was a long
-    EXPECT_EQ(direction(QStringLiteral("Buy"), true), Direction::short_);
 }
 
 ImportSettings roundTripSettings()
@@ -140,9 +127,12 @@ TEST(ImportRows, RowChecksInOrder)
             r << QString::fromUtf8(c);
         return r;
     };
-    EXPECT_EQ(rowError(row({"x", "BTC", "long", "1", "1", "2"}), s), QStringLiteral("時間無法解析"));
+    EXPECT_EQ(rowError(row({"x", "BTC", "long", "1", "1", "2"}), s), QStringLiteral("時間無法解析：x"));
+    EXPECT_EQ(rowError(row({"", "BTC", "long", "1", "1", "2"}), s), QStringLiteral("時間無法解析"));
     EXPECT_EQ(rowError(row({"2024-01-05", " ", "long", "1"}), s), QStringLiteral("缺商品"));
-    EXPECT_EQ(rowError(row({"2024-01-05", "BTC", "long", "one"}), s), QStringLiteral("數量無法解析"));
+    EXPECT_EQ(rowError(row({"2024-01-05", "BTC", "long", "one"}), s), QStringLiteral("數量無法解析：one"));
+    EXPECT_EQ(rowError(row({"2024-01-05", "BTC", "sideways", "1"}), s),
+              QStringLiteral("買賣方向無法判讀：sideways"));
     EXPECT_EQ(rowError(row({"2024-01-05", "BTC", "long", "1", "100"}), s),
               QStringLiteral("需有已實現損益，或進場+出場價"));
     EXPECT_EQ(rowError(row({"2024-01-05", "BTC", "long", "1", "", "", "12.5"}), s), std::nullopt);
@@ -152,7 +142,7 @@ TEST(ImportRows, RowChecksInOrder)
                       {QStringLiteral("symbol"), 1},
                       {QStringLiteral("quantity"), 2},
                       {QStringLiteral("price"), 3}};
-    EXPECT_EQ(rowError(row({"2024-01-05", "BTC", "1", "n/a"}), single), QStringLiteral("單價無法解析"));
+    EXPECT_EQ(rowError(row({"2024-01-05", "BTC", "1", "n/a"}), single), QStringLiteral("單價無法解析：n/a"));
 }
 
 // A long run converts local times through one clock that remembers each day's offset. It must give
@@ -378,7 +368,8 @@ TEST(ImportRows, PreviewLines)
     QStringList pnl = ok;
     pnl << QStringLiteral("(50)");
     EXPECT_EQ(previewLine(pnl, s), QStringLiteral("✓ 03/05 09:30  ETH  做多 2 · 損益 -50"));
-    EXPECT_EQ(previewLine(QStringList{QStringLiteral("bad")}, s), QStringLiteral("✕ 時間無法解析"));
+    EXPECT_EQ(previewLine(QStringList{QStringLiteral("13/45/2024")}, s),
+              QStringLiteral("✕ 時間無法解析：13/45/2024"));
 }
 
 } // namespace
