@@ -322,8 +322,12 @@ void addToken(Tokens& tokens, QStringView t)
 {
     if (t.isEmpty())
         return;
-    for (const QStringView prefix : {QStringView(u"上午"), QStringView(u"下午"), QStringView(u"早上"),
-                                     QStringView(u"中午"), QStringView(u"晚上"), QStringView(u"凌晨")}) {
+    for (const QStringView prefix : {QStringView(u"上午"),
+                                     QStringView(u"下午"),
+                                     QStringView(u"早上"),
+                                     QStringView(u"中午"),
+                                     QStringView(u"晚上"),
+                                     QStringView(u"凌晨")}) {
         if (t.size() > prefix.size() && t.startsWith(prefix)) {
             tokens.append(t.left(prefix.size()));
             addToken(tokens, t.mid(prefix.size()));
@@ -380,7 +384,8 @@ std::optional<Pieces> splitPieces(QStringView input, bool dayFirst)
     for (qsizetype i = 0; i <= all.size(); ++i) {
         const bool end = i == all.size();
         const QChar c = end ? QChar(u' ') : all[i];
-        const bool isoT = c == u'T' && i > 0 && i + 1 < all.size() && isDigit(all[i - 1]) && isDigit(all[i + 1]);
+        const bool isoT =
+            c == u'T' && i > 0 && i + 1 < all.size() && isDigit(all[i - 1]) && isDigit(all[i + 1]);
         if (!(c.isSpace() || c == u',' || c == u';' || isoT))
             continue;
         const qsizetype before = tokens.size();

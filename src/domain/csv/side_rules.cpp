@@ -21,40 +21,23 @@ struct Word {
 
 // English words and codes, lower case, "-" and "_" written as spaces.
 constexpr Word englishWords[] = {
-    {u"buy", Side::buy, Effect::unknown},
-    {u"b", Side::buy, Effect::unknown},
-    {u"bot", Side::buy, Effect::unknown},
-    {u"bought", Side::buy, Effect::unknown},
-    {u"bid", Side::buy, Effect::unknown},
-    {u"purchase", Side::buy, Effect::unknown},
-    {u"long", Side::buy, Effect::open},
-    {u"buy to open", Side::buy, Effect::open},
-    {u"bto", Side::buy, Effect::open},
-    {u"buy open", Side::buy, Effect::open},
-    {u"open long", Side::buy, Effect::open},
-    {u"buy to close", Side::buy, Effect::close},
-    {u"buy to cover", Side::buy, Effect::close},
-    {u"btc", Side::buy, Effect::close},
-    {u"buy close", Side::buy, Effect::close},
-    {u"buy cover", Side::buy, Effect::close},
-    {u"cover", Side::buy, Effect::close},
-    {u"close short", Side::buy, Effect::close},
-    {u"sell", Side::sell, Effect::unknown},
-    {u"s", Side::sell, Effect::unknown},
-    {u"sld", Side::sell, Effect::unknown},
-    {u"sold", Side::sell, Effect::unknown},
-    {u"ask", Side::sell, Effect::unknown},
-    {u"short", Side::sell, Effect::open},
-    {u"sell short", Side::sell, Effect::open},
-    {u"short sell", Side::sell, Effect::open},
-    {u"ss", Side::sell, Effect::open},
-    {u"sell to open", Side::sell, Effect::open},
-    {u"sto", Side::sell, Effect::open},
-    {u"sell open", Side::sell, Effect::open},
-    {u"open short", Side::sell, Effect::open},
-    {u"sell to close", Side::sell, Effect::close},
-    {u"stc", Side::sell, Effect::close},
-    {u"sell close", Side::sell, Effect::close},
+    {u"buy", Side::buy, Effect::unknown},        {u"b", Side::buy, Effect::unknown},
+    {u"bot", Side::buy, Effect::unknown},        {u"bought", Side::buy, Effect::unknown},
+    {u"bid", Side::buy, Effect::unknown},        {u"purchase", Side::buy, Effect::unknown},
+    {u"long", Side::buy, Effect::open},          {u"buy to open", Side::buy, Effect::open},
+    {u"bto", Side::buy, Effect::open},           {u"buy open", Side::buy, Effect::open},
+    {u"open long", Side::buy, Effect::open},     {u"buy to close", Side::buy, Effect::close},
+    {u"buy to cover", Side::buy, Effect::close}, {u"btc", Side::buy, Effect::close},
+    {u"buy close", Side::buy, Effect::close},    {u"buy cover", Side::buy, Effect::close},
+    {u"cover", Side::buy, Effect::close},        {u"close short", Side::buy, Effect::close},
+    {u"sell", Side::sell, Effect::unknown},      {u"s", Side::sell, Effect::unknown},
+    {u"sld", Side::sell, Effect::unknown},       {u"sold", Side::sell, Effect::unknown},
+    {u"ask", Side::sell, Effect::unknown},       {u"short", Side::sell, Effect::open},
+    {u"sell short", Side::sell, Effect::open},   {u"short sell", Side::sell, Effect::open},
+    {u"ss", Side::sell, Effect::open},           {u"sell to open", Side::sell, Effect::open},
+    {u"sto", Side::sell, Effect::open},          {u"sell open", Side::sell, Effect::open},
+    {u"open short", Side::sell, Effect::open},   {u"sell to close", Side::sell, Effect::close},
+    {u"stc", Side::sell, Effect::close},         {u"sell close", Side::sell, Effect::close},
     {u"close long", Side::sell, Effect::close},
 };
 
@@ -63,13 +46,20 @@ constexpr QStringView orderTypes[] = {u"limit", u"stop", u"stop limit", u"market
 
 // Chinese words that are not built of the parts below, in Traditional characters.
 constexpr Word chineseWords[] = {
-    {u"多", Side::buy, Effect::open},     {u"做多", Side::buy, Effect::open},
-    {u"多單", Side::buy, Effect::open},   {u"買多", Side::buy, Effect::open},
-    {u"開多", Side::buy, Effect::open},   {u"多頭", Side::buy, Effect::open},
-    {u"平空", Side::buy, Effect::close},  {u"空", Side::sell, Effect::open},
-    {u"做空", Side::sell, Effect::open},  {u"空單", Side::sell, Effect::open},
-    {u"賣空", Side::sell, Effect::open},  {u"開空", Side::sell, Effect::open},
-    {u"空頭", Side::sell, Effect::open},  {u"沽空", Side::sell, Effect::open},
+    {u"多", Side::buy, Effect::open},
+    {u"做多", Side::buy, Effect::open},
+    {u"多單", Side::buy, Effect::open},
+    {u"買多", Side::buy, Effect::open},
+    {u"開多", Side::buy, Effect::open},
+    {u"多頭", Side::buy, Effect::open},
+    {u"平空", Side::buy, Effect::close},
+    {u"空", Side::sell, Effect::open},
+    {u"做空", Side::sell, Effect::open},
+    {u"空單", Side::sell, Effect::open},
+    {u"賣空", Side::sell, Effect::open},
+    {u"開空", Side::sell, Effect::open},
+    {u"空頭", Side::sell, Effect::open},
+    {u"沽空", Side::sell, Effect::open},
     {u"平多", Side::sell, Effect::close},
 };
 
@@ -133,8 +123,12 @@ std::optional<SideReading> chineseSide(QStringView t)
     enum class Credit { none, margin, shortSale } credit = Credit::none;
     for (bool more = true; more;) {
         more = false;
-        for (const QStringView plain : {QStringView(u"現股"), QStringView(u"普通"), QStringView(u"整股"),
-                                        QStringView(u"零股"), QStringView(u"集"), QStringView(u"ot")})
+        for (const QStringView plain : {QStringView(u"現股"),
+                                        QStringView(u"普通"),
+                                        QStringView(u"整股"),
+                                        QStringView(u"零股"),
+                                        QStringView(u"集"),
+                                        QStringView(u"ot")})
             more = more || takePrefix(t, plain);
         for (const QStringView day : {QStringView(u"現沖"), QStringView(u"當沖"), QStringView(u"沖")})
             if (takePrefix(t, day))

@@ -55,12 +55,24 @@ struct Future {
 };
 
 constexpr Future futureNames[] = {
-    {u"台股期貨", "TX"},       {u"台指期貨", "TX"},       {u"台股指數期貨", "TX"},
-    {u"台股指數", "TX"},       {u"台指期", "TX"},         {u"台指", "TX"},
-    {u"大台", "TX"},           {u"大台指", "TX"},         {u"小型台指期貨", "MTX"},
-    {u"小型台指期", "MTX"},    {u"小型台指", "MTX"},      {u"小台指", "MTX"},
-    {u"小台", "MTX"},          {u"微型台指期貨", "TMF"},  {u"微型台指期", "TMF"},
-    {u"微型台指", "TMF"},      {u"微台指", "TMF"},        {u"微台", "TMF"},
+    {u"台股期貨", "TX"},
+    {u"台指期貨", "TX"},
+    {u"台股指數期貨", "TX"},
+    {u"台股指數", "TX"},
+    {u"台指期", "TX"},
+    {u"台指", "TX"},
+    {u"大台", "TX"},
+    {u"大台指", "TX"},
+    {u"小型台指期貨", "MTX"},
+    {u"小型台指期", "MTX"},
+    {u"小型台指", "MTX"},
+    {u"小台指", "MTX"},
+    {u"小台", "MTX"},
+    {u"微型台指期貨", "TMF"},
+    {u"微型台指期", "TMF"},
+    {u"微型台指", "TMF"},
+    {u"微台指", "TMF"},
+    {u"微台", "TMF"},
 };
 
 struct FutureCode {
@@ -181,7 +193,8 @@ SymbolReading readSymbol(QStringView text, AssetClass assetClass, QDate tradeDat
         const QStringView last = t.mid(lastSpace + 1);
         if (isCode(first) && hasNonAscii(rest))
             t = first;
-        else if (isCode(last) && std::any_of(last.begin(), last.end(), isDigit) && hasNonAscii(t.left(lastSpace)))
+        else if (isCode(last) && std::any_of(last.begin(), last.end(), isDigit) &&
+                 hasNonAscii(t.left(lastSpace)))
             t = last;
     }
     if (readFuture(t, assetClass, tradeDate, reading))

@@ -16,25 +16,44 @@ struct ZoneName {
 // Zone names of exports, in lower case. US Eastern abbreviations all follow New York's rules: exports
 // that write "EST" the whole year through mean the time on the exchange's clock.
 constexpr ZoneName zoneNames[] = {
-    {u"et", "America/New_York"},         {u"est", "America/New_York"},
-    {u"edt", "America/New_York"},        {u"eastern", "America/New_York"},
-    {u"us/eastern", "America/New_York"}, {u"美東", "America/New_York"},
-    {u"美东", "America/New_York"},       {u"美東時間", "America/New_York"},
-    {u"美东时间", "America/New_York"},   {u"紐約", "America/New_York"},
-    {u"纽约", "America/New_York"},       {u"pt", "America/Los_Angeles"},
-    {u"pst", "America/Los_Angeles"},     {u"pdt", "America/Los_Angeles"},
-    {u"美西", "America/Los_Angeles"},    {u"hkt", "Asia/Hong_Kong"},
-    {u"香港", "Asia/Hong_Kong"},         {u"香港時間", "Asia/Hong_Kong"},
-    {u"香港时间", "Asia/Hong_Kong"},     {u"台北", "Asia/Taipei"},
-    {u"臺北", "Asia/Taipei"},            {u"台灣", "Asia/Taipei"},
-    {u"臺灣", "Asia/Taipei"},            {u"台湾", "Asia/Taipei"},
-    {u"台北時間", "Asia/Taipei"},        {u"臺北時間", "Asia/Taipei"},
-    {u"北京", "Asia/Shanghai"},          {u"北京時間", "Asia/Shanghai"},
-    {u"北京时间", "Asia/Shanghai"},      {u"myt", "Asia/Kuala_Lumpur"},
-    {u"sgt", "Asia/Singapore"},          {u"新加坡", "Asia/Singapore"},
-    {u"jst", "Asia/Tokyo"},              {u"東京", "Asia/Tokyo"},
-    {u"东京", "Asia/Tokyo"},             {u"kst", "Asia/Seoul"},
-    {u"倫敦", "Europe/London"},          {u"伦敦", "Europe/London"},
+    {u"et", "America/New_York"},
+    {u"est", "America/New_York"},
+    {u"edt", "America/New_York"},
+    {u"eastern", "America/New_York"},
+    {u"us/eastern", "America/New_York"},
+    {u"美東", "America/New_York"},
+    {u"美东", "America/New_York"},
+    {u"美東時間", "America/New_York"},
+    {u"美东时间", "America/New_York"},
+    {u"紐約", "America/New_York"},
+    {u"纽约", "America/New_York"},
+    {u"pt", "America/Los_Angeles"},
+    {u"pst", "America/Los_Angeles"},
+    {u"pdt", "America/Los_Angeles"},
+    {u"美西", "America/Los_Angeles"},
+    {u"hkt", "Asia/Hong_Kong"},
+    {u"香港", "Asia/Hong_Kong"},
+    {u"香港時間", "Asia/Hong_Kong"},
+    {u"香港时间", "Asia/Hong_Kong"},
+    {u"台北", "Asia/Taipei"},
+    {u"臺北", "Asia/Taipei"},
+    {u"台灣", "Asia/Taipei"},
+    {u"臺灣", "Asia/Taipei"},
+    {u"台湾", "Asia/Taipei"},
+    {u"台北時間", "Asia/Taipei"},
+    {u"臺北時間", "Asia/Taipei"},
+    {u"北京", "Asia/Shanghai"},
+    {u"北京時間", "Asia/Shanghai"},
+    {u"北京时间", "Asia/Shanghai"},
+    {u"myt", "Asia/Kuala_Lumpur"},
+    {u"sgt", "Asia/Singapore"},
+    {u"新加坡", "Asia/Singapore"},
+    {u"jst", "Asia/Tokyo"},
+    {u"東京", "Asia/Tokyo"},
+    {u"东京", "Asia/Tokyo"},
+    {u"kst", "Asia/Seoul"},
+    {u"倫敦", "Europe/London"},
+    {u"伦敦", "Europe/London"},
 };
 
 // "8", "08", "0800", "08:00", "5:45" after a sign; hours up to 14, as real offsets are.
@@ -58,7 +77,8 @@ std::optional<int> offsetFrom(QStringView text)
         return true;
     };
     if (colon >= 0) {
-        if (!number(rest.left(colon), hours) || rest.size() - colon - 1 != 2 || !number(rest.mid(colon + 1), minutes))
+        if (!number(rest.left(colon), hours) || rest.size() - colon - 1 != 2 ||
+            !number(rest.mid(colon + 1), minutes))
             return std::nullopt;
     } else if (rest.size() <= 2) {
         if (!number(rest, hours))
@@ -179,7 +199,8 @@ QDateTime wallTimeIn(QDate date, QTime time, const Zone& zone, datetime::LocalCl
     case Zone::Kind::named:
         break;
     }
-    return clock ? clock->inZone(date, time, zone.ianaId) : QDateTime(date, time, QTimeZone(zone.ianaId)).toUTC();
+    return clock ? clock->inZone(date, time, zone.ianaId)
+                 : QDateTime(date, time, QTimeZone(zone.ianaId)).toUTC();
 }
 
 } // namespace pennaro::importing

@@ -373,3 +373,77 @@ TEST(ImportRows, PreviewLines)
 }
 
 } // namespace
+
+namespace {
+
+// A quantity header in 張 counts board lots; a day-trade code is stored as a day trade; an unreadable
+// side never becomes a buy.
+TEST(ImportRows, BoardLotHeadersDayTradesAndSideWords)
+{
+    ImportSettings s;
+    s.roundTrip = false;
+    s.assetClass = AssetClass::stockTw;
+    s.quoteCurrency = QStringLiteral("TWD");
+    s.mapping = {{QStringLiteral("datetime"), 0},
+                 {QStringLiteral("symbol"), 1},
+                 {QStringLiteral("side"), 2},
+                 {QStringLiteral("quantity"), 3},
+                 {QStringLiteral("price"), 4}};
+    const QStringList headers{QStringLiteral("成交日期"),
+                              QStringLiteral("代號"),
+                              QStringLiteral("買賣"),
+                              QStringLiteral("成交張數"),
+                              QStringLiteral("成交價")};
+    const QList<QStringList> rows{{QStringLiteral("113/03/05"),
+                                   QStringLiteral("2330"),
+                                   QStringLiteral("沖賣"),
+                                   QStringLiteral("2"),
+                                   QStringLiteral("600")},
+                                  {QStringLiteral("113/03/05"),
+                                   QStringLiteral("2330"),
+                                   QStringLiteral("SHORT"),
+                                   QStringLiteral("500股"),
+                                   QStringLiteral("600")},
+                                  {QStringLiteral("113/03/05"),
+                                   QStringLiteral("2330"),
+                                   QStringLiteral("-1"),
+                                   QStringLiteral("1"),
+                                   QStringLiteral("600")}};
+    fitToFile(s, headers, rows);
+    EXPECT_TRUE(s.columns.quantityInBoardLots);
+    const auto dayTrade = build(rows[0], s, fallbackFx(QStringLiteral("TWD")));
+    ASSERT_TRUE(dayTrade);
+    EXPECT_EQ(dayTrade->quantity.value(), QStringLiteral("2000"));
+    EXPECT_EQ(dayTrade->side.value(), OptText(QStringLiteral("sell")));
+    EXPECT_EQ(dayTrade->tradeFlag.value(), TradeFlagX::code(TradeFlag::dayTrade));
+    const RowValues oddLot = readRow(rows[1], s);
+    EXPECT_EQ(oddLot.quantity.toString(), QStringLiteral("500")); // the unit in the cell wins
+    EXPECT_EQ(oddLot.side, Side::sell);
+    EXPECT_EQ(rowError(rows[2], s), QStringLiteral("買賣方向無法判讀：-1"));
+}
+
+// The zone option applies to times that name none; a zone in the header wins over it.
+TEST(ImportRows, TheFilesZoneAndTheHeadersZone)
+{
+    ImportSettings s;
+    s.roundTrip = false;
+    s.mapping = {{QStringLiteral("datetime"), 0},
+                 {QStringLiteral("symbol"), 1},
+                 {QStringLiteral("quantity"), 2},
+                 {QStringLiteral("price"), 3}};
+    const QStringList row{QStringLiteral("2024-07-01 09:30:00"),
+                          QStringLiteral("SPY"),
+                          QStringLiteral("1"),
+                          QStringLiteral("@545.10")};
+    s.fileZone = "America/New_York";
+    fitToFile(s, {QStringLiteral("Time"), {}, {}, {}}, {row});
+    EXPECT_EQ(readRow(row, s).date, QDateTime(QDate(2024, 7, 1), QTime(13, 30), Qt::UTC));
+    EXPECT_EQ(readRow(row, s).price->toString(), QStringLiteral("545.1"));
+    fitToFile(s, {QStringLiteral("Time (UTC+2)"), {}, {}, {}}, {row});
+    EXPECT_EQ(readRow(row, s).date, QDateTime(QDate(2024, 7, 1), QTime(7, 30), Qt::UTC));
+    s.fileZone.clear();
+    fitToFile(s, {QStringLiteral("Time"), {}, {}, {}}, {row});
+    EXPECT_EQ(readRow(row, s).date, QDateTime(QDate(2024, 7, 1), QTime(9, 30), Qt::LocalTime));
+}
+
+} // namespace

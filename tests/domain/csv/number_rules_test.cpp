@@ -12,7 +12,8 @@ QString read(const char* text, DecimalMark mark = DecimalMark::point)
     const auto reading = readNumber(QString::fromUtf8(text), mark);
     if (!reading)
         return QStringLiteral("none");
-    return reading->unit.isEmpty() ? reading->value.toString() : reading->value.toString() + u' ' + reading->unit;
+    return reading->unit.isEmpty() ? reading->value.toString()
+                                   : reading->value.toString() + u' ' + reading->unit;
 }
 
 TEST(NumberRules, CellsAsBrokersWriteThem)

@@ -114,7 +114,8 @@ TEST(SideRules, ChineseWordsAndTaiwanCodes)
 
 TEST(SideRules, WhatIsNoSide)
 {
-    for (const char* text : {"", "   ", "X", "-1", "1", "in", "out", "Perpetual", "買賣", "融資", "平倉", "Dividend"})
+    for (const char* text :
+         {"", "   ", "X", "-1", "1", "in", "out", "Perpetual", "買賣", "融資", "平倉", "Dividend"})
         EXPECT_EQ(said(readSide(QString::fromUtf8(text))), QStringLiteral("none")) << text;
 }
 

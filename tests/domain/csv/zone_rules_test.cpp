@@ -112,9 +112,11 @@ TEST(ZoneRules, EveryNamedZoneIsKnownHere)
                    {"Asia/Taipei", 8, 8}};
     for (const auto& zone : offsets) {
         const Zone z = Zone::named(zone.id);
-        EXPECT_EQ(wallTimeIn(winter, QTime(12, 0), z), QDateTime(winter, QTime(12 - zone.winterHours, 0), Qt::UTC))
+        EXPECT_EQ(wallTimeIn(winter, QTime(12, 0), z),
+                  QDateTime(winter, QTime(12 - zone.winterHours, 0), Qt::UTC))
             << zone.id;
-        EXPECT_EQ(wallTimeIn(summer, QTime(12, 0), z), QDateTime(summer, QTime(12 - zone.summerHours, 0), Qt::UTC))
+        EXPECT_EQ(wallTimeIn(summer, QTime(12, 0), z),
+                  QDateTime(summer, QTime(12 - zone.summerHours, 0), Qt::UTC))
             << zone.id;
     }
 }
