@@ -4,6 +4,7 @@
 #include "support/cli_process.h"
 #include "support/temp_home.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -141,6 +142,14 @@ TEST(CliPreview, TheSameExportInBig5Utf16AndWithSemicolons)
     EXPECT_EQ(semi.json.value(QStringLiteral("verdicts")), big5.json.value(QStringLiteral("verdicts")));
 }
 
+// A time of March 2024 in UTC as the preview shows it: in the machine's zone, which the child shares.
+QString utcShown(int day, int hour, int minute)
+{
+    return QDateTime(QDate(2024, 3, day), QTime(hour, minute), Qt::UTC)
+        .toLocalTime()
+        .toString(QStringLiteral("MM/dd HH:mm"));
+}
+
 // Every export gets one verdict per data row, in the mode asked for.
 TEST(CliPreview, EveryExportHasAVerdictForEachRow)
 {
@@ -149,11 +158,12 @@ TEST(CliPreview, EveryExportHasAVerdictForEachRow)
         QStringList options;
         QStringList verdicts;
     } cases[] = {
+        // Its header says the times are UTC: they are shown in the machine's zone.
         {"crypto_trade_history.csv",
          {QStringLiteral("--single")},
-         {QStringLiteral("✓ 03/05 09:31  BTCUSDT  買進 0.015BTC @ 67000.10"),
-          QStringLiteral("✓ 03/05 12:01  BTCUSDT  賣出 0.015BTC @ 68000"),
-          QStringLiteral("✓ 03/06 08:00  ETHUSDT  買進 0.5ETH @ 3800.5")}},
+         {QStringLiteral("✓ ") + utcShown(5, 9, 31) + QStringLiteral("  BTCUSDT  買進 0.015BTC @ 67000.10"),
+          QStringLiteral("✓ ") + utcShown(5, 12, 1) + QStringLiteral("  BTCUSDT  賣出 0.015BTC @ 68000"),
+          QStringLiteral("✓ ") + utcShown(6, 8, 0) + QStringLiteral("  ETHUSDT  買進 0.5ETH @ 3800.5")}},
         // The same fills as round trips have neither both prices nor a result.
         {"crypto_trade_history.csv", {}, QStringList(3, QStringLiteral("✕ 需有已實現損益，或進場+出場價"))},
         {"us_broker_trades.csv",

@@ -14,19 +14,27 @@ namespace {
 
 QStringList verdicts(const QStringList& arguments, int* exitCode = nullptr)
 {
-    const pennaro::test::CliResult r = pennaro::test::runCli(QStringList{QStringLiteral("preview")} + arguments);
+    const pennaro::test::CliResult r =
+        pennaro::test::runCli(QStringList{QStringLiteral("preview")} + arguments);
     if (exitCode)
         *exitCode = r.exitCode;
     QStringList out;
-    for (const QJsonValue& value : QJsonDocument::fromJson(r.out).object().value(QStringLiteral("verdicts")).toArray())
+    for (const QJsonValue& value :
+         QJsonDocument::fromJson(r.out).object().value(QStringLiteral("verdicts")).toArray())
         out << value.toString();
     return out;
 }
 
-QString fixture(const char* name) { return QStringLiteral(PENNARO_FIXTURES_DIR "/csv/") + QLatin1String(name); }
+QString fixture(const char* name)
+{
+    return QStringLiteral(PENNARO_FIXTURES_DIR "/csv/") + QLatin1String(name);
+}
 
 // What the preview shows of an instant: the machine's local time, as the child process sees it too.
-QString shown(const QDateTime& instant) { return instant.toLocalTime().toString(QStringLiteral("MM/dd HH:mm")); }
+QString shown(const QDateTime& instant)
+{
+    return instant.toLocalTime().toString(QStringLiteral("MM/dd HH:mm"));
+}
 
 TEST(CliRowRules, UsBrokerHistoryInNewYorksZone)
 {
@@ -55,10 +63,14 @@ TEST(CliRowRules, UsBrokerHistoryInNewYorksZone)
 
 TEST(CliRowRules, ExchangeHistoryWithTheZoneInItsHeader)
 {
-    const auto at = [](int d, int h, int m) { return shown(QDateTime(QDate(2024, 3, d), QTime(h, m), Qt::UTC)); };
+    const auto at = [](int d, int h, int m) {
+        return shown(QDateTime(QDate(2024, 3, d), QTime(h, m), Qt::UTC));
+    };
     // The header names UTC: the file's zone does not apply.
-    for (const QStringList& zone : {QStringList(), QStringList{QStringLiteral("--zone"), QStringLiteral("Asia/Hong_Kong")}}) {
-        const QStringList lines = verdicts(QStringList{fixture("binance_spot_history.csv"), QStringLiteral("--single")} + zone);
+    for (const QStringList& zone :
+         {QStringList(), QStringList{QStringLiteral("--zone"), QStringLiteral("Asia/Hong_Kong")}}) {
+        const QStringList lines =
+            verdicts(QStringList{fixture("binance_spot_history.csv"), QStringLiteral("--single")} + zone);
         EXPECT_EQ(lines,
                   QStringList({QStringLiteral("✓ ") + at(4, 8, 15) +
                                    QStringLiteral("  SOLUSDT  買進 0.1800000000SOL @ 130.55"),
@@ -71,7 +83,8 @@ TEST(CliRowRules, ExchangeHistoryWithTheZoneInItsHeader)
 TEST(CliRowRules, AZoneNobodyKnowsIsAUsageError)
 {
     int exitCode = -1;
-    verdicts({fixture("binance_spot_history.csv"), QStringLiteral("--zone"), QStringLiteral("Mars/Olympus")}, &exitCode);
+    verdicts({fixture("binance_spot_history.csv"), QStringLiteral("--zone"), QStringLiteral("Mars/Olympus")},
+             &exitCode);
     EXPECT_EQ(exitCode, 2);
 }
 

@@ -119,18 +119,20 @@ const BrokerFile files[] = {
                   "2024-03-07T00:00:00 2603 buy close 1000 @ 179",
                   "2024-03-07T00:00:00 2330 buy open 1000 @ 610"}},
     {.name = "Taiwan order report: tabbed header cells, name(code), board lots in 張, odd lots in 股",
-     .csv = "委託時間,\t委託書號,\t盤別,\t交易類別,\t委託種類,\t股票名稱,\t原委託,\t價格,\t取消,\t成交,\t成交均價,"
-            "\t來源別,\t交易日期,\t狀態\n"
-            "2026/10/06 09:04:46.900,K0001,整股,現股買進,ROD,國票金(2884),3,17.5,0,3,17.45,網路,2026/10/06,完全成交\n"
-            "2026/10/06 10:12:03.120,K0002,盤中零股,現股賣出,ROD,國巨*(2327),500股,610,0,500股,609,網路,"
-            "2026/10/06,完全成交\n",
+     .csv =
+         "委託時間,\t委託書號,\t盤別,\t交易類別,\t委託種類,\t股票名稱,\t原委託,\t價格,\t取消,\t成交,\t成交均價,"
+         "\t來源別,\t交易日期,\t狀態\n"
+         "2026/10/06 09:04:46.900,K0001,整股,現股買進,ROD,國票金(2884),3,17.5,0,3,17.45,網路,2026/10/06,完全成交\n"
+         "2026/10/06 10:12:03.120,K0002,盤中零股,現股賣出,ROD,國巨*(2327),500股,610,0,500股,609,網路,"
+         "2026/10/06,完全成交\n",
      .fields = {{"datetime", "委託時間"},
                 {"side", "交易類別"},
                 {"symbol", "股票名稱"},
                 {"quantity", "成交"},
                 {"price", "成交均價"},
                 {"lotKind", "盤別"}},
-     .expected = {"2026-10-06T09:04:46.900 2884 buy 3000 @ 17.45", "2026-10-06T10:12:03.120 2327 sell 500 @ 609"}},
+     .expected = {"2026-10-06T09:04:46.900 2884 buy 3000 @ 17.45",
+                  "2026-10-06T10:12:03.120 2327 sell 500 @ 609"}},
     {.name = "Taiwan futures trade records: ROC dates, product codes and names, 新/平 codes",
      .csv = "成交日期,委託書號,交易所,商品代號,交割月份,履約價格,權別,交易,口數,成交價格,期交稅,手續費,"
             "權利金/平倉損益\n"
@@ -147,21 +149,25 @@ const BrokerFile files[] = {
             "XYZ,\"2024-01-02, 10:00:00\",100,10,-1000,-1,0,O\n"
             "XYZ,\"2024-01-03, 15:30:00\",-100,10.5,1050,-1,48,C;P\n",
      .asset = AssetClass::stockUs,
-     .expected = {"2024-01-02T10:00:00 XYZ buy open 100 @ 10", "2024-01-03T15:30:00 XYZ sell close 100 @ 10.5"}},
+     .expected = {"2024-01-02T10:00:00 XYZ buy open 100 @ 10",
+                  "2024-01-03T15:30:00 XYZ sell close 100 @ 10.5"}},
     {.name = "Interactive Brokers flex query: yyyyMMdd;HHmmss in New York",
-     .csv = "\"ClientAccountID\",\"Symbol\",\"DateTime\",\"Buy/Sell\",\"Quantity\",\"TradePrice\",\"IBCommission\","
-            "\"Open/CloseIndicator\",\"TradeID\"\n"
-            "\"U123\",\"AAPL\",\"20240304;101522\",\"BUY\",\"50\",\"171.25\",\"-1\",\"O\",\"9001\"\n"
-            "\"U123\",\"AAPL\",\"20240705;154500\",\"SELL\",\"-50\",\"173.8\",\"-1\",\"C\",\"9002\"\n",
+     .csv =
+         "\"ClientAccountID\",\"Symbol\",\"DateTime\",\"Buy/Sell\",\"Quantity\",\"TradePrice\",\"IBCommission\","
+         "\"Open/CloseIndicator\",\"TradeID\"\n"
+         "\"U123\",\"AAPL\",\"20240304;101522\",\"BUY\",\"50\",\"171.25\",\"-1\",\"O\",\"9001\"\n"
+         "\"U123\",\"AAPL\",\"20240705;154500\",\"SELL\",\"-50\",\"173.8\",\"-1\",\"C\",\"9002\"\n",
      .asset = AssetClass::stockUs,
      .zone = "America/New_York",
-     .expected = {"2024-03-04T15:15:22Z AAPL buy open 50 @ 171.25", "2024-07-05T19:45:00Z AAPL sell close 50 @ 173.8"}},
+     .expected = {"2024-03-04T15:15:22Z AAPL buy open 50 @ 171.25",
+                  "2024-07-05T19:45:00Z AAPL sell close 50 @ 173.8"}},
     {.name = "Schwab: month-first dates without a time, as of, dollar signs, short sale and cover",
-     .csv = "\"Date\",\"Action\",\"Symbol\",\"Description\",\"Quantity\",\"Price\",\"Fees & Comm\",\"Amount\"\n"
-            "\"03/04/2024\",\"Buy\",\"NVDA\",\"NVIDIA CORP\",\"10\",\"$852.37\",\"\",\"-$8,523.70\"\n"
-            "\"03/06/2024 as of 03/05/2024\",\"Sell Short\",\"TSLA\",\"TESLA INC\",\"5\",\"$181.20\",\"$0.03\","
-            "\"$905.97\"\n"
-            "\"03/08/2024\",\"Buy to Cover\",\"TSLA\",\"TESLA INC\",\"5\",\"$175.00\",\"\",\"-$875.00\"\n",
+     .csv =
+         "\"Date\",\"Action\",\"Symbol\",\"Description\",\"Quantity\",\"Price\",\"Fees & Comm\",\"Amount\"\n"
+         "\"03/04/2024\",\"Buy\",\"NVDA\",\"NVIDIA CORP\",\"10\",\"$852.37\",\"\",\"-$8,523.70\"\n"
+         "\"03/06/2024 as of 03/05/2024\",\"Sell Short\",\"TSLA\",\"TESLA INC\",\"5\",\"$181.20\",\"$0.03\","
+         "\"$905.97\"\n"
+         "\"03/08/2024\",\"Buy to Cover\",\"TSLA\",\"TESLA INC\",\"5\",\"$175.00\",\"\",\"-$875.00\"\n",
      .asset = AssetClass::stockUs,
      .expected = {"2024-03-04T00:00:00 NVDA buy 10 @ 852.37",
                   "2024-03-05T00:00:00 TSLA sell open 5 @ 181.2",
@@ -174,30 +180,34 @@ const BrokerFile files[] = {
      .asset = AssetClass::stockUs,
      .expected = {"2024-03-11T00:00:00 AAPL buy 15 @ 172.75", "2024-03-13T00:00:00 AAPL sell 15 @ 170.1"}},
     {.name = "Robinhood: M/D/YYYY, accounting amounts, trans codes",
-     .csv = "\"Activity Date\",\"Process Date\",\"Settle Date\",\"Instrument\",\"Description\",\"Trans Code\","
-            "\"Quantity\",\"Price\",\"Amount\"\n"
-            "\"3/4/2024\",\"3/4/2024\",\"3/6/2024\",\"AMD\",\"Advanced Micro\nDevices\",\"Buy\",\"20\",\"$205.10\","
-            "\"($4,102.00)\"\n"
-            "\"3/14/2024\",\"3/14/2024\",\"3/18/2024\",\"AMD\",\"Advanced Micro Devices\",\"STC\",\"20\",\"$181.55\","
-            "\"$3,631.00\"\n",
+     .csv =
+         "\"Activity Date\",\"Process Date\",\"Settle Date\",\"Instrument\",\"Description\",\"Trans Code\","
+         "\"Quantity\",\"Price\",\"Amount\"\n"
+         "\"3/4/2024\",\"3/4/2024\",\"3/6/2024\",\"AMD\",\"Advanced Micro\nDevices\",\"Buy\",\"20\",\"$205.10\","
+         "\"($4,102.00)\"\n"
+         "\"3/14/2024\",\"3/14/2024\",\"3/18/2024\",\"AMD\",\"Advanced Micro Devices\",\"STC\",\"20\",\"$181.55\","
+         "\"$3,631.00\"\n",
      .fields = {{"datetime", "Activity Date"}, {"side", "Trans Code"}},
      .asset = AssetClass::stockUs,
-     .expected = {"2024-03-04T00:00:00 AMD buy 20 @ 205.1", "2024-03-14T00:00:00 AMD sell close 20 @ 181.55"}},
+     .expected = {"2024-03-04T00:00:00 AMD buy 20 @ 205.1",
+                  "2024-03-14T00:00:00 AMD sell close 20 @ 181.55"}},
     {.name = "thinkorswim trade history: M/D/YY with a 24-hour time, signed quantities, Pos Effect",
      .csv = ",Exec Time,Spread,Side,Qty,Pos Effect,Symbol,Exp,Strike,Type,Price,Net Price,Order Type\n"
             ",7/14/26 04:18:04,STOCK,BUY,+88,TO OPEN,QQQ,,,STOCK,481.02,481.02,LMT\n"
             ",7/15/26 10:02:55,STOCK,SELL,-88,TO CLOSE,QQQ,,,STOCK,484.5,484.5,MKT\n",
      .fields = {{"datetime", "Exec Time"}, {"openClose", "Pos Effect"}},
      .asset = AssetClass::stockUs,
-     .expected = {"2026-07-14T04:18:04 QQQ buy open 88 @ 481.02", "2026-07-15T10:02:55 QQQ sell close 88 @ 484.5"}},
+     .expected = {"2026-07-14T04:18:04 QQQ buy open 88 @ 481.02",
+                  "2026-07-15T10:02:55 QQQ sell close 88 @ 484.5"}},
     {.name = "Futu (Simplified Chinese): zones in the cell, filled@average, 沽空",
-     .csv = "方向,代码,名称,订单价格,订单数量,交易状态,已成交@均价,下单时间,成交数量,成交价格,成交时间,合计费用\n"
-            "买入,NVDA,英伟达,130.00,10,全部成交,10@129.85,2025/11/26 10:24:41 (美东),10,129.85,"
-            "2025/11/26 10:24:45 (美东),1.99\n"
-            "卖出,NVDA,英伟达,140.00,10,全部成交,10@140.00,2025/12/01 09:40:00 (美东),10,140,"
-            "2025/12/01 09:40:02 (美东),2.05\n"
-            "沽空,00700,腾讯控股,380.00,100,全部成交,100@380.00,2025/11/27 10:00:00 (香港),100,380,"
-            "2025/11/27 10:00:01 (香港),30.5\n",
+     .csv =
+         "方向,代码,名称,订单价格,订单数量,交易状态,已成交@均价,下单时间,成交数量,成交价格,成交时间,合计费用\n"
+         "买入,NVDA,英伟达,130.00,10,全部成交,10@129.85,2025/11/26 10:24:41 (美东),10,129.85,"
+         "2025/11/26 10:24:45 (美东),1.99\n"
+         "卖出,NVDA,英伟达,140.00,10,全部成交,10@140.00,2025/12/01 09:40:00 (美东),10,140,"
+         "2025/12/01 09:40:02 (美东),2.05\n"
+         "沽空,00700,腾讯控股,380.00,100,全部成交,100@380.00,2025/11/27 10:00:00 (香港),100,380,"
+         "2025/11/27 10:00:01 (香港),30.5\n",
      .fields = {{"datetime", "成交时间"},
                 {"symbol", "代码"},
                 {"quantity", "已成交@均价"},
@@ -211,20 +221,23 @@ const BrokerFile files[] = {
             "2024-03-04 08:15:02,SOLUSDT,BUY,130.55,0.1800000000SOL,23.499USDT,0.00018SOL\n"
             "2024-03-05 21:40:10,SOLUSDT,SELL,139.10,0.1800000000SOL,25.038USDT,0.025038USDT\n",
      .asset = AssetClass::crypto,
-     .expected = {"2024-03-04T08:15:02Z SOLUSDT buy 0.18 @ 130.55", "2024-03-05T21:40:10Z SOLUSDT sell 0.18 @ 139.1"}},
+     .expected = {"2024-03-04T08:15:02Z SOLUSDT buy 0.18 @ 130.55",
+                  "2024-03-05T21:40:10Z SOLUSDT sell 0.18 @ 139.1"}},
     {.name = "Binance futures: yy-MM-dd times, fees with their unit after a space",
-     .csv = "Uid,Time,Symbol,Side,Price,Quantity,Amount,Fee,Realized Profit,Buyer,Maker,Trade ID,Order ID\n"
-            "123,26-01-19 11:52:00,BTCUSDT,BUY,94210.5,0.004,376.842 USDT,0.15073680 USDT,0,true,false,5001,7001\n",
+     .csv =
+         "Uid,Time,Symbol,Side,Price,Quantity,Amount,Fee,Realized Profit,Buyer,Maker,Trade ID,Order ID\n"
+         "123,26-01-19 11:52:00,BTCUSDT,BUY,94210.5,0.004,376.842 USDT,0.15073680 USDT,0,true,false,5001,7001\n",
      .asset = AssetClass::crypto,
      .expected = {"2026-01-19T11:52:00 BTCUSDT buy 0.004 @ 94210.5"}},
     {.name = "Bybit closed P&L: the closing direction, UTC+0 in the header",
-     .csv = "Contracts,Closing Direction,Qty,Entry Price,Exit Price,Closed P&L,Exit Type,Trade Time(UTC+0),Order No,"
-            "Create Time,Symbol Type\n"
-            "BTCUSDT,Close Long,0.010,61020.5,61980.0,9.1123,Trade,2024-03-04 10:15:22,O-1,2024-03-04 09:00:00,"
-            "Perpetual\n"
-            "ETHUSDT,Close Short,0.5,3510.2,3450.0,29.8877,Trade,2024-03-05 02:01:00,O-2,2024-03-05 01:00:00,"
-            "Perpetual\n"
-            "ETHUSDT,Sell,0.2,3500,3550,9.9,Trade,2024-03-06 11:00:00,O-3,2024-03-06 10:00:00,Perpetual\n",
+     .csv =
+         "Contracts,Closing Direction,Qty,Entry Price,Exit Price,Closed P&L,Exit Type,Trade Time(UTC+0),Order No,"
+         "Create Time,Symbol Type\n"
+         "BTCUSDT,Close Long,0.010,61020.5,61980.0,9.1123,Trade,2024-03-04 10:15:22,O-1,2024-03-04 09:00:00,"
+         "Perpetual\n"
+         "ETHUSDT,Close Short,0.5,3510.2,3450.0,29.8877,Trade,2024-03-05 02:01:00,O-2,2024-03-05 01:00:00,"
+         "Perpetual\n"
+         "ETHUSDT,Sell,0.2,3500,3550,9.9,Trade,2024-03-06 11:00:00,O-3,2024-03-06 10:00:00,Perpetual\n",
      .fields = {{"symbol", "Contracts"}},
      .roundTrip = true,
      .asset = AssetClass::crypto,
@@ -248,20 +261,23 @@ const BrokerFile files[] = {
      .expected = {"2024-03-04T10:00:00Z BTC-USDT-SWAP long 2 pnl 35.6",
                   "2024-03-05T10:00:00Z ETH-USDT-SWAP short 10 pnl 20"}},
     {.name = "MetaTrader 5 positions: dotted dates on the server's clock, lots",
-     .csv = "Time,Position,Symbol,Type,Volume,Price,S / L,T / P,Time,Price,Commission,Swap,Profit\n"
-            "2026.09.15 10:23:45,50001,EURUSD,buy,0.10,1.10512,,,2026.09.15 16:40:02,1.10698,-0.70,0,18.60\n"
-            "2026.01.12 09:00:00,50002,XAUUSD,sell,0.05 Lots,2651.20,,,2026.01.12 11:00:00,2645.00,-0.35,-1.2,"
-            "31.00\n",
+     .csv =
+         "Time,Position,Symbol,Type,Volume,Price,S / L,T / P,Time,Price,Commission,Swap,Profit\n"
+         "2026.09.15 10:23:45,50001,EURUSD,buy,0.10,1.10512,,,2026.09.15 16:40:02,1.10698,-0.70,0,18.60\n"
+         "2026.01.12 09:00:00,50002,XAUUSD,sell,0.05 Lots,2651.20,,,2026.01.12 11:00:00,2645.00,-0.35,-1.2,"
+         "31.00\n",
      .roundTrip = true,
      .asset = AssetClass::forex,
      .zone = "Europe/Athens",
-     .expected = {"2026-09-15T07:23:45Z EURUSD long 0.1 pnl 18.6", "2026-01-12T07:00:00Z XAUUSD short 0.05 pnl 31"}},
+     .expected = {"2026-09-15T07:23:45Z EURUSD long 0.1 pnl 18.6",
+                  "2026-01-12T07:00:00Z XAUUSD short 0.05 pnl 31"}},
     {.name = "A European platform: semicolons, decimal commas, day-first dates",
      .csv = "Date;Symbol;Side;Quantity;Price;Fee\n"
             "15/03/2024 10:00:00;EURUSD;Buy;0,10;1,09000;0,70\n"
             "03/04/2024 11:30:00;EURUSD;Sell;0,10;1,09500;0,70\n",
      .asset = AssetClass::forex,
-     .expected = {"2024-03-15T10:00:00 EURUSD buy 0.1 @ 1.09", "2024-04-03T11:30:00 EURUSD sell 0.1 @ 1.095"}},
+     .expected = {"2024-03-15T10:00:00 EURUSD buy 0.1 @ 1.09",
+                  "2024-04-03T11:30:00 EURUSD sell 0.1 @ 1.095"}},
     {.name = "Separate date and time columns, full-width digits, a side that is no word",
      .csv = "成交日期,成交時間,商品代號,買賣別,成交股數,成交價\n"
             "2024/03/04,09:01:02,2330,買進,1000,601\n"
