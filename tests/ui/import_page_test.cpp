@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QToolButton>
 #include <QtTest>
 
@@ -361,6 +362,42 @@ private slots:
                  QStringLiteral("✓ 03/04 09:12  台積電  做多 1000 · 進 690 → 出 712"));
         // The dividend line now lacks both its quantity and a result: its first failure shows.
         QCOMPARE(previewLines(page)[3], QStringLiteral("✕ 數量無法解析"));
+    }
+
+    void separateDateAndTimeColumnsAndTheFilesZone()
+    {
+        Harness h;
+        const QPointer<ImportPage> page = h.open();
+        const QString csv = QStringLiteral("成交日期,成交時間,商品代號,買賣別,成交股數,成交價\n"
+                                           "2024/03/04,09:01:02,2330,買進,1000,601\n"
+                                           "2024/03/05,13:30:00,2317,賣出,2000,150.5\n");
+        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("fills.csv"), csv))));
+        child<QCheckBox>(page, QStringLiteral("roundTripSwitch"))->setChecked(false);
+        // The time column alone names no day.
+        QCOMPARE(shownColumn(page, QStringLiteral("datetime")), QStringLiteral("成交時間"));
+        QCOMPARE(previewLines(page).first(), QStringLiteral("✕ 時間無法解析：09:01:02"));
+        mappingCombo(page, QStringLiteral("date"))->setCurrentIndex(1); // 成交日期
+        QCOMPARE(previewLines(page),
+                 QStringList({QStringLiteral("✓ 03/04 09:01  2330  買進 1000 @ 601"),
+                              QStringLiteral("✓ 03/05 13:30  2317  賣出 2000 @ 150.5")}));
+        // A date column with a time column is enough for the trade time.
+        mappingCombo(page, QStringLiteral("datetime"))->setCurrentIndex(0);
+        mappingCombo(page, QStringLiteral("time"))->setCurrentIndex(2); // 成交時間
+        QVERIFY(child<QPushButton>(page, QStringLiteral("importButton"))->isEnabled());
+        QCOMPARE(previewLines(page).first(), QStringLiteral("✓ 03/04 09:01  2330  買進 1000 @ 601"));
+
+        auto* zone = child<QComboBox>(page, QStringLiteral("fileZoneCombo"));
+        QCOMPARE(zone->currentText(), QStringLiteral("本機時間"));
+        QCOMPARE(zone->count(), 6);
+        zone->setCurrentIndex(2);
+        QCOMPARE(zone->currentText(), QStringLiteral("美東（紐約）"));
+        const QString shown = QDateTime(QDate(2024, 3, 4), QTime(9, 1, 2), QTimeZone("America/New_York"))
+                                  .toLocalTime()
+                                  .toString(QStringLiteral("MM/dd HH:mm"));
+        QCOMPARE(previewLines(page).first(),
+                 QStringLiteral("✓ ") + shown + QStringLiteral("  2330  買進 1000 @ 601"));
+        settle();
+        saveScreen(h.window.grab(), QStringLiteral("import_file_zone.png"));
     }
 
     void noticesTurnRedForACashFlowLedger()
