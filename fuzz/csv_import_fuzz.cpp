@@ -4,6 +4,7 @@
 #include "domain/csv/csv_mapping.h"
 #include "domain/csv/import_rows.h"
 #include "domain/csv/import_source.h"
+#include "domain/csv/symbol_rules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ImportSettings settings;
         settings.roundTrip = roundTrip;
         applyGuess(settings, guess);
+        importing::fitToFile(settings, source.headers, source.rows);
+        // Half the runs read the times that name no zone in New York's.
+        if (size % 2 == 0)
+            settings.fileZone = "America/New_York";
         const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
         datetime::LocalClock clock;
         int rows = 0;
@@ -37,6 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const QString& cell : row) {
                 importing::parseDec(cell);
                 importing::parseDate(cell);
+                importing::readNumber(cell, importing::DecimalMark::comma);
+                importing::readDateTime(cell, {true, importing::Zone::named("Europe/Athens")}, &clock);
+                importing::isTimeOnly(cell);
+                importing::zoneFromText(cell);
+                importing::zoneOfHeader(cell);
+                if (const auto side = importing::readSide(cell))
+                    importing::readOpenClose(cell, side->side);
+                importing::readSymbol(cell, AssetClass::twFutures, QDate(2024, 3, 4));
+                importing::contractMonthOf(cell);
             }
         }
     }

@@ -242,7 +242,7 @@ QDate readDate(QStringView t, bool dayFirst)
     const QStringView a = t.left(firstSep);
     const QStringView b = t.mid(firstSep + 1, secondSep - firstSep - 1);
     const QStringView c = t.mid(secondSep + 1);
-    if (!allDigits(a) || !allDigits(b) || !allDigits(c) || b.size() > 2)
+    if (!allDigits(a) || !allDigits(b) || !allDigits(c) || a.size() > 4 || b.size() > 2 || c.size() > 4)
         return {};
     const int x = numberOf(a), y = numberOf(b), z = numberOf(c);
     if (a.size() == 4 && c.size() <= 2)
@@ -457,8 +457,8 @@ std::optional<Pieces> splitPieces(QStringView input, bool dayFirst)
 
 std::optional<QDateTime> readDateTime(QStringView input, const DateRules& rules, datetime::LocalClock* clock)
 {
-    const QString narrowed = narrowWidth(input);
-    const QStringView text = QStringView(narrowed).trimmed();
+    const NarrowText narrowed(input);
+    const QStringView text = narrowed.view().trimmed();
     if (text.isEmpty())
         return std::nullopt;
     if (const auto epoch = parseEpoch(text))
@@ -484,8 +484,8 @@ std::optional<QDateTime> readDateTime(QStringView input, const DateRules& rules,
 
 bool isTimeOnly(QStringView input)
 {
-    const QString narrowed = narrowWidth(input);
-    const QStringView text = QStringView(narrowed).trimmed();
+    const NarrowText narrowed(input);
+    const QStringView text = narrowed.view().trimmed();
     if (text.isEmpty() || !text.contains(u':'))
         return false;
     const auto pieces = splitPieces(text, false);

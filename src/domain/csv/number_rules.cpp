@@ -1,5 +1,7 @@
 #include "domain/csv/number_rules.h"
 
+#include <algorithm>
+
 namespace pennaro::importing {
 
 namespace {
@@ -63,14 +65,31 @@ int digitsAfter(QStringView t, qsizetype at)
 
 } // namespace
 
-QString narrowWidth(QStringView text)
+namespace {
+
+bool isWide(char16_t u) { return (u >= 0xFF01 && u <= 0xFF5E) || u == 0x3000 || u == 0x2212; }
+
+qsizetype firstWide(QStringView text)
 {
     qsizetype first = 0;
-    for (; first < text.size(); ++first) {
-        const char16_t u = text[first].unicode();
-        if ((u >= 0xFF01 && u <= 0xFF5E) || u == 0x3000 || u == 0x2212)
-            break;
+    while (first < text.size() && !isWide(text[first].unicode()))
+        ++first;
+    return first;
+}
+
+} // namespace
+
+NarrowText::NarrowText(QStringView text) : m_view(text)
+{
+    if (firstWide(text) < text.size()) {
+        m_copy = narrowWidth(text);
+        m_view = m_copy;
     }
+}
+
+QString narrowWidth(QStringView text)
+{
+    const qsizetype first = firstWide(text);
     QString out = text.toString();
     for (qsizetype i = first; i < out.size(); ++i) {
         const char16_t u = out[i].unicode();
@@ -86,10 +105,15 @@ QString narrowWidth(QStringView text)
 
 std::optional<NumberReading> readNumber(QStringView text, DecimalMark mark)
 {
-    const QString narrowed = narrowWidth(text);
-    QStringView t = QStringView(narrowed).trimmed();
+    const NarrowText narrowed(text);
+    QStringView t = narrowed.view().trimmed();
     if (t.isEmpty() || onlyDashes(t))
         return std::nullopt;
+    // Most cells are plain numbers: read them without copying.
+    if (std::all_of(t.begin(), t.end(), [](QChar c) { return isAsciiDigit(c) || c == u'.' || c == u'-'; })) {
+        if (auto value = Decimal::parse(t); value && (mark == DecimalMark::point || !t.contains(u'.')))
+            return NumberReading{std::move(*value), QString()};
+    }
     bool negative = false;
     if (t.endsWith(u"(付)")) { // paid: money out
         negative = true;

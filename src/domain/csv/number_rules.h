@@ -19,6 +19,21 @@ enum class DecimalMark { point, comma };
 // ASCII forms, and the minus sign U+2212 as "-". Text without them comes back unchanged.
 QString narrowWidth(QStringView text);
 
+// A cell with its full-width forms narrowed, copied only when it has any: most cells have none, and the
+// rules read them by the hundred thousand.
+class NarrowText
+{
+public:
+    explicit NarrowText(QStringView text);
+    NarrowText(const NarrowText&) = delete;
+    NarrowText& operator=(const NarrowText&) = delete;
+    QStringView view() const { return m_view; }
+
+private:
+    QString m_copy;
+    QStringView m_view;
+};
+
 struct NumberReading {
     Decimal value;
     QString unit; // the letters after the number ("BTC", "Lots", "股", "張"); empty when none

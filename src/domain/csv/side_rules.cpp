@@ -198,6 +198,11 @@ std::optional<SideReading> englishSide(QStringView t)
 
 std::optional<SideReading> readSide(QStringView text)
 {
+    // The common words as they stand, before the text is normalised.
+    const QStringView plain = text.trimmed();
+    for (const Word& word : englishWords)
+        if (plain.compare(word.text, Qt::CaseInsensitive) == 0)
+            return SideReading{word.side, word.effect, false};
     const QString t = normalized(text);
     if (t.isEmpty())
         return std::nullopt;

@@ -129,6 +129,10 @@ bool monthAfter(QStringView rest, bool letterCode, QDate tradeDate, QString& mon
 
 bool readFuture(QStringView t, AssetClass assetClass, QDate tradeDate, SymbolReading& out)
 {
+    // Futures names are Chinese; codes are read for futures only.
+    if (assetClass != AssetClass::twFutures &&
+        std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 128; }))
+        return false;
     QString name = t.toString();
     name.replace(u'臺', u'台');
     name.remove(u' ');
@@ -163,8 +167,8 @@ bool readFuture(QStringView t, AssetClass assetClass, QDate tradeDate, SymbolRea
 
 SymbolReading readSymbol(QStringView text, AssetClass assetClass, QDate tradeDate)
 {
-    const QString narrowed = narrowWidth(text);
-    QStringView t = QStringView(narrowed).trimmed();
+    const NarrowText narrowed(text);
+    QStringView t = narrowed.view().trimmed();
     if (t.isEmpty())
         return {};
     // "NASDAQ:AAPL", "TWSE:2330"
@@ -205,8 +209,8 @@ SymbolReading readSymbol(QStringView text, AssetClass assetClass, QDate tradeDat
 
 QString contractMonthOf(QStringView text)
 {
-    const QString narrowed = narrowWidth(text);
-    const QStringView t = QStringView(narrowed).trimmed();
+    const NarrowText narrowed(text);
+    const QStringView t = narrowed.view().trimmed();
     if (t.isEmpty())
         return QString();
     qsizetype end = 0;

@@ -107,8 +107,8 @@ bool isLetterAt(QStringView text, qsizetype at) { return at >= 0 && at < text.si
 
 std::optional<Zone> zoneFromText(QStringView text)
 {
-    const QString narrowed = narrowWidth(text);
-    const QStringView t = withoutParentheses(QStringView(narrowed).trimmed());
+    const NarrowText narrowed(text);
+    const QStringView t = withoutParentheses(narrowed.view().trimmed());
     if (t.isEmpty())
         return std::nullopt;
     if (t == u"Z" || t == u"z")

@@ -178,6 +178,7 @@ TEST(DateRules, RejectsWhatIsNoDateOrNamesTooMuch)
                              "2024-03-04 10:00 Mars/Olympus",
                              "113年13月2日",
                              "24.03.05",
+                             "1/1/20245555555555",
                              "1-2-24",
                              "2024/03/04 10:00:00 10:00:00",
                              "Mar 4 2024"}) {
