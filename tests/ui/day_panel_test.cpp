@@ -15,6 +15,8 @@
 #include "ui/image_viewer/image_viewer.h"
 #include "ui/widgets/local_file.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -539,7 +541,9 @@ private slots:
         const TradeCardContent& buy = *card(hugeId);
         QCOMPARE(buy.amount, QStringLiteral("NT$10,014,249,999,899,857,500,000,000,000,000.00"));
         // In full while it leaves the symbol its room, else in its short form.
-        const TradeCardHead buyHead = tradeCardHead(buy, width, font);
+        const QString title = QStringLiteral("2330  ·  台股");
+        const TradeCardHead buyHead =
+            tradeCardHead(buy, std::max(width, test::roomyCardWidth(font, title, buy.amount)), font);
         QCOMPARE(buyHead.amountText, buy.amount);
         QVERIFY(!buyHead.title.intersects(buyHead.amount));
         const TradeCardHead narrowHead = tradeCardHead(buy, 420, font);
@@ -550,8 +554,11 @@ private slots:
         titleFont.setWeight(QFont::Bold);
         QVERIFY(narrowHead.title.width() >=
                 QFontMetrics(titleFont).horizontalAdvance(QStringLiteral("2330  ·  台股")));
-        // Twelve digits fit beside the symbol in full.
-        const TradeCardHead dayHead = tradeCardHead(*card(_long), width, font);
+        // Twelve digits fit beside the symbol in full where the card is wide enough for them.
+        const TradeCardHead dayHead = tradeCardHead(
+            *card(_long),
+            std::max(width, test::roomyCardWidth(font, title, QStringLiteral("NT$123,456,789,012.34"))),
+            font);
         QCOMPARE(dayHead.amountText, QStringLiteral("NT$123,456,789,012.34"));
         QVERIFY(!dayHead.title.intersects(dayHead.amount));
         // However narrow the card, the symbol keeps room and the amount stays inside the card.

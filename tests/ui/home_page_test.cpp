@@ -19,6 +19,7 @@
 #include "ui/home/trade_card.h"
 #include "ui/insights/insights_page.h"
 #include "ui/risk/risk_page.h"
+#include "screen_test_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -758,15 +759,25 @@ private slots:
             QTest::qWait(50);
             QCoreApplication::processEvents();
             QStringList drawn;
+            const QString full = QStringLiteral("NT$123,456,789,012.34");
+            bool roomForFull = true;
             for (int row = 0; row < 2; ++row) {
                 const QRect card = list->cardRect(row);
+                roomForFull =
+                    roomForFull && card.width() >= pennaro::test::roomyCardWidth(
+                                                       list->font(), QStringLiteral("2330  ·  台股"), full);
                 const TradeCardHead head = tradeCardHead(list->content(row), card.width(), list->font());
                 QVERIFY2(!head.title.intersects(head.amount), qPrintable(head.amountText));
                 QVERIFY(head.amount.right() <= card.width());
                 drawn << head.amountText;
             }
             drawn.sort();
-            QCOMPARE(drawn.last(), QStringLiteral("NT$123,456,789,012.34"));
+            // Twelve digits in full where the machine's font leaves them room, else their short form.
+            if (roomForFull)
+                QCOMPARE(drawn.last(), full);
+            else
+                QVERIFY2(drawn.last() == full || drawn.last() == QStringLiteral("NT$123.5B"),
+                         qPrintable(drawn.last()));
             QCOMPARE(drawn.first(), QStringLiteral("-NT$1.0e31"));
             // The header's sum gives way as well: the panel keeps to its place on the page.
             auto* sum = panel->findChild<QWidget*>(QStringLiteral("DayPanelSum"));

@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFuture>
 #include <QMouseEvent>
 #include <QPointer>
@@ -149,6 +150,21 @@ inline QString snackText(QWidget* window)
 }
 
 inline QString optText(const std::optional<QString>& text) { return text ? *text : QStringLiteral("<null>"); }
+
+// A day card width at which `amount` fits in full beside a first line reading `title`, in the card's
+// fonts made from `base` (14 px bold title, 15 px bold amount, a 40 px badge and the card's padding):
+// what fits depends on the machine's fonts, which differ between Linux and Wine.
+inline int roomyCardWidth(const QFont& base, const QString& title, const QString& amount)
+{
+    QFont titleFont = base;
+    titleFont.setPixelSize(14);
+    titleFont.setWeight(QFont::Bold);
+    QFont amountFont = base;
+    amountFont.setPixelSize(15);
+    amountFont.setWeight(QFont::Bold);
+    return QFontMetrics(titleFont).horizontalAdvance(title) +
+           QFontMetrics(amountFont).horizontalAdvance(amount) + 40 + 12 + 14 + 12 + 48;
+}
 
 // The throw-away home the test mains set up (HOME; on Windows QDir::homePath() does not follow it).
 inline QString throwAwayHome() { return QDir::fromNativeSeparators(qEnvironmentVariable("HOME")); }
