@@ -14,7 +14,8 @@
 
 namespace pennaro {
 
-void wireHomeDestinations(HomePage& home, AppDatabase& db, FxService& fx)
+void wireHomeDestinations(HomePage& home, AppDatabase& db, FxService& fx,
+                          std::shared_ptr<const backup::DailyBackupStatus> dailyBackup)
 {
     // Each factory reads the home screen's currency and account when its screen opens, so the screen
     // gets the ones chosen at that moment.
@@ -51,9 +52,10 @@ void wireHomeDestinations(HomePage& home, AppDatabase& db, FxService& fx)
         return new RiskPage(db, context.displayCurrency, context.selectedAccount);
     };
     destinations.accounts = [&db] { return new AccountsPage(db); };
-    destinations.settings = [&db, accounts = destinations.accounts] {
+    destinations.settings = [&db, accounts = destinations.accounts, dailyBackup] {
         auto* page = new SettingsPage(db);
         page->setAccountsPage(accounts);
+        page->setDailyBackupStatus(dailyBackup);
         return page;
     };
     home.setDestinations(std::move(destinations));

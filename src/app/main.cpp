@@ -5,6 +5,7 @@
 #include "app/translations.h"
 #include "ui/theme/theme.h"
 #include "data/app_database.h"
+#include "data/daily_backup.h"
 #include "services/fx_service.h"
 #include "ui/home/home_page.h"
 #include "ui/widgets/wheel_guard.h"
@@ -41,11 +42,12 @@ int main(int argc, char** argv)
         return QDir(documents).filePath(QStringLiteral("pennaro.sqlite"));
     });
     pennaro::FxService fx;
-    pennaro::startAutoBackup(db, documents);
+    const auto dailyBackup = std::make_shared<pennaro::backup::DailyBackupStatus>();
+    pennaro::startAutoBackup(db, documents, dailyBackup);
 
     pennaro::buildDarkTheme(app);
     auto* home = new pennaro::HomePage(db, fx);
-    pennaro::wireHomeDestinations(*home, db, fx);
+    pennaro::wireHomeDestinations(*home, db, fx, dailyBackup);
     pennaro::MainWindow window(home);
     window.show();
     if (const std::optional<QString> notice = pennaro::restoreNotice(restore))

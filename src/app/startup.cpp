@@ -41,9 +41,10 @@ std::optional<QString> restoreNotice(const backup::AppliedRestore& restore)
     return text;
 }
 
-void startAutoBackup(AppDatabase& db, const QString& documents)
+void startAutoBackup(AppDatabase& db, const QString& documents,
+                     std::shared_ptr<backup::DailyBackupStatus> status)
 {
-    backup::startAutoBackup(db, journalIn(documents).backups, QDate::currentDate());
+    backup::startAutoBackup(db, journalIn(documents).backups, QDate::currentDate(), std::move(status));
 }
 
 void showRestoreNotice(QWidget* parent, const QString& text)

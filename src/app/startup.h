@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -12,6 +13,9 @@ class QWidget;
 namespace pennaro {
 
 class AppDatabase;
+namespace backup {
+class DailyBackupStatus;
+}
 
 // Puts a restore scheduled in the previous run in place before anything opens the database, keeping
 // the journal as it is now in a safety copy first.
@@ -23,7 +27,8 @@ std::optional<QString> restoreNotice(const backup::AppliedRestore& restore);
 void showRestoreNotice(QWidget* parent, const QString& text);
 
 // Queues the day's backup on the database worker, to run once the first screen's reads are answered;
-// does not wait for it and never fails.
-void startAutoBackup(AppDatabase& db, const QString& documents);
+// does not wait for it and never fails. How it went goes to `status`, for the settings screen.
+void startAutoBackup(AppDatabase& db, const QString& documents,
+                     std::shared_ptr<backup::DailyBackupStatus> status = {});
 
 } // namespace pennaro

@@ -22,27 +22,12 @@ namespace pennaro::backup {
 
 namespace {
 
-const QString autoPrefix = QStringLiteral("auto_");
-
-// The day's backup waits until the screens have had their reads answered and the worker has been idle
-// this long, so that it never sits between the first screen's queries.
-constexpr std::chrono::milliseconds autoBackupQuiet{1500};
-
 bool exists(const QString& path) { return QFileInfo::exists(path); }
 
 // A read that failed on the file's own pages rather than on what the file holds.
 bool isDamage(const SQLite::Exception& error)
 {
     return error.getErrorCode() == SQLITE_CORRUPT || error.getErrorCode() == SQLITE_NOTADB;
-}
-
-// A copy cut short by a crash leaves its temporary file and the journal SQLite wrote it with; they are
-// no backup and hold no place among the backups.
-void removeLeftovers(const QDir& folder, const QString& prefix)
-{
-    for (const QString& name : folder.entryList({prefix + QStringLiteral("*.partial*")}, QDir::Files))
-        if (name.startsWith(prefix))
-            QFile::remove(folder.filePath(name));
 }
 
 void step(const durable::StepHook& hook, durable::Step s)
@@ -109,53 +94,6 @@ std::optional<QString> validateBackup(const QString& file)
         return isDamage(error) ? message::damaged : message::notJournal;
     }
     return std::nullopt;
-}
-
-QString autoBackupName(QDate day)
-{
-    return autoPrefix + day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".sqlite");
-}
-
-void autoBackup(SQLite::Database& db, const QString& backupsFolder, QDate today)
-{
-    autoBackup(QString::fromStdString(db.getFilename()), backupsFolder, today);
-}
-
-void autoBackup(const QString& journal, const QString& backupsFolder, QDate today)
-{
-    if (!QDir().mkpath(backupsFolder))
-        throw std::runtime_error("cannot create the folder " + backupsFolder.toStdString());
-    const QDir folder(backupsFolder);
-    removeLeftovers(folder, autoPrefix);
-    const QString target = folder.filePath(autoBackupName(today));
-    if (!exists(target))
-        ops::copyJournal(journal, target);
-    pruneAutoBackups(backupsFolder);
-}
-
-void pruneAutoBackups(const QString& backupsFolder)
-{
-    const QDir folder(backupsFolder);
-    QStringList paths;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (name.startsWith(autoPrefix))
-            paths.append(folder.filePath(name));
-    std::sort(paths.begin(), paths.end(), std::greater<>());
-    for (qsizetype i = autoBackupsKept; i < paths.size(); ++i)
-        QFile::remove(paths[i]);
-}
-
-void startAutoBackup(AppDatabase& db, const QString& backupsFolder, QDate today)
-{
-    db.copyWhenQuiet(
-        [backupsFolder, today](const QString& journal) {
-            try {
-                autoBackup(journal, backupsFolder, today);
-            } catch (...) {
-                // A missed daily backup must never stop the program; the next start tries again.
-            }
-        },
-        autoBackupQuiet);
 }
 
 QString reserveSafetyCopy(const QString& backupsFolder, const QDateTime& now)

@@ -1,9 +1,10 @@
 #pragma once
 
-// Copies of the journal: the daily automatic backup with its retention, the check of a file chosen
+// Copies of the journal: the daily automatic backup (daily_backup.h), the check of a file chosen
 // for a restore, scheduling a restore (safety copy and pending file), and the swap that puts a
 // scheduled restore in place at the next start, before anything opens the journal.
 
+#include "data/daily_backup.h"
 #include "data/durable_file.h"
 
 #include <SQLiteCpp/Database.h>
@@ -54,19 +55,6 @@ inline const QString cannotStage = QStringLiteral("無法讀取備份檔：");
 // None when the file may be restored, otherwise the message to show. Reads the file through a
 // read-only connection: neither the file nor anything beside it changes.
 std::optional<QString> validateBackup(const QString& file);
-
-// backups/auto_yyyy-MM-dd.sqlite of the day.
-QString autoBackupName(QDate day);
-inline constexpr int autoBackupsKept = 7;
-// The day's backup when there is none yet, then the retention. Throws on the first failure.
-void autoBackup(const QString& journal, const QString& backupsFolder, QDate today);
-void autoBackup(SQLite::Database& db, const QString& backupsFolder, QDate today);
-// Deletes the auto_ files of the folder beyond the seven that sort last by path (newest first).
-void pruneAutoBackups(const QString& backupsFolder);
-// Queues the day's backup behind whatever the screens are reading, to start once the database worker
-// has had nothing else to do for a moment; the copy itself runs on the copying thread, so the screens'
-// statements never wait for it. Never fails: errors end it silently.
-void startAutoBackup(AppDatabase& db, const QString& backupsFolder, QDate today);
 
 // backups/before_restore_yyyyMMdd_HHmmss.sqlite, with "_2", "_3", … when that name is taken. The
 // name is reserved by creating the file empty.

@@ -103,12 +103,13 @@ std::exception_ptr DbWorker::ensureOpen()
 {
     if (m_db)
         return nullptr;
+    std::unique_ptr<SQLite::Database> db;
     try {
         const QByteArray path = m_resolvePath().toUtf8();
         // The connection never leaves this thread, so SQLite's own per-call locking is not needed.
-        auto db = std::make_unique<SQLite::Database>(
+        db = std::make_unique<SQLite::Database>(
             path.constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
-        db->setBusyTimeout(5000);
+        db->setBusyTimeout(journalBusyTimeoutMs);
         hardenConnection(*db);
         m_openSteps(*db);
         sqlite3_update_hook(db->getHandle(), &onRowChanged<HookRecord>, &m_hook);
@@ -116,7 +117,7 @@ std::exception_ptr DbWorker::ensureOpen()
         return nullptr;
     } catch (...) {
         // The connection stays closed; the next task tries to open again and fails the same way.
-        return std::current_exception();
+        return classifyStorageFailure(std::current_exception(), db ? db->getHandle() : nullptr);
     }
 }
 

@@ -3,6 +3,8 @@
 // The one thread that owns the SQLite connection. Tasks run there one at a time, in the order they
 // were issued; the connection opens lazily at the first task and runs the open steps first.
 
+#include "data/storage_errors.h"
+
 #include <SQLiteCpp/Database.h>
 
 #include <QFuture>
@@ -104,7 +106,9 @@ private:
                 else
                     promise->addResult(task(*db));
             } catch (...) {
-                promise->setException(std::current_exception());
+                // A lock held too long or a full disk reaches the caller as the error it shows as such.
+                promise->setException(
+                    classifyStorageFailure(std::current_exception(), db ? db->getHandle() : nullptr));
             }
             promise->finish();
         };

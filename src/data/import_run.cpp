@@ -684,7 +684,7 @@ ImportCounts writeRun(SQLite::Database& c, BatchSource& source, int expectedRows
                 run.accountId = a.id;
 
     std::deque<Building> ahead;
-    SQLite::Transaction transaction(c);
+    SQLite::Transaction transaction(c, SQLite::TransactionBehavior::IMMEDIATE);
     std::unique_ptr<StoredKeys> keys;
     std::optional<DroppedIndexes> dropped;
     const std::int64_t storedRows = c.execAndGet("SELECT COUNT(*) FROM trades").getInt64();

@@ -2,6 +2,7 @@
 
 #include "data/durable_file.h"
 #include "data/sql.h"
+#include "data/storage_errors.h"
 #include "data/trade_reader.h"
 #include "domain/trading/settings_keys.h"
 
@@ -174,7 +175,7 @@ std::optional<QString> deleteAccount(SQLite::Database& db, std::int64_t id)
     if (getAccounts(db).size() <= 1)
         return lastAccountMessage;
     const std::int64_t count = countTradesOf(db, id);
-    SQLite::Transaction transaction(db);
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     if (count > 0) {
         SQLite::Statement trades(db, "DELETE FROM trades WHERE account_id = ?");
         trades.bind(1, static_cast<int64_t>(id));
@@ -223,7 +224,7 @@ void setSetting(SQLite::Database& db, const QString& key, const QString& value)
 
 void setSettings(SQLite::Database& db, const QList<std::pair<QString, QString>>& values)
 {
-    SQLite::Transaction transaction(db);
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     for (const auto& [key, value] : values)
         setSetting(db, key, value);
     transaction.commit();
@@ -362,12 +363,18 @@ void copyJournal(const QString& journal, const QString& path)
             // and SQLite starts the copy over when another connection changed it between two steps, so
             // the copy is always one committed state of the journal.
             SQLite::Database source(journal.toUtf8().constData(), SQLite::OPEN_READWRITE);
-            source.setBusyTimeout(5000);
+            source.setBusyTimeout(journalBusyTimeoutMs);
             SQLite::Database copy(partial.toUtf8().constData(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            // A copy that finds no room fails as the full disk it met, not as SQLite's own text.
+            const auto fail = [&copy](int rc) {
+                if (std::exception_ptr storage = storageFailureOf(rc, copy.getHandle()))
+                    std::rethrow_exception(storage);
+                throw SQLite::Exception(copy.getHandle(), rc);
+            };
             sqlite3_backup* backup =
                 sqlite3_backup_init(copy.getHandle(), "main", source.getHandle(), "main");
             if (!backup)
-                throw SQLite::Exception(copy.getHandle(), sqlite3_errcode(copy.getHandle()));
+                fail(sqlite3_errcode(copy.getHandle()));
             int rc = SQLITE_OK;
             do {
                 rc = sqlite3_backup_step(backup, pagesPerCopyStep);
@@ -377,12 +384,16 @@ void copyJournal(const QString& journal, const QString& path)
             } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
             const int finished = sqlite3_backup_finish(backup);
             if (rc != SQLITE_DONE)
-                throw SQLite::Exception(copy.getHandle(), rc);
+                fail(rc);
             if (finished != SQLITE_OK)
-                throw SQLite::Exception(copy.getHandle(), finished);
+                fail(finished);
             // The copy is page for page; pages the journal no longer uses are left out of a backup.
-            if (copy.execAndGet("PRAGMA freelist_count").getInt64() > 0)
-                copy.exec("VACUUM");
+            try {
+                if (copy.execAndGet("PRAGMA freelist_count").getInt64() > 0)
+                    copy.exec("VACUUM");
+            } catch (const SQLite::Exception& error) {
+                fail(error.getErrorCode());
+            }
         }
         durable::syncFile(partial);
         durable::replaceFile(partial, path);

@@ -279,6 +279,11 @@ bool holdsOnlyOwnObjects(SQLite::Database& db)
     return true;
 }
 
+bool hasOwnTables(SQLite::Database& db)
+{
+    return std::all_of(ownTables.begin(), ownTables.end(), [&db](const char* t) { return hasTable(db, t); });
+}
+
 bool hasTable(SQLite::Database& db, const char* name)
 {
     SQLite::Statement q(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name = ?");
@@ -365,7 +370,7 @@ void backfillExecutions(SQLite::Database& db)
         return;
     // One transaction for speed on large journals; trades that already have fills are skipped, so a
     // rolled-back run is simply done again at the next open.
-    SQLite::Transaction transaction(db);
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement entry(db,
                             "INSERT INTO executions (trade_id, side, executed_at, price, quantity, fee, "
                             "tax, sort_order) VALUES (?, 'entry', ?, ?, ?, ?, ?, 0)");
@@ -402,7 +407,7 @@ void open(SQLite::Database& db)
         // transaction (one sync), so a crash or a failure part-way leaves a file without any of it,
         // which the next open creates again. Foreign keys first: the pragma does nothing in a transaction.
         db.exec("PRAGMA foreign_keys = ON");
-        SQLite::Transaction transaction(db);
+        SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
         for (const char* table : ownTables)
             createTable(db, table);
         seedDefaults(db);

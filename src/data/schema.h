@@ -23,6 +23,8 @@ void open(SQLite::Database& db);
 
 bool hasTable(SQLite::Database& db, const char* name);
 bool hasColumn(SQLite::Database& db, const char* name); // looks at `trades` only
+// True when every table of the current schema is there.
+bool hasOwnTables(SQLite::Database& db);
 void seedDefaults(SQLite::Database& db);
 void migrateToV7(SQLite::Database& db);
 void backfillExecutions(SQLite::Database& db);

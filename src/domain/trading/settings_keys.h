@@ -19,6 +19,8 @@ inline constexpr char customStrategyTags[] = "custom_strategy_tags";
 inline constexpr char customMistakeTags[] = "custom_mistake_tags";
 inline constexpr char riskDailyLossLimit[] = "risk.dailyLossLimit";
 inline constexpr char riskLossStreak[] = "risk.lossStreak";
+// The folder the daily backup also writes its copy to; blank or absent: none.
+inline constexpr char backupSecondFolder[] = "backup.secondFolder";
 
 // The fourteen fee and tax settings with their defaults, in the order the settings are listed.
 inline constexpr std::array<std::pair<const char*, const char*>, 14> feeDefaults{{

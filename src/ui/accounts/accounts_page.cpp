@@ -1,5 +1,6 @@
 #include "ui/accounts/accounts_page.h"
 
+#include "data/storage_errors.h"
 #include "data/app_database.h"
 #include "ui/accounts/account_card.h"
 #include "ui/accounts/account_dialog.h"
@@ -229,7 +230,7 @@ void AccountsPage::_confirmDelete(const Account& account, std::int64_t trades)
 
 void AccountsPage::_showFailure(const QString& prefix, const std::exception& error)
 {
-    showSnackBar(this, prefix + QStringLiteral("：") + QString::fromUtf8(error.what()), kSnackMs);
+    showSnackBar(this, failureText(prefix, error), kSnackMs);
 }
 
 } // namespace pennaro

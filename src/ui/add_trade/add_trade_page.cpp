@@ -9,6 +9,7 @@
 #include "ui/widgets/icon_button.h"
 #include "ui/theme/icons.h"
 #include "data/app_database.h"
+#include "data/storage_errors.h"
 #include "domain/trading/settings_keys.h"
 #include "domain/trading/trade_service.h"
 #include "domain/trading/trade_tags.h"
@@ -546,6 +547,9 @@ void AddTradePage::_addCustomTag(bool strategy)
                       chosen << tag;
                   render();
               })
+        .onFailed(
+            this,
+            [this](const StorageError& error) { showSnackBar(this, QString::fromUtf8(error.what()), 4000); })
         .onFailed(this, [this] { showSnackBar(this, QStringLiteral("標籤儲存失敗"), 4000); });
 }
 

@@ -126,7 +126,8 @@ private:
     // False when the user cancelled the question: nothing is to be written.
     bool _settleStoredCosts(TradesCompanion& row, const entry::EntryValues& values);
     void _write(const TradesCompanion& row);
-    void _saveFailed(const QString& reason);
+    // `storage`: the reason is a busy journal or a full disk, shown as it is.
+    void _saveFailed(const QString& reason, bool storage = false);
     bool _validate();
     std::optional<entry::EntryValues> _gather();
 

@@ -4,6 +4,7 @@
 #include "ui/widgets/page_stack.h"
 #include "ui/widgets/snack_bar.h"
 #include "data/app_database.h"
+#include "data/storage_errors.h"
 #include "domain/money/number_input.h"
 #include "domain/trading/trade_service.h"
 #include "services/fx_service.h"
@@ -279,7 +280,13 @@ void AddTradePage::_write(const TradesCompanion& row)
         else
             close();
     };
-    const auto failed = [this](const std::exception& error) { _saveFailed(QString::fromUtf8(error.what())); };
+    const auto failed = [this](const std::exception& error) {
+        // A busy journal or a full disk is said as it is: the trader can do something about it.
+        if (dynamic_cast<const StorageError*>(&error))
+            _saveFailed(QString::fromUtf8(error.what()), true);
+        else
+            _saveFailed(QString::fromUtf8(error.what()));
+    };
     const auto failedUnknown = [this] { _saveFailed(QStringLiteral("未知錯誤")); };
     if (_editing) {
         _db.updateTrade(_editing->id, row)
@@ -301,13 +308,13 @@ void AddTradePage::_write(const TradesCompanion& row)
     }
 }
 
-void AddTradePage::_saveFailed(const QString& reason)
+void AddTradePage::_saveFailed(const QString& reason, bool storage)
 {
     State& s = *_state;
     s._saving = false;
-    s._saveError = QStringLiteral("儲存失敗，這筆交易沒有寫入：") + reason;
+    s._saveError = storage ? reason : QStringLiteral("儲存失敗，這筆交易沒有寫入：") + reason;
     render();
-    showSnackBar(this, QStringLiteral("儲存失敗，這筆交易沒有寫入"), 4000);
+    showSnackBar(this, storage ? reason : QStringLiteral("儲存失敗，這筆交易沒有寫入"), 4000);
 }
 
 } // namespace pennaro

@@ -1,5 +1,6 @@
 #include "ui/home/panel_support.h"
 
+#include "data/storage_errors.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/theme/theme.h"
 #include "domain/money/format.h"
@@ -34,7 +35,7 @@ QColor resultColour(const Decimal& value) { return value.sign() >= 0 ? Colors::p
 
 void showWriteFailure(QWidget* anchor, const QString& prefix, const std::exception& error)
 {
-    showSnackBar(anchor, prefix + QStringLiteral("：") + QString::fromUtf8(error.what()), 4000);
+    showSnackBar(anchor, failureText(prefix, error), 4000);
 }
 
 } // namespace pennaro

@@ -1,5 +1,6 @@
 #include "ui/import/import_page.h"
 
+#include "data/storage_errors.h"
 #include "ui/widgets/page_stack.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/theme/theme.h"
@@ -502,8 +503,7 @@ void ImportPage::followRun(const QFuture<ImportCounts>& run)
                       // The database gave up a whole batch: say so rather than report counts that
                       // are not true.
                       endRun();
-                      showSnackBar(
-                          this, QStringLiteral("匯入失敗：") + QString::fromUtf8(error.what()), kSnackMs);
+                      showSnackBar(this, failureText(QStringLiteral("匯入失敗"), error), kSnackMs);
                   })
         .onFailed(this, [this] {
             endRun();

@@ -1,7 +1,10 @@
-// The backup card of the settings screen: exporting a backup and scheduling a restore.
+// The backup card of the settings screen: exporting a backup, scheduling a restore, the second backup
+// folder and the notices of a failed daily backup.
 #include "ui/settings/settings_page.h"
 
 #include "data/app_database.h"
+#include "data/storage_errors.h"
+#include "domain/trading/settings_keys.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/widgets/themed_dialog.h"
@@ -87,7 +90,7 @@ void SettingsPage::_exportBackup()
                              QStringLiteral(".sqlite");
     const QString path = QFileDialog::getSaveFileName(this,
                                                       QStringLiteral("匯出備份"),
-                                                      QFileInfo(_files.journal).dir().filePath(proposed),
+                                                      QDir(exportFolder()).filePath(proposed),
                                                       QStringLiteral("SQLite (*.sqlite)"));
     if (!path.isEmpty())
         exportBackupTo(path);
@@ -102,10 +105,112 @@ void SettingsPage::exportBackupTo(const QString& path)
                   _setBackupRunning(false);
                   showSnackBar(this, QStringLiteral("備份完成：") + QDir::toNativeSeparators(path), kSnackMs);
               })
+        .onFailed(this,
+                  [this](const StorageError& error) {
+                      _setBackupRunning(false);
+                      showSnackBar(this, QString::fromUtf8(error.what()), kSnackMs);
+                  })
         .onFailed(this, [this] {
             _setBackupRunning(false);
             showSnackBar(this, QStringLiteral("備份失敗"), kSnackMs);
         });
+}
+
+QString SettingsPage::exportFolder() const
+{
+    return _s._secondFolder.isEmpty() ? QFileInfo(_files.journal).absolutePath() : _s._secondFolder;
+}
+
+void SettingsPage::setDailyBackupStatus(std::shared_ptr<const backup::DailyBackupStatus> status)
+{
+    _dailyStatus = std::move(status);
+    _s._dailyBackup = _dailyStatus ? _dailyStatus->report() : std::nullopt;
+    render();
+}
+
+void SettingsPage::_loadSecondFolder()
+{
+    _db.getSetting(QString::fromLatin1(keys::backupSecondFolder))
+        .then(this,
+              [this](const std::optional<QString>& stored) {
+                  _s._secondFolder = QDir::fromNativeSeparators(stored.value_or(QString()).trimmed());
+                  // The daily backup may have ended since the page opened.
+                  if (_dailyStatus)
+                      _s._dailyBackup = _dailyStatus->report();
+                  render();
+                  _probeSecondFolder();
+              })
+        .onFailed(this, [] {});
+}
+
+void SettingsPage::_probeSecondFolder()
+{
+    const QString folder = _s._secondFolder;
+    if (folder.isEmpty())
+        return;
+    // An unplugged network drive can take seconds to answer: off the interface thread.
+    QtConcurrent::run([folder] {
+        return backup::folderWritable(folder);
+    }).then(this, [this, folder](bool writable) {
+        if (folder != _s._secondFolder)
+            return; // chosen again meanwhile
+        _s._secondFolderWritable = writable;
+        render();
+    });
+}
+
+void SettingsPage::_chooseSecondFolder()
+{
+    const QString start =
+        _s._secondFolder.isEmpty() ? QFileInfo(_files.journal).absolutePath() : _s._secondFolder;
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("另存一份備份到…"), start);
+    if (!folder.isEmpty())
+        setSecondFolder(folder);
+}
+
+void SettingsPage::setSecondFolder(const QString& folder)
+{
+    const QString chosen = QDir::fromNativeSeparators(folder.trimmed());
+    _db.setSetting(QString::fromLatin1(keys::backupSecondFolder), chosen)
+        .then(this,
+              [this, chosen] {
+                  _s._secondFolder = chosen;
+                  _s._secondFolderWritable = true;
+                  render();
+                  _probeSecondFolder();
+              })
+        .onFailed(this, [this](const std::exception& error) {
+            showSnackBar(this, failureText(QStringLiteral("儲存失敗"), error), kSnackMs);
+        });
+}
+
+void SettingsPage::_renderBackup()
+{
+    _exportButton->setEnabled(!_s._backupRunning);
+    _restoreButton->setEnabled(!_s._backupRunning);
+
+    const QString& second = _s._secondFolder;
+    _clearSecondFolder->setVisible(!second.isEmpty());
+    _secondFolderPath->setVisible(!second.isEmpty());
+    _secondFolderPath->setText(QStringLiteral("每天另存一份到：") + QDir::toNativeSeparators(second));
+    // The folder as probed now, and as this run's daily copy found it: a drive that fills up still
+    // takes a probe's empty file.
+    const auto& daily = _s._dailyBackup;
+    const bool secondFailed = daily && daily->second && !daily->second->ok &&
+                              QDir::cleanPath(daily->second->folder) == QDir::cleanPath(second);
+    const bool unusable = !second.isEmpty() && (!_s._secondFolderWritable || secondFailed);
+    _secondFolderProblem->setVisible(unusable);
+    _secondFolderProblem->setText(QStringLiteral("備份資料夾無法寫入：") + QDir::toNativeSeparators(second));
+
+    const bool mainFailed = daily && !daily->main.ok;
+    _dailyBackupProblem->setVisible(mainFailed);
+    if (mainFailed) {
+        const std::optional<QDate>& good = daily->main.lastGood;
+        _dailyBackupProblem->setText(QStringLiteral("最近一次自動備份失敗") +
+                                     (good ? QStringLiteral("（最近一份完好的備份：%1）")
+                                                 .arg(good->toString(QStringLiteral("yyyy-MM-dd")))
+                                           : QStringLiteral("（還沒有完好的備份）")));
+    }
 }
 
 void SettingsPage::_restoreBackup()

@@ -1,6 +1,7 @@
 #include "ui/settings/settings_page.h"
 
 #include "data/app_database.h"
+#include "data/storage_errors.h"
 #include "domain/trading/settings_keys.h"
 #include "ui/settings/collapsible_section.h"
 #include "ui/settings/settings_fields.h"
@@ -149,6 +150,7 @@ SettingsPage::SettingsPage(AppDatabase& db, backup::JournalFiles files, QWidget*
     render();
     _load();
     _loadAccountCount();
+    _loadSecondFolder();
 }
 
 SettingsPage::~SettingsPage() = default;
@@ -226,6 +228,30 @@ QWidget* SettingsPage::_buildBackupCard(QWidget* parent)
                               card);
     text->setObjectName(QStringLiteral("backupText"));
     text->setWordWrap(true);
+    _dailyBackupProblem = variantLabel(QString(), "loss", card);
+    _dailyBackupProblem->setObjectName(QStringLiteral("dailyBackupProblem"));
+    _dailyBackupProblem->setWordWrap(true);
+
+    // The second copy: another disk, a USB drive or a synced folder, chosen once and kept as a setting.
+    _secondFolderButton = actionButton(QStringLiteral("另存一份備份到…"), Icon::download, "outlined", card);
+    _secondFolderButton->setObjectName(QStringLiteral("secondFolderButton"));
+    _clearSecondFolder = new QPushButton(QStringLiteral("停止另存"), card);
+    _clearSecondFolder->setObjectName(QStringLiteral("clearSecondFolderButton"));
+    _clearSecondFolder->setProperty("variant", QStringLiteral("text"));
+    usePointingCursor(_clearSecondFolder);
+    _secondFolderPath = variantLabel(QString(), "muted", card);
+    _secondFolderPath->setObjectName(QStringLiteral("secondFolderPath"));
+    _secondFolderPath->setWordWrap(true);
+    _secondFolderPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _secondFolderProblem = variantLabel(QString(), "caution", card);
+    _secondFolderProblem->setObjectName(QStringLiteral("secondFolderProblem"));
+    _secondFolderProblem->setWordWrap(true);
+    auto* secondRow = new QHBoxLayout;
+    secondRow->setSpacing(12);
+    secondRow->addWidget(_secondFolderButton);
+    secondRow->addWidget(_clearSecondFolder);
+    secondRow->addStretch();
+
     _exportButton = actionButton(QStringLiteral("匯出備份"), Icon::upload, "outlined", card);
     _exportButton->setObjectName(QStringLiteral("exportBackupButton"));
     _restoreButton = actionButton(QStringLiteral("還原備份"), Icon::pending, "outlined", card);
@@ -240,10 +266,17 @@ QWidget* SettingsPage::_buildBackupCard(QWidget* parent)
     layout->setSpacing(10);
     layout->addWidget(cardTitle(QStringLiteral("資料備份"), card));
     layout->addWidget(text);
+    layout->addWidget(_dailyBackupProblem);
+    layout->addSpacing(2);
+    layout->addLayout(secondRow);
+    layout->addWidget(_secondFolderPath);
+    layout->addWidget(_secondFolderProblem);
     layout->addSpacing(2);
     layout->addLayout(buttons);
     connect(_exportButton, &QPushButton::clicked, this, &SettingsPage::_exportBackup);
     connect(_restoreButton, &QPushButton::clicked, this, &SettingsPage::_restoreBackup);
+    connect(_secondFolderButton, &QPushButton::clicked, this, &SettingsPage::_chooseSecondFolder);
+    connect(_clearSecondFolder, &QPushButton::clicked, this, [this] { setSecondFolder(QString()); });
     return card;
 }
 
@@ -359,7 +392,7 @@ void SettingsPage::_save()
         .onFailed(this, [this](const std::exception& error) {
             _s._saving = false;
             render();
-            showSnackBar(this, QStringLiteral("儲存失敗：") + QString::fromUtf8(error.what()), kSnackMs);
+            showSnackBar(this, failureText(QStringLiteral("儲存失敗"), error), kSnackMs);
         });
 }
 
@@ -437,8 +470,7 @@ void SettingsPage::render()
     _resetButton->setEnabled(_s._loaded && !_s._saving);
     _accountCount->setText(QString::number(_s._accountCount) + QStringLiteral(" 個帳戶"));
     _manageAccounts->setEnabled(bool(_accountsPage));
-    _exportButton->setEnabled(!_s._backupRunning);
-    _restoreButton->setEnabled(!_s._backupRunning);
+    _renderBackup();
 }
 
 } // namespace pennaro

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -38,9 +39,16 @@ public:
     // What "立即關閉 App" does: ends the application unless told otherwise.
     void setQuitAction(std::function<void()> quit);
 
+    // How this run's daily backup went, for the notice when it failed.
+    void setDailyBackupStatus(std::shared_ptr<const backup::DailyBackupStatus> status);
+
     // The export and the restore once their file dialogs have given a file.
     void exportBackupTo(const QString& path);
     void restoreBackupFrom(const QString& path);
+    // The second backup folder once its dialog has given one; an empty path stops the second copy.
+    void setSecondFolder(const QString& folder);
+    // Where the export's file dialog opens: the second backup folder when one is chosen.
+    QString exportFolder() const;
 
 signals:
     // The page asks to be closed; inside a main window it is popped instead.
@@ -53,6 +61,9 @@ private:
         std::optional<QString> _loadError;
         int _accountCount = 0;
         bool _backupRunning = false;
+        QString _secondFolder;             // empty: no second copy
+        bool _secondFolderWritable = true; // as last probed
+        std::optional<backup::DailyBackupReport> _dailyBackup;
         QMap<QString, QString> _storedTexts; // each field's text as loaded or last saved
     };
 
@@ -68,6 +79,10 @@ private:
     void _restoreBackup();
     void _confirmAndSchedule(const QString& path);
     void _setBackupRunning(bool running);
+    void _loadSecondFolder();
+    void _probeSecondFolder();
+    void _chooseSecondFolder();
+    void _renderBackup();
     // Asks before dropping edits that were not saved; closes the page unless the user stays.
     void _leave();
     bool _hasUnsavedChanges() const;
@@ -94,6 +109,12 @@ private:
     QLabel* _accountCount = nullptr;
     QPushButton* _manageAccounts = nullptr;
     QList<CollapsibleSection*> _sections;
+    std::shared_ptr<const backup::DailyBackupStatus> _dailyStatus;
+    QLabel* _dailyBackupProblem = nullptr;
+    QPushButton* _secondFolderButton = nullptr;
+    QPushButton* _clearSecondFolder = nullptr;
+    QLabel* _secondFolderPath = nullptr;
+    QLabel* _secondFolderProblem = nullptr;
     QPushButton* _exportButton = nullptr;
     QPushButton* _restoreButton = nullptr;
     QPushButton* _saveButton = nullptr;

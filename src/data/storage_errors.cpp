@@ -1,0 +1,67 @@
+#include "data/storage_errors.h"
+
+#include <SQLiteCpp/Exception.h>
+
+#include <sqlite3.h>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#endif
+
+namespace pennaro {
+
+// The one place that knows each platform's codes for a write without room.
+bool isOutOfSpace(int systemError)
+{
+#ifdef Q_OS_WIN
+    return systemError == ERROR_DISK_FULL || systemError == ERROR_HANDLE_DISK_FULL ||
+           systemError == ERROR_DISK_QUOTA_EXCEEDED || systemError == ERROR_FILE_TOO_LARGE;
+#else
+    return systemError == ENOSPC || systemError == EFBIG || systemError == EDQUOT;
+#endif
+}
+
+std::exception_ptr storageFailureOf(int resultCode, sqlite3* handle)
+{
+    switch (resultCode & 0xff) {
+    case SQLITE_BUSY:
+        return std::make_exception_ptr(JournalBusyError());
+    case SQLITE_FULL:
+        return std::make_exception_ptr(DiskFullError());
+    case SQLITE_IOERR:
+        // A write cut short by a file size limit fails as an I/O error with the system's own reason.
+        if (handle && isOutOfSpace(sqlite3_system_errno(handle)))
+            return std::make_exception_ptr(DiskFullError());
+        break;
+    default:
+        break;
+    }
+    return nullptr;
+}
+
+std::exception_ptr classifyStorageFailure(std::exception_ptr failure, sqlite3* handle)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const StorageError&) {
+        return failure;
+    } catch (const SQLite::Exception& error) {
+        if (std::exception_ptr storage = storageFailureOf(error.getErrorCode(), handle))
+            return storage;
+    } catch (...) {
+    }
+    return failure;
+}
+
+QString failureText(const QString& prefix, const std::exception& error)
+{
+    const QString reason = QString::fromUtf8(error.what());
+    if (dynamic_cast<const StorageError*>(&error))
+        return reason;
+    return prefix + QStringLiteral("：") + reason;
+}
+
+} // namespace pennaro
