@@ -47,7 +47,7 @@ AppDatabase::AppDatabase(DbWorker::PathResolver resolvePath, QObject* parent)
         unsigned tables = changes.tables;
         if (snapshots->noteTask(db, changes))
             tables |= table::trades;
-        if (changes.untracked)
+        if (changes.untracked || changes.outside)
             tables = ~0u; // which table lost rows is not known
         // A change with nothing queued behind it is patched into the snapshot at once and handed to
         // the snapshot watches directly, sparing them a round trip through the queue; a burst of

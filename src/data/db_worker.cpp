@@ -82,10 +82,18 @@ DbWorker::Job DbWorker::nextJob()
             m_jobs.pop_front();
             return job;
         }
+        // Only an open connection looks: the first statement opens the journal, never a timer.
+        const bool looks = m_db != nullptr && !m_stopping;
+        const Clock::time_point lookDue = std::max(m_lastLook, m_lastBusy) + outsidePoll;
+        if (looks && Clock::now() >= lookDue)
+            return {}; // the caller looks for outside changes, then asks again
         if (m_quietJobs.empty()) {
             if (m_stopping)
                 return {};
-            m_wake.wait(lock);
+            if (looks)
+                m_wake.wait_until(lock, lookDue);
+            else
+                m_wake.wait(lock);
             continue;
         }
         const QuietJob& first = m_quietJobs.front();
@@ -95,7 +103,22 @@ DbWorker::Job DbWorker::nextJob()
             m_quietJobs.pop_front();
             return job;
         }
-        m_wake.wait_until(lock, due);
+        m_wake.wait_until(lock, looks ? std::min(due, lookDue) : due);
+    }
+}
+
+bool DbWorker::changedOutside()
+{
+    m_lastLook = Clock::now();
+    try {
+        // Counts the commits of other connections only; reading it takes the file's shared lock for
+        // a moment, and a look that meets another program's write waits like any statement.
+        const std::int64_t version = m_db->execAndGet("PRAGMA data_version").getInt64();
+        const bool changed = m_dataVersion >= 0 && version != m_dataVersion;
+        m_dataVersion = version;
+        return changed;
+    } catch (const std::exception&) {
+        return false; // looked at again at the next look
     }
 }
 
@@ -113,6 +136,7 @@ std::exception_ptr DbWorker::ensureOpen()
         hardenConnection(*db);
         m_openSteps(*db);
         sqlite3_update_hook(db->getHandle(), &onRowChanged<HookRecord>, &m_hook);
+        m_dataVersion = db->execAndGet("PRAGMA data_version").getInt64();
         m_db = std::move(db);
         return nullptr;
     } catch (...) {
@@ -123,7 +147,21 @@ std::exception_ptr DbWorker::ensureOpen()
 
 void DbWorker::loop()
 {
-    while (Job job = nextJob()) {
+    for (;;) {
+        Job job = nextJob();
+        if (!job) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stopping && m_jobs.empty() && m_quietJobs.empty())
+                    break;
+            }
+            if (m_db && changedOutside() && m_onChange) {
+                TaskChanges changes;
+                changes.outside = true;
+                m_onChange(m_db.get(), std::move(changes));
+            }
+            continue;
+        }
         const std::exception_ptr openError = ensureOpen();
         const std::int64_t changesBefore = m_db ? sqlite3_total_changes64(m_db->getHandle()) : 0;
         job(m_db.get(), openError);

@@ -45,6 +45,9 @@ struct TaskChanges {
     bool untracked = false;
     // Other tasks were already waiting when this one ended: more changes are on their way.
     bool queuedBehind = false;
+    // Another connection (the command line, another program) committed changes since the last look:
+    // nothing says which rows.
+    bool outside = false;
 };
 
 class DbWorker
@@ -55,6 +58,10 @@ public:
     // Called on the worker thread after every task, with the open connection (none when it could
     // not be opened) and what the task changed.
     using ChangeListener = std::function<void(SQLite::Database* db, TaskChanges changes)>;
+
+    // While idle, the open connection looks this often for changes committed by other connections;
+    // the listener hears of them as a task whose changes say `outside`.
+    static constexpr std::chrono::milliseconds outsidePoll{1000};
 
     DbWorker(PathResolver resolvePath, OpenSteps openSteps, ChangeListener onChange);
     ~DbWorker(); // finishes the queued tasks, then closes the connection
@@ -120,6 +127,8 @@ private:
     Job nextJob();
     void loop();
     std::exception_ptr ensureOpen();
+    // True when another connection committed since the last look.
+    bool changedOutside();
 
     PathResolver m_resolvePath;
     OpenSteps m_openSteps;
@@ -135,7 +144,9 @@ private:
     std::condition_variable m_wake;
     std::deque<Job> m_jobs;
     std::deque<QuietJob> m_quietJobs;
-    Clock::time_point m_lastBusy; // the worker thread's own
+    Clock::time_point m_lastBusy;    // the worker thread's own
+    Clock::time_point m_lastLook;    // the worker thread's own: the last look for outside changes
+    std::int64_t m_dataVersion = -1; // as the last look saw it; the worker thread's own
     bool m_stopping = false;
     std::thread m_thread;
 };

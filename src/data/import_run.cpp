@@ -727,6 +727,9 @@ ImportCounts writeRun(SQLite::Database& c, BatchSource& source, int expectedRows
         freeing = std::thread([gone = std::move(keys)] {});
         dropped->makeAgain();
     }
+    // Counted with the rows, so that a window on the journal reads only the new rows.
+    if (run.counts.imported > 0)
+        ops::countAppend(c);
     transaction.commit();
     return run.counts;
 }

@@ -230,6 +230,15 @@ void setSettings(SQLite::Database& db, const QList<std::pair<QString, QString>>&
     transaction.commit();
 }
 
+void countAppend(SQLite::Database& db)
+{
+    SQLite::Statement q(db,
+                        "INSERT INTO app_settings (key, value) VALUES (?, '1') "
+                        "ON CONFLICT (key) DO UPDATE SET value = CAST(CAST(value AS INTEGER) + 1 AS TEXT)");
+    q.bind(1, keys::journalAppends);
+    q.exec();
+}
+
 QString getSelectedAccount(SQLite::Database& db)
 {
     const QString value = trimmedOrEmpty(getSetting(db, QString::fromLatin1(keys::selectedAccount)));

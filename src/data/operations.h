@@ -59,6 +59,9 @@ void addCustomTag(SQLite::Database& db, const QString& key, const QString& tag);
 std::optional<Capital> getCapital(SQLite::Database& db);
 QMap<QString, QString> getFeeSettings(SQLite::Database& db);
 
+// Counts one more run that only added trades (keys::journalAppends), inside the run's transaction.
+void countAppend(SQLite::Database& db);
+
 QList<Instrument> getInstruments(SQLite::Database& db);
 QList<Execution> getExecutions(SQLite::Database& db);
 // A complete, compacted copy of the journal file at `journal` at path, read on connections of its own

@@ -23,6 +23,22 @@ bool isOutOfSpace(int systemError)
 #endif
 }
 
+namespace {
+
+// The system's code of the connection's last failed file operation. SQLite's own record of it can be
+// overwritten by the calls that undo the failed statement; the journal file keeps its last one.
+int systemErrorOf(sqlite3* handle)
+{
+    if (const int code = sqlite3_system_errno(handle); isOutOfSpace(code))
+        return code;
+    int fileError = 0;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_LAST_ERRNO, &fileError) == SQLITE_OK)
+        return fileError;
+    return 0;
+}
+
+} // namespace
+
 std::exception_ptr storageFailureOf(int resultCode, sqlite3* handle)
 {
     switch (resultCode & 0xff) {
@@ -32,7 +48,7 @@ std::exception_ptr storageFailureOf(int resultCode, sqlite3* handle)
         return std::make_exception_ptr(DiskFullError());
     case SQLITE_IOERR:
         // A write cut short by a file size limit fails as an I/O error with the system's own reason.
-        if (handle && isOutOfSpace(sqlite3_system_errno(handle)))
+        if (handle && isOutOfSpace(systemErrorOf(handle)))
             return std::make_exception_ptr(DiskFullError());
         break;
     default:

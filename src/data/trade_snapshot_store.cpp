@@ -2,8 +2,10 @@
 
 #include "data/operations.h"
 #include "data/trade_reader.h"
+#include "domain/trading/settings_keys.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include <sqlite3.h>
 
@@ -17,11 +19,18 @@ namespace {
 // Rows read per step of a load: a few tens of milliseconds of the worker's time.
 constexpr int rowsPerStep = 4000;
 
+std::int64_t appendRuns(SQLite::Database& db)
+{
+    SQLite::Statement q(db, "SELECT value FROM app_settings WHERE key = ?");
+    q.bind(1, keys::journalAppends);
+    return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+}
+
 } // namespace
 
 struct TradeSnapshotStore::Loading {
     Loading(SQLite::Database& db, std::int64_t version)
-        : reader(db), connection(db.getHandle()), dataVersion(version)
+        : reader(db), connection(db.getHandle()), dataVersion(version), appendRuns(pennaro::appendRuns(db))
     {
         reader.reserveForAll(rows);
     }
@@ -30,6 +39,7 @@ struct TradeSnapshotStore::Loading {
     std::int64_t lastId = std::numeric_limits<std::int64_t>::min();
     sqlite3* connection;
     std::int64_t dataVersion;
+    std::int64_t appendRuns;
 };
 
 TradeSnapshotStore::TradeSnapshotStore() = default;
@@ -50,6 +60,17 @@ bool TradeSnapshotStore::noteTask(SQLite::Database* db, const TaskChanges& chang
         m_loading.reset(); // rows already read may have gone without a trace: start again
     }
     m_pending.insert(m_pending.end(), changes.tradeIds.begin(), changes.tradeIds.end());
+    // An import of this program counts itself in the settings as it commits: this connection's own
+    // count is known, so the next look at another program's commit sees only theirs.
+    if (db && (changes.tables & table::appSettings) && !changes.outside) {
+        try {
+            m_appendRuns = appendRuns(*db);
+            if (m_loading)
+                m_loading->appendRuns = m_appendRuns;
+        } catch (const std::exception&) {
+            m_reload = true;
+        }
+    }
     if (m_heldBack && db && sqlite3_get_autocommit(db->getHandle()) != 0) {
         m_heldBack = false;
         return true;
@@ -88,6 +109,42 @@ TradeSnapshotPtr TradeSnapshotStore::month(SQLite::Database& db, QDate month, QD
 
 TradeSnapshotPtr TradeSnapshotStore::current(SQLite::Database& db) { return advance(db, true); }
 
+bool TradeSnapshotStore::takeOutsideAppends(SQLite::Database& db)
+{
+    try {
+        // One read transaction: the count and the new ids are of the same committed state.
+        SQLite::Transaction read(db);
+        const std::int64_t runs = appendRuns(db);
+        // A program that counts nothing (a database tool, a sync) may have changed any row.
+        if (runs == m_appendRuns)
+            return false;
+        std::int64_t lastKnown = std::numeric_limits<std::int64_t>::min();
+        for (const Trade& trade : m_snapshot->rows())
+            lastKnown = std::max(lastKnown, trade.id);
+        for (const DamagedRow& row : m_snapshot->damaged())
+            lastKnown = std::max(lastKnown, row.id);
+        SQLite::Statement above(db, "SELECT id FROM trades WHERE id > ? ORDER BY id");
+        above.bind(1, static_cast<int64_t>(lastKnown));
+        std::vector<std::int64_t> added;
+        while (above.executeStep())
+            added.push_back(above.getColumn(0).getInt64());
+        // Every row the snapshot holds must still be there, besides the new ones; rows this
+        // connection changed and has not patched in yet are among the pending ones either way.
+        const std::int64_t total = db.execAndGet("SELECT COUNT(*) FROM trades").getInt64();
+        const std::size_t known = m_snapshot->size() + std::size_t(m_snapshot->damaged().size());
+        const std::size_t ownPending = std::size_t(std::count_if(
+            m_pending.begin(), m_pending.end(), [lastKnown](std::int64_t id) { return id <= lastKnown; }));
+        read.commit();
+        if (ownPending != 0 || std::size_t(total) != known + added.size())
+            return false;
+        m_pending.insert(m_pending.end(), added.begin(), added.end());
+        m_appendRuns = runs;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 TradeSnapshotPtr TradeSnapshotStore::advance(SQLite::Database& db, bool whole)
 {
     sqlite3* const connection = db.getHandle();
@@ -103,6 +160,9 @@ TradeSnapshotPtr TradeSnapshotStore::advance(SQLite::Database& db, bool whole)
     const std::int64_t dataVersion = db.execAndGet("PRAGMA data_version").getInt64();
     if (m_loading && (m_loading->connection != connection || m_loading->dataVersion != dataVersion))
         m_loading.reset();
+    if (!m_loading && m_snapshot && !m_reload && connection == m_connection && dataVersion != m_dataVersion &&
+        takeOutsideAppends(db))
+        m_dataVersion = dataVersion;
     const bool stale = !m_snapshot || m_reload || connection != m_connection || dataVersion != m_dataVersion;
     if (!m_loading && stale) {
         m_loading = std::make_unique<Loading>(db, dataVersion);
@@ -117,6 +177,7 @@ TradeSnapshotPtr TradeSnapshotStore::advance(SQLite::Database& db, bool whole)
         if (!done)
             return nullptr;
         m_snapshot = TradeSnapshot::make(std::move(m_loading->rows), ++m_generation);
+        m_appendRuns = m_loading->appendRuns;
         m_loading.reset();
         m_month.reset(); // the whole journal is here: the month view takes it
         m_connection = connection;

@@ -51,6 +51,10 @@ public:
 private:
     struct Loading;
     TradeSnapshotPtr advance(SQLite::Database& db, bool whole);
+    // After another connection's commit: true, with the new rows pending, when it only added rows
+    // through an import of this program (see keys::journalAppends); false when the whole table must be
+    // read again.
+    bool takeOutsideAppends(SQLite::Database& db);
 
     TradeSnapshotPtr m_snapshot;
     std::unique_ptr<Loading> m_loading;
@@ -58,6 +62,7 @@ private:
     bool m_reload = false;               // rows changed without their ids being known
     bool m_heldBack = false;             // a transaction was open at the last ask
     std::int64_t m_dataVersion = -1;
+    std::int64_t m_appendRuns = 0;   // keys::journalAppends as m_snapshot knows the journal
     sqlite3* m_connection = nullptr; // the connection m_snapshot was read through
     std::uint64_t m_generation = 0;
     struct Month {

@@ -20,6 +20,8 @@ struct CliResult {
 // cannot follow, and the child's calls corrupt the parent's bookkeeping of the threads that follow.
 // On Windows it is started with CreateProcessW (cli_process_win.cpp).
 CliResult runCli(const QStringList& arguments, int timeoutMs = 120000);
+// Any program run the same way, with its output read.
+CliResult runProgram(const QString& program, const QStringList& arguments, int timeoutMs = 120000);
 
 // Any program started the same way, for tests that kill it part-way; its output goes nowhere.
 class SpawnedProgram

@@ -56,6 +56,11 @@ bool drain(int outFd, int errFd, QByteArray& out, QByteArray& err, const QDeadli
 
 CliResult runCli(const QStringList& arguments, int timeoutMs)
 {
+    return runProgram(QStringLiteral(PENNARO_CLI_PATH), arguments, timeoutMs);
+}
+
+CliResult runProgram(const QString& program, const QStringList& arguments, int timeoutMs)
+{
     CliResult result;
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0)
@@ -73,7 +78,7 @@ CliResult runCli(const QStringList& arguments, int timeoutMs)
     for (const int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
         posix_spawn_file_actions_addclose(&actions, fd);
 
-    std::vector<std::string> texts{PENNARO_CLI_PATH};
+    std::vector<std::string> texts{program.toStdString()};
     for (const QString& argument : arguments)
         texts.push_back(argument.toStdString());
     std::vector<char*> argv;
@@ -82,7 +87,7 @@ CliResult runCli(const QStringList& arguments, int timeoutMs)
     argv.push_back(nullptr);
 
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, PENNARO_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, texts.front().c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);

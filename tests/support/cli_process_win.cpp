@@ -119,6 +119,11 @@ void readAll(HANDLE pipe, QByteArray* sink)
 
 CliResult runCli(const QStringList& arguments, int timeoutMs)
 {
+    return runProgram(QStringLiteral(PENNARO_CLI_PATH), arguments, timeoutMs);
+}
+
+CliResult runProgram(const QString& program, const QStringList& arguments, int timeoutMs)
+{
     CliResult result;
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
@@ -133,7 +138,7 @@ CliResult runCli(const QStringList& arguments, int timeoutMs)
     SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
     HANDLE in = nullDevice(GENERIC_READ);
-    HANDLE process = start(QStringLiteral(PENNARO_CLI_PATH), arguments, in, outWrite, errWrite);
+    HANDLE process = start(program, arguments, in, outWrite, errWrite);
     CloseHandle(in);
     CloseHandle(outWrite);
     CloseHandle(errWrite);

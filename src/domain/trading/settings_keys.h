@@ -19,6 +19,10 @@ inline constexpr char customStrategyTags[] = "custom_strategy_tags";
 inline constexpr char customMistakeTags[] = "custom_mistake_tags";
 inline constexpr char riskDailyLossLimit[] = "risk.dailyLossLimit";
 inline constexpr char riskLossStreak[] = "risk.lossStreak";
+// How many imports have added rows to the journal, counted up by each in its own transaction. A
+// window that sees another program's commit reads just the new rows when this count moved and
+// nothing else changed, and the whole journal otherwise. Not shown anywhere.
+inline constexpr char journalAppends[] = "journal.appends";
 // The folder the daily backup also writes its copy to; blank or absent: none.
 inline constexpr char backupSecondFolder[] = "backup.secondFolder";
 
