@@ -1,4 +1,4 @@
-// Start-up: restore, database, exchange rates, backup, then the window, in that order.
+// Start-up: one window per user, restore, database, exchange rates, backup, then the window, in that order.
 #include "app/destinations.h"
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -7,6 +7,7 @@
 #include "data/app_database.h"
 #include "data/daily_backup.h"
 #include "services/fx_service.h"
+#include "services/single_instance.h"
 #include "ui/home/home_page.h"
 #include "ui/widgets/wheel_guard.h"
 
@@ -34,7 +35,17 @@ int main(int argc, char** argv)
     pennaro::WheelGuard::install(app);
 
     const QString documents = pennaro::documentsDir();
-    const pennaro::backup::AppliedRestore restore = pennaro::applyPendingRestore(documents);
+    // A second start hands over to the window already open, before it touches the journal or a
+    // scheduled restore that the open window would have under its feet.
+    auto outcome = pennaro::SingleInstance::Outcome::first;
+    const std::unique_ptr<pennaro::SingleInstance> instance = pennaro::SingleInstance::claim(
+        pennaro::instanceFolder(), QDir(documents).filePath(QStringLiteral("pennaro.sqlite")), outcome);
+    if (outcome == pennaro::SingleInstance::Outcome::handedOver)
+        return 0;
+    // Beside a window that holds the lock but does not answer, the journal is not swapped under it.
+    const pennaro::backup::AppliedRestore restore = outcome == pennaro::SingleInstance::Outcome::first
+                                                        ? pennaro::applyPendingRestore(documents)
+                                                        : pennaro::backup::AppliedRestore{};
 
     // Nothing touches the file until the first statement, on the database worker.
     pennaro::AppDatabase db([documents] {
@@ -49,6 +60,11 @@ int main(int argc, char** argv)
     auto* home = new pennaro::HomePage(db, fx);
     pennaro::wireHomeDestinations(*home, db, fx, dailyBackup);
     pennaro::MainWindow window(home);
+    if (instance)
+        QObject::connect(instance.get(),
+                         &pennaro::SingleInstance::activationRequested,
+                         &window,
+                         &pennaro::MainWindow::bringToFront);
     window.show();
     if (const std::optional<QString> notice = pennaro::restoreNotice(restore))
         QTimer::singleShot(

@@ -17,4 +17,14 @@ MainWindow::MainWindow(QWidget* rootPage, QWidget* parent) : QMainWindow(parent)
 
 void MainWindow::showSnackBar(const QString& text, int ms) { pennaro::showSnackBar(this, text, ms); }
 
+void MainWindow::bringToFront()
+{
+    // Back to the size it had before it was minimised: a maximised window stays maximised.
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
 } // namespace pennaro

@@ -26,6 +26,9 @@ public:
     int depth() const { return _stack->depth(); }
 
     void showSnackBar(const QString& text, int ms = 4000);
+    // Shows the window in front of the others, restored when minimised (a later start of the program
+    // asked for it).
+    void bringToFront();
 
 signals:
     void pagePopped(QWidget* page);

@@ -5,6 +5,7 @@
 #include "data/app_database.h"
 #include "data/documents.h"
 #include "data/backup.h"
+#include "data/daily_backup.h"
 #include "data/import_run.h"
 #include "data/trade_export_file.h"
 #include "domain/analytics/analytics_inputs.h"
@@ -12,13 +13,16 @@
 #include "domain/analytics/period_report.h"
 #include "domain/csv/import_source.h"
 #include "domain/trading/large_pages.h"
+#include "domain/trading/settings_keys.h"
 #include "services/fx_service.h"
+#include "services/single_instance.h"
 
 #include "pennaro_version.h"
 
 #include <SQLiteCpp/Database.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -42,7 +46,8 @@ const char usageText[] =
     "usage: pennaro-cli [--db PATH] COMMAND [OPTIONS]\n"
     "       pennaro-cli --version\n"
     "commands:\n"
-    "  info    print the journal's path, schema version and row counts\n"
+    "  info    print the journal's path, schema version, row counts, backup folders and whether\n"
+    "          the window has the journal open\n"
     "  import FILE [--account ID] [--asset CODE] [--quote CCY] [--single] [--zone IANA-NAME]\n"
     "          import a broker's CSV export with the guessed column mapping\n"
     "  preview FILE [--asset CODE] [--quote CCY] [--single] [--zone IANA-NAME]\n"
@@ -106,6 +111,27 @@ void printJson(const QJsonObject& object)
     printText(QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
+// True when the window of this user has the journal at `path` open, as the window itself answers.
+bool openInWindow(const QString& path)
+{
+    const std::optional<QString> shown = windowJournal(instanceFolder());
+    if (!shown)
+        return false;
+    return QFileInfo(*shown) == QFileInfo(path); // the same file, however either is written
+}
+
+// A backup folder with the day of its newest daily copy that passes the check.
+QJsonObject backupFolderJson(const QString& folder, const char* role)
+{
+    QJsonObject out;
+    out.insert(QStringLiteral("role"), QLatin1String(role));
+    out.insert(QStringLiteral("path"), QDir::toNativeSeparators(folder));
+    const std::optional<QDate> good = backup::newestGoodCopy(folder);
+    out.insert(QStringLiteral("newestGoodCopy"),
+               good ? QJsonValue(good->toString(QStringLiteral("yyyy-MM-dd"))) : QJsonValue());
+    return out;
+}
+
 int info(AppDatabase& db, const Options& options)
 {
     if (!options.commandArgs.isEmpty())
@@ -113,12 +139,16 @@ int info(AppDatabase& db, const Options& options)
     struct Counts {
         int version;
         qint64 accounts, trades, instruments;
+        std::optional<QString> secondFolder;
     };
     const Counts counts = db.run([](SQLite::Database& c) {
+                                const std::optional<QString> second =
+                                    ops::getSetting(c, QString::fromLatin1(keys::backupSecondFolder));
                                 return Counts{c.execAndGet("PRAGMA user_version").getInt(),
                                               c.execAndGet("SELECT COUNT(*) FROM accounts").getInt64(),
                                               c.execAndGet("SELECT COUNT(*) FROM trades").getInt64(),
-                                              c.execAndGet("SELECT COUNT(*) FROM instruments").getInt64()};
+                                              c.execAndGet("SELECT COUNT(*) FROM instruments").getInt64(),
+                                              second};
                             }).result();
     QJsonObject out;
     out.insert(QStringLiteral("path"), QFileInfo(options.dbPath).absoluteFilePath());
@@ -126,6 +156,12 @@ int info(AppDatabase& db, const Options& options)
     out.insert(QStringLiteral("accounts"), counts.accounts);
     out.insert(QStringLiteral("trades"), counts.trades);
     out.insert(QStringLiteral("instruments"), counts.instruments);
+    QJsonArray folders{backupFolderJson(backup::JournalFiles::of(options.dbPath).backups, "daily")};
+    const QString second = QDir::fromNativeSeparators(counts.secondFolder.value_or(QString()).trimmed());
+    if (!second.isEmpty())
+        folders.append(backupFolderJson(second, "second"));
+    out.insert(QStringLiteral("backupFolders"), folders);
+    out.insert(QStringLiteral("openInWindow"), openInWindow(options.dbPath));
     printJson(out);
     return exitOk;
 }
@@ -544,9 +580,12 @@ int run(const QStringList& arguments)
             options.dbPath = AppDatabase::defaultPath();
         // Like the program at start: a restore scheduled earlier is put in place before the journal
         // opens. Scheduling a new one replaces it instead and copies the journal as it is.
-        if (options.command != QLatin1String("restore"))
-            backup::applyScheduledRestore(backup::JournalFiles::of(options.dbPath),
-                                          QDateTime::currentDateTime());
+        // Never while the window has the journal open: the swap would pull it from under the window,
+        // whose next start applies it instead.
+        const backup::JournalFiles files = backup::JournalFiles::of(options.dbPath);
+        if (options.command != QLatin1String("restore") && QFileInfo::exists(files.pending) &&
+            !openInWindow(options.dbPath))
+            backup::applyScheduledRestore(files, QDateTime::currentDateTime());
         AppDatabase db(options.dbPath);
         return command->second(db, options);
     } catch (const UsageError& e) {

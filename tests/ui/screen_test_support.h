@@ -169,6 +169,17 @@ inline int roomyCardWidth(const QFont& base, const QString& title, const QString
 // The throw-away home the test mains set up (HOME; on Windows QDir::homePath() does not follow it).
 inline QString throwAwayHome() { return QDir::fromNativeSeparators(qEnvironmentVariable("HOME")); }
 
+// The folder of the one-window lock under the throw-away home, so that a test never sees a window the
+// developer has open.
+inline void useThrowAwayRuntime(const QString& home)
+{
+    const QString runtime = QDir(home).filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    qputenv("LOCALAPPDATA", QDir::toNativeSeparators(runtime).toUtf8());
+}
+
 // The main of a screen test whose screen writes into the documents folder (images, exports): HOME,
 // and so that folder, point at a throw-away folder for the run. setUp prepares the application
 // further after its dark theme.
@@ -178,6 +189,7 @@ int runInThrowAwayHome(int argc, char** argv, void (*setUp)(QApplication&) = nul
     useTheMachineZone();
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
+    useThrowAwayRuntime(home.path());
     qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toUtf8());
     qunsetenv("XDG_DOCUMENTS_DIR");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -201,6 +213,7 @@ int runInThrowAwayHome(int argc, char** argv, void (*setUp)(QApplication&) = nul
         pennaro::test::useTheMachineZone();                                                         \
         QTemporaryDir home;                                                                         \
         qputenv("HOME", home.path().toUtf8());                                                      \
+        pennaro::test::useThrowAwayRuntime(home.path());                                            \
         qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral(".config")).toUtf8()); \
         qunsetenv("XDG_DOCUMENTS_DIR");                                                             \
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                         \
