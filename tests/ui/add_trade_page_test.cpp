@@ -816,6 +816,41 @@ private slots:
         QCOMPARE(trades.first().fee, QStringLiteral("71.25"));
     }
 
+    void aFullDiskAndABusyJournalAreSaidAsTheyAre()
+    {
+        Screen screen;
+        screen.open();
+        // The page limit stands for a disk without room: the note's pages do not fit.
+        await(screen.db.run([](SQLite::Database& db) {
+            db.exec("PRAGMA max_page_count = " +
+                    std::to_string(db.execAndGet("PRAGMA page_count").getInt64()));
+        }));
+        screen.type(QStringLiteral("symbol"), QStringLiteral("2330"));
+        screen.type(QStringLiteral("quantity"), QStringLiteral("1000"));
+        screen.type(QStringLiteral("price"), QStringLiteral("50"));
+        typeInto(screen.form->note, QString(6000, QLatin1Char('n')));
+        Screen::click(screen.form->save);
+        QVERIFY(waitUntil([&] { return screen.form->saveError->isVisible(); }));
+        QCOMPARE(screen.snackText(), QStringLiteral("磁碟空間不足，這次的變更沒有寫入"));
+        QCOMPARE(screen.form->saveError->text(), QStringLiteral("磁碟空間不足，這次的變更沒有寫入"));
+        QVERIFY(screen.trades().isEmpty());
+        saveScreen(&screen.window, QStringLiteral("add_trade_disk_full.png"));
+
+        // Another program holds the journal past the five seconds every write waits.
+        await(screen.db.run([](SQLite::Database& db) { db.exec("PRAGMA max_page_count = 1073741823"); }));
+        const std::string path = await(screen.db.run([](SQLite::Database& db) { return db.getFilename(); }));
+        SQLite::Database other(path, SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        Screen::click(screen.form->save);
+        QVERIFY(waitUntil(
+            [&] { return screen.snackText() == QStringLiteral("交易紀錄正被另一個程式使用，請稍後再試"); }));
+        QCOMPARE(screen.form->saveError->text(), QStringLiteral("交易紀錄正被另一個程式使用，請稍後再試"));
+        other.exec("ROLLBACK");
+        QVERIFY(screen.trades().isEmpty());
+        QVERIFY(!screen.saveOffline());
+        QCOMPARE(screen.trades().size(), 1);
+    }
+
     void editingAClosedRoundTripIntoOneExecutionClearsItsRoundTripColumns()
     {
         Screen screen;

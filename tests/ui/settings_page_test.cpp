@@ -391,6 +391,82 @@ private slots:
         QVERIFY(waitUntil([&] { return snackText(&h.window) == QStringLiteral("備份失敗"); }));
     }
 
+    void aSecondBackupFolderIsChosenShownAndCleared()
+    {
+        Harness h;
+        const QString usb = h.dir.filePath(QStringLiteral("隨身碟/交易備份"));
+        QDir().mkpath(usb);
+        h.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        QVERIFY(waitUntil([&] { return h.loaded(); }));
+        auto* path = h.page->findChild<QLabel*>(QStringLiteral("secondFolderPath"));
+        auto* problem = h.page->findChild<QLabel*>(QStringLiteral("secondFolderProblem"));
+        QCOMPARE(h.button("secondFolderButton")->text(), QStringLiteral("另存一份備份到…"));
+        QVERIFY(!path->isVisible());
+        QVERIFY(!h.button("clearSecondFolderButton")->isVisible());
+        QCOMPARE(h.page->exportFolder(), QFileInfo(h.files.journal).absolutePath());
+
+        h.page->setSecondFolder(usb);
+        QTRY_VERIFY(path->isVisible());
+        QCOMPARE(path->text(), QStringLiteral("每天另存一份到：") + QDir::toNativeSeparators(usb));
+        QCOMPARE(h.stored(keys::backupSecondFolder), std::optional<QString>(usb));
+        QVERIFY(h.button("clearSecondFolderButton")->isVisible());
+        // The probe finds the folder writable: no notice.
+        QTest::qWait(200);
+        QVERIFY(!problem->isVisible());
+        QCOMPARE(h.page->exportFolder(), usb);
+        h.page->findChild<QScrollArea*>()->ensureWidgetVisible(h.button("exportBackupButton"));
+        settle();
+        QVERIFY(test::saveScreen(&h.window, QStringLiteral("settings_second_folder.png")));
+
+        // Opened again, the screen shows the stored choice.
+        h.window.popPage();
+        h.open();
+        QVERIFY(waitUntil([&] { return h.loaded(); }));
+        path = h.page->findChild<QLabel*>(QStringLiteral("secondFolderPath"));
+        QTRY_COMPARE(path->text(), QStringLiteral("每天另存一份到：") + QDir::toNativeSeparators(usb));
+
+        QTest::mouseClick(h.button("clearSecondFolderButton"), Qt::LeftButton);
+        QTRY_VERIFY(!path->isVisible());
+        QCOMPARE(h.stored(keys::backupSecondFolder), std::optional<QString>(QString()));
+        QCOMPARE(h.page->exportFolder(), QFileInfo(h.files.journal).absolutePath());
+    }
+
+    void anUnwritableSecondFolderAndAFailedDailyBackupAreShown()
+    {
+        Harness h;
+        const QString unplugged = h.dir.filePath(QStringLiteral("E/備份"));
+        h.set(keys::backupSecondFolder, unplugged);
+        auto status = std::make_shared<backup::DailyBackupStatus>();
+        backup::DailyBackupReport report;
+        report.main = {
+            h.files.backups, false, QStringLiteral("磁碟空間不足，這次的變更沒有寫入"), QDate(2024, 3, 4)};
+        report.second = backup::FolderReport{unplugged, false, QStringLiteral("cannot use the folder"), {}};
+        status->set(report);
+        h.open();
+        h.page->setDailyBackupStatus(status);
+        QVERIFY(waitUntil([&] { return h.loaded(); }));
+        auto* problem = h.page->findChild<QLabel*>(QStringLiteral("secondFolderProblem"));
+        auto* daily = h.page->findChild<QLabel*>(QStringLiteral("dailyBackupProblem"));
+        QTRY_VERIFY(problem->isVisible());
+        QCOMPARE(problem->text(),
+                 QStringLiteral("備份資料夾無法寫入：") + QDir::toNativeSeparators(unplugged));
+        QVERIFY(daily->isVisible());
+        QCOMPARE(daily->text(), QStringLiteral("最近一次自動備份失敗（最近一份完好的備份：2024-03-04）"));
+        h.page->findChild<QScrollArea*>()->ensureWidgetVisible(h.button("exportBackupButton"));
+        settle();
+        QVERIFY(test::saveScreen(&h.window, QStringLiteral("settings_backup_problems.png")));
+
+        // The drive is back: the notice goes once the folder takes a file again and its copy is made.
+        QDir().mkpath(unplugged);
+        report.second->ok = true;
+        report.main.ok = true;
+        status->set(report);
+        h.page->setSecondFolder(unplugged);
+        QTRY_VERIFY(!problem->isVisible());
+        QVERIFY(!daily->isVisible());
+    }
+
     void restoreRefusesABadFileAndSchedulesAGoodOne()
     {
         Harness h;

@@ -176,6 +176,8 @@ void SettingsPage::setSecondFolder(const QString& folder)
               [this, chosen] {
                   _s._secondFolder = chosen;
                   _s._secondFolderWritable = true;
+                  if (_dailyStatus)
+                      _s._dailyBackup = _dailyStatus->report();
                   render();
                   _probeSecondFolder();
               })
