@@ -16,8 +16,9 @@ namespace pennaro {
 bool isOutOfSpace(int systemError)
 {
 #ifdef Q_OS_WIN
+    constexpr int diskQuotaExceeded = 1295; // ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack
     return systemError == ERROR_DISK_FULL || systemError == ERROR_HANDLE_DISK_FULL ||
-           systemError == ERROR_DISK_QUOTA_EXCEEDED || systemError == ERROR_FILE_TOO_LARGE;
+           systemError == diskQuotaExceeded || systemError == ERROR_FILE_TOO_LARGE;
 #else
     return systemError == ENOSPC || systemError == EFBIG || systemError == EDQUOT;
 #endif
