@@ -583,8 +583,10 @@ int run(const QStringList& arguments)
         // Never while the window has the journal open: the swap would pull it from under the window,
         // whose next start applies it instead.
         const backup::JournalFiles files = backup::JournalFiles::of(options.dbPath);
-        if (options.command != QLatin1String("restore") && QFileInfo::exists(files.pending) &&
-            !openInWindow(options.dbPath))
+        bool swapWork = QFileInfo::exists(files.pending);
+        for (const char* suffix : backup::sideSuffixes)
+            swapWork = swapWork || QFileInfo::exists(backup::asideName(files.journal, suffix));
+        if (options.command != QLatin1String("restore") && swapWork && !openInWindow(options.dbPath))
             backup::applyScheduledRestore(files, QDateTime::currentDateTime());
         AppDatabase db(options.dbPath);
         return command->second(db, options);

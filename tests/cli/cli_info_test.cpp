@@ -3,8 +3,12 @@
 
 #include "pennaro_version.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -27,6 +31,42 @@ TEST(CliInfo, CreatesAndSeedsANewJournal)
     EXPECT_EQ(info.value(QStringLiteral("trades")).toInt(), 0);
     EXPECT_EQ(info.value(QStringLiteral("instruments")).toInt(), 3);
     EXPECT_TRUE(r.err.isEmpty());
+}
+
+TEST(CliInfo, NamesTheBackupFoldersWithTheirNewestSoundCopyAndNoWindow)
+{
+    const QString folder = pennaro::test::freshDir();
+    const QString path = QDir(folder).filePath(QStringLiteral("pennaro.sqlite"));
+    ASSERT_EQ(runCli({QStringLiteral("--db"), path, QStringLiteral("info")}).exitCode, 0);
+    const QString usb = QDir(folder).filePath(QStringLiteral("usb"));
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Statement set(db, "INSERT INTO app_settings (key, value) VALUES ('backup.secondFolder', ?)");
+        set.bind(1, QDir::toNativeSeparators(usb).toStdString());
+        set.exec();
+    }
+    const QString backups = QDir(folder).filePath(QStringLiteral("backups"));
+    QDir().mkpath(backups);
+    ASSERT_TRUE(QFile::copy(path, QDir(backups).filePath(QStringLiteral("auto_2024-03-04.sqlite"))));
+    QFile torn(QDir(backups).filePath(QStringLiteral("auto_2024-03-05.sqlite")));
+    ASSERT_TRUE(torn.open(QIODevice::WriteOnly));
+    torn.write(QByteArray(4096, 't'));
+    torn.close();
+
+    const CliResult r = runCli({QStringLiteral("--db"), path, QStringLiteral("info")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject info = QJsonDocument::fromJson(r.out).object();
+    const QJsonArray folders = info.value(QStringLiteral("backupFolders")).toArray();
+    ASSERT_EQ(folders.size(), 2);
+    EXPECT_EQ(folders[0].toObject().value(QStringLiteral("role")).toString(), QStringLiteral("daily"));
+    EXPECT_EQ(folders[0].toObject().value(QStringLiteral("path")).toString(),
+              QDir::toNativeSeparators(backups));
+    EXPECT_EQ(folders[0].toObject().value(QStringLiteral("newestGoodCopy")).toString(),
+              QStringLiteral("2024-03-04"));
+    EXPECT_EQ(folders[1].toObject().value(QStringLiteral("role")).toString(), QStringLiteral("second"));
+    EXPECT_EQ(folders[1].toObject().value(QStringLiteral("path")).toString(), QDir::toNativeSeparators(usb));
+    EXPECT_TRUE(folders[1].toObject().value(QStringLiteral("newestGoodCopy")).isNull());
+    EXPECT_FALSE(info.value(QStringLiteral("openInWindow")).toBool());
 }
 
 TEST(CliInfo, DefaultsToTheJournalInTheDocumentsFolder)

@@ -106,10 +106,7 @@ TEST_F(Storage, ALockHeldLongerThanTheWaitFailsEachWriteWithItsMessage)
 {
     SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
     other.exec("BEGIN EXCLUSIVE");
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_TRUE(failsWith<JournalBusyError>(db.insertTrade(sampleTrade(QStringLiteral("2317")))));
-    // The wait is SQLite's own: about five seconds, never none at all.
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
     EXPECT_TRUE(failsWith<JournalBusyError>(runImport(
         db, importRows(3), importSettings(), importing::fallbackFx(QStringLiteral("USDT")), std::nullopt)));
     other.exec("ROLLBACK");

@@ -72,11 +72,18 @@ TEST_F(OneWindow, ALaterStartBringsTheFirstWindowBackAndEnds)
     EXPECT_TRUE(waitFor([&] { return lines(log).contains(QStringLiteral("activated 1 0")); }))
         << lines(log).join(u',').toStdString();
 
-    // The command line asks the window which journal it shows, and never takes the lock.
+    // The command line asks the window which journal it shows, and never takes the lock. A restore
+    // scheduled meanwhile waits for the window's next start instead of going in under it.
     EXPECT_EQ(windowJournal(instanceFolder()), QDir::fromNativeSeparators(journal));
+    const QString pending = QDir(folder).filePath(QStringLiteral("pennaro_restore_pending.sqlite"));
+    QFile scheduled(pending);
+    ASSERT_TRUE(scheduled.open(QIODevice::WriteOnly));
+    scheduled.write(QByteArray(1024, 'p'));
+    scheduled.close();
     const CliResult info = runCli({QStringLiteral("--db"), journal, QStringLiteral("info")});
     ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
     EXPECT_TRUE(QJsonDocument::fromJson(info.out).object().value(QStringLiteral("openInWindow")).toBool());
+    EXPECT_TRUE(QFile::exists(pending));
     const CliResult other = runCli({QStringLiteral("--db"),
                                     QDir(folder).filePath(QStringLiteral("other.sqlite")),
                                     QStringLiteral("info")});
