@@ -117,15 +117,18 @@ TEST_F(Storage, ALockHeldLongerThanTheWaitFailsEachWriteWithItsMessage)
 
 TEST_F(Storage, ALockLetGoWithinTheWaitIsWaitedFor)
 {
+    // Another program in the middle of a write: reads go on, writes wait. The import's transaction,
+    // which reads before it writes, must take its write lock when it begins: a read transaction that
+    // asks for one later is refused at once, without waiting.
     SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
-    other.exec("BEGIN EXCLUSIVE");
+    other.exec("BEGIN IMMEDIATE");
     std::thread release([&other] {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         other.exec("ROLLBACK");
     });
-    QFuture<std::int64_t> insert = db.insertTrade(sampleTrade(QStringLiteral("2317")));
     const QFuture<ImportCounts> import = runImport(
         db, importRows(3), importSettings(), importing::fallbackFx(QStringLiteral("USDT")), std::nullopt);
+    QFuture<std::int64_t> insert = db.insertTrade(sampleTrade(QStringLiteral("2317")));
     EXPECT_NO_THROW(insert.waitForFinished());
     EXPECT_EQ(import.result().imported, 3);
     release.join();
