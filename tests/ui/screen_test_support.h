@@ -169,15 +169,15 @@ inline int roomyCardWidth(const QFont& base, const QString& title, const QString
 // The throw-away home the test mains set up (HOME; on Windows QDir::homePath() does not follow it).
 inline QString throwAwayHome() { return QDir::fromNativeSeparators(qEnvironmentVariable("HOME")); }
 
-// The folder of the one-window lock under the throw-away home, so that a test never sees a window the
-// developer has open.
+// The folder of the one-window lock under the throw-away home on Linux, so that a test never sees a
+// window the developer has open. LOCALAPPDATA, its place on Windows, also holds the user's own fonts
+// there: the screens would be drawn in others. No screen test asks for a window.
 inline void useThrowAwayRuntime(const QString& home)
 {
     const QString runtime = QDir(home).filePath(QStringLiteral("runtime"));
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-    qputenv("LOCALAPPDATA", QDir::toNativeSeparators(runtime).toUtf8());
 }
 
 // The main of a screen test whose screen writes into the documents folder (images, exports): HOME,
