@@ -242,8 +242,10 @@ ImportSource readImportSource(const QString& file)
         throw std::runtime_error("cannot read " + file.toStdString() + ": " +
                                  input.errorString().toStdString());
     ImportSource source = importSourceFromBytes(bytes);
+    if (!source.error.isEmpty())
+        throw std::runtime_error(source.error.toStdString());
     if (source.notText)
-        throw std::runtime_error(file.toStdString() + " is not a CSV text file");
+        throw std::runtime_error(file.toStdString() + " is not a CSV text file or a spreadsheet");
     return source;
 }
 
@@ -289,8 +291,10 @@ int importFile(AppDatabase& db, const Options& options)
     // The guess needs the first rows only: the run starts on them while the rest of the file is read.
     ImportSourceReader reader(bytes, 20);
     const ImportSource& head = reader.head();
+    if (!head.error.isEmpty())
+        throw std::runtime_error(head.error.toStdString());
     if (head.notText)
-        throw std::runtime_error(request.file.toStdString() + " is not a CSV text file");
+        throw std::runtime_error(request.file.toStdString() + " is not a CSV text file or a spreadsheet");
     const CsvMappingResult guess = guessFor(head);
     applyGuess(settings, guess);
     settings.columns = columnRulesOf(bytes, head, settings);

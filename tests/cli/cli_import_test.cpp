@@ -159,13 +159,22 @@ TEST_F(CliImport, BadArgumentsAndFiles)
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err.count('\n'), 1);
 
-    // An archive given by mistake is refused, and nothing is stored from it.
+    // An archive given by mistake goes to the workbook reader, which cannot read it; a picture is no
+    // text at all. Nothing is stored from either.
     const QString archive = QDir(pennaro::test::freshDir()).filePath(QStringLiteral("export.zip"));
     QFile zip(archive);
     ASSERT_TRUE(zip.open(QIODevice::WriteOnly));
     zip.write(QByteArray::fromHex("504b0304140000000800") + QByteArray(64, '\0'));
     zip.close();
-    const CliRun binary = import({archive});
+    const CliRun damaged = import({archive});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_EQ(damaged.err, QStringLiteral("pennaro-cli: 試算表檔案已損壞，無法讀取\n").toUtf8());
+    const QString picture = QDir(pennaro::test::freshDir()).filePath(QStringLiteral("chart.png"));
+    QFile png(picture);
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+    png.write(QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000001e0") + QByteArray(64, '\0'));
+    png.close();
+    const CliRun binary = import({picture});
     EXPECT_EQ(binary.exitCode, 1);
     EXPECT_TRUE(binary.err.contains("not a CSV text file")) << binary.err.toStdString();
 }

@@ -579,6 +579,34 @@ private slots:
         QCOMPARE(shownColumn(page, QStringLiteral("symbol")), QStringLiteral("股票代號"));
     }
 
+    void aWorkbookLoadsLikeItsCsvAndAnOldOneSaysWhy()
+    {
+        Harness h;
+        const QPointer<ImportPage> page = h.open();
+        // A broker's .xlsx: a notice sheet first, the statement on the second, times as dates.
+        const QString workbook = QStringLiteral(PENNARO_FIXTURES_DIR "/xlsx/tw_broker_pnl.xlsx");
+        QVERIFY(loaded(page->loadFile(workbook)));
+        QCOMPARE(child<QPushButton>(page, QStringLiteral("fileButton"))->text(),
+                 QStringLiteral("已選：tw_broker_pnl.xlsx"));
+        QCOMPARE(child<QLabel>(page, QStringLiteral("rowCount"))->text(), QStringLiteral("共 4 列資料"));
+        QCOMPARE(shownColumn(page, QStringLiteral("datetime")), QStringLiteral("成交日期"));
+        QCOMPARE(shownColumn(page, QStringLiteral("realizedPnl")), QStringLiteral("已實現損益"));
+        QCOMPARE(previewLines(page).first(), QStringLiteral("✓ 03/04 09:12  2330  做多 1000 · 損益 17866"));
+        settle();
+        saveScreen(h.window.grab(), QStringLiteral("import_xlsx.png"));
+
+        // An Excel 97-2003 workbook cannot be read: the message says what to do, the loaded file stays.
+        const QByteArray old = QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(1000, '\0');
+        QVERIFY(loaded(page->loadFile(h.writeBytes(QStringLiteral("對帳單.xls"), old))));
+        QTRY_COMPARE(
+            snackText(h.window),
+            QStringLiteral("舊版 Excel 格式（.xls）無法直接讀取，請在 Excel 另存為 .xlsx 或 CSV 後再匯入"));
+        QCOMPARE(child<QPushButton>(page, QStringLiteral("fileButton"))->text(),
+                 QStringLiteral("已選：tw_broker_pnl.xlsx"));
+        settle();
+        saveScreen(h.window.grab(), QStringLiteral("import_old_xls.png"));
+    }
+
     void importWaitsForAColumnForEveryRequiredField()
     {
         Harness h;

@@ -1,10 +1,13 @@
 #include "domain/csv/import_source.h"
 
 #include "domain/csv/csv_reader.h"
+#include "domain/csv/spreadsheet_source.h"
 #include "domain/csv/text_decoding.h"
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace pennaro {
 
@@ -37,6 +40,19 @@ bool blankRow(const QStringList& row)
 
 ImportSourceReader::ImportSourceReader(QByteArrayView bytes, int headRows)
 {
+    if (std::optional<SheetGrid> sheet = readSpreadsheet(bytes)) {
+        m_head.encoding = sheet->encoding;
+        m_head.error = std::move(sheet->error);
+        m_sheetRows = std::move(sheet->rows);
+        if (m_sheetRows.isEmpty())
+            return;
+        m_head.empty = false;
+        for (const QString& cell : std::as_const(m_sheetRows.first()))
+            m_head.headers << cell.trimmed();
+        m_nextSheetRow = 1;
+        m_head.rows = nextRows(headRows);
+        return;
+    }
     DecodedText decoded = decodeText(bytes);
     m_head.encoding = decoded.encoding;
     if (looksLikeBinary(decoded.text)) {
@@ -60,8 +76,14 @@ ImportSourceReader::~ImportSourceReader() = default;
 QList<QStringList> ImportSourceReader::nextRows(int count)
 {
     QList<QStringList> rows;
-    if (!m_rows)
+    if (!m_rows) {
+        while (rows.size() < count && m_nextSheetRow < m_sheetRows.size()) {
+            QStringList& row = m_sheetRows[m_nextSheetRow++];
+            if (!blankRow(row))
+                rows.append(std::move(row));
+        }
         return rows;
+    }
     QStringList cells;
     while (rows.size() < count && m_rows->next(cells)) {
         if (blankRow(cells))

@@ -20,12 +20,14 @@ struct ImportSource {
     QStringList headers;     // the first row's cells, each trimmed
     QList<QStringList> rows; // every later row that has a non-blank cell, untrimmed
     bool empty = true;       // the file had no row at all
-    bool notText = false;    // binary data (an archive, an image): nothing was read from it
+    bool notText = false;    // binary data (an image, say): nothing was read from it
+    QString error;           // a spreadsheet that cannot be read, and why (for the user): no rows
     TextEncoding encoding = TextEncoding::utf8; // as the bytes were read
     QChar separator = u',';
 };
 
-// Decodes the bytes (UTF-16 with a byte-order mark, Big5 exports, else UTF-8) and reads the CSV.
+// Reads a spreadsheet (.xlsx, or a web page's table) through its reader, told by the content; else
+// decodes the bytes (UTF-16 with a byte-order mark, Big5 exports, else UTF-8) and reads the CSV.
 // Bytes that are no text at all give no rows and notText, rather than a mapping of garbage headers.
 ImportSource importSourceFromBytes(QByteArrayView bytes);
 
@@ -47,6 +49,8 @@ public:
 private:
     QString m_text;
     std::unique_ptr<CsvRowReader> m_rows;
+    QList<QStringList> m_sheetRows; // a spreadsheet's rows, read whole
+    qsizetype m_nextSheetRow = 0;
     ImportSource m_head;
 };
 

@@ -132,6 +132,20 @@ QString decodeUtf8(QByteArrayView bytes)
     return text;
 }
 
+// Big5 told by the file itself: characters outside code page 950 become U+FFFD rather than the
+// whole text being read as something else.
+QString decodeDeclaredBig5(QByteArrayView bytes)
+{
+    if (auto text = decodeBig5(bytes))
+        return std::move(*text);
+    QStringDecoder decoder = big5Decoder();
+    if (decoder.isValid())
+        return decoder.decode(bytes);
+    if (auto text = decodeSystemCodePage950(bytes))
+        return std::move(*text);
+    return QString::fromUtf8(bytes);
+}
+
 } // namespace
 
 bool big5DecodingAvailable() { return big5Decoder().isValid() || systemCodePage950Available(); }
@@ -147,6 +161,24 @@ DecodedText decodeText(QByteArrayView bytes)
     if (!bytes.isValidUtf8()) {
         if (auto text = decodeBig5(bytes))
             return {std::move(*text), TextEncoding::big5};
+    }
+    return {decodeUtf8(bytes), TextEncoding::utf8};
+}
+
+DecodedText decodeTextAs(QByteArrayView bytes, TextEncoding encoding)
+{
+    if (startsWith(bytes, {0xFF, 0xFE}) || startsWith(bytes, {0xFE, 0xFF}) ||
+        startsWith(bytes, {0xEF, 0xBB, 0xBF}))
+        return decodeText(bytes);
+    switch (encoding) {
+    case TextEncoding::big5:
+        return {decodeDeclaredBig5(bytes), TextEncoding::big5};
+    case TextEncoding::utf16le:
+        return {decodeUtf16(bytes, true), encoding};
+    case TextEncoding::utf16be:
+        return {decodeUtf16(bytes, false), encoding};
+    case TextEncoding::utf8:
+        break;
     }
     return {decodeUtf8(bytes), TextEncoding::utf8};
 }

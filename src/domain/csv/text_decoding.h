@@ -21,6 +21,10 @@ struct DecodedText {
 // with malformed sequences replaced by U+FFFD. Never fails.
 DecodedText decodeText(QByteArrayView bytes);
 
+// The bytes in an encoding the file declares (an HTML page's meta tag): a byte-order mark still wins;
+// else UTF-8 or Big5 as told, bytes that do not fit it replaced by U+FFFD. Never fails.
+DecodedText decodeTextAs(QByteArrayView bytes, TextEncoding encoding);
+
 // Whether this build can decode Big5 at all; without it such files are read as UTF-8 with replacements.
 bool big5DecodingAvailable();
 

@@ -327,8 +327,11 @@ ImportPage::~ImportPage()
 
 void ImportPage::pickFile()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("選擇 CSV 檔案"), QString(), QStringLiteral("CSV (*.csv)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this,
+                                     QStringLiteral("選擇 CSV 檔案"),
+                                     QString(),
+                                     QStringLiteral("試算表或 CSV (*.csv *.txt *.xlsx *.xls)"));
     if (!path.isEmpty())
         loadFile(path);
 }
@@ -372,6 +375,8 @@ QFuture<void> ImportPage::loadFile(const QString& path)
                       s.reading = false;
                       if (file.failed) {
                           showSnackBar(this, QStringLiteral("讀取檔案失敗"), kSnackMs);
+                      } else if (!file.source.error.isEmpty()) {
+                          showSnackBar(this, file.source.error, kSnackMs); // a spreadsheet it cannot read
                       } else if (file.source.notText) {
                           // An archive or an image would otherwise become a mapping of garbage headers.
                           showSnackBar(

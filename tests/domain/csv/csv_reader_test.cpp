@@ -278,15 +278,19 @@ TEST(CsvImportInput, Big5BrokerFileEndToEnd)
 
 TEST(CsvImportInput, BinaryFilesAreNoText)
 {
-    // The first bytes of a ZIP archive and of a PNG image, as a user might pick by mistake.
+    // A PNG image, as a user might pick by mistake. A ZIP archive goes to the workbook reader, which
+    // says it cannot read it.
     const QByteArray zip =
         QByteArray::fromHex("504b0304140000000800") + "trades.csv" + QByteArray(40, '\x01');
+    const ImportSource archive = importSourceFromBytes(zip);
+    EXPECT_EQ(archive.error, QStringLiteral("試算表檔案已損壞，無法讀取"));
+    EXPECT_TRUE(archive.headers.isEmpty() && archive.rows.isEmpty());
     const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000001e0");
     // No NUL, but full of control bytes: what many binary formats look like past their header.
     QByteArray noisy;
     for (int i = 0; i < 400; ++i)
         noisy.append(static_cast<char>(i % 3 == 0 ? 0x02 : 'a' + i % 26));
-    for (const QByteArray& data : {zip, png, noisy}) {
+    for (const QByteArray& data : {png, noisy}) {
         const ImportSource source = importSourceFromBytes(data);
         EXPECT_TRUE(source.notText);
         EXPECT_TRUE(source.headers.isEmpty());
