@@ -20,7 +20,8 @@ windows_cache_root() {
 windows_versions() {
   echo "recipe $windows_recipe"
   local p
-  for p in qt6-base-dev libgmp-dev libsqlite3-dev libsqlitecpp-dev googletest g++-mingw-w64-x86-64-posix; do
+  for p in qt6-base-dev libgmp-dev libsqlite3-dev libsqlitecpp-dev zlib1g-dev libminizip-dev googletest \
+           g++-mingw-w64-x86-64-posix; do
     echo "$p $(dpkg-query -W -f='${Version}' "$p" 2>/dev/null || echo missing)"
   done
 }

@@ -118,6 +118,31 @@ if part sqlitecpp; then
   part_done sqlitecpp
 fi
 
+# zlib and minizip, which read the .xlsx workbooks, as static libraries compiled from their sources
+# (Debian's zlib source has no Windows makefile).
+if part zlib; then
+  unpack_source zlib1g-dev zlib
+  mkdir -p "$work/zlib/objects" "$prefix/lib" "$prefix/include"
+  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees \
+           uncompr zutil; do
+    $triple-gcc-posix -O2 -c "$work/zlib/$f.c" -o "$work/zlib/objects/$f.o"
+  done
+  $triple-gcc-ar-posix rcs "$prefix/lib/libz.a" "$work/zlib/objects/"*.o
+  cp "$work/zlib/zlib.h" "$work/zlib/zconf.h" "$prefix/include/"
+  part_done zlib
+fi
+
+if part minizip; then
+  unpack_source libminizip-dev minizip
+  mkdir -p "$work/minizip/objects" "$prefix/include/minizip"
+  for f in ioapi unzip zip; do
+    $triple-gcc-posix -O2 -w -I"$prefix/include" -c "$work/minizip/$f.c" -o "$work/minizip/objects/$f.o"
+  done
+  $triple-gcc-ar-posix rcs "$prefix/lib/libminizip.a" "$work/minizip/objects/"*.o
+  cp "$work/minizip/"{ioapi,unzip,zip,crypt,mztools}.h "$prefix/include/minizip/"
+  part_done minizip
+fi
+
 if part googletest; then
   rm -rf "$work/googletest"
   cross_cmake -S /usr/src/googletest -B "$work/googletest" -Dgtest_disable_pthreads=OFF >/dev/null

@@ -235,12 +235,14 @@ QByteArray buildXlsx(const XlsxSpec& spec)
                           "header=\"0.3\" footer=\"0.3\"/></worksheet>");
     }
     workbook += "</sheets></workbook>";
-    if (!spec.sharedStrings.isEmpty()) {
+    if (!spec.sharedStrings.isEmpty() || !spec.sharedStringsPart.isEmpty()) {
         rels += "<Relationship Id=\"rIdS\" Type=\"" + kRelationships +
                 "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
         zip.add(QStringLiteral("xl/sharedStrings.xml"),
-                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" + kMain +
-                    "\">" + spec.sharedStrings + "</sst>");
+                !spec.sharedStringsPart.isEmpty()
+                    ? spec.sharedStringsPart
+                    : "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" + kMain +
+                          "\">" + spec.sharedStrings + "</sst>");
     }
     if (!spec.styles.isEmpty()) {
         rels += "<Relationship Id=\"rIdY\" Type=\"" + kRelationships + "/styles\" Target=\"styles.xml\"/>";

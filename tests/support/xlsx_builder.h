@@ -47,8 +47,9 @@ struct XlsxSheetSpec {
 
 struct XlsxSpec {
     QList<XlsxSheetSpec> sheets;
-    QByteArray sharedStrings; // the XML inside <sst>; no part when empty
-    QByteArray styles;        // the whole styles part; none when empty
+    QByteArray sharedStrings;     // the XML inside <sst>; no part when empty
+    QByteArray sharedStringsPart; // the whole part instead, when not empty
+    QByteArray styles;            // the whole styles part; none when empty
     bool date1904 = false;
     QByteArray workbook; // the whole workbook part instead of the one made from the sheets
 };

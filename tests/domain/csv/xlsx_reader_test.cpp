@@ -224,6 +224,25 @@ TEST(XlsxReader, PiecesGiveTheRowsOfOneGo)
             EXPECT_EQ(pieces.rows, whole.rows) << pieceBytes;
         }
     }
+    // Shared strings in pieces too: every row its own string, some in runs, some with a guide.
+    XlsxSpec manyStrings;
+    QByteArray sst;
+    QByteArray data;
+    for (int r = 0; r < 2000; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        sst += r % 3 == 0   ? "<si><t>單" + n + "</t></si>"
+               : r % 3 == 1 ? "<si><r><t>單</t></r><r><rPr><b/></rPr><t>" + n + "</t></r></si>"
+                            : "<si><t>單" + n + "</t><rPh sb=\"0\" eb=\"1\"><t>たん</t></rPh></si>";
+        data += "<row><c t=\"s\"><v>" + n + "</v></c></row>";
+    }
+    manyStrings.sheets.append({QStringLiteral("S"), data, {}, {}});
+    manyStrings.sharedStrings = sst;
+    const QByteArray stringsBytes = test::buildXlsx(manyStrings);
+    const SheetGrid stringsWhole = readXlsx(stringsBytes, {1 << 20, 1});
+    ASSERT_EQ(stringsWhole.rows.size(), 2000);
+    EXPECT_EQ(stringsWhole.rows[1999], QStringList{QStringLiteral("單1999")});
+    EXPECT_EQ(readXlsx(stringsBytes, {300, 4}).rows, stringsWhole.rows);
+
     EXPECT_EQ(readXlsx(test::buildXlsx(commented), {2000, 4}).rows.size(), 3000);
     EXPECT_EQ(readXlsx(test::buildXlsx(commented), {2000, 4}).rows,
               readXlsx(test::buildXlsx(commented), {1 << 20, 1}).rows);
