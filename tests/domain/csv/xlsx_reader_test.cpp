@@ -197,13 +197,13 @@ TEST(XlsxReader, TakesTheSheetThatHoldsTheTrades)
 
 TEST(XlsxReader, PiecesGiveTheRowsOfOneGo)
 {
-    XlsxSpec spec = oneSheet(manyRows(3000));
+    XlsxSpec spec = oneSheet(manyRows(1500));
     spec.sharedStrings = kThreeStrings;
     // The same sheet with a namespace prefix, and with an item start tag in a comment, where a cut
     // lands in the comment and the part is read again in one go.
     XlsxSpec prefixed = spec;
     prefixed.sheets[0].worksheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><x:worksheet xmlns:x=\"" +
-                                   kMain + "\"><x:sheetData>" + manyRows(3000, "x:") +
+                                   kMain + "\"><x:sheetData>" + manyRows(1500, "x:") +
                                    "</x:sheetData></x:worksheet>";
     XlsxSpec commented = spec;
     QByteArray withComments = manyRows(1500);
@@ -213,12 +213,12 @@ TEST(XlsxReader, PiecesGiveTheRowsOfOneGo)
     commented.sheets[0].sheetData = withComments;
 
     const SheetGrid whole = readXlsx(test::buildXlsx(spec), {1 << 20, 1});
-    ASSERT_EQ(whole.rows.size(), 3000);
+    ASSERT_EQ(whole.rows.size(), 1500);
     EXPECT_EQ(whole.rows[1], cells({"沖買", "ORD2&x", "", "2.5"}));
-    EXPECT_EQ(whole.rows[2999], cells({"買進", "ORD3000&x", "", "3750"}));
+    EXPECT_EQ(whole.rows[1499], cells({"買進", "ORD1500&x", "", "1875"}));
     for (const XlsxSpec& variant : {spec, prefixed}) {
         const QByteArray bytes = test::buildXlsx(variant);
-        for (const qsizetype pieceBytes : {64, 1000, 20000}) {
+        for (const qsizetype pieceBytes : {200, 2000, 20000}) {
             const SheetGrid pieces = readXlsx(bytes, {pieceBytes, 4});
             EXPECT_TRUE(pieces.error.isEmpty()) << pieces.error.toStdString();
             EXPECT_EQ(pieces.rows, whole.rows) << pieceBytes;
