@@ -257,6 +257,9 @@ qsizetype findItemTag(const QByteArray& bytes, const QByteArray& tag, qsizetype 
     }
 }
 
+// A piece may grow to this many times the size asked for while its end is looked for.
+constexpr qsizetype kLongestPiece = 16;
+
 struct Piece {
     std::unique_ptr<ItemParser> parser;
     bool last = false;
@@ -327,6 +330,12 @@ std::optional<ParsedPart> parseInPieces(ZipArchive& zip, const QString& entry, Q
         while (pending.size() > pieceBytes) {
             const qsizetype at = findItemTag(pending, tag, std::max(searchFrom, pieceBytes));
             if (at < 0) {
+                // Items this long (a cell of megabytes) are read in one go, which holds no more of
+                // the part than the item it is in.
+                if (pending.size() > kLongestPiece * pieceBytes) {
+                    cannotCut = true;
+                    return false;
+                }
                 searchFrom = std::max<qsizetype>(pending.size() - tag.size(), 0);
                 break;
             }

@@ -243,6 +243,16 @@ TEST(XlsxReader, PiecesGiveTheRowsOfOneGo)
     EXPECT_EQ(stringsWhole.rows[1999], QStringList{QStringLiteral("單1999")});
     EXPECT_EQ(readXlsx(stringsBytes, {300, 4}).rows, stringsWhole.rows);
 
+    // A cell longer than many pieces: the part is read in one go after all, to the same rows.
+    XlsxSpec longCell = oneSheet(manyRows(100) + "<row><c t=\"inlineStr\"><is><t>" + QByteArray(20000, 'x') +
+                                 "</t></is></c></row>" + manyRows(100));
+    longCell.sharedStrings = kThreeStrings;
+    const QByteArray longBytes = test::buildXlsx(longCell);
+    const SheetGrid longWhole = readXlsx(longBytes, {1 << 20, 1});
+    ASSERT_EQ(longWhole.rows.size(), 201);
+    EXPECT_EQ(longWhole.rows[100], QStringList{QString(20000, u'x')});
+    EXPECT_EQ(readXlsx(longBytes, {200, 4}).rows, longWhole.rows);
+
     EXPECT_EQ(readXlsx(test::buildXlsx(commented), {2000, 4}).rows.size(), 3000);
     EXPECT_EQ(readXlsx(test::buildXlsx(commented), {2000, 4}).rows,
               readXlsx(test::buildXlsx(commented), {1 << 20, 1}).rows);
