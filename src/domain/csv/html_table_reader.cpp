@@ -78,8 +78,10 @@ void appendText(QString& out, QStringView text)
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
         if (c == u'&') {
-            const qsizetype semicolon = text.indexOf(u';', i + 1);
-            if (semicolon > i + 1 && semicolon - i <= 12) {
+            // References are short: only the next few characters can end one.
+            const qsizetype near = text.sliced(i + 1, std::min<qsizetype>(12, n - i - 1)).indexOf(u';');
+            const qsizetype semicolon = near < 0 ? -1 : i + 1 + near;
+            if (semicolon > i + 1) {
                 const QStringView name = text.sliced(i + 1, semicolon - i - 1);
                 if (name.startsWith(u'#')) {
                     bool ok = false;
@@ -200,19 +202,22 @@ private:
             return open + 1;
         }
         const QString name = m_page.sliced(nameStart, i - nameStart).toString().toLower();
-        // Attributes run to the first ">" outside quotes.
+        // Attributes run to the first ">" outside a quoted value (a quote opens one only after "=").
         const qsizetype attributesStart = i;
         QChar quote;
+        QChar last;
         for (; i < n; ++i) {
             const QChar c = m_page[i];
             if (!quote.isNull()) {
                 if (c == quote)
                     quote = QChar();
-            } else if (c == u'"' || c == u'\'') {
+            } else if ((c == u'"' || c == u'\'') && last == u'=') {
                 quote = c;
             } else if (c == u'>') {
                 break;
             }
+            if (!c.isSpace())
+                last = c;
         }
         const QStringView attributes = m_page.sliced(attributesStart, i - attributesStart);
         const qsizetype after = i < n ? i + 1 : n;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QLatin1StringView>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -192,52 +193,25 @@ xlsx::PartError readStyles(ZipArchive& zip, const QString& part, QList<xlsx::Num
     return xlsx::PartError::none;
 }
 
-bool nameHasAny(const QString& name, std::initializer_list<QStringView> words)
+bool nameHasAny(const QString& name, const QStringList& words)
 {
-    for (const QStringView word : words)
-        if (name.contains(word, Qt::CaseInsensitive))
-            return true;
-    return false;
+    return std::any_of(words.cbegin(), words.cend(), [&name](const QString& word) {
+        return name.contains(word, Qt::CaseInsensitive);
+    });
 }
 
 // How much a sheet looks like the list of trades: its cells of text, weighed by its name.
 double sheetScore(const QString& name, const xlsx::SheetContent& content)
 {
+    static const QStringList tradeWords =
+        u"trade transaction deal execution fill order history 成交 交易 買賣 买卖 明細 明细 對帳 对账 委託 委托 "
+        u"訂單 订单"_s.split(u' ');
+    static const QStringList summaryWords =
+        u"summary total overview 彙總 匯總 汇总 總覽 总览 統計 统计 合計 合计"_s.split(u' ');
     double score = double(content.filledCells);
-    if (content.rows.size() >= 2 && nameHasAny(name,
-                                               {u"trade",
-                                                u"transaction",
-                                                u"deal",
-                                                u"execution",
-                                                u"fill",
-                                                u"order",
-                                                u"history",
-                                                u"成交",
-                                                u"交易",
-                                                u"買賣",
-                                                u"买卖",
-                                                u"明細",
-                                                u"明细",
-                                                u"對帳",
-                                                u"对账",
-                                                u"委託",
-                                                u"委托",
-                                                u"訂單",
-                                                u"订单"}))
+    if (content.rows.size() >= 2 && nameHasAny(name, tradeWords))
         score *= 4;
-    if (nameHasAny(name,
-                   {u"summary",
-                    u"total",
-                    u"overview",
-                    u"彙總",
-                    u"匯總",
-                    u"汇总",
-                    u"總覽",
-                    u"总览",
-                    u"統計",
-                    u"统计",
-                    u"合計",
-                    u"合计"}))
+    if (nameHasAny(name, summaryWords))
         score /= 4;
     return score;
 }

@@ -72,6 +72,8 @@ TEST(HtmlTableReader, AUtf8PageWithTheMarkupOfRealExports)
         "<TH>Symbol</TH><TH>Qty</TH></TR></THEAD>\n<TBODY>"
         "<tr><td> 2024-03-04\n  10:15:22 </td><td><b>Buy</b></td><td>AT&amp;T</td>"
         "<td><font color=red>-1,000</font></td></tr>\n"
+        // A quote outside a value opens nothing; "&" without a reference is text.
+        "<tr><td nowrap o'clock>AT & T's</td><td>R&D&copy;</td></tr>\n"
         "<tr><td>2024/03/05<br>09:00</td><td>Sell&nbsp;Short</td><td>&#x4E2D;&#25991; "
         "&lt;ETF&gt;</td><td>&#36;5</td></tr>"
         // A table inside a cell: its rows come after the row that holds it.
@@ -85,6 +87,7 @@ TEST(HtmlTableReader, AUtf8PageWithTheMarkupOfRealExports)
     const QList<QStringList> expected{
         cells({"Date", "Side", "Symbol", "Qty"}),
         cells({"2024-03-04 10:15:22", "Buy", "AT&T", "-1,000"}),
+        cells({"AT & T's", "R&D©"}),
         cells({"2024/03/05 09:00", "Sell Short", "中文 <ETF>", "$5"}),
         cells({"note", "outer"}),
         cells({"inner"}),
