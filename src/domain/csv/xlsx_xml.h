@@ -97,7 +97,7 @@ private:
 };
 
 struct PieceOptions {
-    qsizetype pieceBytes = 512 * 1024;
+    qsizetype pieceBytes = 256 * 1024;
     int threads = 0; // 0: one for each core
 };
 
