@@ -1,6 +1,6 @@
 // Importing a round-trip CSV of 9 columns (order id, time, symbol, side, quantity, entry, exit,
-// closed P&L, fee) into an empty journal as the command line does (reading the file while the run
-// writes), then the same file again (every row a duplicate), against
+// closed P&L, fee) into an empty journal as the command line does (the file read to its trade table,
+// then the run), then the same file again (every row a duplicate), against
 // the sqlite3 shell's .import of the same file into a plain table. For reference also the statements a
 // run makes row by row (the duplicate look-up on the indexes and the insert, in one transaction) over
 // values built beforehand, on the journal's schema with its indexes: a large run into a small journal
@@ -13,6 +13,7 @@
 #include "data/durable_file.h"
 #include "data/import_run.h"
 #include "data/sql.h"
+#include "domain/csv/import_setup.h"
 #include "domain/csv/import_source.h"
 #include "domain/trading/large_pages.h"
 
@@ -87,41 +88,30 @@ void writeCsv(int rowCount)
     durable::syncFile(csvPath(rowCount));
 }
 
-// The file read and its guessed mapping applied to `settings`, as an import does before its run.
-ImportSource readGuessed(ImportSettings& settings, int rows)
+// The file read to its trade table and its guess applied to `settings`, as an import does before its
+// run.
+ImportTable readGuessed(ImportSettings& settings, int rows)
 {
     QFile file(csvPath(rows));
     file.open(QIODevice::ReadOnly);
-    ImportSource source = importSourceFromBytes(readAllLarge(file));
-    applyGuess(settings, guessFor(source));
-    return source;
+    const ImportTable table = findTradeTable(importSourceFromBytes(readAllLarge(file)).grid);
+    applyFileGuess(settings, guessImport(table), table);
+    importing::fitToFile(settings, table.headers, table.rows);
+    return table;
 }
 
 // The journal is opened (and, the first time, created) before the clock starts: making a new file
-// is not part of importing into it. The rest is what `pennaro-cli import` does: the first rows read
-// for the guess, then the run writing while the rest of the file is read.
+// is not part of importing into it. The rest is what `pennaro-cli import` does: the file read to its
+// trade table, the guess, then the run.
 ImportCounts importOnce(std::chrono::steady_clock::time_point& start, int rows)
 {
     AppDatabase db(journalPath());
     db.getAccounts().waitForFinished();
     start = std::chrono::steady_clock::now();
-    QFile file(csvPath(rows));
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = readAllLarge(file);
-    ImportSourceReader reader(bytes, 20);
     ImportSettings settings;
-    applyGuess(settings, guessFor(reader.head()));
-    auto feed = std::make_shared<ImportFeed>();
-    const QFuture<ImportCounts> run = runImport(db,
-                                                feed,
-                                                int(bytes.count('\n')),
-                                                settings,
-                                                importing::fallbackFx(settings.quoteCurrency),
-                                                std::nullopt);
-    feed->add(reader.head().rows);
-    for (QList<QStringList> part = reader.nextRows(2500); !part.isEmpty(); part = reader.nextRows(2500))
-        feed->add(std::move(part));
-    feed->finish();
+    const ImportTable table = readGuessed(settings, rows);
+    const QFuture<ImportCounts> run =
+        runImport(db, table.rows, settings, ImportRates{}, std::nullopt, nullptr, {}, {}, table.marks);
     return run.result();
 }
 
@@ -132,9 +122,9 @@ void BM_ReadFile(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         ImportSettings settings;
-        const ImportSource source = readGuessed(settings, rows);
+        const ImportTable table = readGuessed(settings, rows);
         secondsOf("reading", rows).push_back(since(start));
-        if (source.rows.size() != rows)
+        if (table.rows.size() != rows)
             state.SkipWithError("not every row was read");
     }
 }
@@ -239,12 +229,12 @@ int writeRows(SQLite::Database& c, const std::vector<PreparedRow>& rows, const s
 void BM_SameStatementsFloor(benchmark::State& state)
 {
     ImportSettings settings;
-    const ImportSource source = readGuessed(settings, rowCount);
+    const ImportTable table = readGuessed(settings, rowCount);
     const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
     datetime::LocalClock clock;
     std::string insertText;
     std::vector<PreparedRow> rows;
-    for (const QStringList& cells : source.rows) {
+    for (const QStringList& cells : table.rows) {
         std::optional<TradesCompanion> trade = importing::build(cells, settings, fx, &clock);
         if (!trade)
             continue;
@@ -285,12 +275,12 @@ void BM_SameStatementsFloor(benchmark::State& state)
 void BM_BuildRows(benchmark::State& state)
 {
     ImportSettings settings;
-    const ImportSource source = readGuessed(settings, rowCount);
+    const ImportTable table = readGuessed(settings, rowCount);
     const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
     for (auto _ : state) {
         datetime::LocalClock clock;
         int built = 0;
-        for (const QStringList& row : source.rows)
+        for (const QStringList& row : table.rows)
             built += importing::build(row, settings, fx, &clock) ? 1 : 0;
         if (built != rowCount)
             state.SkipWithError("not every row was built");

@@ -127,7 +127,7 @@ void BM_Read(benchmark::State& state, const char* figure, const QByteArray* byte
         const ImportSource source = importSourceFromBytes(*bytes);
         seconds[figure].push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (source.rows.size() != rowCount)
+        if (source.grid.size() != rowCount + 1) // the header and every row
             state.SkipWithError("not every row was read");
     }
 }
@@ -157,7 +157,7 @@ int main(int argc, char** argv)
     makeFiles(rowCount);
     const ImportSource fromCsv = importSourceFromBytes(csvBytes);
     const ImportSource fromXlsx = importSourceFromBytes(xlsxBytes);
-    if (fromCsv.headers != fromXlsx.headers || fromCsv.rows != fromXlsx.rows) {
+    if (fromCsv.grid != fromXlsx.grid) {
         std::fprintf(stderr, "the workbook and the CSV give different grids\n");
         return 1;
     }

@@ -1,20 +1,17 @@
 #include "cli/cli.h"
 
+#include "cli/import_commands.h"
 #include "cli/report_json.h"
 #include "cli/stats_json.h"
 #include "data/app_database.h"
 #include "data/documents.h"
 #include "data/backup.h"
 #include "data/daily_backup.h"
-#include "data/import_run.h"
 #include "data/trade_export_file.h"
 #include "domain/analytics/analytics_inputs.h"
 #include "domain/analytics/analytics_snapshot.h"
 #include "domain/analytics/period_report.h"
-#include "domain/csv/import_source.h"
-#include "domain/trading/large_pages.h"
 #include "domain/trading/settings_keys.h"
-#include "services/fx_service.h"
 #include "services/single_instance.h"
 
 #include "pennaro_version.h"
@@ -23,18 +20,14 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
-#include <QTimeZone>
 
 #include <algorithm>
-#include <limits>
 #include <cstdio>
 #include <map>
 
@@ -48,9 +41,10 @@ const char usageText[] =
     "commands:\n"
     "  info    print the journal's path, schema version, row counts, backup folders and whether\n"
     "          the window has the journal open\n"
-    "  import FILE [--account ID] [--asset CODE] [--quote CCY] [--single] [--zone IANA-NAME]\n"
-    "          import a broker's CSV export with the guessed column mapping\n"
-    "  preview FILE [--asset CODE] [--quote CCY] [--single] [--zone IANA-NAME]\n"
+    "  import FILE [--account ID] [--asset CODE] [--quote CCY] [--mode roundtrip|fills|single]\n"
+    "         [--zone IANA-NAME]\n"
+    "          import a broker's CSV export with the guessed column mapping (--single: --mode single)\n"
+    "  preview FILE [--asset CODE] [--quote CCY] [--mode roundtrip|fills|single] [--zone IANA-NAME]\n"
     "          what an import of FILE would do, without writing anything or opening a journal\n"
     "  stats [--currency TWD|USD] [--account all|ID] [--range all|month|3m|year]\n"
     "          print the figures of the analytics and insights screens\n"
@@ -166,169 +160,11 @@ int info(AppDatabase& db, const Options& options)
     return exitOk;
 }
 
-// Waits for a future while the event loop runs, for the network replies behind it.
-template <class T>
-T await(QFuture<T> future)
-{
-    if (!future.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<T> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        if (!future.isFinished())
-            loop.exec();
-    }
-    return future.result();
-}
-
 QString optionValue(const QStringList& args, qsizetype& i)
 {
     if (i + 1 >= args.size())
         throw UsageError(args[i].toStdString() + " needs a value");
     return args[++i];
-}
-
-// The arguments of `import` and `preview`: the file and the import options.
-struct ImportRequest {
-    QString file;
-    std::optional<std::int64_t> account;
-    ImportSettings settings; // crypto quoted in USDT, round trips, unless told otherwise
-};
-
-ImportRequest parseImportRequest(const QStringList& args, const char* command, bool takesAccount)
-{
-    ImportRequest request;
-    ImportSettings& settings = request.settings;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (takesAccount && arg == QLatin1String("--account")) {
-            bool ok = false;
-            request.account = optionValue(args, i).toLongLong(&ok);
-            if (!ok)
-                throw UsageError("--account takes an account id");
-        } else if (arg == QLatin1String("--asset")) {
-            const auto asset = AssetClassX::tryFromCode(optionValue(args, i));
-            if (!asset)
-                throw UsageError("--asset takes one of stock_tw, tw_futures, stock_us, crypto, forex, metal");
-            settings.assetClass = *asset;
-        } else if (arg == QLatin1String("--quote")) {
-            settings.quoteCurrency = optionValue(args, i).trimmed().toUpper();
-            if (settings.quoteCurrency.isEmpty())
-                throw UsageError("--quote takes a currency code");
-        } else if (arg == QLatin1String("--zone")) {
-            // The zone of the times that name none, as the screen's "檔案時區" sets it.
-            settings.fileZone = optionValue(args, i).trimmed().toLatin1();
-            if (!QTimeZone::isTimeZoneIdAvailable(settings.fileZone))
-                throw UsageError(
-                    "--zone takes a time-zone name such as UTC, Asia/Taipei or America/New_York");
-        } else if (arg == QLatin1String("--single")) {
-            settings.roundTrip = false;
-        } else if (arg.startsWith(u'-') || !request.file.isEmpty()) {
-            throw UsageError("unexpected argument " + arg.toStdString());
-        } else {
-            request.file = arg;
-        }
-    }
-    if (request.file.isEmpty())
-        throw UsageError(std::string(command) + " needs a CSV file");
-    return request;
-}
-
-ImportSource readImportSource(const QString& file)
-{
-    QFile input(file);
-    const QByteArray bytes = input.open(QIODevice::ReadOnly) ? readAllLarge(input) : QByteArray();
-    if (!input.isOpen() || input.error() != QFileDevice::NoError)
-        throw std::runtime_error("cannot read " + file.toStdString() + ": " +
-                                 input.errorString().toStdString());
-    ImportSource source = importSourceFromBytes(bytes);
-    if (!source.error.isEmpty())
-        throw std::runtime_error(source.error.toStdString());
-    if (source.notText)
-        throw std::runtime_error(file.toStdString() + " is not a CSV text file or a spreadsheet");
-    return source;
-}
-
-// The mapping as text: each field with the column it reads, named so that equal headers stay apart.
-QJsonObject mappingJson(const ImportSettings& settings, const QStringList& headers)
-{
-    QJsonObject mapping;
-    for (auto it = settings.mapping.cbegin(); it != settings.mapping.cend(); ++it)
-        mapping.insert(it.key(), distinctColumnLabel(headers, it.value()));
-    return mapping;
-}
-
-// Rows handed to the run in parts of this many while the rest of the file is read.
-constexpr int importFeedRows = 2500;
-
-// The rules that need whole columns (the order of slashed dates, the decimal mark). A file whose first
-// rows leave them open is read through once more before the run; most files are settled by the head.
-importing::ColumnRules columnRulesOf(QByteArrayView bytes, const ImportSource& head,
-                                     const ImportSettings& settings)
-{
-    importing::ColumnRulesVote vote(head.headers, settings.mapping, settings.extraFeeColumns);
-    for (const QStringList& row : head.rows)
-        vote.add(row);
-    if (vote.unsettled()) {
-        ImportSourceReader all(bytes, 0);
-        for (QList<QStringList> rows = all.nextRows(importFeedRows); !rows.isEmpty();
-             rows = all.nextRows(importFeedRows))
-            for (const QStringList& row : rows)
-                vote.add(row);
-    }
-    return vote.rules();
-}
-
-int importFile(AppDatabase& db, const Options& options)
-{
-    ImportRequest request = parseImportRequest(options.commandArgs, "import", true);
-    ImportSettings& settings = request.settings;
-    QFile input(request.file);
-    const QByteArray bytes = input.open(QIODevice::ReadOnly) ? readAllLarge(input) : QByteArray();
-    if (!input.isOpen() || input.error() != QFileDevice::NoError)
-        throw std::runtime_error("cannot read " + request.file.toStdString() + ": " +
-                                 input.errorString().toStdString());
-    // The guess needs the first rows only: the run starts on them while the rest of the file is read.
-    ImportSourceReader reader(bytes, 20);
-    const ImportSource& head = reader.head();
-    if (!head.error.isEmpty())
-        throw std::runtime_error(head.error.toStdString());
-    if (head.notText)
-        throw std::runtime_error(request.file.toStdString() + " is not a CSV text file or a spreadsheet");
-    const CsvMappingResult guess = guessFor(head);
-    applyGuess(settings, guess);
-    settings.columns = columnRulesOf(bytes, head, settings);
-
-    settings.taxCalc = TaxCalculator::fromMap(db.getFeeSettings().result());
-    for (const Instrument& instrument : db.getInstruments().result())
-        if (const auto value = Decimal::parse(instrument.pointValue))
-            settings.pointValues.insert(instrument.symbol.toUpper(), *value);
-    FxService fx;
-    const auto rates = await(fx.ratesFor(settings.quoteCurrency));
-    const FxPair pair =
-        rates ? FxPair{rates->toTwd, rates->toUsd} : importing::fallbackFx(settings.quoteCurrency);
-
-    auto feed = std::make_shared<ImportFeed>();
-    // The file's lines: the rows it holds, give or take its header and quoted line breaks.
-    const int expectedRows = int(std::min<qsizetype>(bytes.count('\n'), std::numeric_limits<int>::max()));
-    const QFuture<ImportCounts> run = runImport(db, feed, expectedRows, settings, pair, request.account);
-    {
-        // The run waits for the end of the rows, whatever ends the reading.
-        const auto finish = qScopeGuard([&feed] { feed->finish(); });
-        feed->add(head.rows);
-        for (QList<QStringList> rows = reader.nextRows(importFeedRows); !rows.isEmpty();
-             rows = reader.nextRows(importFeedRows))
-            feed->add(std::move(rows));
-    }
-    const ImportCounts counts = run.result();
-    QJsonObject out;
-    out.insert(QStringLiteral("imported"), counts.imported);
-    out.insert(QStringLiteral("duplicates"), counts.duplicates);
-    out.insert(QStringLiteral("unparsable"), counts.unparsable);
-    out.insert(QStringLiteral("mapping"), mappingJson(settings, head.headers));
-    out.insert(QStringLiteral("notices"), QJsonArray::fromStringList(guess.notices));
-    printJson(out);
-    return exitOk;
 }
 
 // The display currency and account filter options that the stats and report commands share; true
@@ -360,48 +196,6 @@ void requireAccount(const QList<Account>& accounts, const QString& filter)
             return QString::number(a.id) == filter;
         }))
         throw std::runtime_error("no account with id " + filter.toStdString());
-}
-
-QString encodingName(TextEncoding encoding)
-{
-    switch (encoding) {
-    case TextEncoding::utf16le:
-    case TextEncoding::utf16be:
-        return QStringLiteral("utf-16");
-    case TextEncoding::big5:
-        return QStringLiteral("big5");
-    case TextEncoding::utf8:
-        break;
-    }
-    return QStringLiteral("utf-8");
-}
-
-// What `import` would do with the file, through the same reading, guess and row checks as the import
-// screen, and the screen's preview line for every data row. Needs no journal: nothing is opened.
-int preview(const Options& options)
-{
-    ImportRequest request = parseImportRequest(options.commandArgs, "preview", false);
-    const ImportSource source = readImportSource(request.file);
-    const CsvMappingResult guess = guessFor(source);
-    applyGuess(request.settings, guess);
-    importing::fitToFile(request.settings, source.headers, source.rows);
-
-    QJsonArray rows;
-    QJsonArray verdicts;
-    for (const QStringList& row : source.rows) {
-        rows.append(QJsonArray::fromStringList(row));
-        verdicts.append(importing::previewLine(row, request.settings));
-    }
-    QJsonObject out;
-    out.insert(QStringLiteral("encoding"), encodingName(source.encoding));
-    out.insert(QStringLiteral("separator"), QString(source.separator));
-    out.insert(QStringLiteral("header"), QJsonArray::fromStringList(source.headers));
-    out.insert(QStringLiteral("rows"), rows);
-    out.insert(QStringLiteral("mapping"), mappingJson(request.settings, source.headers));
-    out.insert(QStringLiteral("notices"), QJsonArray::fromStringList(guess.notices));
-    out.insert(QStringLiteral("verdicts"), verdicts);
-    printJson(out);
-    return exitOk;
 }
 
 // The capital as both analysis screens load it: the selected accounts' own, else the stored setting.
@@ -551,6 +345,8 @@ int restoreFile(AppDatabase& db, const Options& options)
     return exitOk;
 }
 
+int importFile(AppDatabase& db, const Options& options) { return importCommand(db, options.commandArgs); }
+
 using Command = int (*)(AppDatabase&, const Options&);
 
 const std::map<QString, Command>& commands()
@@ -576,7 +372,7 @@ int run(const QStringList& arguments)
     try {
         Options options = parseGlobal(arguments);
         if (options.command == u"preview")
-            return preview(options);
+            return previewCommand(options.commandArgs);
         const auto command = commands().find(options.command);
         if (command == commands().end())
             throw UsageError("unknown command " + options.command.toStdString());

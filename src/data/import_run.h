@@ -11,14 +11,12 @@
 #include <QObject>
 #include <QStringList>
 
+#include <QHash>
+
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -28,6 +26,7 @@ struct ImportCounts {
     int imported = 0;
     int duplicates = 0;
     int unparsable = 0;
+    SkipCounts skipped; // rows that are no trades, by reason
     bool operator==(const ImportCounts&) const = default;
 };
 
@@ -60,46 +59,19 @@ private:
 
 // Rows go to `preferredAccount` when it exists, else to the first account. The run belongs to the
 // database, not to the caller: it goes on when the caller goes away. `onProgress(done, total)` is
-// called on `progressContext`'s thread while that object lives.
+// called on `progressContext`'s thread while that object lives. `marks` are the table's own skip
+// reasons by row index.
 // The run is one transaction: it stores every row it counts as imported, or, when it is cancelled,
 // fails or the process ends before it is done, nothing at all. Other statements wait until it ends.
-QFuture<ImportCounts> runImport(AppDatabase& db, QList<QStringList> rows, ImportSettings settings, FxPair fx,
-                                std::optional<std::int64_t> preferredAccount,
+QFuture<ImportCounts> runImport(AppDatabase& db, QList<QStringList> rows, ImportSettings settings,
+                                ImportRates rates, std::optional<std::int64_t> preferredAccount,
                                 QObject* progressContext = nullptr,
                                 std::function<void(int done, int total)> onProgress = {},
-                                std::shared_ptr<const ImportCancel> cancel = {});
+                                std::shared_ptr<const ImportCancel> cancel = {},
+                                QHash<int, SkipReason> marks = {});
 
-// The data rows of a file handed to a run while the file is still being read, so that the first rows
-// are written while the last are read. The reader adds the rows in file order, in parts of any size,
-// and must call finish() in the end, whatever happens: the run waits for it.
-class ImportFeed
-{
-public:
-    // Waits while `partsAhead` parts wait for the run, so that a reader faster than the run holds only
-    // those in memory; returns at once when the run has ended.
-    void add(QList<QStringList> rows);
-    void finish();
-
-    // The run's side: the next part; none at the end, or, without `wait`, when no part is there yet.
-    std::optional<QList<QStringList>> take(bool wait);
-    // The run's side: it has ended and takes no more parts.
-    void close();
-
-    static constexpr std::size_t partsAhead = 16;
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<QList<QStringList>> m_chunks;
-    bool m_finished = false;
-    bool m_closed = false;
-};
-
-// The same run over the rows of a feed, without progress reports or cancel (the command line's).
-// `expectedRows`, about how many rows the feed will bring, chooses how the run writes; any guess gives
-// the same result.
-QFuture<ImportCounts> runImport(AppDatabase& db, std::shared_ptr<ImportFeed> feed, int expectedRows,
-                                ImportSettings settings, FxPair fx,
-                                std::optional<std::int64_t> preferredAccount);
+// The finishing text of a run: "成功匯入：N 筆\n重複略過：D 筆\n略過：S 筆（…）\n無法解析：U 筆", the
+// skipped line only when rows were skipped.
+QString importCountsText(const ImportCounts& counts);
 
 } // namespace pennaro

@@ -128,69 +128,29 @@ TEST_F(CliExport, AccountAndOutChooseTradesAndFile)
     EXPECT_FALSE(failed.err.isEmpty());
 }
 
-// What the guess makes of our own export. It maps 成交時間, 商品, 方向, 數量, 出場價, 手續費 and
-// 已實現損益; it finds no entry price in "單價/進場" and does not add 稅 to the fee, and the import has
-// no field for the close time, the tags, the stop, the targets or the note. So a round trip comes back
-// with the same time of entry, symbol, direction, quantity, exit, fee and realised result, and so the
-// same value in both currencies, but with an entry price and gross amount of 0, no tax, no close time
-// (it counts on its day of entry), no tags, stop, targets or note, and the source "csv".
-TEST_F(CliExport, ClosedRoundTripsComeBackThroughTheGuessedMapping)
+// Our own export comes back whole: every column of every trade, its times, costs, tags, stop, targets
+// and note, into another journal; into the journal it came from, every row is a duplicate.
+TEST_F(CliExport, TheExportImportsBackWithEveryField)
 {
     const QString out = QDir(folder).filePath(QStringLiteral("round.csv"));
     ASSERT_EQ(run({QStringLiteral("export"), QStringLiteral("--out"), out}).exitCode, 0);
     const QString fresh = QDir(test::freshDir()).filePath(QStringLiteral("fresh.sqlite"));
-    const CliRun imported = cli({QStringLiteral("--db"),
-                                 fresh,
-                                 QStringLiteral("import"),
-                                 out,
-                                 QStringLiteral("--asset"),
-                                 QStringLiteral("stock_tw"),
-                                 QStringLiteral("--quote"),
-                                 QStringLiteral("TWD")});
+    const CliRun imported = cli({QStringLiteral("--db"), fresh, QStringLiteral("import"), out});
     ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
     EXPECT_EQ(imported.json.value(QLatin1String("imported")).toInt(), 3);
     EXPECT_EQ(imported.json.value(QLatin1String("unparsable")).toInt(), 0);
-    const QJsonObject mapping = imported.json.value(QLatin1String("mapping")).toObject();
-    const QJsonObject expected{{QStringLiteral("datetime"), QStringLiteral("成交時間")},
-                               {QStringLiteral("symbol"), QStringLiteral("商品")},
-                               {QStringLiteral("direction"), QStringLiteral("方向")},
-                               {QStringLiteral("quantity"), QStringLiteral("數量")},
-                               {QStringLiteral("exit"), QStringLiteral("出場價")},
-                               {QStringLiteral("fee"), QStringLiteral("手續費")},
-                               {QStringLiteral("realizedPnl"), QStringLiteral("已實現損益")}};
-    EXPECT_EQ(mapping, expected);
-
-    // The columns that survive the trip, row for row in the file's order.
-    const QStringList kept = {QStringLiteral("成交時間"),
-                              QStringLiteral("資產類別"),
-                              QStringLiteral("商品"),
-                              QStringLiteral("方向"),
-                              QStringLiteral("數量"),
-                              QStringLiteral("出場價"),
-                              QStringLiteral("計價幣別"),
-                              QStringLiteral("手續費"),
-                              QStringLiteral("已實現損益"),
-                              QStringLiteral("值(TWD)"),
-                              QStringLiteral("值(USD)"),
-                              QStringLiteral("狀態")};
-    const auto keptCells = [&](const QList<Trade>& list) {
+    const auto exported = [](const QList<Trade>& list) {
         QList<QStringList> rows;
-        for (const Trade& trade : list) {
-            const QStringList row = tradeExportRow(trade);
-            QStringList cells;
-            for (const QString& header : kept)
-                cells << row[tradeExportHeader().indexOf(header)];
-            rows << cells;
-        }
+        for (const Trade& trade : list)
+            rows << tradeExportRow(trade);
         return rows;
     };
-    const QList<Trade> back = AppDatabase(fresh).getTrades().result();
-    EXPECT_EQ(keptCells(back), keptCells(trades));
-    for (const Trade& trade : back) {
-        EXPECT_EQ(trade.price, QStringLiteral("0")) << "no entry price found";
-        EXPECT_FALSE(trade.closedAt.has_value());
-        EXPECT_FALSE(trade.note.has_value());
-    }
+    EXPECT_EQ(exported(AppDatabase(fresh).getTrades().result()), exported(trades));
+
+    const CliRun again = run({QStringLiteral("import"), out});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(again.json.value(QLatin1String("imported")).toInt(), 0);
+    EXPECT_EQ(again.json.value(QLatin1String("duplicates")).toInt(), 3);
 }
 
 } // namespace

@@ -66,15 +66,14 @@ TEST_F(CliImport, TaiwaneseBrokerInBig5)
     EXPECT_EQ(r.json.value(QStringLiteral("imported")).toInt(), 2);
     EXPECT_EQ(r.json.value(QStringLiteral("mapping")).toObject().value(QStringLiteral("symbol")).toString(),
               QStringLiteral("股票代號"));
-    EXPECT_EQ(r.json.value(QStringLiteral("notices")).toArray().first().toString(),
-              QStringLiteral("偵測到多個費用欄，匯入時會相加：手續費 + 交易稅"));
-    // The file's fee and tax columns add up and replace the calculated fee; the tax is then 0.
-    EXPECT_EQ(
-        stored(db,
-               "asset_class, symbol, side, quantity, price, gross_amount, fee, tax, quote_currency, "
-               "fx_to_twd, fx_to_usd, source, source_ref, account_id"),
-        (QStringList{QStringLiteral("stock_tw|2330|buy|1000|580|580000|826|0|TWD|1|0.03125|csv|A0001|1"),
-                     QStringLiteral("stock_tw|2330|sell|1000|590|590000|2610|0|TWD|1|0.03125|csv|A0002|1")}));
+    EXPECT_EQ(r.json.value(QStringLiteral("mode")).toString(), QStringLiteral("single"));
+    // The file's fee and tax columns replace the calculated ones, each in its own column.
+    EXPECT_EQ(stored(db,
+                     "asset_class, symbol, side, quantity, price, gross_amount, fee, tax, quote_currency, "
+                     "fx_to_twd, fx_to_usd, source, source_ref, account_id"),
+              (QStringList{
+                  QStringLiteral("stock_tw|2330|buy|1000|580|580000|826|0|TWD|1|0.03125|csv|A0001|1"),
+                  QStringLiteral("stock_tw|2330|sell|1000|590|590000|840|1770|TWD|1|0.03125|csv|A0002|1")}));
     const CliRun again = import({fixture("tw_broker_big5.csv"),
                                  QStringLiteral("--single"),
                                  QStringLiteral("--asset"),
@@ -95,12 +94,18 @@ TEST_F(CliImport, MetaTraderPositionsReport)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.json.value(QStringLiteral("imported")).toInt(), 3);
     EXPECT_EQ(r.json.value(QStringLiteral("unparsable")).toInt(), 0);
+    // The platform's profit is before its commission and swap: the stored result takes them in, and the
+    // fee holds them. Gold is a precious metal; the open and the close time each have their column.
     EXPECT_EQ(stored(db,
-                     "symbol, direction, quantity, realized_pnl, fee, tax, fx_to_twd, "
-                     "strftime('%Y-%m-%d %H:%M:%S', opened_at, 'unixepoch', 'localtime')"),
-              (QStringList{QStringLiteral("XAUUSD|long|0.1|65|0.7|0|32|2024-03-05 14:22:01"),
-                           QStringLiteral("EURUSD|short|1|130|7|0|32|2024-03-07 08:15:30"),
-                           QStringLiteral("XAUUSD|short|0.2|-86|1.4|0|32|2024-03-07 18:02:10")}));
+                     "asset_class, symbol, direction, quantity, price, exit_price, realized_pnl, fee, tax, "
+                     "fx_to_twd, strftime('%Y-%m-%d %H:%M:%S', opened_at, 'unixepoch', 'localtime'), "
+                     "strftime('%Y-%m-%d %H:%M:%S', closed_at, 'unixepoch', 'localtime'), source_ref"),
+              (QStringList{QStringLiteral("metal|XAUUSD|long|0.1|2145.3|2151.8|64.3|0.7|0|32|2024-03-05 "
+                                          "09:31:12|2024-03-05 14:22:01|50123456"),
+                           QStringLiteral("forex|EURUSD|short|1|1.0852|1.0839|121.8|8.2|0|32|2024-03-06 "
+                                          "10:02:44|2024-03-07 08:15:30|50123789"),
+                           QStringLiteral("metal|XAUUSD|short|0.2|2158.1|2162.4|-87.4|1.4|0|32|2024-03-07 "
+                                          "16:45:00|2024-03-07 18:02:10|50124001")}));
 }
 
 TEST_F(CliImport, CryptoExchangeTradeHistoryAsSingleFills)
@@ -112,8 +117,12 @@ TEST_F(CliImport, CryptoExchangeTradeHistoryAsSingleFills)
               (QStringList{QStringLiteral("BTCUSDT|buy|0.015|67000.1|1005.0015|USDT"),
                            QStringLiteral("BTCUSDT|sell|0.015|68000|1020|USDT"),
                            QStringLiteral("ETHUSDT|buy|0.5|3800.5|1900.25|USDT")}));
+    // Without a mode the file's side and price make fills, imported as single rows.
+    EXPECT_EQ(import({fixture("crypto_trade_history.csv")}).json.value(QStringLiteral("duplicates")).toInt(),
+              3);
     // As round trips the same rows have neither prices nor a result: each is counted, none stored.
-    const CliRun roundTrips = import({fixture("crypto_trade_history.csv")});
+    const CliRun roundTrips =
+        import({fixture("crypto_trade_history.csv"), QStringLiteral("--mode"), QStringLiteral("roundtrip")});
     EXPECT_EQ(roundTrips.json.value(QStringLiteral("unparsable")).toInt(), 3);
 }
 
@@ -133,6 +142,8 @@ TEST_F(CliImport, ClosedPositionsWithAClosingDirection)
 TEST_F(CliImport, UsBrokerStatementWithCommaDates)
 {
     const CliRun r = import({fixture("us_broker_trades.csv"),
+                             QStringLiteral("--mode"),
+                             QStringLiteral("roundtrip"),
                              QStringLiteral("--asset"),
                              QStringLiteral("stock_us"),
                              QStringLiteral("--quote"),
@@ -155,6 +166,13 @@ TEST_F(CliImport, BadArgumentsAndFiles)
         2);
     EXPECT_EQ(
         import({fixture("mt5_positions.csv"), QStringLiteral("--account"), QStringLiteral("x")}).exitCode, 2);
+    // An account that is not there is an error, not another account's import.
+    const CliRun noAccount =
+        import({fixture("mt5_positions.csv"), QStringLiteral("--account"), QStringLiteral("9")});
+    EXPECT_EQ(noAccount.exitCode, 1);
+    EXPECT_TRUE(noAccount.err.contains("no account with id 9")) << noAccount.err.toStdString();
+    EXPECT_EQ(import({fixture("mt5_positions.csv"), QStringLiteral("--mode"), QStringLiteral("x")}).exitCode,
+              2);
     const CliRun missing = import({fixture("no_such_file.csv")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err.count('\n'), 1);

@@ -83,17 +83,20 @@ TEST(CliPreview, MetaTraderReportWithTwoTimeAndTwoPriceColumns)
     EXPECT_EQ(p.rows()[2].toArray()[4].toString(), QString());
     EXPECT_EQ(p.rows()[1].toArray()[12].toString(), QStringLiteral("-70.00"));
     // The mapping says which of the equal headers each field reads.
-    EXPECT_EQ(p.mapped("entry"), QStringLiteral("Price (column 5)"));
-    EXPECT_EQ(p.mapped("exit"), QStringLiteral("Price (column 9)"));
-    EXPECT_EQ(p.mapped("datetime"), QStringLiteral("Time (column 0)"));
+    EXPECT_EQ(p.mapped("entry"), QStringLiteral("Price（第 6 欄）"));
+    EXPECT_EQ(p.mapped("exit"), QStringLiteral("Price（第 10 欄）"));
+    EXPECT_EQ(p.mapped("datetime"), QStringLiteral("Time（第 1 欄）"));
+    EXPECT_EQ(p.mapped("closeTime"), QStringLiteral("Time（第 9 欄）"));
     EXPECT_EQ(p.mapped("symbol"), QStringLiteral("Symbol"));
     EXPECT_EQ(p.mapped("realizedPnl"), QStringLiteral("Profit"));
     EXPECT_TRUE(p.texts("notices").contains(
         QStringLiteral("偵測到兩個同名的「Price」欄，已把前者當進場價、後者當出場價（MT4／MT5 報表格式）")));
     EXPECT_EQ(p.texts("verdicts"),
-              (QStringList{QStringLiteral("✓ 03/11 09:15  XAUUSD  做多 0.10 · 損益 85"),
-                           QStringLiteral("✓ 03/12 15:30  GBPUSD  做空 0.50 · 損益 -70"),
+              (QStringList{QStringLiteral("✓ 2024/03/11 09:15  XAUUSD  做多 0.10 · 損益 84.3"),
+                           QStringLiteral("✓ 2024/03/12 15:30  GBPUSD  做空 0.50 · 損益 -74.1"),
                            QStringLiteral("✕ 數量無法解析")}));
+    EXPECT_EQ(p.json.value(QStringLiteral("summary")).toObject().value(QStringLiteral("text")).toString(),
+              QStringLiteral("共 3 列：2 列可匯入、0 列略過、1 列無法解析"));
 }
 
 // A Taiwanese broker's Big5 file, the same text in UTF-16 from a spreadsheet program, and a copy
@@ -115,11 +118,10 @@ TEST(CliPreview, TheSameExportInBig5Utf16AndWithSemicolons)
     EXPECT_EQ(big5.rows()[0].toArray()[6].toString(), QStringLiteral("580,000")); // a quoted cell
     EXPECT_EQ(big5.mapped("side"), QStringLiteral("買賣別"));
     EXPECT_EQ(big5.mapped("orderId"), QStringLiteral("委託書號"));
-    EXPECT_EQ(big5.texts("notices"),
-              QStringList{QStringLiteral("偵測到多個費用欄，匯入時會相加：手續費 + 交易稅")});
+    EXPECT_EQ(big5.mapped("tax"), QStringLiteral("交易稅"));
     EXPECT_EQ(big5.texts("verdicts"),
-              (QStringList{QStringLiteral("✓ 01/05 00:00  2330  買進 1000 @ 580"),
-                           QStringLiteral("✓ 01/08 00:00  2330  賣出 1000 @ 590")}));
+              (QStringList{QStringLiteral("✓ 2024/01/05 00:00  2330  買進 1000 @ 580"),
+                           QStringLiteral("✓ 2024/01/08 00:00  2330  賣出 1000 @ 590")}));
 
     const QString text = pennaro::decodeText(readFile(fixture("tw_broker_big5.csv"))).text;
     QByteArray utf16("\xFF\xFE", 2);
@@ -147,7 +149,7 @@ QString utcShown(int day, int hour, int minute)
 {
     return QDateTime(QDate(2024, 3, day), QTime(hour, minute), Qt::UTC)
         .toLocalTime()
-        .toString(QStringLiteral("MM/dd HH:mm"));
+        .toString(QStringLiteral("yyyy/MM/dd HH:mm"));
 }
 
 // Every export gets one verdict per data row, in the mode asked for.
@@ -165,12 +167,14 @@ TEST(CliPreview, EveryExportHasAVerdictForEachRow)
           QStringLiteral("✓ ") + utcShown(5, 12, 1) + QStringLiteral("  BTCUSDT  賣出 0.015BTC @ 68000"),
           QStringLiteral("✓ ") + utcShown(6, 8, 0) + QStringLiteral("  ETHUSDT  買進 0.5ETH @ 3800.5")}},
         // The same fills as round trips have neither both prices nor a result.
-        {"crypto_trade_history.csv", {}, QStringList(3, QStringLiteral("✕ 需有已實現損益，或進場+出場價"))},
+        {"crypto_trade_history.csv",
+         {QStringLiteral("--mode"), QStringLiteral("roundtrip")},
+         QStringList(3, QStringLiteral("✕ 需有已實現損益，或進場+出場價"))},
         {"us_broker_trades.csv",
-         {},
-         {QStringLiteral("✓ 03/05 10:15  AAPL  做多 100 · 損益 0"),
-          QStringLiteral("✓ 03/08 15:45  AAPL  做多 -100 · 損益 257.98"),
-          QStringLiteral("✓ 03/11 09:31  TSLA  做空 -20 · 損益 0")}},
+         {QStringLiteral("--mode"), QStringLiteral("roundtrip")},
+         {QStringLiteral("✓ 2024/03/05 10:15  AAPL  做多 100 · 損益 0"),
+          QStringLiteral("✓ 2024/03/08 15:45  AAPL  做多 -100 · 損益 257.98"),
+          QStringLiteral("✓ 2024/03/11 09:31  TSLA  做空 -20 · 損益 0")}},
         {"crypto_closed_pnl.csv",
          {QStringLiteral("--single")},
          QStringList(2, QStringLiteral("✕ 單價無法解析"))},

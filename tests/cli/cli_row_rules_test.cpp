@@ -33,7 +33,7 @@ QString fixture(const char* name)
 // What the preview shows of an instant: the machine's local time, as the child process sees it too.
 QString shown(const QDateTime& instant)
 {
-    return instant.toLocalTime().toString(QStringLiteral("MM/dd HH:mm"));
+    return instant.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
 }
 
 TEST(CliRowRules, UsBrokerHistoryInNewYorksZone)
@@ -54,11 +54,11 @@ TEST(CliRowRules, UsBrokerHistoryInNewYorksZone)
                            QStringLiteral("✓ ") + day(5) + QStringLiteral("  TSLA  賣出 5 @ $181.20"),
                            QStringLiteral("✓ ") + day(8) + QStringLiteral("  TSLA  買進 5 @ $175.00"),
                            QStringLiteral("✓ ") + day(11) + QStringLiteral("  NVDA  賣出 10 @ $870.05"),
-                           QStringLiteral("✕ 買賣方向無法判讀：Journal")}));
+                           QStringLiteral("略過：出入金或轉帳")})); // a journal entry moves cash
     // Without the zone the dates are the machine's own midnights.
     const QStringList local = verdicts({fixture("schwab_history.csv"), QStringLiteral("--single")});
     ASSERT_FALSE(local.isEmpty());
-    EXPECT_EQ(local.first(), QStringLiteral("✓ 03/04 00:00  NVDA  買進 10 @ $852.37"));
+    EXPECT_EQ(local.first(), QStringLiteral("✓ 2024/03/04 00:00  NVDA  買進 10 @ $852.37"));
 }
 
 TEST(CliRowRules, ExchangeHistoryWithTheZoneInItsHeader)

@@ -38,7 +38,7 @@ protected:
     ImportCounts import(const QList<QStringList>& rows, ImportSettings s = settings(),
                         std::optional<std::int64_t> account = std::nullopt)
     {
-        return runImport(*db, rows, s, importing::fallbackFx(QStringLiteral("USDT")), account).result();
+        return runImport(*db, rows, s, ImportRates{}, account).result();
     }
     std::unique_ptr<AppDatabase> db;
 };
@@ -82,8 +82,8 @@ TEST_F(ImportRunTest, ImportsCountsAndSkipsDuplicatesOnTheSecondRun)
         row(QStringLiteral("2024-01-06 10:00"), QStringLiteral("ETH")),
         row(QStringLiteral("2024-01-06 10:00"), QStringLiteral("ETH")), // same again
         row(QStringLiteral("not a date"), QStringLiteral("SOL"))};
-    EXPECT_EQ(import(rows), (ImportCounts{2, 1, 1}));
-    EXPECT_EQ(import(rows), (ImportCounts{0, 3, 1}));
+    EXPECT_EQ(import(rows), (ImportCounts{2, 1, 1, {}}));
+    EXPECT_EQ(import(rows), (ImportCounts{0, 3, 1, {}}));
     const QList<Trade> trades = db->getTrades().result();
     ASSERT_EQ(trades.size(), 2);
     EXPECT_EQ(trades[0].source, QStringLiteral("csv"));
@@ -97,18 +97,18 @@ TEST_F(ImportRunTest, OrderIdsFindDuplicatesAcrossAccounts)
     QStringList first = row(QStringLiteral("2024-01-05 10:00"), QStringLiteral("BTC"));
     first << QStringLiteral("A-1");
     const auto other = db->insertAccount(AccountsCompanion::insert(QStringLiteral("B"))).result();
-    EXPECT_EQ(import({first}, s, other), (ImportCounts{1, 0, 0}));
+    EXPECT_EQ(import({first}, s, other), (ImportCounts{1, 0, 0, {}}));
     // Another price, same order id: still the same order.
     QStringList again = row(QStringLiteral("2024-01-05 10:00"), QStringLiteral("BTC"), QStringLiteral("101"));
     again << QStringLiteral("A-1");
-    EXPECT_EQ(import({again}, s), (ImportCounts{0, 1, 0}));
+    EXPECT_EQ(import({again}, s), (ImportCounts{0, 1, 0, {}}));
     EXPECT_EQ(db->getTrades().result().at(0).accountId, other);
 }
 
 TEST_F(ImportRunTest, AMissingAccountFallsBackToTheFirst)
 {
     EXPECT_EQ(import({row(QStringLiteral("2024-01-05"), QStringLiteral("BTC"))}, settings(), 99),
-              (ImportCounts{1, 0, 0}));
+              (ImportCounts{1, 0, 0, {}}));
     EXPECT_EQ(db->getTrades().result().at(0).accountId, 1);
 }
 
@@ -139,19 +139,13 @@ TEST_F(ImportRunTest, ALongRunCountsAndStoresLikeOneRowAtATime)
     const QStringList schemaBefore = journalState(*db).schema;
     int lastDone = 0;
     QObject context;
-    const ImportCounts counts = runImport(*db,
-                                          rows,
-                                          settings(),
-                                          importing::fallbackFx(QStringLiteral("USDT")),
-                                          std::nullopt,
-                                          &context,
-                                          [&](int done, int count) {
-                                              EXPECT_EQ(count, total);
-                                              EXPECT_GT(done, lastDone);
-                                              lastDone = done;
-                                          })
-                                    .result();
-    EXPECT_EQ(counts, (ImportCounts{total - 3, 1, 2}));
+    const ImportCounts counts =
+        runImport(*db, rows, settings(), ImportRates{}, std::nullopt, &context, [&](int done, int count) {
+            EXPECT_EQ(count, total);
+            EXPECT_GT(done, lastDone);
+            lastDone = done;
+        }).result();
+    EXPECT_EQ(counts, (ImportCounts{total - 3, 1, 2, {}}));
     const QStringList symbols = db->run([](SQLite::Database& c) {
                                       QStringList out;
                                       SQLite::Statement q(c, "SELECT symbol FROM trades ORDER BY id");
@@ -183,11 +177,11 @@ TEST_F(ImportRunTest, TwoRunsAtOnceEachStoreTheirOwnRows)
     const QList<QStringList> second = rowsOf(QStringLiteral("B"), 7500);
     AppDatabase other(pennaro::test::freshDbPath());
     other.getAccounts().waitForFinished(); // open, so that its run reaches its first batch at once
-    const FxPair fx = importing::fallbackFx(QStringLiteral("USDT"));
+    const ImportRates fx;
     QFuture<ImportCounts> firstRun = runImport(*db, first, settings(), fx, std::nullopt);
     QFuture<ImportCounts> secondRun = runImport(other, second, settings(), fx, std::nullopt);
-    EXPECT_EQ(secondRun.result(), (ImportCounts{7500, 0, 0}));
-    EXPECT_EQ(firstRun.result(), (ImportCounts{2500, 0, 0}));
+    EXPECT_EQ(secondRun.result(), (ImportCounts{7500, 0, 0, {}}));
+    EXPECT_EQ(firstRun.result(), (ImportCounts{2500, 0, 0, {}}));
     const auto symbols = [](AppDatabase& journal) {
         QSet<QString> out;
         for (const Trade& trade : journal.getTrades().result())
@@ -210,7 +204,7 @@ TEST_F(ImportRunTest, TwoRunsAtOnceEachStoreTheirOwnRows)
 TEST_F(ImportRunTest, ACancelledRunStoresNothing)
 {
     EXPECT_EQ(import({row(QStringLiteral("2024-01-05 10:00"), QStringLiteral("KEEP"))}),
-              (ImportCounts{1, 0, 0}));
+              (ImportCounts{1, 0, 0, {}}));
     const auto before = journalState(*db);
     QList<QStringList> rows;
     // Enough rows for a run that writes without the indexes: a cancel puts them back too.
@@ -241,7 +235,7 @@ TEST_F(ImportRunTest, ACancelledRunStoresNothing)
             *db,
             rows,
             settings(),
-            importing::fallbackFx(QStringLiteral("USDT")),
+            ImportRates{},
             std::nullopt,
             &context,
             [&](int done, int) { reported = done; },
@@ -254,21 +248,20 @@ TEST_F(ImportRunTest, ACancelledRunStoresNothing)
         EXPECT_EQ(snapshot->size(), 1u) << midway;
     }
     // The same rows, not cancelled, are all new.
-    EXPECT_EQ(import(rows.mid(0, 10)), (ImportCounts{10, 0, 0}));
+    EXPECT_EQ(import(rows.mid(0, 10)), (ImportCounts{10, 0, 0, {}}));
 }
 
-// Rows handed over in parts while the run goes on, from another thread, give the counts and the stored
-// rows of handing them all at once; and a run that expects many rows, which writes without the indexes
-// and looks for duplicates in memory, finds the same duplicates (stored before in any account, by order
-// id or row hash, or earlier in the file) and leaves the same journal, indexes included.
-TEST_F(ImportRunTest, AFeedStoresWhatTheWholeListStoresWithOrWithoutIndexes)
+// A run of many rows writes without the indexes and looks for duplicates in memory: it finds the same
+// duplicates (stored before in any account, by order id or row hash, or earlier in the file) and
+// leaves the same journal, indexes included, as runs of fewer rows each, which look them up.
+TEST_F(ImportRunTest, ALongRunStoresWhatShortRunsStoreWithOrWithoutIndexes)
 {
     ImportSettings s = settings();
     s.mapping.insert(QStringLiteral("orderId"), 6);
     const auto withId = [](QStringList cells, const QString& id) { return cells << id; };
     QList<QStringList> rows;
-    for (int i = 0; i < 6000; ++i) // the last 500 symbols again; every other row with an order id
-        rows << withId(row(QStringLiteral("2024-01-05 10:00"), QString::number(i % 5500)),
+    for (int i = 0; i < 24000; ++i) // the last 2000 symbols again; every other row with an order id
+        rows << withId(row(QStringLiteral("2024-01-05 10:00"), QString::number(i % 22000)),
                        i % 2 ? QStringLiteral("A-%1").arg(i) : QString());
     rows << row(QStringLiteral("not a date"), QStringLiteral("X"));
     rows << withId(row(QStringLiteral("2024-02-01 10:00"), QStringLiteral("NEW")), QStringLiteral("A-1"));
@@ -280,45 +273,33 @@ TEST_F(ImportRunTest, AFeedStoresWhatTheWholeListStoresWithOrWithoutIndexes)
                              withId(row(QStringLiteral("2024-03-01 10:00"), QStringLiteral("OLD")),
                                     QStringLiteral("A-3"))},
                             s,
-                            importing::fallbackFx(QStringLiteral("USDT")),
+                            ImportRates{},
                             other)
                       .result(),
-                  (ImportCounts{2, 0, 0}));
-    };
-    const auto feedRun = [&](AppDatabase& journal, int expectedRows) {
-        auto feed = std::make_shared<ImportFeed>();
-        QFuture<ImportCounts> run = runImport(
-            journal, feed, expectedRows, s, importing::fallbackFx(QStringLiteral("USDT")), std::nullopt);
-        std::thread reader([feed, rows] {
-            for (qsizetype start = 0; start < rows.size(); start += 1700)
-                feed->add(rows.mid(start, 1700));
-            feed->finish();
-        });
-        const ImportCounts counts = run.result();
-        reader.join();
-        return counts;
+                  (ImportCounts{2, 0, 0, {}}));
     };
     storedBefore(*db);
-    // Again: the 250 repeated rows without an order id (those with one differ by it), the two stored
+    // Again: the 1000 repeated rows without an order id (those with one differ by it), the two stored
     // before, and A-1.
-    const ImportCounts expected{5748, 253, 1};
-    EXPECT_EQ(runImport(*db, rows, s, importing::fallbackFx(QStringLiteral("USDT")), std::nullopt).result(),
-              expected);
+    const ImportCounts expected{22998, 1003, 1, {}};
+    EXPECT_EQ(runImport(*db, rows, s, ImportRates{}, std::nullopt).result(), expected);
     const JournalState listed = journalState(*db);
-    for (const int expectedRows : {0, 100000}) {
-        AppDatabase journal(pennaro::test::freshDbPath());
-        storedBefore(journal);
-        EXPECT_EQ(feedRun(journal, expectedRows), expected) << expectedRows;
-        EXPECT_EQ(journalState(journal), listed) << expectedRows;
+    AppDatabase journal(pennaro::test::freshDbPath());
+    storedBefore(journal);
+    ImportCounts parts;
+    for (qsizetype start = 0; start < rows.size(); start += 5000) {
+        const ImportCounts part =
+            runImport(journal, rows.mid(start, 5000), s, ImportRates{}, std::nullopt).result();
+        parts.imported += part.imported;
+        parts.duplicates += part.duplicates;
+        parts.unparsable += part.unparsable;
     }
+    EXPECT_EQ(parts, expected);
+    EXPECT_EQ(journalState(journal), listed);
 
-    // A feed finished without rows is an empty run.
-    auto empty = std::make_shared<ImportFeed>();
-    empty->finish();
-    EXPECT_EQ(
-        runImport(*db, empty, 0, settings(), importing::fallbackFx(QStringLiteral("USDT")), std::nullopt)
-            .result(),
-        (ImportCounts{}));
+    // The same rows again are all duplicates, and the indexes stay as they were.
+    EXPECT_EQ(runImport(*db, rows, s, ImportRates{}, std::nullopt).result(), (ImportCounts{0, 24001, 1, {}}));
+    EXPECT_EQ(journalState(*db), listed);
 }
 
 TEST_F(ImportRunTest, NoAccountMeansNothingIsImported)
@@ -326,17 +307,6 @@ TEST_F(ImportRunTest, NoAccountMeansNothingIsImported)
     db->run([](SQLite::Database& c) { c.exec("DELETE FROM accounts"); }).waitForFinished();
     EXPECT_THROW(import({row(QStringLiteral("2024-01-05"), QStringLiteral("BTC"))}), NoAccountError);
     EXPECT_TRUE(db->getTrades().result().isEmpty());
-    // A reader handing over more parts than wait for a run is not kept waiting by a run that ended.
-    auto feed = std::make_shared<ImportFeed>();
-    QFuture<ImportCounts> run =
-        runImport(*db, feed, 0, settings(), importing::fallbackFx(QStringLiteral("USDT")), std::nullopt);
-    std::thread reader([feed] {
-        for (std::size_t part = 0; part < 3 * ImportFeed::partsAhead; ++part)
-            feed->add({row(QStringLiteral("2024-01-05"), QString::number(part))});
-        feed->finish();
-    });
-    EXPECT_THROW(run.waitForFinished(), NoAccountError);
-    reader.join();
 }
 
 TEST_F(ImportRunTest, TheRunGoesOnWhenItsCallerIsGone)
@@ -347,12 +317,12 @@ TEST_F(ImportRunTest, TheRunGoesOnWhenItsCallerIsGone)
         done = runImport(*db,
                          {row(QStringLiteral("2024-01-05"), QStringLiteral("BTC"))},
                          settings(),
-                         importing::fallbackFx(QStringLiteral("USDT")),
+                         ImportRates{},
                          std::nullopt,
                          screen.get(),
                          [](int, int) {});
     }
-    EXPECT_EQ(done.result(), (ImportCounts{1, 0, 0}));
+    EXPECT_EQ(done.result(), (ImportCounts{1, 0, 0, {}}));
 }
 
 } // namespace

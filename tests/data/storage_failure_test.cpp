@@ -108,7 +108,7 @@ TEST_F(Storage, ALockHeldLongerThanTheWaitFailsEachWriteWithItsMessage)
     other.exec("BEGIN EXCLUSIVE");
     EXPECT_TRUE(failsWith<JournalBusyError>(db.insertTrade(sampleTrade(QStringLiteral("2317")))));
     EXPECT_TRUE(failsWith<JournalBusyError>(runImport(
-        db, importRows(3), importSettings(), importing::fallbackFx(QStringLiteral("USDT")), std::nullopt)));
+        db, importRows(3), importSettings(), ImportRates{}, std::nullopt)));
     other.exec("ROLLBACK");
     EXPECT_EQ(trades(), 1);
     EXPECT_EQ(QString::fromUtf8(JournalBusyError().what()),
@@ -127,7 +127,7 @@ TEST_F(Storage, ALockLetGoWithinTheWaitIsWaitedFor)
         other.exec("ROLLBACK");
     });
     const QFuture<ImportCounts> import = runImport(
-        db, importRows(3), importSettings(), importing::fallbackFx(QStringLiteral("USDT")), std::nullopt);
+        db, importRows(3), importSettings(), ImportRates{}, std::nullopt);
     QFuture<std::int64_t> insert = db.insertTrade(sampleTrade(QStringLiteral("2317")));
     EXPECT_NO_THROW(insert.waitForFinished());
     EXPECT_EQ(import.result().imported, 3);
@@ -166,7 +166,7 @@ TEST_F(Storage, AFullJournalFailsAnInsertAnEditAndAnImportAndKeepsItWhole)
     edit.note = OptText(QString(20000, QLatin1Char('e')));
     EXPECT_TRUE(failsWith<DiskFullError>(db.updateTrade(1, edit)));
     EXPECT_TRUE(failsWith<DiskFullError>(runImport(
-        db, importRows(400), importSettings(), importing::fallbackFx(QStringLiteral("USDT")), std::nullopt)));
+        db, importRows(400), importSettings(), ImportRates{}, std::nullopt)));
     EXPECT_EQ(trades(), 1);
     EXPECT_TRUE(whole());
     const QList<Trade> stored = db.getTrades().result();

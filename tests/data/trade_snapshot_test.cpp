@@ -126,7 +126,7 @@ TEST_F(TradeSnapshotWatchTest, RandomChangesEndInAFreshRead)
                                     {QStringLiteral("quantity"), 3},
                                     {QStringLiteral("entry"), 4},
                                     {QStringLiteral("exit"), 5}};
-                runImport(*db, rows, settings, importing::fallbackFx(QStringLiteral("USDT")), std::nullopt);
+                runImport(*db, rows, settings, ImportRates{}, std::nullopt);
             }
         }
         if (round % 7 == 0)

@@ -942,8 +942,8 @@ private slots:
                             {QStringLiteral("orderId"), 7}};
         settings.assetClass = AssetClass::stockTw;
         settings.quoteCurrency = QStringLiteral("TWD");
-        const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
-        QCOMPARE(await(runImport(screen.db, rows, settings, fx, std::nullopt)), (ImportCounts{1, 0, 0}));
+        const ImportRates fx;
+        QCOMPARE(await(runImport(screen.db, rows, settings, fx, std::nullopt)), (ImportCounts{1, 0, 0, {}}));
         const Trade imported = screen.trades().value(0);
 
         // The trader corrects the quantity and adds a note.
@@ -960,7 +960,7 @@ private slots:
         QCOMPARE(edited.rowHash, imported.rowHash);
 
         // The same file again finds the edited trade and stores nothing.
-        QCOMPARE(await(runImport(screen.db, rows, settings, fx, std::nullopt)), (ImportCounts{0, 1, 0}));
+        QCOMPARE(await(runImport(screen.db, rows, settings, fx, std::nullopt)), (ImportCounts{0, 1, 0, {}}));
         QCOMPARE(screen.trades().size(), 1);
     }
 

@@ -267,34 +267,42 @@ private slots:
         QCOMPARE(combo->itemText(0), QStringLiteral("（不對應）"));
         QCOMPARE(combo->itemText(3), QStringLiteral("股票名稱"));
 
-        auto* notices = child<NoticesCard>(page, QStringLiteral("noticesCard"));
-        QVERIFY(notices->isVisible());
-        QVERIFY(!notices->isError());
-        QCOMPARE(notices->text(), QStringLiteral("• 偵測到多個費用欄，匯入時會相加：手續費 + 交易稅"));
+        QCOMPARE(shownColumn(page, QStringLiteral("tax")), QStringLiteral("交易稅"));
+        // Fee and tax each have their column: nothing to explain.
+        QVERIFY(!child<NoticesCard>(page, QStringLiteral("noticesCard"))->isVisible());
 
+        // The dividend line is no trade: it is skipped, with its reason.
         QCOMPARE(previewLines(page),
                  (QStringList{
-                     QStringLiteral("✓ 03/04 09:12  2330  做多 1000 · 損益 17866"),
-                     QStringLiteral("✓ 03/05 10:41  2317  做空 2000 · 損益 3267"),
-                     QStringLiteral("✓ 03/06 11:02  2454  做多 200 · 損益 -6163"),
-                     QStringLiteral("✕ 數量無法解析"),
-                     QStringLiteral("✓ 03/08 13:24  2603  做多 3000 · 損益 13482"),
+                     QStringLiteral("✓ 2024/03/04 09:12  2330  做多 1000 · 損益 17866"),
+                     QStringLiteral("✓ 2024/03/05 10:41  2317  做空 2000 · 損益 3267"),
+                     QStringLiteral("✓ 2024/03/06 11:02  2454  做多 200 · 損益 -6163"),
+                     QStringLiteral("略過：股息或利息"),
+                     QStringLiteral("✓ 2024/03/08 13:24  2603  做多 3000 · 損益 13482"),
                  }));
         const auto labels = page->findChildren<QLabel*>(QStringLiteral("previewLine"));
-        QCOMPARE(labels[3]->property("variant").toString(), QStringLiteral("loss"));
+        QCOMPARE(labels[3]->property("variant").toString(), QStringLiteral("muted"));
         QVERIFY(labels[0]->property("variant").toString().isEmpty());
+        QTRY_COMPARE(child<QLabel>(page, QStringLiteral("summaryLine"))->text(),
+                     QStringLiteral("共 6 列：5 列可匯入、1 列略過、0 列無法解析"));
 
-        // The options card: asset classes in their order, crypto first chosen, the quote upper-cased.
+        // The options card: asset classes in their order, the file's guessed, its quote currency
+        // following it until one is typed, upper-cased.
         auto* asset = child<QComboBox>(page, QStringLiteral("assetClassCombo"));
         QCOMPARE(asset->count(), 6);
         QCOMPARE(asset->itemText(0), QStringLiteral("台股"));
-        QCOMPARE(asset->currentText(), QStringLiteral("加密貨幣"));
-        asset->setCurrentIndex(0);
+        QCOMPARE(asset->currentText(), QStringLiteral("台股"));
         auto* quote = child<QLineEdit>(page, QStringLiteral("quoteEdit"));
-        QCOMPARE(quote->text(), QStringLiteral("USDT"));
+        QCOMPARE(quote->text(), QStringLiteral("TWD"));
+        asset->setCurrentIndex(2);
+        QCOMPARE(quote->text(), QStringLiteral("USD"));
         quote->clear();
         QTest::keyClicks(quote, QStringLiteral("twd"));
         QCOMPARE(quote->text(), QStringLiteral("TWD"));
+        asset->setCurrentIndex(0);
+        QCOMPARE(quote->text(), QStringLiteral("TWD"));
+        QCOMPARE(child<QComboBox>(page, QStringLiteral("accountCombo"))->currentText(),
+                 QStringLiteral("預設帳戶"));
         QVERIFY(child<QCheckBox>(page, QStringLiteral("roundTripSwitch"))->isChecked());
         QVERIFY(QTest::qWaitForWindowExposed(&h.window));
         settle();
@@ -315,33 +323,35 @@ private slots:
         const QPointer<ImportPage> page = h.open();
         QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("confirmations.csv"), kConfirmations))));
 
-        // As round trips these rows have neither a realised result nor both prices.
-        QCOMPARE(previewLines(page), QStringList(3, QStringLiteral("✕ 需有已實現損益，或進場+出場價")));
-        QCOMPARE(shownColumn(page, QStringLiteral("entry")), QStringLiteral("（不對應）"));
-        mappingCombo(page, QStringLiteral("symbol"))->setCurrentIndex(0);
-
+        // A side and a price per row: fills, imported as single rows, the switch off.
         auto* toggle = child<QCheckBox>(page, QStringLiteral("roundTripSwitch"));
-        toggle->click();
         QVERIFY(!toggle->isChecked());
-        QVERIFY(mappingCombo(page, QStringLiteral("entry")) == nullptr);
         QCOMPARE(shownColumn(page, QStringLiteral("price")), QStringLiteral("成交價"));
         QCOMPARE(shownColumn(page, QStringLiteral("side")), QStringLiteral("買賣別"));
-        // The manual change is gone with the new guess.
-        QCOMPARE(shownColumn(page, QStringLiteral("symbol")), QStringLiteral("商品代號"));
         QCOMPARE(previewLines(page),
                  (QStringList{
-                     QStringLiteral("✓ 03/04 09:05  2330  買進 1000 @ 580"),
-                     QStringLiteral("✓ 03/04 13:10  2330  賣出 1000 @ 590"),
-                     QStringLiteral("✓ 03/05 09:30  2454  買進 200 @ 1010"),
+                     QStringLiteral("✓ 2024/03/04 09:05  2330  買進 1000 @ 580"),
+                     QStringLiteral("✓ 2024/03/04 13:10  2330  賣出 1000 @ 590"),
+                     QStringLiteral("✓ 2024/03/05 09:30  2454  買進 200 @ 1010"),
                  }));
         settle();
         saveScreen(h.window.grab(), QStringLiteral("import_single_mode.png"));
+        mappingCombo(page, QStringLiteral("symbol"))->setCurrentIndex(0);
+
+        // As round trips these rows have neither a realised result nor both prices.
+        toggle->click();
+        QVERIFY(toggle->isChecked());
+        QVERIFY(mappingCombo(page, QStringLiteral("price")) == nullptr);
+        QCOMPARE(shownColumn(page, QStringLiteral("entry")), QStringLiteral("（不對應）"));
+        // The manual change is gone with the new guess.
+        QCOMPARE(shownColumn(page, QStringLiteral("symbol")), QStringLiteral("商品代號"));
+        QCOMPARE(previewLines(page), QStringList(3, QStringLiteral("✕ 需有已實現損益，或進場+出場價")));
 
         // A click on the row's title flips the switch too.
         auto* tile = page->findChild<SwitchTile*>();
         QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(20, tile->height() / 2));
-        QVERIFY(toggle->isChecked());
-        QVERIFY(mappingCombo(page, QStringLiteral("entry")) != nullptr);
+        QVERIFY(!toggle->isChecked());
+        QVERIFY(mappingCombo(page, QStringLiteral("price")) != nullptr);
     }
 
     void choosingAColumnChangesThePreview()
@@ -354,14 +364,15 @@ private slots:
         symbol->setCurrentIndex(0);
         QCOMPARE(previewLines(page).first(), QStringLiteral("✕ 缺商品"));
         symbol->setCurrentIndex(3); // 股票名稱
-        QCOMPARE(previewLines(page).first(), QStringLiteral("✓ 03/04 09:12  台積電  做多 1000 · 損益 17866"));
+        QCOMPARE(previewLines(page).first(),
+                 QStringLiteral("✓ 2024/03/04 09:12  台積電  做多 1000 · 損益 17866"));
 
         // Without a realised result the two prices are the details.
         mappingCombo(page, QStringLiteral("realizedPnl"))->setCurrentIndex(0);
         QCOMPARE(previewLines(page).first(),
-                 QStringLiteral("✓ 03/04 09:12  台積電  做多 1000 · 進 690 → 出 712"));
-        // The dividend line now lacks both its quantity and a result: its first failure shows.
-        QCOMPARE(previewLines(page)[3], QStringLiteral("✕ 數量無法解析"));
+                 QStringLiteral("✓ 2024/03/04 09:12  台積電  做多 1000 · 進 690 → 出 712"));
+        // The dividend line stays skipped whatever is mapped.
+        QCOMPARE(previewLines(page)[3], QStringLiteral("略過：股息或利息"));
     }
 
     void separateDateAndTimeColumnsAndTheFilesZone()
@@ -418,7 +429,7 @@ private slots:
             h.write(QStringLiteral("plain.csv"),
                     QStringLiteral("Date,Symbol,Qty,Realized PnL,\n2024-01-02,AAPL,1,5,x\n")))));
         QVERIFY(!notices->isVisible());
-        QCOMPARE(mappingCombo(page, QStringLiteral("fee"))->itemText(5), QStringLiteral("欄4"));
+        QCOMPARE(mappingCombo(page, QStringLiteral("fee"))->itemText(5), QStringLiteral("欄5"));
     }
 
     void importsRowsThenSkipsThemAsDuplicates()
@@ -443,7 +454,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 30000);
         QDialog* dialog = summaryDialog(page);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("匯入完成"));
-        QCOMPARE(summaryOf(dialog), QStringLiteral("成功匯入：5 筆\n重複略過：0 筆\n無法解析：1 筆"));
+        QCOMPARE(
+            summaryOf(dialog),
+            QStringLiteral("成功匯入：5 筆\n重複略過：0 筆\n略過：1 筆（股息或利息 1）\n無法解析：0 筆"));
         QCOMPARE(button->text(), QStringLiteral("開始匯入"));
         QVERIFY(button->isEnabled());
         QTRY_VERIFY(dialog->isVisible());
@@ -480,7 +493,9 @@ private slots:
         QTest::mouseClick(child<QPushButton>(page, QStringLiteral("importButton")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 30000);
         dialog = summaryDialog(page);
-        QCOMPARE(summaryOf(dialog), QStringLiteral("成功匯入：0 筆\n重複略過：5 筆\n無法解析：1 筆"));
+        QCOMPARE(
+            summaryOf(dialog),
+            QStringLiteral("成功匯入：0 筆\n重複略過：5 筆\n略過：1 筆（股息或利息 1）\n無法解析：0 筆"));
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("summaryOk")), Qt::LeftButton);
         QCOMPARE(h.window.depth(), 2);
         QCOMPARE(h.db.getTrades().result().size(), 5);
@@ -499,7 +514,8 @@ private slots:
         for (const auto& [preferred, expected] : cases) {
             QPointer<ImportPage> page = h.open(preferred);
             QVERIFY(loaded(page->loadFile(path)));
-            child<QCheckBox>(page, QStringLiteral("roundTripSwitch"))->click();
+            QTRY_COMPARE(child<QComboBox>(page, QStringLiteral("accountCombo"))->currentText(),
+                         preferred == secondId ? QStringLiteral("美股帳戶") : QStringLiteral("預設帳戶"));
             QTest::mouseClick(child<QPushButton>(page, QStringLiteral("importButton")), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 30000);
             QCOMPARE(summaryOf(summaryDialog(page)),

@@ -4,6 +4,8 @@
 // few data rows, and explains every uncertain guess in a short Traditional Chinese notice. Pure
 // computation: it reads nothing, stores nothing and never throws.
 
+#include "domain/csv/csv_vocabulary.h"
+
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -16,46 +18,19 @@
 
 namespace pennaro {
 
-// Field keys in the order in which the guesser hands out columns; an earlier field wins a contested
-// column. "direction" is not searched: it mirrors "side" in the result.
-namespace CsvField {
-inline constexpr QStringView orderId = u"orderId";
-inline constexpr QStringView feeCurrency = u"feeCurrency";
-inline constexpr QStringView fee = u"fee";
-inline constexpr QStringView entry = u"entry";
-inline constexpr QStringView exit = u"exit";
-inline constexpr QStringView realizedPnl = u"realizedPnl";
-inline constexpr QStringView total = u"total";
-inline constexpr QStringView symbol = u"symbol";
-inline constexpr QStringView side = u"side";
-inline constexpr QStringView quantity = u"quantity";
-inline constexpr QStringView price = u"price";
-inline constexpr QStringView datetime = u"datetime";
-inline constexpr QStringView direction = u"direction";
-// Whether a fill opens or closes a position: searched last, from the columns nothing else took.
-inline constexpr QStringView openClose = u"openClose";
-
-inline constexpr QStringView processingOrder[] = {orderId,
-                                                  feeCurrency,
-                                                  fee,
-                                                  entry,
-                                                  exit,
-                                                  realizedPnl,
-                                                  total,
-                                                  symbol,
-                                                  side,
-                                                  quantity,
-                                                  price,
-                                                  datetime,
-                                                  openClose};
-} // namespace CsvField
-
 struct CsvMappingResult {
     // Field key to zero-based column; never holds "feeCurrency" or "total", and holds "direction"
     // exactly when it holds "side", with the same column.
     QMap<QString, int> mapping;
-    // Further fee and tax columns, ascending, whose absolute values the importer adds to the fee.
+    // Further fee columns, ascending, whose absolute values the importer adds to the fee.
     QList<int> extraFeeColumns;
+    // Further tax columns, ascending, whose absolute values the importer adds to the tax.
+    QList<int> extraTaxColumns;
+    // Swap and funding columns: signed amounts that a result before costs takes in with their sign.
+    QList<int> swapColumns;
+    // The realised P&L column is a result before costs ("Profit" beside a commission or swap column,
+    // "Gross ...", "Realized Profit" beside a fee): the importer adds the cost columns to it.
+    bool pnlBeforeCosts = false;
     // The "side" column names the closing direction, so the importer must invert it.
     bool sideIsClosing = false;
     // Messages for the user, in the order the guess produced them.
@@ -77,20 +52,9 @@ QString normHeader(QStringView text);
 // normHeader with everything dropped except ASCII digits, ASCII lower-case letters and CJK ideographs.
 QString compactHeader(QStringView text);
 
-// The guesser's vocabulary, lower case, each list in order of preference. A field without a row
-// gives an empty list.
-namespace CsvKeywords {
-std::span<const QStringView> strong(QStringView field);
-std::span<const QStringView> fallback(QStringView field);
-std::span<const QStringView> denied(QStringView field);
-std::span<const QStringView> exactOnly(QStringView field);
-std::span<const QStringView> ignoredHeaders();
-std::span<const QStringView> extraFeeHeaders();
-std::span<const QStringView> inOutValues();
-std::span<const QStringView> marketTypeValues();
-std::span<const QStringView> sideWords();
-std::span<const QStringView> cashFlowSignature();
-} // namespace CsvKeywords
+// How many of the cells read as header words: among the first rows of a file, the header row of its
+// table has the most.
+int headerWordCount(const QStringList& cells);
 
 namespace detail {
 // A header hits a keyword when its normal form contains the keyword's, when their compact forms are

@@ -4,39 +4,8 @@
 #include "domain/csv/number_rules.h"
 #include "domain/csv/symbol_rules.h"
 #include "domain/csv/zone_rules.h"
-#include "domain/trading/trade_service.h"
 
 namespace pennaro::importing {
-
-QList<MappingField> fieldsFor(bool roundTrip)
-{
-    if (roundTrip)
-        return {{QStringLiteral("datetime"), QStringLiteral("成交時間"), true},
-                {QStringLiteral("date"), QStringLiteral("日期"), false},
-                {QStringLiteral("time"), QStringLiteral("時間"), false},
-                {QStringLiteral("symbol"), QStringLiteral("商品"), true},
-                {QStringLiteral("contractMonth"), QStringLiteral("交割月份"), false},
-                {QStringLiteral("direction"), QStringLiteral("方向（多/空）"), false},
-                {QStringLiteral("openClose"), QStringLiteral("開平倉"), false},
-                {QStringLiteral("quantity"), QStringLiteral("數量"), true},
-                {QStringLiteral("entry"), QStringLiteral("進場價"), false},
-                {QStringLiteral("exit"), QStringLiteral("出場價"), false},
-                {QStringLiteral("realizedPnl"), QStringLiteral("已實現損益"), false},
-                {QStringLiteral("fee"), QStringLiteral("手續費"), false},
-                {QStringLiteral("orderId"), QStringLiteral("訂單編號（去重用）"), false}};
-    return {{QStringLiteral("datetime"), QStringLiteral("成交時間"), true},
-            {QStringLiteral("date"), QStringLiteral("日期"), false},
-            {QStringLiteral("time"), QStringLiteral("時間"), false},
-            {QStringLiteral("symbol"), QStringLiteral("商品"), true},
-            {QStringLiteral("contractMonth"), QStringLiteral("交割月份"), false},
-            {QStringLiteral("side"), QStringLiteral("買/賣"), false},
-            {QStringLiteral("openClose"), QStringLiteral("開平倉"), false},
-            {QStringLiteral("quantity"), QStringLiteral("數量"), true},
-            {QStringLiteral("lotKind"), QStringLiteral("盤別"), false},
-            {QStringLiteral("price"), QStringLiteral("單價"), true},
-            {QStringLiteral("fee"), QStringLiteral("手續費"), false},
-            {QStringLiteral("orderId"), QStringLiteral("訂單編號（去重用）"), false}};
-}
 
 bool isMapped(const QMap<QString, int>& mapping, const MappingField& field)
 {
@@ -65,28 +34,6 @@ std::optional<Decimal> parseDec(const QString& text) { return parseNumber(text);
 std::optional<QDateTime> parseDate(const QString& text, datetime::LocalClock* clock)
 {
     return readDateTime(text, DateRules(), clock);
-}
-
-std::optional<Decimal> feeOf(const QStringList& row, const ImportSettings& settings)
-{
-    Decimal sum;
-    bool found = false;
-    const DecimalMark mark = settings.columns.decimalMark;
-    if (const auto fee = parseNumber(cell(row, settings, QStringLiteral("fee")), mark)) {
-        sum += fee->abs();
-        found = true;
-    }
-    for (const int column : settings.extraFeeColumns) {
-        if (column < 0 || column >= row.size())
-            continue;
-        if (const auto fee = parseNumber(row[column], mark)) {
-            sum += fee->abs();
-            found = true;
-        }
-    }
-    if (!found)
-        return std::nullopt;
-    return sum;
 }
 
 FxPair fallbackFx(const QString& quoteCurrency)
@@ -174,7 +121,7 @@ RowValues readRow(const QStringList& row, const ImportSettings& s, datetime::Loc
 
         // A signed quantity gives the side when no side cell does.
         const QString sideCell =
-            cell(row, s, s.roundTrip ? QStringLiteral("direction") : QStringLiteral("side"));
+            cell(row, s, s.roundTrips() ? QStringLiteral("direction") : QStringLiteral("side"));
         SideReading side;
         if (sideCell.isEmpty()) {
             side.side = quantity->value < Decimal() ? Side::sell : Side::buy;
@@ -195,7 +142,13 @@ RowValues readRow(const QStringList& row, const ImportSettings& s, datetime::Loc
         v.direction = directionOf(side);
         v.dayTrade = side.dayTrade || openClose.dayTrade;
 
-        if (s.roundTrip) {
+        if (s.roundTrips()) {
+            const QString closed = cell(row, s, QStringLiteral("closeTime"));
+            if (!closed.isEmpty()) {
+                v.closedAt = readDateTime(closed, dates, clock);
+                if (!v.closedAt)
+                    return failed(naming(u"平倉時間無法解析", closed));
+            }
             v.realizedPnl = parseNumber(cell(row, s, QStringLiteral("realizedPnl")), mark);
             v.entry = parseNumber(cell(row, s, QStringLiteral("entry")), mark);
             v.exit = parseNumber(cell(row, s, QStringLiteral("exit")), mark);
@@ -211,95 +164,6 @@ RowValues readRow(const QStringList& row, const ImportSettings& s, datetime::Loc
         return failed(QStringLiteral("此列格式無法解析"));
     }
     return v;
-}
-
-std::optional<QString> rowError(const QStringList& row, const ImportSettings& s)
-{
-    return readRow(row, s, nullptr).error;
-}
-
-std::optional<TradesCompanion> build(const QStringList& row, const ImportSettings& s, const FxPair& fx,
-                                     datetime::LocalClock* clock)
-{
-    const RowValues v = readRow(row, s, clock);
-    if (v.error)
-        return std::nullopt;
-    const QString quote = s.quoteCurrency.trimmed().toUpper();
-    const std::optional<Decimal> fee = feeOf(row, s);
-    const QString orderId = cell(row, s, QStringLiteral("orderId"));
-    const OptText sourceRef = orderId.isEmpty() ? OptText() : OptText(orderId);
-    const QString csv = QStringLiteral("csv");
-    // A file says nothing of ETFs, but the exchange numbers every Taiwan ETF from "00" (0050, 00878,
-    // 00631L): without this an ETF sale would be taxed as a share's.
-    const bool isEtf = s.assetClass == AssetClass::stockTw && v.symbol.startsWith(QLatin1String("00"));
-
-    if (!s.roundTrip) {
-        OneSidedTradeArgs args;
-        args.assetClass = s.assetClass;
-        args.fxToTwd = fx.toTwd;
-        args.fxToUsd = fx.toUsd;
-        args.openedAt = v.date;
-        args.price = *v.price;
-        args.quantity = v.quantity;
-        args.quoteCurrency = quote;
-        args.side = v.side;
-        args.symbol = v.symbol;
-        args.tradeFlag = v.dayTrade ? TradeFlag::dayTrade : TradeFlag::normal;
-        args.isEtf = isEtf;
-        args.source = csv;
-        args.sourceRef = sourceRef;
-        TradesCompanion companion = buildTradeCompanion(args, s.taxCalc);
-        if (fee) {
-            // The broker's own fee wins over the calculator, as the settings screen tells users.
-            companion.fee = fee->toString();
-            companion.tax = QStringLiteral("0");
-        }
-        return companion;
-    }
-
-    RoundTripArgs args;
-    args.assetClass = s.assetClass;
-    args.direction = v.direction;
-    args.entryPrice = v.entry.value_or(Decimal());
-    args.exitPrice = v.exit.value_or(Decimal());
-    args.fxToTwd = fx.toTwd;
-    args.fxToUsd = fx.toUsd;
-    args.openedAt = v.date;
-    if (s.assetClass == AssetClass::twFutures)
-        args.pointValue = s.pointValues.value(v.symbol.toUpper(), Decimal::fromInt(1));
-    args.quantity = v.quantity;
-    args.quoteCurrency = quote;
-    args.symbol = v.symbol;
-    args.dayTrade = v.dayTrade;
-    args.isEtf = isEtf;
-    args.realizedPnlOverride = v.realizedPnl;
-    args.feeOverride = fee;
-    args.source = csv;
-    args.sourceRef = sourceRef;
-    return buildIntradayTradeCompanion(args, s.taxCalc);
-}
-
-QString previewLine(const QStringList& row, const ImportSettings& s)
-{
-    const RowValues v = readRow(row, s, nullptr);
-    if (v.error)
-        return QStringLiteral("✕ ") + *v.error;
-    QString details;
-    if (s.roundTrip) {
-        details = DirectionX::label(v.direction) + u' ' + cell(row, s, QStringLiteral("quantity")) +
-                  QStringLiteral(" · ");
-        if (v.realizedPnl)
-            details += QStringLiteral("損益 ") + v.realizedPnl->toString();
-        else
-            details += QStringLiteral("進 ") + cell(row, s, QStringLiteral("entry")) +
-                       QStringLiteral(" → 出 ") + cell(row, s, QStringLiteral("exit"));
-    } else {
-        details = SideX::label(v.side) + u' ' + cell(row, s, QStringLiteral("quantity")) +
-                  QStringLiteral(" @ ") + cell(row, s, QStringLiteral("price"));
-    }
-    const QString symbol = v.contractMonth.isEmpty() ? v.symbol : v.symbol + u' ' + v.contractMonth;
-    return QStringLiteral("✓ ") + v.date.toLocalTime().toString(QStringLiteral("MM/dd HH:mm")) +
-           QStringLiteral("  ") + symbol + QStringLiteral("  ") + details;
 }
 
 } // namespace pennaro::importing

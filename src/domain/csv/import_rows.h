@@ -1,10 +1,11 @@
 #pragma once
 
 // Turning one data row of a foreign CSV file into a trade row: the cells read by the number, date,
-// zone, side and symbol rules, the row check and the build. Pure functions, shared by the import screen
-// and the CLI.
+// zone, side and symbol rules, the row's own asset class, currency and costs, the skip and error
+// verdicts, the build. Pure functions, shared by the import screen and the CLI.
 
 #include "domain/csv/column_rules.h"
+#include "domain/csv/row_kinds.h"
 #include "domain/csv/side_rules.h"
 #include "domain/trading/datetime.h"
 #include "domain/money/decimal.h"
@@ -23,24 +24,51 @@
 
 namespace pennaro {
 
+// How the rows of a file become trades: each row one round trip (entry and exit, or a realised
+// result); each row one fill of a position (read as single rows until fills are grouped into
+// trades); each row one single buy or sell.
+enum class ImportMode { roundTrip, fills, single };
+
+namespace ImportModeX {
+QString code(ImportMode mode); // "roundtrip", "fills", "single"
+std::optional<ImportMode> fromCode(QStringView code);
+} // namespace ImportModeX
+
 // Everything a run applies to every row.
 struct ImportSettings {
-    QMap<QString, int> mapping; // field key ("datetime", "symbol", ...) to zero-based column
-    QList<int> extraFeeColumns; // further fee and tax columns whose absolute values add to the fee
-    bool sideIsClosing = false; // the side column names the closing side: invert the direction
-    AssetClass assetClass = AssetClass::crypto;
-    bool roundTrip = true; // each row one round trip; false: one single buy or sell
-    QString quoteCurrency = QStringLiteral("USDT");
+    QMap<QString, int> mapping;  // field key ("datetime", "symbol", ...) to zero-based column
+    QList<int> extraFeeColumns;  // further fee columns whose absolute values add to the fee
+    QList<int> extraTaxColumns;  // further tax columns whose absolute values add to the tax
+    QList<int> swapColumns;      // swap and funding: signed, added to a result before costs
+    bool pnlBeforeCosts = false; // the realised P&L column is before the cost columns
+    bool sideIsClosing = false;  // the side column names the closing side: invert the direction
+    RowKindColumns kinds;        // the columns that tell a trade from other rows
+    int headerColumns = 0;       // cells in the header row
+    // The program's own trade export: its columns by header, read back field by field; empty for
+    // any other file.
+    QHash<QString, int> journalColumns;
+    AssetClass assetClass = AssetClass::crypto; // of rows that do not name their own
+    ImportMode mode = ImportMode::roundTrip;
+    QString quoteCurrency = QStringLiteral("USDT"); // of rows that do not name their own
     TaxCalculator taxCalc;
     QHash<QString, Decimal> pointValues; // upper-case instrument symbol to its point value
     QByteArray fileZone; // IANA id of the zone of times that name none ("檔案時區"); empty: local time
     importing::ColumnRules columns; // decided once per file: fitToFile
+
+    bool roundTrips() const { return mode == ImportMode::roundTrip; }
 };
 
 // TWD and USD per one unit of the quote currency, fixed for a whole run.
 struct FxPair {
     Decimal toTwd;
     Decimal toUsd;
+};
+
+// The rates of a run, one pair per quote currency of its rows.
+struct ImportRates {
+    QHash<QString, FxPair> known; // by upper-case currency code
+    // The known pair, else the fixed fallback for the currency.
+    FxPair of(const QString& currency) const;
 };
 
 namespace importing {
@@ -51,7 +79,7 @@ struct MappingField {
     QString label;
     bool required;
 };
-QList<MappingField> fieldsFor(bool roundTrip);
+QList<MappingField> fieldsFor(ImportMode mode);
 // Whether a field the import needs has a column: the trade time is there with a date column too.
 bool isMapped(const QMap<QString, int>& mapping, const MappingField& field);
 
@@ -72,7 +100,8 @@ std::optional<QDateTime> parseDate(const QString& text, datetime::LocalClock* cl
 struct RowValues {
     std::optional<QString> error; // "時間無法解析：13/45/2024"; the values are unset then
     QDateTime date;
-    QString symbol;        // the code the symbol cell names
+    std::optional<QDateTime> closedAt; // a round trip's close time, when the file gives one
+    QString symbol;                    // the code the symbol cell names
     QString contractMonth; // "2024-03" for a futures contract that names one; positions of two never mix
     Decimal quantity;      // unsigned, in shares, contracts, lots or coins
     Side side = Side::buy;
@@ -84,15 +113,40 @@ struct RowValues {
 RowValues readRow(const QStringList& row, const ImportSettings& settings,
                   datetime::LocalClock* clock = nullptr);
 
+// The file's fee of a row: the fee columns' absolute values added; none when no fee cell holds one.
 std::optional<Decimal> feeOf(const QStringList& row, const ImportSettings& settings);
+// The same for the tax columns.
+std::optional<Decimal> taxOf(const QStringList& row, const ImportSettings& settings);
 FxPair fallbackFx(const QString& quoteCurrency);
-// The reason a row cannot be imported, or none for a valid row.
+// The asset class and quote currency of a row: its own cells where the file has them, else the run's.
+AssetClass assetClassOf(const QStringList& row, const ImportSettings& settings);
+QString quoteCurrencyOf(const QStringList& row, const ImportSettings& settings);
+
+// What becomes of one data row: a trade, a skipped row with its reason, or the reason it cannot be
+// imported.
+struct RowOutcome {
+    std::optional<TradesCompanion> trade;
+    SkipReason skipped = SkipReason::none;
+    QString error; // empty unless the row cannot be imported
+};
+
+// The outcome of a row without building it: what the preview and the summary count. `mark` is the
+// reason the table's own structure gave the row (a section's total record), none for most rows.
+RowOutcome checkRow(const QStringList& row, const ImportSettings& settings,
+                    SkipReason mark = SkipReason::none, datetime::LocalClock* clock = nullptr);
+// The same, with the trade row built for an importable row. The owning account is left to the caller.
+RowOutcome importRow(const QStringList& row, const ImportSettings& settings, const ImportRates& rates,
+                     SkipReason mark = SkipReason::none, datetime::LocalClock* clock = nullptr);
+
+// The reason a row cannot be imported, or none for a valid or skipped row.
 std::optional<QString> rowError(const QStringList& row, const ImportSettings& settings);
-// The trade row for a valid row; none for an invalid one. The owning account is left to the caller.
+// The trade row for a valid row at one pair of rates; none for any other row.
 std::optional<TradesCompanion> build(const QStringList& row, const ImportSettings& settings, const FxPair& fx,
                                      datetime::LocalClock* clock = nullptr);
-// The preview line of a row: "✕ " and the error, or "✓ " with date, symbol and details.
-QString previewLine(const QStringList& row, const ImportSettings& settings);
+// The preview line of a row: "✕ " and the error, "略過：" and the reason, or "✓ " with the date (its
+// year too), symbol and details.
+QString previewLine(const QStringList& row, const ImportSettings& settings,
+                    SkipReason mark = SkipReason::none);
 
 } // namespace importing
 } // namespace pennaro

@@ -5,7 +5,6 @@
 #include "domain/csv/text_decoding.h"
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -38,88 +37,42 @@ bool blankRow(const QStringList& row)
 
 } // namespace
 
-ImportSourceReader::ImportSourceReader(QByteArrayView bytes, int headRows)
+ImportSource importSourceFromBytes(QByteArrayView bytes)
 {
+    ImportSource source;
     if (std::optional<SheetGrid> sheet = readSpreadsheet(bytes)) {
-        m_head.encoding = sheet->encoding;
-        m_head.error = std::move(sheet->error);
-        m_sheetRows = std::move(sheet->rows);
-        if (m_sheetRows.isEmpty())
-            return;
-        m_head.empty = false;
-        for (const QString& cell : std::as_const(m_sheetRows.first()))
-            m_head.headers << cell.trimmed();
-        m_nextSheetRow = 1;
-        m_head.rows = nextRows(headRows);
-        return;
+        source.encoding = sheet->encoding;
+        source.error = std::move(sheet->error);
+        for (QStringList& row : sheet->rows)
+            if (!blankRow(row))
+                source.grid.append(std::move(row));
+        source.empty = source.grid.isEmpty();
+        return source;
     }
     DecodedText decoded = decodeText(bytes);
-    m_head.encoding = decoded.encoding;
+    source.encoding = decoded.encoding;
     if (looksLikeBinary(decoded.text)) {
-        m_head.notText = true;
-        return;
+        source.notText = true;
+        return source;
     }
-    m_text = std::move(decoded.text);
-    m_rows = std::make_unique<CsvRowReader>(m_text);
-    m_head.separator = m_rows->separator();
-    QStringList header;
-    if (!m_rows->next(header))
-        return;
-    m_head.empty = false;
-    for (const QString& cell : header)
-        m_head.headers << cell.trimmed();
-    m_head.rows = nextRows(headRows);
-}
-
-ImportSourceReader::~ImportSourceReader() = default;
-
-QList<QStringList> ImportSourceReader::nextRows(int count)
-{
-    QList<QStringList> rows;
-    if (!m_rows) {
-        while (rows.size() < count && m_nextSheetRow < m_sheetRows.size()) {
-            QStringList& row = m_sheetRows[m_nextSheetRow++];
-            if (!blankRow(row))
-                rows.append(std::move(row));
-        }
-        return rows;
-    }
+    CsvRowReader rows(decoded.text);
+    source.separator = rows.separator();
     QStringList cells;
-    while (rows.size() < count && m_rows->next(cells)) {
+    while (rows.next(cells)) {
         if (blankRow(cells))
             continue;
         const qsizetype width = cells.size();
-        rows.append(std::move(cells));
+        source.grid.append(std::move(cells));
         cells.reserve(width); // the next row most likely has as many cells
     }
-    return rows;
-}
-
-ImportSource importSourceFromBytes(QByteArrayView bytes)
-{
-    ImportSourceReader reader(bytes, std::numeric_limits<int>::max());
-    return reader.head();
-}
-
-CsvMappingResult guessFor(const ImportSource& source)
-{
-    return guessCsvMapping(source.headers, source.rows.mid(0, 20));
-}
-
-void applyGuess(ImportSettings& settings, const CsvMappingResult& guess)
-{
-    settings.mapping.clear();
-    for (const auto& field : importing::fieldsFor(settings.roundTrip))
-        if (const auto column = guess.mapping.constFind(field.key); column != guess.mapping.constEnd())
-            settings.mapping.insert(field.key, column.value());
-    settings.extraFeeColumns = guess.extraFeeColumns;
-    settings.sideIsClosing = guess.sideIsClosing;
+    source.empty = source.grid.isEmpty();
+    return source;
 }
 
 QString columnLabel(const QStringList& headers, int column)
 {
     const QString header = column >= 0 && column < headers.size() ? headers[column].trimmed() : QString();
-    return header.isEmpty() ? QStringLiteral("欄") + QString::number(column) : header;
+    return header.isEmpty() ? QStringLiteral("欄") + QString::number(column + 1) : header;
 }
 
 QString distinctColumnLabel(const QStringList& headers, int column)
@@ -127,7 +80,7 @@ QString distinctColumnLabel(const QStringList& headers, int column)
     const QString label = columnLabel(headers, column);
     for (int other = 0; other < headers.size(); ++other)
         if (other != column && columnLabel(headers, other) == label)
-            return label + QStringLiteral(" (column ") + QString::number(column) + u')';
+            return label + QStringLiteral("（第 ") + QString::number(column + 1) + QStringLiteral(" 欄）");
     return label;
 }
 

@@ -25,7 +25,7 @@ QStringList tradeExportHeader()
             QStringLiteral("已實現損益"), QStringLiteral("值(TWD)"),  QStringLiteral("值(USD)"),
             QStringLiteral("停利TP"),     QStringLiteral("停損SL"),   QStringLiteral("策略"),
             QStringLiteral("錯誤標籤"),   QStringLiteral("評分"),     QStringLiteral("狀態"),
-            QStringLiteral("來源"),       QStringLiteral("筆記")};
+            QStringLiteral("來源"),       QStringLiteral("筆記"),     QStringLiteral("平倉時間")};
 }
 
 QStringList tradeExportRow(const Trade& trade)
@@ -62,7 +62,8 @@ QStringList tradeExportRow(const Trade& trade)
             trade.rating ? QString::number(*trade.rating) : QString(),
             trade.status,
             trade.source,
-            spreadsheetSafe(orEmpty(trade.note))};
+            spreadsheetSafe(orEmpty(trade.note)),
+            trade.closedAt ? datetime::isoWithMillis(*trade.closedAt) : QString()};
 }
 
 TradeExportText tradeExportCsv(TradeRange trades, QStringView accountFilter)

@@ -16,7 +16,7 @@
 
 namespace pennaro {
 
-// The 23 header texts, in column order.
+// The 24 header texts, in column order: the close time last, after the columns of older exports.
 QStringList tradeExportHeader();
 
 // One trade's cells before quoting. The free text columns (商品, 策略, 錯誤標籤, 筆記) are made

@@ -269,7 +269,7 @@ TradesCompanion buildIntradayTradeCompanion(const RoundTripArgs& args, const Tax
     FeeTax cost =
         roundTripCost(args.assetClass, dayTrade, entry, exit, args.isEtf, isShort, args.quantity, calculator);
     if (args.feeOverride)
-        cost = {*args.feeOverride, Decimal()};
+        cost = {*args.feeOverride, args.taxOverride.value_or(Decimal())};
     const Decimal realised =
         args.realizedPnlOverride ? *args.realizedPnlOverride : grossResult - cost.fee - cost.tax;
     const TradeFlag flag = roundTripFlag(args.assetClass, dayTrade);

@@ -61,7 +61,8 @@ struct RoundTripArgs {
     QString symbol{};
     OptDateTime closedAt{}; // none means closed on the day of entry
     bool dayTrade = false;
-    OptDecimal feeOverride{}; // when given: this fee and no tax
+    OptDecimal feeOverride{}; // when given: this fee, and the tax override or no tax
+    OptDecimal taxOverride{}; // with a fee override: this tax
     QStringList imagePaths{};
     bool isEtf = false;
     OptDecimal leverage{};

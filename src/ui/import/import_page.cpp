@@ -1,44 +1,36 @@
 #include "ui/import/import_page.h"
 
 #include "data/storage_errors.h"
-#include "ui/widgets/page_stack.h"
-#include "ui/widgets/snack_bar.h"
+#include "data/app_database.h"
+#include "data/background_threads.h"
+#include "data/import_run.h"
+#include "domain/csv/import_setup.h"
+#include "domain/csv/import_source.h"
+#include "domain/trading/large_pages.h"
+#include "ui/import/import_loading.h"
+#include "ui/import/import_options.h"
+#include "ui/import/import_preview.h"
+#include "ui/import/mapping_table.h"
+#include "ui/import/notices_card.h"
+#include "ui/theme/icons.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/icon_button.h"
 #include "ui/widgets/page_bar.h"
 #include "ui/widgets/page_frame.h"
+#include "ui/widgets/page_stack.h"
 #include "ui/widgets/scroll_column.h"
-#include "ui/theme/icons.h"
-#include "data/app_database.h"
-#include "data/background_threads.h"
-#include "data/import_run.h"
-#include "domain/csv/csv_mapping.h"
-#include "domain/trading/enums.h"
-#include "domain/csv/import_source.h"
-#include "domain/trading/large_pages.h"
-#include "services/fx_service.h"
-#include "ui/import/mapping_table.h"
-#include "ui/import/notices_card.h"
-#include "ui/import/switch_tile.h"
+#include "ui/widgets/snack_bar.h"
 
-#include <QComboBox>
-#include <QDialog>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSignalBlocker>
 #include <QToolButton>
-#include <QValidator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -46,23 +38,12 @@
 namespace pennaro {
 namespace {
 
-constexpr int kSampleRows = 20; // rows the guesser looks at
 constexpr int kPreviewRows = 5;
 constexpr int kProgressRows = 1000; // shorter runs end before a progress bar would be read
 constexpr int kColumnWidth = 880;
 constexpr int kSnackMs = 4000;
-
-// Upper-cases the quote currency as it is typed or pasted.
-class UpperCaseValidator final : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
+// Rows of a file long enough for its release to matter (see the destructor).
+constexpr qsizetype kLargeFileRows = 20000;
 
 QLabel* makeLabel(const QString& text, const char* variant, QWidget* parent)
 {
@@ -71,32 +52,20 @@ QLabel* makeLabel(const QString& text, const char* variant, QWidget* parent)
     return label;
 }
 
-QString summaryText(const ImportCounts& counts)
-{
-    return QStringLiteral("成功匯入：%1 筆\n重複略過：%2 筆\n無法解析：%3 筆")
-        .arg(counts.imported)
-        .arg(counts.duplicates)
-        .arg(counts.unparsable);
-}
-
-// Rows of a file long enough for its release to matter (see the destructor).
-constexpr qsizetype kLargeFileRows = 20000;
-
 } // namespace
 
 struct ImportPage::State {
     std::optional<QString> fileName;
-    QStringList headers;        // the first row's cells, trimmed
-    QList<QStringList> rows;    // every later row with a non-blank cell, untrimmed
-    QMap<QString, int> mapping; // what the import uses: the guess, then the user's changes
-    std::optional<CsvMappingResult> guess;
-    AssetClass assetClass = AssetClass::crypto;
-    bool roundTrip = true;
-    QByteArray fileZone;            // "檔案時區": empty for the local time
-    importing::ColumnRules columns; // what the whole file decides for the mapping
-
-    TaxCalculator taxCalc;
-    QHash<QString, Decimal> pointValues;
+    ImportTable table;
+    ImportGuess guess;
+    ImportSettings settings; // what the import uses: the guess, then the user's changes
+    bool quoteTyped = false; // the quote currency no longer follows the asset class
+    bool byHand = false;     // the user changed the mapping or an option: remembered after the run
+    bool remembered = false; // a mapping remembered for this header applies
+    QList<Account> accounts;
+    std::optional<std::int64_t> account;
+    std::optional<ImportSummary> summary; // of every row, worked out off the interface thread
+    int summaryGeneration = 0;
     bool reading = false; // a picked file is being read
     bool importing = false;
     int done = 0;
@@ -145,61 +114,13 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
     _loaded = new QWidget(column);
     _rowCount = makeLabel(QString(), "secondary", _loaded);
     _rowCount->setObjectName(QStringLiteral("rowCount"));
-
-    auto* options = new QFrame(_loaded);
-    options->setProperty("variant", QStringLiteral("card"));
-    _assetClass = new QComboBox(options);
-    _assetClass->setObjectName(QStringLiteral("assetClassCombo"));
-    for (const AssetClass value : AssetClassX::values)
-        _assetClass->addItem(AssetClassX::label(value));
-    _quote = new QLineEdit(QStringLiteral("USDT"), options);
-    _quote->setObjectName(QStringLiteral("quoteEdit"));
-    _quote->setValidator(new UpperCaseValidator(_quote));
-    _fileZone = new QComboBox(options);
-    _fileZone->setObjectName(QStringLiteral("fileZoneCombo"));
-    _fileZone->setToolTip(QStringLiteral("檔案裡沒寫時區的時間，以此時區讀入"));
-    for (const auto& choice : importing::fileZoneChoices())
-        _fileZone->addItem(choice.label, QString::fromLatin1(choice.ianaId));
-    _roundTrip =
-        new SwitchTile(QStringLiteral("一趟進出（有進出場、已實現損益）"),
-                       QStringLiteral("合約／當沖／波段都算。關閉＝單筆買賣（只記現金流，不進統計）"),
-                       options);
-    _roundTrip->toggle()->setObjectName(QStringLiteral("roundTripSwitch"));
-    auto* divider = new QFrame(options);
-    divider->setProperty("variant", QStringLiteral("divider"));
-    auto* optionsGrid = new QGridLayout(options);
-    optionsGrid->setContentsMargins(20, 16, 20, 14);
-    optionsGrid->setHorizontalSpacing(16);
-    optionsGrid->setVerticalSpacing(6);
-    optionsGrid->addWidget(makeLabel(QStringLiteral("資產類別"), "fieldLabel", options), 0, 0);
-    optionsGrid->addWidget(makeLabel(QStringLiteral("計價幣別"), "fieldLabel", options), 0, 1);
-    optionsGrid->addWidget(makeLabel(QStringLiteral("檔案時區"), "fieldLabel", options), 0, 2);
-    optionsGrid->addWidget(_assetClass, 1, 0);
-    optionsGrid->addWidget(_quote, 1, 1);
-    optionsGrid->addWidget(_fileZone, 1, 2);
-    optionsGrid->setRowMinimumHeight(2, 8);
-    optionsGrid->addWidget(divider, 3, 0, 1, 3);
-    optionsGrid->setRowMinimumHeight(4, 4);
-    optionsGrid->addWidget(_roundTrip, 5, 0, 1, 3);
-    optionsGrid->setColumnStretch(0, 1);
-    optionsGrid->setColumnStretch(1, 1);
-    optionsGrid->setColumnStretch(2, 1);
-
+    _options = new ImportOptionsCard(_loaded);
     _notices = new NoticesCard(_loaded);
     _mappingTable = new MappingTable(_loaded);
-
-    _previewCard = new QFrame(_loaded);
-    _previewCard->setProperty("variant", QStringLiteral("card"));
-    auto* previewLines = new QVBoxLayout(_previewCard);
-    previewLines->setContentsMargins(20, 14, 20, 14);
-    previewLines->setSpacing(8);
-    for (int i = 0; i < kPreviewRows; ++i) {
-        auto* label = new QLabel(_previewCard);
-        label->setObjectName(QStringLiteral("previewLine"));
-        label->setWordWrap(true);
-        previewLines->addWidget(label);
-        _previewLabels.append(label);
-    }
+    _preview = new ImportPreviewCard(kPreviewRows, _loaded);
+    _summary = makeLabel(QString(), "secondary", _loaded);
+    _summary->setObjectName(QStringLiteral("summaryLine"));
+    _summary->setAlignment(Qt::AlignHCenter);
 
     _importButton = new QPushButton(_loaded);
     _importButton->setObjectName(QStringLiteral("importButton"));
@@ -234,13 +155,14 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
     loadedLayout->setContentsMargins(0, 0, 0, 0);
     loadedLayout->setSpacing(12);
     loadedLayout->addWidget(_rowCount);
-    loadedLayout->addWidget(options);
+    loadedLayout->addWidget(_options);
     loadedLayout->addWidget(_notices);
     loadedLayout->addWidget(sectionTitle(QStringLiteral("欄位對應（已自動猜測，可調整）"), _loaded));
     loadedLayout->addWidget(_mappingTable);
     loadedLayout->addWidget(sectionTitle(QStringLiteral("預覽（前 5 列）"), _loaded));
-    loadedLayout->addWidget(_previewCard);
+    loadedLayout->addWidget(_preview);
     loadedLayout->addSpacing(8);
+    loadedLayout->addWidget(_summary);
     loadedLayout->addWidget(_importButton);
     _requiredHint =
         makeLabel(QStringLiteral("請先為標示 * 的必填欄位選擇對應的欄，才能開始匯入"), "loss", _loaded);
@@ -270,41 +192,76 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
     connect(_fileButton, &QPushButton::clicked, this, &ImportPage::pickFile);
     connect(_importButton, &QPushButton::clicked, this, &ImportPage::doImport);
     connect(_cancelButton, &QPushButton::clicked, this, &ImportPage::cancelImport);
-    connect(_assetClass, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index < 0 || index >= int(AssetClassX::values.size()))
-            return;
-        _state->assetClass = AssetClassX::values[std::size_t(index)];
-        render();
+    connect(_options, &ImportOptionsCard::assetClassChosen, this, [this](AssetClass value) {
+        _state->settings.assetClass = value;
+        if (!_state->quoteTyped)
+            _state->settings.quoteCurrency = defaultQuote(value);
+        changedByHand();
     });
-    connect(_fileZone, &QComboBox::currentIndexChanged, this, [this](int index) {
-        _state->fileZone = _fileZone->itemData(index).toString().toLatin1();
-        render();
+    connect(_options, &ImportOptionsCard::quoteTyped, this, [this](const QString& text) {
+        _state->settings.quoteCurrency = text.trimmed().toUpper();
+        _state->quoteTyped = true;
+        changedByHand();
     });
-    connect(_roundTrip->toggle(), &QCheckBox::toggled, this, [this](bool on) {
-        _state->roundTrip = on;
-        guessMapping();
-        render();
+    connect(_options, &ImportOptionsCard::fileZoneChosen, this, [this](const QByteArray& zone) {
+        _state->settings.fileZone = zone;
+        changedByHand();
     });
-    connect(_mappingTable, &MappingTable::columnChosen, this, [this](const QString& key, int column) {
-        if (column < 0)
-            _state->mapping.remove(key);
-        else
-            _state->mapping.insert(key, column);
+    connect(_options, &ImportOptionsCard::roundTripToggled, this, [this](bool on) {
+        State& s = *_state;
+        s.settings.mode = on ? ImportMode::roundTrip
+                             : (s.guess.mode == ImportMode::fills ? ImportMode::fills : ImportMode::single);
+        applyMapping(s.settings, s.guess);
         fitColumns();
+        changedByHand();
+    });
+    connect(_options, &ImportOptionsCard::accountChosen, this, [this](std::int64_t id) {
+        _state->account = id;
         render();
+    });
+    connect(_options, &ImportOptionsCard::guessAgain, this, &ImportPage::guessAgain);
+    connect(_mappingTable, &MappingTable::columnChosen, this, [this](const QString& key, int column) {
+        QMap<QString, int>& mapping = _state->settings.mapping;
+        for (const QString& field : key == u"side" || key == u"direction"
+                                        ? QStringList{QStringLiteral("side"), QStringLiteral("direction")}
+                                        : QStringList{key}) {
+            if (column < 0)
+                mapping.remove(field);
+            else
+                mapping.insert(field, column);
+        }
+        fitColumns();
+        changedByHand();
     });
 
-    // Both loads only refine the import; until they arrive the defaults serve.
+    // The loads only refine the import; until they arrive the defaults serve.
     _db.getFeeSettings()
         .then(this,
-              [this](const QMap<QString, QString>& fees) { _state->taxCalc = TaxCalculator::fromMap(fees); })
+              [this](const QMap<QString, QString>& fees) {
+                  _state->settings.taxCalc = TaxCalculator::fromMap(fees);
+              })
         .onFailed(this, [] {});
     _db.getInstruments()
         .then(this,
               [this](const QList<Instrument>& instruments) {
                   for (const Instrument& instrument : instruments)
                       if (const auto value = Decimal::parse(instrument.pointValue))
-                          _state->pointValues.insert(instrument.symbol.toUpper(), *value);
+                          _state->settings.pointValues.insert(instrument.symbol.toUpper(), *value);
+              })
+        .onFailed(this, [] {});
+    _db.getAccounts()
+        .then(this,
+              [this](const QList<Account>& accounts) {
+                  State& s = *_state;
+                  s.accounts = accounts;
+                  const bool preferred =
+                      _accountId && std::any_of(accounts.begin(), accounts.end(), [&](const Account& a) {
+                          return a.id == *_accountId;
+                      });
+                  s.account = preferred            ? _accountId
+                              : accounts.isEmpty() ? std::nullopt
+                                                   : std::optional(accounts.first().id);
+                  render();
               })
         .onFailed(this, [] {});
 
@@ -316,8 +273,8 @@ ImportPage::~ImportPage()
     // A long file's rows are millions of small blocks: freeing them here would stall the window for
     // a moment, and the allocator would keep the memory. A background thread frees them and gives the
     // memory back. (A run still going holds the rows too; the last holder frees them.)
-    if (_state->rows.size() >= kLargeFileRows) {
-        auto rows = std::make_shared<QList<QStringList>>(std::move(_state->rows));
+    if (_state->table.rows.size() >= kLargeFileRows) {
+        auto rows = std::make_shared<QList<QStringList>>(std::move(_state->table.rows));
         BackgroundThreads::instance().start([rows = std::move(rows)]() mutable {
             rows.reset();
             returnFreeMemory();
@@ -335,27 +292,6 @@ void ImportPage::pickFile()
     if (!path.isEmpty())
         loadFile(path);
 }
-
-namespace {
-
-// A picked file, read and split into rows.
-struct FileRead {
-    bool failed = false; // the file could not be read
-    ImportSource source;
-};
-
-FileRead readFile(const QString& path)
-{
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = readAllLarge(file);
-    if (!file.isOpen() || file.error() != QFileDevice::NoError)
-        return {true, {}};
-    return {false, importSourceFromBytes(bytes)};
-}
-
-} // namespace
 
 QFuture<void> ImportPage::loadFile(const QString& path)
 {
@@ -383,11 +319,36 @@ QFuture<void> ImportPage::loadFile(const QString& path)
                               this,
                               QStringLiteral("這不是 CSV 文字檔，請選擇券商或交易所匯出的 .csv 檔案"),
                               kSnackMs);
-                      } else if (!file.source.empty) { // an empty file leaves the loaded one in place
-                          s.headers = std::move(file.source.headers);
-                          s.rows = std::move(file.source.rows);
+                      } else if (file.source.empty) { // the loaded file stays in place
+                          showSnackBar(this, noDataRowsMessage, kSnackMs);
+                      } else {
+                          s.table = std::move(file.table);
+                          s.guess = std::move(file.guess);
                           s.fileName = fileName;
-                          guessMapping();
+                          s.quoteTyped = false;
+                          s.byHand = false;
+                          s.remembered = false;
+                          applyFileGuess(s.settings, s.guess, s.table);
+                          fitColumns();
+                          refreshSummary();
+                          // A mapping remembered for this header replaces the guess when it comes.
+                          const QStringList headers = s.table.headers;
+                          _db.getSetting(rememberedKey(headers))
+                              .then(this,
+                                    [this, headers](const std::optional<QString>& stored) {
+                                        State& st = *_state;
+                                        if (!stored || st.table.headers != headers)
+                                            return;
+                                        bool typed = false;
+                                        if (!applyRemembered(st.settings, *stored, &typed))
+                                            return;
+                                        st.quoteTyped = typed;
+                                        st.remembered = true;
+                                        fitColumns();
+                                        refreshSummary();
+                                        render();
+                                    })
+                              .onFailed(this, [] {});
                       }
                       render();
                   })
@@ -400,7 +361,7 @@ QFuture<void> ImportPage::loadFile(const QString& path)
     read->start();
     BackgroundThreads::instance().start([read, path] {
         try {
-            read->addResult(readFile(path));
+            read->addResult(readImportFile(path));
         } catch (...) {
             read->setException(std::current_exception());
         }
@@ -409,89 +370,111 @@ QFuture<void> ImportPage::loadFile(const QString& path)
     return shown;
 }
 
-void ImportPage::guessMapping()
+void ImportPage::changedByHand()
 {
-    State& s = *_state;
-    s.mapping.clear();
-    s.guess = guessCsvMapping(s.headers, s.rows.mid(0, kSampleRows));
-    for (const auto& field : importing::fieldsFor(s.roundTrip))
-        if (const auto column = s.guess->mapping.constFind(field.key); column != s.guess->mapping.cend())
-            s.mapping.insert(field.key, column.value());
-    fitColumns();
+    _state->byHand = true;
+    refreshSummary();
+    render();
 }
 
+void ImportPage::guessAgain()
+{
+    State& s = *_state;
+    _db.setSetting(rememberedKey(s.table.headers), QString()).onFailed(this, [] {});
+    s.remembered = false;
+    s.byHand = false;
+    s.quoteTyped = false;
+    applyFileGuess(s.settings, s.guess, s.table);
+    fitColumns();
+    refreshSummary();
+    render();
+}
+
+// The rules of whole columns (the order of slashed dates, the decimal mark, the header's zone) follow
+// the mapping.
 void ImportPage::fitColumns()
 {
     State& s = *_state;
-    s.columns = importing::columnRulesFor(
-        s.headers, s.rows, s.mapping, s.guess ? s.guess->extraFeeColumns : QList<int>());
+    importing::fitToFile(s.settings, s.table.headers, s.table.rows);
 }
 
-ImportSettings ImportPage::currentSettings() const
+// Every row checked, off the interface thread: a long file takes longer than a frame.
+void ImportPage::refreshSummary()
 {
-    const State& s = *_state;
-    ImportSettings settings;
-    settings.mapping = s.mapping;
-    if (s.guess) {
-        settings.extraFeeColumns = s.guess->extraFeeColumns;
-        settings.sideIsClosing = s.guess->sideIsClosing;
-    }
-    settings.assetClass = s.assetClass;
-    settings.roundTrip = s.roundTrip;
-    settings.quoteCurrency = _quote->text().trimmed().toUpper();
-    settings.taxCalc = s.taxCalc;
-    settings.pointValues = s.pointValues;
-    settings.fileZone = s.fileZone;
-    settings.columns = s.columns;
-    return settings;
+    State& s = *_state;
+    const int generation = ++s.summaryGeneration;
+    s.summary.reset();
+    auto done = std::make_shared<QPromise<ImportSummary>>();
+    done->future()
+        .then(this,
+              [this, generation](const ImportSummary& summary) {
+                  if (_state->summaryGeneration != generation)
+                      return;
+                  _state->summary = summary;
+                  render();
+              })
+        .onFailed(this, [] {});
+    done->start();
+    BackgroundThreads::instance().start([done, table = s.table, settings = s.settings] {
+        done->addResult(summarizeRows(table, settings));
+        done->finish();
+    });
 }
 
 void ImportPage::doImport()
 {
     State& s = *_state;
-    if (s.rows.isEmpty() || s.importing)
+    if (s.table.rows.isEmpty() || s.importing)
         return;
     s.importing = true;
     s.cancelling = false;
     s.cancel = std::make_shared<ImportCancel>();
     s.done = 0;
-    s.total = int(s.rows.size());
+    s.total = int(s.table.rows.size());
     render();
 
+    fetchImportRates(_fx, quoteCurrencies(s.table, s.settings), this, [this](const ImportRates& rates) {
+        startRun(rates);
+    });
+}
+
+void ImportPage::startRun(const ImportRates& rates)
+{
+    State& s = *_state;
     // The run is owned by the services, not by this page: leaving the page does not stop it, and
     // once the page is gone nothing reports back.
-    const ImportSettings settings = currentSettings();
-    const auto start =
-        [self = QPointer<ImportPage>(this),
-         db = &_db,
-         rows = s.rows,
-         settings,
-         accountId = _accountId,
-         cancel = std::shared_ptr<const ImportCancel>(s.cancel)](const std::optional<FxSnapshot>& rates) {
-            const FxPair fx =
-                rates ? FxPair{rates->toTwd, rates->toUsd} : importing::fallbackFx(settings.quoteCurrency);
-            ImportPage* const page = self.data();
-            const auto progress = [self](int done, int total) {
-                if (self)
-                    self->showProgress(done, total);
-            };
-            const QFuture<ImportCounts> run =
-                runImport(*db, rows, settings, fx, accountId, page, progress, cancel);
-            if (page)
-                page->followRun(run);
-        };
-    _fx.ratesFor(settings.quoteCurrency)
-        .onFailed(&_fx, [] { return std::optional<FxSnapshot>(); })
-        .then(&_fx, start);
+    const auto progress = [self = QPointer<ImportPage>(this)](int done, int total) {
+        if (self)
+            self->showProgress(done, total);
+    };
+    followRun(runImport(_db,
+                        s.table.rows,
+                        s.settings,
+                        rates,
+                        s.account ? s.account : _accountId,
+                        this,
+                        progress,
+                        std::shared_ptr<const ImportCancel>(s.cancel),
+                        s.table.marks));
 }
 
 void ImportPage::followRun(const QFuture<ImportCounts>& run)
 {
+    const QString rememberKey = rememberedKey(_state->table.headers);
     QFuture<ImportCounts>(run)
         .then(this,
-              [this](const ImportCounts& counts) {
+              [this, rememberKey](const ImportCounts& counts) {
+                  State& s = *_state;
+                  // A mapping the user corrected is kept for the next file with these headers.
+                  if (s.byHand)
+                      _db.setSetting(rememberKey, encodeRemembered(s.settings, s.quoteTyped))
+                          .onFailed(this, [] {});
                   endRun();
-                  showSummary(counts);
+                  const int imported = counts.imported;
+                  showImportSummary(this, counts, [this, imported] {
+                      if (imported > 0)
+                          leave();
+                  });
               })
         .onFailed(this,
                   [this](const ImportCancelled&) {
@@ -544,42 +527,6 @@ void ImportPage::endRun()
     render();
 }
 
-void ImportPage::showSummary(const ImportCounts& counts)
-{
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("importSummaryDialog"));
-    dialog->setWindowTitle(QStringLiteral("匯入完成"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setMinimumWidth(320);
-    auto* title = makeLabel(QStringLiteral("匯入完成"), "title", dialog);
-    auto* body = new QLabel(summaryText(counts), dialog);
-    body->setObjectName(QStringLiteral("summaryText"));
-    body->setTextFormat(Qt::PlainText);
-    auto* ok = new QPushButton(QStringLiteral("好"), dialog);
-    ok->setObjectName(QStringLiteral("summaryOk"));
-    ok->setProperty("variant", QStringLiteral("filled"));
-    ok->setMinimumWidth(88);
-    ok->setCursor(Qt::PointingHandCursor);
-    ok->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 22, 20, 14);
-    layout->setSpacing(14);
-    layout->addWidget(title);
-    layout->addWidget(body);
-    layout->addSpacing(4);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    const int imported = counts.imported;
-    connect(dialog, &QDialog::finished, this, [this, imported] {
-        if (imported > 0)
-            leave();
-    });
-    dialog->open();
-}
-
 void ImportPage::leave()
 {
     if (!PageStack::closePage(this))
@@ -589,7 +536,7 @@ void ImportPage::leave()
 void ImportPage::render()
 {
     const State& s = *_state;
-    const bool loaded = !s.headers.isEmpty();
+    const bool loaded = s.fileName.has_value();
     _fileButton->setText(s.reading    ? QStringLiteral("讀取中…")
                          : s.fileName ? QStringLiteral("已選：") + *s.fileName
                                       : QStringLiteral("選擇 CSV 檔案"));
@@ -599,29 +546,41 @@ void ImportPage::render()
     if (!loaded)
         return;
 
-    _rowCount->setText(QStringLiteral("共 %1 列資料").arg(s.rows.size()));
-    {
-        const QSignalBlocker assetBlocker(_assetClass);
-        const auto at = std::find(AssetClassX::values.begin(), AssetClassX::values.end(), s.assetClass);
-        _assetClass->setCurrentIndex(int(at - AssetClassX::values.begin()));
-        const QSignalBlocker switchBlocker(_roundTrip->toggle());
-        _roundTrip->toggle()->setChecked(s.roundTrip);
-    }
+    _rowCount->setText(QStringLiteral("共 %1 列資料").arg(s.table.rows.size()));
+    _options->show({s.settings.assetClass,
+                    s.settings.quoteCurrency,
+                    s.settings.fileZone,
+                    s.settings.roundTrips(),
+                    s.accounts,
+                    s.account,
+                    s.remembered});
 
-    const bool hasNotices = s.guess && !s.guess->notices.isEmpty();
-    if (hasNotices)
-        _notices->setNotices(s.guess->notices, s.guess->looksLikeCashFlow);
-    _notices->setVisible(hasNotices);
+    QStringList notices = s.guess.notices;
+    if (s.remembered)
+        notices.prepend(rememberedNotice);
+    if (s.summary)
+        if (const QString options = optionNotice(*s.summary); !options.isEmpty())
+            notices << options;
+    if (!notices.isEmpty())
+        _notices->setNotices(notices, s.guess.columns.looksLikeCashFlow);
+    _notices->setVisible(!notices.isEmpty());
 
-    _mappingTable->showMapping(importing::fieldsFor(s.roundTrip), s.headers, s.mapping);
-    renderPreview(currentSettings());
+    _mappingTable->showMapping(importing::fieldsFor(s.settings.mode), s.table.headers, s.settings.mapping);
+    QStringList lines;
+    for (int i = 0; i < std::min<int>(kPreviewRows, int(s.table.rows.size())); ++i)
+        lines << importing::previewLine(s.table.rows.at(i), s.settings, s.table.marks.value(i));
+    _preview->showLines(lines);
+    _summary->setText(s.summary ? summaryLine(*s.summary) : QString());
+    _summary->setVisible(s.summary.has_value() && !s.table.rows.isEmpty());
 
     _importButton->setText(s.importing ? QStringLiteral("匯入中…") : QStringLiteral("開始匯入"));
     // Without a column for a required field no row could be read: every one would count as
-    // unparsable.
+    // unparsable. The program's own export is read by its own headers.
     bool requiredUnmapped = false;
-    for (const auto& field : importing::fieldsFor(s.roundTrip))
-        requiredUnmapped = requiredUnmapped || (field.required && !importing::isMapped(s.mapping, field));
+    if (s.settings.journalColumns.isEmpty())
+        for (const auto& field : importing::fieldsFor(s.settings.mode))
+            requiredUnmapped =
+                requiredUnmapped || (field.required && !importing::isMapped(s.settings.mapping, field));
     // Not while another file is read: the rows shown would be replaced under the run.
     _importButton->setEnabled(!s.importing && !s.reading && !requiredUnmapped);
     _requiredHint->setVisible(requiredUnmapped && !s.importing);
@@ -634,36 +593,6 @@ void ImportPage::render()
         _cancelButton->setText(s.cancelling ? QStringLiteral("取消中…") : QStringLiteral("取消匯入"));
         _cancelButton->setEnabled(!s.cancelling);
     }
-}
-
-void ImportPage::renderPreview(const ImportSettings& settings)
-{
-    const auto& rows = _state->rows;
-    for (qsizetype i = 0; i < _previewLabels.size(); ++i) {
-        QLabel* const label = _previewLabels[i];
-        label->setVisible(i < rows.size());
-        if (i >= rows.size())
-            continue;
-        const QString line = importing::previewLine(rows[i], settings);
-        if (label->property("line").toString() == line)
-            continue;
-        label->setProperty("line", line);
-        if (line.startsWith(u'✕')) {
-            label->setTextFormat(Qt::PlainText);
-            label->setText(line);
-            setVariant(label, "loss");
-        } else {
-            // The check mark in the profit green; pre-wrap keeps the double spaces between the parts.
-            label->setTextFormat(Qt::RichText);
-            label->setText(QStringLiteral("<span style=\"white-space:pre-wrap\">"
-                                          "<span style=\"color:%1\">%2</span>%3</span>")
-                               .arg(cssColor(Colors::profit),
-                                    line.left(1).toHtmlEscaped(),
-                                    line.mid(1).toHtmlEscaped()));
-            setVariant(label, "");
-        }
-    }
-    _previewCard->setVisible(!rows.isEmpty());
 }
 
 } // namespace pennaro

@@ -11,10 +11,7 @@
 #include <memory>
 #include <optional>
 
-class QComboBox;
-class QFrame;
 class QLabel;
-class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
@@ -23,13 +20,15 @@ namespace pennaro {
 
 class AppDatabase;
 class FxService;
+class ImportOptionsCard;
+class ImportPreviewCard;
 class MappingTable;
 class NoticesCard;
-class SwitchTile;
 struct ImportCounts;
 
-// Turns a broker's or exchange's CSV export into trades: reads the file, proposes the column mapping,
-// lets the user correct it, previews the first rows and stores every row without duplicates.
+// Turns a broker's or exchange's export into trades: reads the file, finds its trade table, proposes
+// the column mapping and the options, lets the user correct them, previews the first rows and stores
+// every row without duplicates.
 class ImportPage final : public QWidget
 {
     Q_OBJECT
@@ -40,7 +39,7 @@ public:
                QWidget* parent = nullptr);
     ~ImportPage() override;
 
-    // Reads the CSV file at path on a background thread, then guesses its mapping; the file button's
+    // Reads the file at path on a background thread, then guesses its mapping; the file button's
     // dialog ends here. The future finishes once the page shows the file (or the reason it could not).
     QFuture<void> loadFile(const QString& path);
 
@@ -52,18 +51,18 @@ private:
     struct State;
 
     void pickFile();
-    void guessMapping();
+    void changedByHand();
     void fitColumns();
+    void guessAgain();
     void doImport();
+    void startRun(const ImportRates& rates);
     void followRun(const QFuture<ImportCounts>& run);
     void cancelImport();
     void showProgress(int done, int total);
     void endRun();
-    void showSummary(const ImportCounts& counts);
     void leave();
-    ImportSettings currentSettings() const;
+    void refreshSummary();
     void render();
-    void renderPreview(const ImportSettings& settings);
 
     AppDatabase& _db;
     FxService& _fx;
@@ -75,14 +74,11 @@ private:
     QLabel* _help;
     QWidget* _loaded;
     QLabel* _rowCount;
-    QComboBox* _assetClass;
-    QLineEdit* _quote;
-    QComboBox* _fileZone;
-    SwitchTile* _roundTrip;
+    ImportOptionsCard* _options;
     NoticesCard* _notices;
     MappingTable* _mappingTable;
-    QFrame* _previewCard;
-    QList<QLabel*> _previewLabels;
+    ImportPreviewCard* _preview;
+    QLabel* _summary;
     QPushButton* _importButton;
     QLabel* _requiredHint; // why the import button is disabled
     QWidget* _progress;

@@ -3,6 +3,7 @@
 // and the row rules together.
 
 #include "domain/csv/import_rows.h"
+#include "domain/csv/import_setup.h"
 #include "domain/csv/import_source.h"
 
 #include <gtest/gtest.h>
@@ -61,11 +62,13 @@ QString summary(const RowValues& v, bool roundTrip)
 
 QStringList readFile(const BrokerFile& file, ImportSettings& s)
 {
-    const ImportSource source = importSourceFromBytes(QByteArray(file.csv));
-    s.roundTrip = file.roundTrip;
+    const ImportTable source = findTradeTable(importSourceFromBytes(QByteArray(file.csv)).grid);
+    const ImportGuess guess = guessImport(source);
+    applyFileGuess(s, guess, source);
+    s.mode = file.roundTrip ? ImportMode::roundTrip : ImportMode::single;
+    applyMapping(s, guess);
     s.assetClass = file.asset;
     s.fileZone = QByteArray(file.zone);
-    applyGuess(s, guessFor(source));
     for (const auto& [field, header] : file.fields) {
         s.mapping.remove(QString::fromLatin1(field));
         const qsizetype column = source.headers.indexOf(QString::fromUtf8(header));
@@ -319,7 +322,7 @@ TEST(BrokerRows, FuturesNamesFindTheirPointValue)
     s.pointValues.insert(QStringLiteral("TMF"), Decimal::fromInt(10));
     const QStringList lines = readFile(file, s);
     ASSERT_EQ(lines.size(), 2);
-    const ImportSource source = importSourceFromBytes(QByteArray(file.csv));
+    const ImportTable source = findTradeTable(importSourceFromBytes(QByteArray(file.csv)).grid);
     const auto small = build(source.rows[0], s, fallbackFx(QStringLiteral("TWD")));
     const auto micro = build(source.rows[1], s, fallbackFx(QStringLiteral("TWD")));
     ASSERT_TRUE(small && micro);

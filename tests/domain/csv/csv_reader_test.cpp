@@ -270,10 +270,11 @@ TEST(CsvImportInput, Big5BrokerFileEndToEnd)
                                       {"quantity", 4},
                                       {"price", 5},
                                       {"fee", 7},
+                                      {"tax", 8},
                                       {"orderId", 9}};
     EXPECT_EQ(guess.mapping, expected);
-    EXPECT_EQ(guess.extraFeeColumns, QList<int>{8});
-    EXPECT_EQ(guess.notices, QStringList{QStringLiteral("偵測到多個費用欄，匯入時會相加：手續費 + 交易稅")});
+    EXPECT_TRUE(guess.extraFeeColumns.isEmpty());
+    EXPECT_TRUE(guess.notices.isEmpty());
 }
 
 TEST(CsvImportInput, BinaryFilesAreNoText)
@@ -284,7 +285,7 @@ TEST(CsvImportInput, BinaryFilesAreNoText)
         QByteArray::fromHex("504b0304140000000800") + "trades.csv" + QByteArray(40, '\x01');
     const ImportSource archive = importSourceFromBytes(zip);
     EXPECT_EQ(archive.error, QStringLiteral("試算表檔案已損壞，無法讀取"));
-    EXPECT_TRUE(archive.headers.isEmpty() && archive.rows.isEmpty());
+    EXPECT_TRUE(archive.grid.isEmpty());
     const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000001e0");
     // No NUL, but full of control bytes: what many binary formats look like past their header.
     QByteArray noisy;
@@ -293,22 +294,21 @@ TEST(CsvImportInput, BinaryFilesAreNoText)
     for (const QByteArray& data : {png, noisy}) {
         const ImportSource source = importSourceFromBytes(data);
         EXPECT_TRUE(source.notText);
-        EXPECT_TRUE(source.headers.isEmpty());
-        EXPECT_TRUE(source.rows.isEmpty());
+        EXPECT_TRUE(source.grid.isEmpty());
     }
     // Real exports stay text: tabs, line ends, a form feed, and bytes of an unreadable encoding.
     const QByteArray latin1 = "Date,Symbol,Qty\r\n2024-01-02,caf\xe9,1\r\n\f";
     const ImportSource text = importSourceFromBytes(latin1);
     EXPECT_FALSE(text.notText);
-    EXPECT_EQ(text.headers,
+    EXPECT_EQ(text.grid.value(0),
               (QStringList{QStringLiteral("Date"), QStringLiteral("Symbol"), QStringLiteral("Qty")}));
     EXPECT_FALSE(importSourceFromBytes("a\tb\n1\t2\n").notText);
     EXPECT_FALSE(looksLikeBinary(QString()));
 }
 
-// Read a part at a time, a file gives the rows of reading it whole, in the same order: blank and
-// empty lines dropped, quoted line ends kept inside their cell, whatever the size of the parts.
-TEST(CsvImportInput, ReadAPartAtATimeGivesTheRowsOfAWholeRead)
+// The grid keeps every row in file order: blank and empty lines dropped, quoted line ends kept inside
+// their cell; a file of blank lines only is empty.
+TEST(CsvImportInput, TheGridHoldsEveryNonBlankRowInOrder)
 {
     QByteArray text = "\xEF\xBB\xBFsep=;\n Date ;Symbol;Note\n";
     for (int i = 0; i < 40; ++i) {
@@ -318,27 +318,12 @@ TEST(CsvImportInput, ReadAPartAtATimeGivesTheRowsOfAWholeRead)
             text += " ; ;\n\n"; // blank rows
     }
     const ImportSource whole = importSourceFromBytes(text);
-    ASSERT_EQ(whole.rows.size(), 40);
-    for (const int part : {1, 3, 40, 100}) {
-        ImportSourceReader reader(text, 20);
-        EXPECT_EQ(reader.head().headers, whole.headers);
-        EXPECT_EQ(reader.head().separator, u';');
-        EXPECT_FALSE(reader.head().empty);
-        QList<QStringList> rows = reader.head().rows;
-        EXPECT_EQ(rows.size(), 20);
-        for (QList<QStringList> more = reader.nextRows(part); !more.isEmpty(); more = reader.nextRows(part)) {
-            EXPECT_LE(more.size(), part);
-            rows += more;
-        }
-        EXPECT_EQ(rows, whole.rows) << part;
-    }
-    // A file of a header only, and no file at all.
-    ImportSourceReader headerOnly(QByteArray("a,b\n"), 20);
-    EXPECT_FALSE(headerOnly.head().empty);
-    EXPECT_TRUE(headerOnly.nextRows(10).isEmpty());
-    ImportSourceReader nothing(QByteArray("\n\n"), 20);
-    EXPECT_TRUE(nothing.head().empty);
-    EXPECT_TRUE(nothing.nextRows(10).isEmpty());
+    ASSERT_EQ(whole.grid.size(), 41);
+    EXPECT_EQ(whole.separator, u';');
+    EXPECT_EQ(whole.grid[1][2], QStringLiteral("two\nlines"));
+    EXPECT_EQ(whole.grid[40][1], QStringLiteral("S39"));
+    EXPECT_FALSE(importSourceFromBytes(QByteArray("a,b\n")).empty);
+    EXPECT_TRUE(importSourceFromBytes(QByteArray("\n\n")).empty);
 }
 
 } // namespace

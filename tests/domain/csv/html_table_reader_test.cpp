@@ -58,8 +58,7 @@ TEST(HtmlTableReader, ABig5BrokerTable)
     EXPECT_EQ(spreadsheetKind(bytes), SpreadsheetKind::htmlTable);
     const ImportSource source = importSourceFromBytes(bytes);
     EXPECT_EQ(source.encoding, TextEncoding::big5);
-    EXPECT_EQ(source.headers, expected.first());
-    EXPECT_EQ(source.rows, expected.mid(1));
+    EXPECT_EQ(source.grid, expected);
 }
 
 TEST(HtmlTableReader, AUtf8PageWithTheMarkupOfRealExports)
@@ -94,7 +93,7 @@ TEST(HtmlTableReader, AUtf8PageWithTheMarkupOfRealExports)
         cells({"Total", "", "", "5"}),
     };
     EXPECT_EQ(grid.rows, expected);
-    EXPECT_EQ(importSourceFromBytes(page).rows, expected.mid(1));
+    EXPECT_EQ(importSourceFromBytes(page).grid, expected);
 }
 
 TEST(HtmlTableReader, APageWithoutATableSaysSo)
@@ -104,7 +103,7 @@ TEST(HtmlTableReader, APageWithoutATableSaysSo)
     EXPECT_EQ(readHtmlTable(page).error, message);
     const ImportSource source = importSourceFromBytes(page);
     EXPECT_EQ(source.error, message);
-    EXPECT_TRUE(source.headers.isEmpty() && source.rows.isEmpty());
+    EXPECT_TRUE(source.grid.isEmpty());
     // A table without a cell of text is an empty file instead.
     const ImportSource blank = importSourceFromBytes("<table><tr><td> </td></tr></table>");
     EXPECT_TRUE(blank.error.isEmpty());
@@ -133,6 +132,6 @@ TEST(SpreadsheetSource, TheReaderFollowsTheContentNotTheName)
     EXPECT_EQ(spreadsheetKind("Date,Side\n2024-01-01,Buy\n"), SpreadsheetKind::none);
     // Text that starts with "<" but is no page stays a CSV.
     EXPECT_EQ(spreadsheetKind("<Symbol>,<Qty>\nAAPL,1\n"), SpreadsheetKind::none);
-    EXPECT_EQ(importSourceFromBytes("<Symbol>,<Qty>\nAAPL,1\n").headers,
+    EXPECT_EQ(importSourceFromBytes("<Symbol>,<Qty>\nAAPL,1\n").grid.value(0),
               (QStringList{QStringLiteral("<Symbol>"), QStringLiteral("<Qty>")}));
 }

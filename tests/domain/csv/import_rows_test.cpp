@@ -137,7 +137,7 @@ TEST(ImportRows, RowChecksInOrder)
               QStringLiteral("需有已實現損益，或進場+出場價"));
     EXPECT_EQ(rowError(row({"2024-01-05", "BTC", "long", "1", "", "", "12.5"}), s), std::nullopt);
     ImportSettings single = s;
-    single.roundTrip = false;
+    single.mode = ImportMode::single;
     single.mapping = {{QStringLiteral("datetime"), 0},
                       {QStringLiteral("symbol"), 1},
                       {QStringLiteral("quantity"), 2},
@@ -248,7 +248,7 @@ TEST(ImportRows, RoundTripWithOnlyAResultKeepsItUnchangedWithZeroPrices)
 TEST(ImportRows, SingleModePrefersTheFilesFee)
 {
     ImportSettings s;
-    s.roundTrip = false;
+    s.mode = ImportMode::single;
     s.assetClass = AssetClass::stockTw;
     s.quoteCurrency = QStringLiteral(" twd ");
     s.mapping = {{QStringLiteral("datetime"), 0},
@@ -307,7 +307,7 @@ TEST(ImportRows, ATaiwanRoundTripIsADayTradeOfItsOneDateAndAnEtfKeepsItsRate)
     EXPECT_EQ(c->extras.value(), OptText(QStringLiteral("{\"twEtf\":true}")));
 
     // So is a single sale of one; a code that only contains 00 is no ETF.
-    s.roundTrip = false;
+    s.mode = ImportMode::single;
     s.mapping = {{QStringLiteral("datetime"), 0},
                  {QStringLiteral("symbol"), 1},
                  {QStringLiteral("side"), 2},
@@ -364,10 +364,10 @@ TEST(ImportRows, PreviewLines)
                          QStringLiteral("2"),
                          QStringLiteral("3000"),
                          QStringLiteral("3100")};
-    EXPECT_EQ(previewLine(ok, s), QStringLiteral("✓ 03/05 09:30  ETH  做多 2 · 進 3000 → 出 3100"));
+    EXPECT_EQ(previewLine(ok, s), QStringLiteral("✓ 2024/03/05 09:30  ETH  做多 2 · 進 3000 → 出 3100"));
     QStringList pnl = ok;
     pnl << QStringLiteral("(50)");
-    EXPECT_EQ(previewLine(pnl, s), QStringLiteral("✓ 03/05 09:30  ETH  做多 2 · 損益 -50"));
+    EXPECT_EQ(previewLine(pnl, s), QStringLiteral("✓ 2024/03/05 09:30  ETH  做多 2 · 損益 -50"));
     EXPECT_EQ(previewLine(QStringList{QStringLiteral("13/45/2024")}, s),
               QStringLiteral("✕ 時間無法解析：13/45/2024"));
 }
@@ -381,7 +381,7 @@ namespace {
 TEST(ImportRows, BoardLotHeadersDayTradesAndSideWords)
 {
     ImportSettings s;
-    s.roundTrip = false;
+    s.mode = ImportMode::single;
     s.assetClass = AssetClass::stockTw;
     s.quoteCurrency = QStringLiteral("TWD");
     s.mapping = {{QStringLiteral("datetime"), 0},
@@ -426,7 +426,7 @@ TEST(ImportRows, BoardLotHeadersDayTradesAndSideWords)
 TEST(ImportRows, TheFilesZoneAndTheHeadersZone)
 {
     ImportSettings s;
-    s.roundTrip = false;
+    s.mode = ImportMode::single;
     s.mapping = {{QStringLiteral("datetime"), 0},
                  {QStringLiteral("symbol"), 1},
                  {QStringLiteral("quantity"), 2},

@@ -11,7 +11,7 @@ namespace {
 
 using test::Row;
 
-constexpr int kColumns = 23;
+constexpr int kColumns = 24;
 
 // The data rows of an export as the CSV reader reads them back, header first.
 QList<QStringList> readBack(const QByteArray& bytes) { return readCsv(QString::fromUtf8(bytes)).rows; }
@@ -60,7 +60,7 @@ TEST(TradeExport, HeaderOnlyForAFilterWithoutTrades)
               QByteArray("\xEF\xBB\xBF") +
                   QStringLiteral("成交時間,資產類別,商品,種類,方向,數量,單價/進場,出場價,槓桿,"
                                  "計價幣別,手續費,稅,已實現損益,值(TWD),值(USD),停利TP,停損SL,"
-                                 "策略,錯誤標籤,評分,狀態,來源,筆記")
+                                 "策略,錯誤標籤,評分,狀態,來源,筆記,平倉時間")
                       .toUtf8());
 }
 
@@ -119,7 +119,8 @@ TEST(TradeExport, ColumnsOfAClosedRoundTrip)
                               QStringLiteral("4"),
                               QStringLiteral("closed"),
                               QStringLiteral("manual"),
-                              *trade.note};
+                              *trade.note,
+                              QStringLiteral("2024-03-15T13:00:00.000")};
     EXPECT_EQ(rows[1], want);
     EXPECT_EQ(rows[1].size(), kColumns);
 }
@@ -197,7 +198,7 @@ TEST(TradeExport, CellsReadBackAsWritten)
         trades.append(trade);
     }
     const QByteArray bytes = tradeExportCsv(trades, u"all").bytes;
-    EXPECT_TRUE(bytes.contains(",tab\tonly\r\n")) << "a tab alone is not quoted";
+    EXPECT_TRUE(bytes.contains(",tab\tonly,")) << "a tab alone is not quoted";
     const QList<QStringList> rows = readBack(bytes);
     ASSERT_EQ(rows.size(), notes.size() + 1);
     for (qsizetype i = 0; i < notes.size(); ++i) {

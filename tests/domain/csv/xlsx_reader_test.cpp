@@ -2,6 +2,7 @@
 // same rows whether a part is read in pieces or in one go, and every kind of damaged or hostile file
 // refused with a message and without rows.
 #include "domain/csv/import_source.h"
+#include "domain/csv/import_table.h"
 #include "domain/csv/xlsx_reader.h"
 #include "domain/csv/xlsx_sheet.h"
 #include "domain/csv/zip_archive.h"
@@ -119,8 +120,7 @@ TEST(XlsxReader, CellsOfEveryKind)
     EXPECT_FALSE(source.empty);
     EXPECT_FALSE(source.notText);
     EXPECT_TRUE(source.error.isEmpty());
-    EXPECT_EQ(source.headers, expected.first());
-    EXPECT_EQ(source.rows, expected.mid(1));
+    EXPECT_EQ(source.grid, expected);
 }
 
 TEST(XlsxReader, ABrokerWorkbookFromAnotherWriter)
@@ -258,20 +258,15 @@ TEST(XlsxReader, PiecesGiveTheRowsOfOneGo)
               readXlsx(test::buildXlsx(commented), {1 << 20, 1}).rows);
 }
 
-TEST(XlsxReader, AnImportReadsAWorkbookAPartAtATime)
+TEST(XlsxReader, AnImportReadsAWorkbookToItsTable)
 {
     XlsxSpec spec =
         oneSheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t> Time </t></is></c></row>" + manyRows(50));
     spec.sharedStrings = kThreeStrings;
     const QByteArray bytes = test::buildXlsx(spec);
-    ImportSourceReader reader(bytes, 20);
-    EXPECT_EQ(reader.head().headers, QStringList{QStringLiteral("Time")});
-    EXPECT_EQ(reader.head().rows.size(), 20);
-    QList<QStringList> all = reader.head().rows;
-    for (QList<QStringList> part = reader.nextRows(7); !part.isEmpty(); part = reader.nextRows(7))
-        all += part;
-    EXPECT_EQ(all, importSourceFromBytes(bytes).rows);
-    EXPECT_EQ(all.size(), 50);
+    const ImportSource source = importSourceFromBytes(bytes);
+    EXPECT_EQ(findTradeTable(source.grid).headers, QStringList{QStringLiteral("Time")});
+    EXPECT_EQ(source.grid.size(), 51);
 }
 
 namespace {
@@ -378,7 +373,7 @@ TEST(XlsxReader, DamagedAndHostileWorkbooksAreRefused)
         }
         const ImportSource source = importSourceFromBytes(c.bytes);
         EXPECT_EQ(source.error, c.message) << c.what;
-        EXPECT_TRUE(source.headers.isEmpty() && source.rows.isEmpty()) << c.what;
+        EXPECT_TRUE(source.grid.isEmpty()) << c.what;
     }
 }
 
