@@ -372,7 +372,8 @@ private:
         return found;
     }
 
-    void collectSwaps() { m_result.swapColumns = collect(CsvField::fee, CsvKeywords::swapHeaders()); }
+    // A funding fee is denied to the fee for being signed: it is a swap, not a cost of the trade.
+    void collectSwaps() { m_result.swapColumns = collect(QStringView(), CsvKeywords::swapHeaders()); }
 
     void collectExtraFees()
     {

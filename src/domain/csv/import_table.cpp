@@ -100,7 +100,9 @@ bool secondHeaderRow(const QStringList& header, const QStringList& next)
     return false;
 }
 
-// The index of the header among the first rows, by the most header words; none when no row has two.
+// The index of the header among the first rows: the first row whose cells are mostly header words
+// (a report's first table comes before its others), else the row with the most; none when no row has
+// two.
 std::optional<int> headerIndex(const QList<QStringList>& rows, int from)
 {
     std::optional<int> best;
@@ -109,6 +111,8 @@ std::optional<int> headerIndex(const QList<QStringList>& rows, int from)
         if (!mayBeHeader(rows.at(i)))
             continue;
         const int score = headerWordCount(rows.at(i));
+        if (score >= 3 && score * 10 >= filledCells(rows.at(i)) * 6)
+            return i;
         if (score > bestScore) {
             best = i;
             bestScore = score;

@@ -53,16 +53,6 @@ AssetClass assetClassFromLabel(const QString& label)
     return AssetClass::crypto;
 }
 
-OptText optionalNumber(const QString& text, bool& bad)
-{
-    if (text.isEmpty())
-        return OptText();
-    const auto value = parseDec(text);
-    if (!value)
-        bad = true;
-    return value ? OptText(value->toString()) : OptText();
-}
-
 // The row's values, read and checked; `error` says which cell could not be read.
 struct ExportRow {
     QString error;
