@@ -80,7 +80,7 @@ QString pngFile(const QString& path, QColor colour)
 void importBrokerRow(AppDatabase& db, bool roundTrip, const QString& line)
 {
     ImportSettings settings;
-    settings.roundTrip = roundTrip;
+    settings.mode = roundTrip ? ImportMode::roundTrip : ImportMode::single;
     settings.assetClass = AssetClass::stockTw;
     settings.quoteCurrency = QStringLiteral("TWD");
     const QStringList fields = roundTrip ? QStringList{QStringLiteral("datetime"),
@@ -99,8 +99,8 @@ void importBrokerRow(AppDatabase& db, bool roundTrip, const QString& line)
                                                        QStringLiteral("fee")};
     for (int i = 0; i < fields.size(); ++i)
         settings.mapping.insert(fields.at(i), i);
-    const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
-    QCOMPARE(await(runImport(db, {line.split(u',')}, settings, fx, std::nullopt)), (ImportCounts{1, 0, 0}));
+    QCOMPARE(await(runImport(db, {line.split(u',')}, settings, ImportRates{}, std::nullopt)),
+             (ImportCounts{1, 0, 0, {}}));
 }
 
 } // namespace

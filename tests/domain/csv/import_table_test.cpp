@@ -26,7 +26,8 @@ TEST(ImportTable, TheHeaderIsTheRowOfHeaderWordsNotTheFirstRow)
     ASSERT_EQ(table.rows.size(), 2) << "the repeated header is no data row";
     EXPECT_EQ(table.rows[1][4], QStringLiteral("590"));
     // Without any header words the first row is the header, as it always was.
-    EXPECT_EQ(findTradeTable(grid({"a,b", "1,2"})).headers, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(findTradeTable(grid({"a,b", "1,2"})).headers,
+              (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_TRUE(findTradeTable({}).empty());
 }
 
@@ -60,7 +61,8 @@ TEST(ImportTable, TwoHeaderRowsOfASpreadsheetAreJoined)
 
 TEST(RememberedMapping, StoredAndAppliedForTheSameHeaders)
 {
-    const ImportTable table = findTradeTable(grid({"Time,Symbol,Side,Qty,Price", "2024-01-05 10:00,BTC,buy,1,100"}));
+    const ImportTable table =
+        findTradeTable(grid({"Time,Symbol,Side,Qty,Price", "2024-01-05 10:00,BTC,buy,1,100"}));
     ImportSettings guessed;
     applyFileGuess(guessed, guessImport(table), table);
     ImportSettings mine = guessed;
@@ -83,9 +85,12 @@ TEST(RememberedMapping, StoredAndAppliedForTheSameHeaders)
     // Forgotten (stored empty) or damaged: the guess stays.
     EXPECT_FALSE(applyRemembered(again, QString()));
     EXPECT_FALSE(applyRemembered(again, QStringLiteral("{\"mapping\":3}")));
-    EXPECT_EQ(rememberedKey(table.headers), rememberedKey({QStringLiteral(" time "), QStringLiteral("SYMBOL"),
-                                                           QStringLiteral("Side"), QStringLiteral("Qty"),
-                                                           QStringLiteral("Price")}));
+    EXPECT_EQ(rememberedKey(table.headers),
+              rememberedKey({QStringLiteral(" time "),
+                             QStringLiteral("SYMBOL"),
+                             QStringLiteral("Side"),
+                             QStringLiteral("Qty"),
+                             QStringLiteral("Price")}));
     EXPECT_NE(rememberedKey(table.headers), rememberedKey({QStringLiteral("Time")}));
 }
 
