@@ -48,7 +48,8 @@ constexpr QStringView kStrongSide[] = {u"買賣別", u"交易別", u"買賣方�
 constexpr QStringView kStrongQuantity[] = {u"成交股數", u"成交數量", u"成交口數", u"成交張數", u"filled quantity",
     u"filled qty", u"fill qty", u"closed amount", u"closed qty", u"closed quantity", u"quantity", u"qty",
     u"數量", u"股數", u"口數", u"張數", u"units / contracts", u"executed", u"volume", u"size", u"成交"};
-constexpr QStringView kStrongPrice[] = {u"平均成交價", u"成交均價", u"成交單價", u"成交價", u"平均價格",
+// A fill's own price before its order's average: fill rows below an order carry only their own.
+constexpr QStringView kStrongPrice[] = {u"成交價格", u"平均成交價", u"成交均價", u"成交單價", u"成交價", u"平均價格",
     u"avg. filled price", u"avg filled price", u"average price", u"avg. price", u"avg price", u"filled price",
     u"fill price", u"t. price", u"trade price", u"tradeprice", u"單價", u"價格", u"order price", u"price"};
 constexpr QStringView kStrongCloseTime[] = {u"平倉時間", u"出場時間", u"賣出日期", u"close time", u"closing time",

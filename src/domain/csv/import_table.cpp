@@ -276,6 +276,46 @@ QStringList relay(const QStringList& row, const Block& from, const Block& to,
     return out;
 }
 
+bool blankAt(const QStringList& row, std::optional<int> column)
+{
+    return !column || *column >= row.size() || row.at(*column).trimmed().isEmpty();
+}
+
+// Fill rows below an order row leave its symbol and side blank: they are that order's, and take them
+// from the row above.
+void fillContinuations(ImportTable& table, const CsvMappingResult& guess)
+{
+    const auto symbol = guess.columnOf(CsvField::symbol);
+    if (!symbol)
+        return;
+    const auto side = guess.columnOf(CsvField::side);
+    const auto quantity = guess.columnOf(CsvField::quantity);
+    const auto price = guess.columnOf(CsvField::price);
+    const QList<std::optional<int>> carried{
+        symbol, side, guess.columnOf(CsvField::assetClass), guess.columnOf(CsvField::currency)};
+    std::optional<int> order; // the last row that named its symbol
+    for (int i = 0; i < table.rows.size(); ++i) {
+        const QStringList& row = table.rows.at(i);
+        if (!blankAt(row, symbol)) {
+            order = i;
+            continue;
+        }
+        const bool fill = !blankAt(row, quantity) || !blankAt(row, price);
+        if (!order || !fill || !blankAt(row, side) || table.marks.contains(i))
+            continue;
+        const QStringList from = table.rows.at(*order);
+        QStringList& to = table.rows[i];
+        for (const std::optional<int>& column : carried) {
+            if (!column || *column >= from.size())
+                continue;
+            while (to.size() <= *column)
+                to.append(QString());
+            if (to.at(*column).trimmed().isEmpty())
+                to[*column] = from.at(*column);
+        }
+    }
+}
+
 ImportTable flatten(RawTable table, int tableCount)
 {
     ImportTable out;
@@ -300,6 +340,7 @@ ImportTable flatten(RawTable table, int tableCount)
         for (const QStringList& row : block.rows)
             out.rows.append(block.headers == main.headers ? row : relay(row, block, main, guess, mainGuess));
     }
+    fillContinuations(out, mainGuess);
     return out;
 }
 

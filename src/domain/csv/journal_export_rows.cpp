@@ -2,8 +2,6 @@
 
 #include "domain/trading/trade_service.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 namespace pennaro::importing {
@@ -39,8 +37,12 @@ QString at(const QStringList& row, const ImportSettings& s, const char* header)
 // The export guards text that a spreadsheet would run as a formula with a leading apostrophe.
 QString unguarded(const QString& text)
 {
-    static const QRegularExpression guarded(QStringLiteral("^'[=+\\-@\\t\\r]"));
-    return guarded.match(text).hasMatch() ? text.mid(1) : text;
+    if (text.size() < 2 || text.front() != u'\'')
+        return text;
+    const char16_t next = text.at(1).unicode();
+    const bool guarded =
+        next == u'=' || next == u'+' || next == u'-' || next == u'@' || next == u'\t' || next == u'\r';
+    return guarded ? text.mid(1) : text;
 }
 
 QStringList words(const QString& text) { return unguarded(text).split(u' ', Qt::SkipEmptyParts); }

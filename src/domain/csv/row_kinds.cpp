@@ -227,11 +227,12 @@ bool optionCategory(const QString& category)
 
 bool optionSymbol(const QString& symbol)
 {
-    // "AAPL 19JAN24 190 C" (a broker's) and "AAPL240119C00190000" (the exchanges' own code).
-    static const QRegularExpression spelled(
+    // "AAPL 19JAN24 190 C" (a broker's) and "AAPL240119C00190000" (the exchanges' own code). One set
+    // per thread: the building threads of a run read rows at once.
+    thread_local const QRegularExpression spelled(
         QStringLiteral("\\b\\d{1,2}[A-Z]{3}\\d{2}\\s+\\d+(\\.\\d+)?\\s+[CP]\\b"));
-    static const QRegularExpression occ(QStringLiteral("^[A-Z]{1,6}\\s*\\d{6}[CP]\\d{8}$"));
-    static const QRegularExpression dated(
+    thread_local const QRegularExpression occ(QStringLiteral("^[A-Z]{1,6}\\s*\\d{6}[CP]\\d{8}$"));
+    thread_local const QRegularExpression dated(
         QStringLiteral("\\b\\d{1,2}/\\d{1,2}/\\d{2,4}\\s+\\d+(\\.\\d+)?\\s+[CP]\\b"));
     const QString text = symbol.trimmed();
     return text.size() >= 15 &&
