@@ -33,6 +33,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace pennaro {
@@ -533,6 +534,65 @@ private slots:
         }
     }
 
+    void aMappingChangedByHandIsRememberedForTheSameHeaders()
+    {
+        Harness h;
+        const QString path = h.write(QStringLiteral("confirmations.csv"), kConfirmations);
+        QPointer<ImportPage> page = h.open();
+        QVERIFY(loaded(page->loadFile(path)));
+        auto* guessAgain = child<QPushButton>(page, QStringLiteral("guessAgainButton"));
+        QVERIFY(!guessAgain->isVisible());
+        // By hand: no order number, the rows as US stocks in US dollars, into the second account.
+        AccountsCompanion second = AccountsCompanion::insert(QStringLiteral("美股帳戶"));
+        second.sortOrder = std::int64_t(1);
+        h.db.insertAccount(second).waitForFinished();
+        mappingCombo(page, QStringLiteral("orderId"))->setCurrentIndex(0);
+        child<QComboBox>(page, QStringLiteral("assetClassCombo"))->setCurrentIndex(2);
+        QCOMPARE(child<QLineEdit>(page, QStringLiteral("quoteEdit"))->text(), QStringLiteral("USD"));
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("importButton")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 30000);
+        summaryDialog(page)->accept();
+        QTRY_VERIFY(page.isNull());
+        for (const Trade& trade : h.db.getTrades().result()) {
+            QCOMPARE(trade.assetClass, QStringLiteral("stock_us"));
+            QCOMPARE(trade.sourceRef, OptText());
+        }
+
+        // The same headers again: the remembered mapping applies, and says so.
+        page = h.open();
+        QVERIFY(loaded(page->loadFile(path)));
+        QTRY_VERIFY(child<QPushButton>(page, QStringLiteral("guessAgainButton"))->isVisible());
+        auto* notices = child<NoticesCard>(page, QStringLiteral("noticesCard"));
+        QVERIFY(notices->text().startsWith(QStringLiteral("• 已套用上次此格式的欄位對應")));
+        QCOMPARE(shownColumn(page, QStringLiteral("orderId")), QStringLiteral("（不對應）"));
+        QCOMPARE(child<QComboBox>(page, QStringLiteral("assetClassCombo"))->currentText(),
+                 QStringLiteral("美股"));
+        settle();
+        saveScreen(h.window.grab(), QStringLiteral("import_remembered.png"));
+        // 重新猜測 forgets it: the guess is back, and the next file with these headers is guessed too.
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("guessAgainButton")), Qt::LeftButton);
+        QCOMPARE(shownColumn(page, QStringLiteral("orderId")), QStringLiteral("委託書號"));
+        QCOMPARE(child<QComboBox>(page, QStringLiteral("assetClassCombo"))->currentText(),
+                 QStringLiteral("台股"));
+        QVERIFY(!child<QPushButton>(page, QStringLiteral("guessAgainButton"))->isVisible());
+        QVERIFY(loaded(page->loadFile(path)));
+        QTest::qWait(100);
+        QVERIFY(!child<QPushButton>(page, QStringLiteral("guessAgainButton"))->isVisible());
+
+        // The account chosen on the screen is the one the rows go to.
+        auto* account = child<QComboBox>(page, QStringLiteral("accountCombo"));
+        QTRY_COMPARE(account->count(), 2);
+        account->setCurrentIndex(1);
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("importButton")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 30000);
+        QCOMPARE(summaryOf(summaryDialog(page)),
+                 QStringLiteral("成功匯入：3 筆\n重複略過：0 筆\n無法解析：0 筆"));
+        const QList<Trade> trades = h.db.getTrades().result();
+        QCOMPARE(trades.size(), 6);
+        QCOMPARE(std::count_if(trades.begin(), trades.end(), [](const Trade& t) { return t.accountId != 1; }),
+                 3);
+    }
+
     void aHeaderOnlyFileHasNothingToImport()
     {
         Harness h;
@@ -541,6 +601,9 @@ private slots:
             h.write(QStringLiteral("empty.csv"), QStringLiteral("成交時間,商品代號,成交股數\n,, \n")))));
         QCOMPARE(child<QLabel>(page, QStringLiteral("rowCount"))->text(), QStringLiteral("共 0 列資料"));
         QVERIFY(previewLines(page).isEmpty());
+        QVERIFY(child<QLabel>(page, QStringLiteral("previewEmpty"))->isVisible());
+        QCOMPARE(child<QLabel>(page, QStringLiteral("previewEmpty"))->text(),
+                 QStringLiteral("檔案沒有資料列"));
         auto* button = child<QPushButton>(page, QStringLiteral("importButton"));
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(button->text(), QStringLiteral("開始匯入"));
@@ -548,8 +611,9 @@ private slots:
         QTest::qWait(200);
         QVERIFY(summaryDialog(page) == nullptr);
 
-        // A file without any row leaves the loaded one in place.
+        // A file without any row says so and leaves the loaded one in place.
         QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("blank.csv"), QStringLiteral("\n\n")))));
+        QCOMPARE(snackText(h.window), QStringLiteral("檔案沒有資料列"));
         QCOMPARE(child<QPushButton>(page, QStringLiteral("fileButton"))->text(),
                  QStringLiteral("已選：empty.csv"));
     }

@@ -46,10 +46,17 @@ TEST(RowKinds, CashMovementsOptionsAndUnfilledOrdersAreSkippedByReason)
                           "2024-03-09,Sell,MSFT,0,410,Accepted",
                           "Total,,,,,",
                           "Prices are delayed,,,,,"}));
-    const SkipReason expected[] = {SkipReason::none,     SkipReason::dividend,   SkipReason::dividend,
-                                   SkipReason::transfer, SkipReason::conversion, SkipReason::split,
-                                   SkipReason::option,   SkipReason::unfilled,   SkipReason::unfilled,
-                                   SkipReason::total,    SkipReason::note};
+    const SkipReason expected[] = {SkipReason::none,
+                                   SkipReason::dividend,
+                                   SkipReason::dividend,
+                                   SkipReason::transfer,
+                                   SkipReason::conversion,
+                                   SkipReason::split,
+                                   SkipReason::option,
+                                   SkipReason::unfilled,
+                                   SkipReason::unfilled,
+                                   SkipReason::total,
+                                   SkipReason::note};
     ASSERT_EQ(g.table.rows.size(), std::size(expected));
     for (int i = 0; i < g.table.rows.size(); ++i) {
         const importing::RowOutcome outcome = g.row(i);
@@ -60,19 +67,22 @@ TEST(RowKinds, CashMovementsOptionsAndUnfilledOrdersAreSkippedByReason)
     const ImportSummary summary = summarizeRows(g.table, g.settings);
     EXPECT_EQ(summaryLine(summary), QStringLiteral("共 11 列：1 列可匯入、10 列略過、0 列無法解析"));
     EXPECT_EQ(optionNotice(summary), QStringLiteral("選擇權列未匯入：1 列"));
-    EXPECT_EQ(summary.skipped.describe(),
-              QStringLiteral("小計或合計列 1、說明文字 1、股息或利息 2、出入金或轉帳 1、換匯 1、未成交的委託 2、"
-                             "選擇權 1、股票分割 1"));
+    EXPECT_EQ(
+        summary.skipped.describe(),
+        QStringLiteral("小計或合計列 1、說明文字 1、股息或利息 2、出入金或轉帳 1、換匯 1、未成交的委託 2、"
+                       "選擇權 1、股票分割 1"));
     // A total that reads as a trade is not one: "TOTAL RETURN" names a fund on a row with a date.
-    const Guessed fund(grid({"Date,Symbol,Description,Quantity,Price,Side", "2024-03-01,TRBF,TOTAL RETURN,5,10,Buy"}));
+    const Guessed fund(
+        grid({"Date,Symbol,Description,Quantity,Price,Side", "2024-03-01,TRBF,TOTAL RETURN,5,10,Buy"}));
     EXPECT_TRUE(fund.row(0).trade.has_value());
 }
 
 TEST(RowCosts, TaxApartAndAResultBeforeCostsTakesThemIn)
 {
     // A platform's profit beside its commission, taxes and swap: the stored result is after them all.
-    const Guessed mt(grid({"Ticket,Open Time,Type,Size,Item,Price,Close Time,Price,Commission,Taxes,Swap,Profit",
-                           "1,2024.03.04 09:00,buy,1,EURUSD,1.1,2024.03.04 16:00,1.2,-3.5,-0.5,1.25,200"}));
+    const Guessed mt(
+        grid({"Ticket,Open Time,Type,Size,Item,Price,Close Time,Price,Commission,Taxes,Swap,Profit",
+              "1,2024.03.04 09:00,buy,1,EURUSD,1.1,2024.03.04 16:00,1.2,-3.5,-0.5,1.25,200"}));
     EXPECT_TRUE(mt.settings.pnlBeforeCosts);
     const auto trip = mt.row(0).trade;
     ASSERT_TRUE(trip);
@@ -97,13 +107,15 @@ TEST(RowAssets, AnAssetCategoryAndACurrencyColumnDecidePerRow)
                           "Forex,USD,EUR.USD,2024-03-04 10:00:00,1000,1.08,BUY",
                           "Forex,USD,XAUUSD,2024-03-04 10:00:00,1,2000,BUY",
                           "Equity and Index Options,USD,XYZ,2024-03-04 10:00:00,1,2,BUY"}));
-    const char* expected[][2] = {{"stock_us", "USD"}, {"stock_tw", "TWD"}, {"forex", "USD"}, {"metal", "USD"}};
+    const char* expected[][2] = {
+        {"stock_us", "USD"}, {"stock_tw", "TWD"}, {"forex", "USD"}, {"metal", "USD"}};
     for (int i = 0; i < 4; ++i) {
         const auto trade = g.row(i).trade;
         ASSERT_TRUE(trade) << i;
         EXPECT_EQ(trade->assetClass.value(), QString::fromLatin1(expected[i][0])) << i;
         EXPECT_EQ(trade->quoteCurrency.value(), QString::fromLatin1(expected[i][1])) << i;
-        EXPECT_EQ(trade->fxToTwd.value(), expected[i][1] == std::string("TWD") ? QStringLiteral("1") : QStringLiteral("32"));
+        EXPECT_EQ(trade->fxToTwd.value(),
+                  expected[i][1] == std::string("TWD") ? QStringLiteral("1") : QStringLiteral("32"));
     }
     EXPECT_EQ(g.row(4).skipped, SkipReason::option);
 }
@@ -116,15 +128,24 @@ TEST(ImportGuessing, TheModeAndTheAssetClassComeFromTheFile)
         ImportMode mode;
         std::optional<AssetClass> asset;
     } cases[] = {
-        {"Symbol,Side,Qty,Entry Price,Exit Price,Time", "BTCUSDT,Buy,1,2,3,2024-01-01", ImportMode::roundTrip,
+        {"Symbol,Side,Qty,Entry Price,Exit Price,Time",
+         "BTCUSDT,Buy,1,2,3,2024-01-01",
+         ImportMode::roundTrip,
          AssetClass::crypto},
         {"Symbol,Qty,Closed P&L,Time", "ETHUSDT,1,5,2024-01-01", ImportMode::roundTrip, AssetClass::crypto},
         {"Symbol,Side,Qty,Price,Time", "AAPL,Buy,1,2,2024-01-01", ImportMode::fills, AssetClass::stockUs},
-        {"Symbol,Quantity,T. Price,Date/Time", "AAPL,-5,2,2024-01-01", ImportMode::fills, AssetClass::stockUs},
+        {"Symbol,Quantity,T. Price,Date/Time",
+         "AAPL,-5,2,2024-01-01",
+         ImportMode::fills,
+         AssetClass::stockUs},
         {"Symbol,Quantity,Price,Date", "2330,1000,600,2024-01-01", ImportMode::single, AssetClass::stockTw},
-        {"商品代號,買賣,口數,成交價格,成交日期", "TXF,新買,1,20000,2024/01/01", ImportMode::fills,
+        {"商品代號,買賣,口數,成交價格,成交日期",
+         "TXF,新買,1,20000,2024/01/01",
+         ImportMode::fills,
          AssetClass::twFutures},
-        {"Symbol,Type,Volume,Price,S / L,Time", "EURUSD,buy,0.1,1.1,1.0,2024.01.01", ImportMode::fills,
+        {"Symbol,Type,Volume,Price,S / L,Time",
+         "EURUSD,buy,0.1,1.1,1.0,2024.01.01",
+         ImportMode::fills,
          AssetClass::forex},
         {"a,b", "1,2", ImportMode::roundTrip, std::nullopt},
     };
@@ -150,14 +171,34 @@ TEST(JournalExport, ADividendAndAnOpenPositionComeBackAsTheyWere)
     };
     ImportTable table;
     table.headers = header;
-    table.rows = {line({{"成交時間", "2024-03-15T09:30:00.000"}, {"資產類別", "台股"}, {"商品", "0056"},
-                        {"種類", "dividend"}, {"方向", "buy"}, {"數量", "1000"}, {"單價/進場", "1.5"},
-                        {"計價幣別", "TWD"}, {"手續費", "10"}, {"稅", "0"}, {"狀態", "closed"}, {"來源", "manual"},
+    table.rows = {line({{"成交時間", "2024-03-15T09:30:00.000"},
+                        {"資產類別", "台股"},
+                        {"商品", "0056"},
+                        {"種類", "dividend"},
+                        {"方向", "buy"},
+                        {"數量", "1000"},
+                        {"單價/進場", "1.5"},
+                        {"計價幣別", "TWD"},
+                        {"手續費", "10"},
+                        {"稅", "0"},
+                        {"狀態", "closed"},
+                        {"來源", "manual"},
                         {"筆記", "'=not a formula"}}),
-                  line({{"成交時間", "2024-03-16T10:00:00.000"}, {"資產類別", "美股"}, {"商品", "AAPL"},
-                        {"種類", "trade"}, {"方向", "long"}, {"數量", "5"}, {"單價/進場", "170"},
-                        {"計價幣別", "USD"}, {"手續費", "0"}, {"稅", "0"}, {"停損SL", "160"},
-                        {"停利TP", "190 200"}, {"策略", "突破 順勢"}, {"狀態", "open"}, {"來源", "manual"}}),
+                  line({{"成交時間", "2024-03-16T10:00:00.000"},
+                        {"資產類別", "美股"},
+                        {"商品", "AAPL"},
+                        {"種類", "trade"},
+                        {"方向", "long"},
+                        {"數量", "5"},
+                        {"單價/進場", "170"},
+                        {"計價幣別", "USD"},
+                        {"手續費", "0"},
+                        {"稅", "0"},
+                        {"停損SL", "160"},
+                        {"停利TP", "190 200"},
+                        {"策略", "突破 順勢"},
+                        {"狀態", "open"},
+                        {"來源", "manual"}}),
                   line({{"成交時間", "someday"}, {"商品", "X"}})};
     ImportSettings settings;
     applyFileGuess(settings, guessImport(table), table);
