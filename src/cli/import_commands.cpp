@@ -207,9 +207,13 @@ ImportRates ratesOf(const Prepared& p)
             currencies.insert(importing::quoteCurrencyOf(row, p.settings));
     FxService fx;
     ImportRates rates;
-    for (const QString& currency : currencies)
-        if (const auto snapshot = await(fx.ratesFor(currency)))
-            rates.known.insert(currency, FxPair{snapshot->toTwd, snapshot->toUsd});
+    for (const QString& currency : currencies) {
+        const auto snapshot = await(fx.ratesFor(currency));
+        // A service that cannot be reached is not asked again for every currency: the fixed rates serve.
+        if (!snapshot)
+            break;
+        rates.known.insert(currency, FxPair{snapshot->toTwd, snapshot->toUsd});
+    }
     return rates;
 }
 

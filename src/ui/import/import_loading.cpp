@@ -60,8 +60,11 @@ void fetchImportRates(FxService& fx, QStringList currencies, QObject* context,
         fx.ratesFor(currency)
             .onFailed(&fx, [] { return std::optional<FxSnapshot>(); })
             .then(&fx, [currency, chain, again](const std::optional<FxSnapshot>& snapshot) {
+                // A service that cannot be reached is not asked again for every currency.
                 if (snapshot)
                     chain->rates.known.insert(currency, FxPair{snapshot->toTwd, snapshot->toUsd});
+                else
+                    chain->left.clear();
                 (*again)();
             });
     };

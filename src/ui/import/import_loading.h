@@ -30,7 +30,7 @@ FileRead readImportFile(const QString& path);
 QStringList quoteCurrencies(const ImportTable& table, const ImportSettings& settings);
 
 // Asks for the rates of each currency in turn, then calls `done` on `context`'s thread while it lives;
-// a currency whose rates cannot be had takes the fixed ones.
+// a currency whose rates cannot be had takes the fixed ones, and so do the rest after it.
 void fetchImportRates(FxService& fx, QStringList currencies, QObject* context,
                       std::function<void(const ImportRates&)> done);
 
