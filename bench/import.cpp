@@ -5,7 +5,7 @@
 // run makes row by row (the duplicate look-up on the indexes and the insert, in one transaction) over
 // values built beforehand, on the journal's schema with its indexes: a large run into a small journal
 // writes without the look-ups' indexes instead and can be faster than this.
-// Goals: first import at most 7x the plain-table floor; the second import no slower than the first.
+// Goals: first import at most 7x the plain-table floor; the second import at most 0.8x the first.
 // Sizes: 100,000 rows; with PENNARO_BENCH_MILLION set, 1,000,000 rows too (the row-by-row statements,
 // which hold every row's values in memory, only at the smaller size).
 // Run: build/bench/bench_import   (prints the medians and the ratios at the end)
