@@ -390,13 +390,13 @@ private slots:
         QCOMPARE(previewLines(page).first(), QStringLiteral("✕ 時間無法解析：09:01:02"));
         mappingCombo(page, QStringLiteral("date"))->setCurrentIndex(1); // 成交日期
         QCOMPARE(previewLines(page),
-                 QStringList({QStringLiteral("✓ 03/04 09:01  2330  買進 1000 @ 601"),
-                              QStringLiteral("✓ 03/05 13:30  2317  賣出 2000 @ 150.5")}));
+                 QStringList({QStringLiteral("✓ 2024/03/04 09:01  2330  買進 1000 @ 601"),
+                              QStringLiteral("✓ 2024/03/05 13:30  2317  賣出 2000 @ 150.5")}));
         // A date column with a time column is enough for the trade time.
         mappingCombo(page, QStringLiteral("datetime"))->setCurrentIndex(0);
         mappingCombo(page, QStringLiteral("time"))->setCurrentIndex(2); // 成交時間
         QVERIFY(child<QPushButton>(page, QStringLiteral("importButton"))->isEnabled());
-        QCOMPARE(previewLines(page).first(), QStringLiteral("✓ 03/04 09:01  2330  買進 1000 @ 601"));
+        QCOMPARE(previewLines(page).first(), QStringLiteral("✓ 2024/03/04 09:01  2330  買進 1000 @ 601"));
 
         auto* zone = child<QComboBox>(page, QStringLiteral("fileZoneCombo"));
         QCOMPARE(zone->currentText(), QStringLiteral("本機時間"));
@@ -405,7 +405,7 @@ private slots:
         QCOMPARE(zone->currentText(), QStringLiteral("美東（紐約）"));
         const QString shown = QDateTime(QDate(2024, 3, 4), QTime(9, 1, 2), QTimeZone("America/New_York"))
                                   .toLocalTime()
-                                  .toString(QStringLiteral("MM/dd HH:mm"));
+                                  .toString(QStringLiteral("yyyy/MM/dd HH:mm"));
         QCOMPARE(previewLines(page).first(),
                  QStringLiteral("✓ ") + shown + QStringLiteral("  2330  買進 1000 @ 601"));
         settle();

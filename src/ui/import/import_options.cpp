@@ -49,6 +49,11 @@ ImportOptionsCard::ImportOptionsCard(QWidget* parent) : QFrame(parent)
     _quote = new QLineEdit(this);
     _quote->setObjectName(QStringLiteral("quoteEdit"));
     _quote->setValidator(new UpperCaseValidator(_quote));
+    _fileZone = new QComboBox(this);
+    _fileZone->setObjectName(QStringLiteral("fileZoneCombo"));
+    _fileZone->setToolTip(QStringLiteral("檔案裡沒寫時區的時間，以此時區讀入"));
+    for (const auto& choice : importing::fileZoneChoices())
+        _fileZone->addItem(choice.label, QString::fromLatin1(choice.ianaId));
     _roundTrip =
         new SwitchTile(QStringLiteral("一趟進出（有進出場、已實現損益）"),
                        QStringLiteral("合約／當沖／波段都算。關閉＝單筆買賣（只記現金流，不進統計）"),
