@@ -70,7 +70,11 @@ TEST(BrokerCorpus, EachFileGivesItsTradeTableAndItsSkippedRows)
          3,
          1,
          {{"未成交的委託", 2}},
-         {{"datetime", "交易日期"}, {"quantity", "成交"}, {"price", "成交均價"}, {"side", "交易類別"}}},
+         {{"datetime", "交易日期"},
+          {"quantity", "成交"},
+          {"price", "成交均價"},
+          {"side", "交易類別"},
+          {"lotKind", "盤別"}}},
         {"ib_activity_statement.csv",
          "Trades",
          "fills",
@@ -174,9 +178,8 @@ TEST(BrokerCorpus, EachFileGivesItsTradeTableAndItsSkippedRows)
         EXPECT_EQ(r.json.value(QStringLiteral("asset")).toString(), QString::fromUtf8(c.asset));
         const QJsonObject summary = r.json.value(QStringLiteral("summary")).toObject();
         EXPECT_EQ(summary.value(QStringLiteral("rows")).toInt(), c.rows);
-        EXPECT_EQ(summary.value(QStringLiteral("importable")).toInt() +
-                      summary.value(QStringLiteral("unparsable")).toInt(),
-                  c.trades);
+        EXPECT_EQ(summary.value(QStringLiteral("importable")).toInt(), c.trades);
+        EXPECT_EQ(summary.value(QStringLiteral("unparsable")).toInt(), 0);
         EXPECT_EQ(skippedByReason(summary), c.skipped);
         const QJsonObject mapping = r.json.value(QStringLiteral("mapping")).toObject();
         for (const auto& [field, header] : c.mapped)

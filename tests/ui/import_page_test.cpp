@@ -385,10 +385,9 @@ private slots:
                                            "2024/03/05,13:30:00,2317,賣出,2000,150.5\n");
         QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("fills.csv"), csv))));
         child<QCheckBox>(page, QStringLiteral("roundTripSwitch"))->setChecked(false);
-        // The time column alone names no day.
+        // The time column names no day: the date column beside it is guessed to go with it.
         QCOMPARE(shownColumn(page, QStringLiteral("datetime")), QStringLiteral("成交時間"));
-        QCOMPARE(previewLines(page).first(), QStringLiteral("✕ 時間無法解析：09:01:02"));
-        mappingCombo(page, QStringLiteral("date"))->setCurrentIndex(1); // 成交日期
+        QCOMPARE(shownColumn(page, QStringLiteral("date")), QStringLiteral("成交日期"));
         QCOMPARE(previewLines(page),
                  QStringList({QStringLiteral("✓ 2024/03/04 09:01  2330  買進 1000 @ 601"),
                               QStringLiteral("✓ 2024/03/05 13:30  2317  賣出 2000 @ 150.5")}));

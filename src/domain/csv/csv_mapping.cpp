@@ -117,6 +117,7 @@ public:
         sideByValues();
         resolveDuplicatePrice();
         resolveDuplicateTime();
+        splitDateAndTime();
         collectSwaps();
         collectExtraFees();
         collectExtraTaxes();
@@ -354,6 +355,34 @@ private:
             notice(QStringLiteral("偵測到兩個同名的「") + m_headers.at(*timeCol) +
                    QStringLiteral("」欄，已把前者當開倉時間、後者當平倉時間"));
             return;
+        }
+    }
+
+    // A time column beside a date column (成交日期 + 成交時間): both stand for the trade time.
+    void splitDateAndTime()
+    {
+        const auto timeCol = column(CsvField::datetime);
+        if (!timeCol)
+            return;
+        const auto hasDate = [](const QString& norm) {
+            return norm.contains(u"日期") || norm.contains(u"date");
+        };
+        const auto hasTime = [](const QString& norm) {
+            return norm.contains(u"時間") || norm.contains(u"time");
+        };
+        const QString& norm = m_forms[static_cast<size_t>(*timeCol)].norm;
+        if (hasDate(norm) == hasTime(norm))
+            return; // a whole date and time, or neither
+        const bool wantDate = hasTime(norm);
+        for (int col = 0; col < columnCount(); ++col) {
+            const QString& other = m_forms[static_cast<size_t>(col)].norm;
+            if (m_taken.contains(col) || denied(CsvField::datetime, col))
+                continue;
+            if ((wantDate ? hasDate(other) && !hasTime(other) : hasTime(other) && !hasDate(other))) {
+                map(wantDate ? CsvField::date : CsvField::time, col);
+                m_taken.insert(col);
+                return;
+            }
         }
     }
 

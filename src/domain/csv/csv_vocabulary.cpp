@@ -61,6 +61,9 @@ constexpr QStringView kStrongDatetime[] = {u"timestamp (utc)", u"trade time(utc"
     u"entry time", u"開倉時間", u"進場時間", u"買進日期", u"opened", u"日期", u"時間", u"time", u"date"};
 constexpr QStringView kStrongOpenClose[] = {u"開平倉", u"倉別", u"新平倉", u"開平", u"open/closeindicator",
     u"open/close indicator", u"open/close", u"openclose", u"pos effect", u"position effect", u"code"};
+constexpr QStringView kStrongContractMonth[] = {u"交割月份", u"契約月份", u"到期月份", u"contract month",
+    u"expiry month", u"delivery month"};
+constexpr QStringView kStrongLotKind[] = {u"盤別"};
 
 constexpr QStringView kFallbackTotal[] = {u"amount", u"金額"};
 constexpr QStringView kFallbackSide[] = {u"type", u"類型"};
@@ -114,6 +117,7 @@ constexpr QStringView kExactCloseTime[] = {u"closed"};
 constexpr QStringView kExactDatetime[] = {u"time", u"date", u"時間", u"日期", u"opened", u"成交日"};
 constexpr QStringView kExactOrderId[] = {u"position", u"deal"};
 constexpr QStringView kExactOpenClose[] = {u"code", u"開平"};
+constexpr QStringView kExactLotKind[] = {u"盤別"};
 
 constexpr QStringView kIgnoredHeaders[] = {u"unit", u"ccy", u"currency", u"幣別", u"status", u"狀態",
     u"comment", u"備註", u"note", u"description", u"摘要", u"說明", u"isin", u"cusip", u"figi", u"conid",
@@ -168,7 +172,9 @@ constexpr FieldWords kStrong[] = {{CsvField::orderId, kStrongOrderId},
                                   {CsvField::price, kStrongPrice},
                                   {CsvField::closeTime, kStrongCloseTime},
                                   {CsvField::datetime, kStrongDatetime},
-                                  {CsvField::openClose, kStrongOpenClose}};
+                                  {CsvField::openClose, kStrongOpenClose},
+                                  {CsvField::contractMonth, kStrongContractMonth},
+                                  {CsvField::lotKind, kStrongLotKind}};
 constexpr FieldWords kFallback[] = {{CsvField::total, kFallbackTotal},
                                     {CsvField::side, kFallbackSide},
                                     {CsvField::quantity, kFallbackQuantity},
@@ -197,7 +203,8 @@ constexpr FieldWords kExactOnly[] = {{CsvField::orderId, kExactOrderId},
                                      {CsvField::price, kExactPrice},
                                      {CsvField::closeTime, kExactCloseTime},
                                      {CsvField::datetime, kExactDatetime},
-                                     {CsvField::openClose, kExactOpenClose}};
+                                     {CsvField::openClose, kExactOpenClose},
+                                     {CsvField::lotKind, kExactLotKind}};
 
 Words rowOf(std::span<const FieldWords> table, QStringView field)
 {

@@ -31,6 +31,12 @@ inline constexpr QStringView datetime = u"datetime";
 inline constexpr QStringView direction = u"direction";
 // Whether a fill opens or closes a position: searched last, from the columns nothing else took.
 inline constexpr QStringView openClose = u"openClose";
+// A futures contract's month, and a Taiwan order's board (整股 counts 張): searched after the rest.
+inline constexpr QStringView contractMonth = u"contractMonth";
+inline constexpr QStringView lotKind = u"lotKind";
+// A date column and a time column that together stand for the trade time.
+inline constexpr QStringView date = u"date";
+inline constexpr QStringView time = u"time";
 inline constexpr QStringView assetClass = u"assetClass";
 inline constexpr QStringView currency = u"currency";
 
@@ -48,7 +54,9 @@ inline constexpr QStringView processingOrder[] = {orderId,
                                                   price,
                                                   closeTime,
                                                   datetime,
-                                                  openClose};
+                                                  openClose,
+                                                  contractMonth,
+                                                  lotKind};
 } // namespace CsvField
 
 // A field without a row gives an empty list.
