@@ -2,8 +2,6 @@
 
 #include "domain/csv/csv_mapping.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <initializer_list>
 
@@ -225,18 +223,63 @@ bool optionCategory(const QString& category)
     return value == u"opt" || value == u"fop" || value.contains(u"option") || value.contains(u"選擇權");
 }
 
+namespace {
+
+bool allDigits(QStringView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= '0' && c.unicode() <= '9';
+    });
+}
+
+bool allUpper(QStringView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 'A' && c.unicode() <= 'Z';
+    });
+}
+
+bool isNumber(QStringView text)
+{
+    const qsizetype dot = text.indexOf(u'.');
+    return dot < 0 ? allDigits(text) : allDigits(text.left(dot)) && allDigits(text.mid(dot + 1));
+}
+
+// An expiry as brokers spell it: "19JAN24" or "1/19/2024".
+bool isExpiry(QStringView text)
+{
+    if (text.size() >= 6 && text.size() <= 7) {
+        const qsizetype days = text.size() - 5;
+        if (allDigits(text.left(days)) && allUpper(text.mid(days, 3)) && allDigits(text.right(2)))
+            return true;
+    }
+    const auto parts = text.split(u'/');
+    return parts.size() == 3 && allDigits(parts[0]) && parts[0].size() <= 2 && allDigits(parts[1]) &&
+           parts[1].size() <= 2 && allDigits(parts[2]) && parts[2].size() >= 2 && parts[2].size() <= 4;
+}
+
+} // namespace
+
 bool optionSymbol(const QString& symbol)
 {
-    // "AAPL 19JAN24 190 C" (a broker's) and "AAPL240119C00190000" (the exchanges' own code). One set
-    // per thread: the building threads of a run read rows at once.
-    thread_local const QRegularExpression spelled(
-        QStringLiteral("\\b\\d{1,2}[A-Z]{3}\\d{2}\\s+\\d+(\\.\\d+)?\\s+[CP]\\b"));
-    thread_local const QRegularExpression occ(QStringLiteral("^[A-Z]{1,6}\\s*\\d{6}[CP]\\d{8}$"));
-    thread_local const QRegularExpression dated(
-        QStringLiteral("\\b\\d{1,2}/\\d{1,2}/\\d{2,4}\\s+\\d+(\\.\\d+)?\\s+[CP]\\b"));
+    // "AAPL 19JAN24 190 C", "AAPL 1/19/2024 190.00 C": an expiry, a strike and the right.
     const QString text = symbol.trimmed();
-    return text.size() >= 15 &&
-           (spelled.match(text).hasMatch() || occ.match(text).hasMatch() || dated.match(text).hasMatch());
+    if (text.size() < 15)
+        return false;
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i + 2 < words.size(); ++i)
+        if (isExpiry(words[i]) && isNumber(words[i + 1]) && (words[i + 2] == u"C" || words[i + 2] == u"P"))
+            return true;
+    // "AAPL240119C00190000", the exchanges' own code: the root, six digits of expiry, the right and
+    // eight digits of strike.
+    QString code = text;
+    code.remove(u' ');
+    qsizetype root = 0;
+    while (root < code.size() && root < 6 && code.at(root).unicode() >= 'A' && code.at(root).unicode() <= 'Z')
+        ++root;
+    const QStringView rest = QStringView(code).mid(root);
+    return root >= 1 && rest.size() == 15 && allDigits(rest.left(6)) &&
+           (rest[6] == u'C' || rest[6] == u'P') && allDigits(rest.right(8));
 }
 
 SkipReason totalOrNote(const QStringList& row, int headerColumns)

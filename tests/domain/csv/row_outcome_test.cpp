@@ -221,3 +221,19 @@ TEST(JournalExport, ADividendAndAnOpenPositionComeBackAsTheyWere)
 
 } // namespace
 } // namespace pennaro
+
+namespace pennaro {
+namespace {
+
+TEST(RowKinds, OptionSymbolsAsBrokersAndExchangesWriteThem)
+{
+    for (const char* option :
+         {"AAPL 19JAN24 190 C", "MSFT 1/19/2024 400.00 P", "AAPL240119C00190000", "AAPL  240119P00190000"})
+        EXPECT_TRUE(optionSymbol(QString::fromLatin1(option))) << option;
+    for (const char* stock :
+         {"AAPL", "BRK.B", "EUR.USD", "XYZ 19JAN24 CALL SPREAD", "2330 台積電", "BTCUSDT"})
+        EXPECT_FALSE(optionSymbol(QString::fromUtf8(stock))) << stock;
+}
+
+} // namespace
+} // namespace pennaro
