@@ -107,8 +107,8 @@ TEST_F(Storage, ALockHeldLongerThanTheWaitFailsEachWriteWithItsMessage)
     SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
     other.exec("BEGIN EXCLUSIVE");
     EXPECT_TRUE(failsWith<JournalBusyError>(db.insertTrade(sampleTrade(QStringLiteral("2317")))));
-    EXPECT_TRUE(failsWith<JournalBusyError>(runImport(
-        db, importRows(3), importSettings(), ImportRates{}, std::nullopt)));
+    EXPECT_TRUE(failsWith<JournalBusyError>(
+        runImport(db, importRows(3), importSettings(), ImportRates{}, std::nullopt)));
     other.exec("ROLLBACK");
     EXPECT_EQ(trades(), 1);
     EXPECT_EQ(QString::fromUtf8(JournalBusyError().what()),
@@ -126,8 +126,8 @@ TEST_F(Storage, ALockLetGoWithinTheWaitIsWaitedFor)
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         other.exec("ROLLBACK");
     });
-    const QFuture<ImportCounts> import = runImport(
-        db, importRows(3), importSettings(), ImportRates{}, std::nullopt);
+    const QFuture<ImportCounts> import =
+        runImport(db, importRows(3), importSettings(), ImportRates{}, std::nullopt);
     QFuture<std::int64_t> insert = db.insertTrade(sampleTrade(QStringLiteral("2317")));
     EXPECT_NO_THROW(insert.waitForFinished());
     EXPECT_EQ(import.result().imported, 3);
@@ -165,8 +165,8 @@ TEST_F(Storage, AFullJournalFailsAnInsertAnEditAndAnImportAndKeepsItWhole)
     TradesCompanion edit;
     edit.note = OptText(QString(20000, QLatin1Char('e')));
     EXPECT_TRUE(failsWith<DiskFullError>(db.updateTrade(1, edit)));
-    EXPECT_TRUE(failsWith<DiskFullError>(runImport(
-        db, importRows(400), importSettings(), ImportRates{}, std::nullopt)));
+    EXPECT_TRUE(failsWith<DiskFullError>(
+        runImport(db, importRows(400), importSettings(), ImportRates{}, std::nullopt)));
     EXPECT_EQ(trades(), 1);
     EXPECT_TRUE(whole());
     const QList<Trade> stored = db.getTrades().result();

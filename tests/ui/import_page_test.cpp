@@ -670,7 +670,8 @@ private slots:
         QCOMPARE(child<QLabel>(page, QStringLiteral("rowCount"))->text(), QStringLiteral("共 4 列資料"));
         QCOMPARE(shownColumn(page, QStringLiteral("datetime")), QStringLiteral("成交日期"));
         QCOMPARE(shownColumn(page, QStringLiteral("realizedPnl")), QStringLiteral("已實現損益"));
-        QCOMPARE(previewLines(page).first(), QStringLiteral("✓ 03/04 09:12  2330  做多 1000 · 損益 17866"));
+        QCOMPARE(previewLines(page).first(),
+                 QStringLiteral("✓ 2024/03/04 09:12  2330  做多 1000 · 損益 17866"));
         settle();
         saveScreen(h.window.grab(), QStringLiteral("import_xlsx.png"));
 
