@@ -1,9 +1,12 @@
 // libFuzzer target over everything an imported file passes through before the database: decoding,
-// CSV reading, the column guess, and the number, date and row rules with the row build.
+// CSV reading, finding the trade table, the column guess and the mode, and the number, date and row
+// rules with the row build.
 // Build and run with scripts/fuzz.
 #include "domain/csv/csv_mapping.h"
 #include "domain/csv/import_rows.h"
+#include "domain/csv/import_setup.h"
 #include "domain/csv/import_source.h"
+#include "domain/csv/import_table.h"
 #include "domain/csv/symbol_rules.h"
 
 #include <cstddef>
@@ -15,19 +18,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const ImportSource source =
         importSourceFromBytes(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
-    const CsvMappingResult guess = guessFor(source);
-    for (const bool roundTrip : {true, false}) {
+    const ImportTable table = findTradeTable(source.grid);
+    const ImportGuess guess = guessImport(table);
+    summarizeRows(table, ImportSettings());
+    for (const ImportMode mode : {ImportMode::roundTrip, ImportMode::fills, ImportMode::single}) {
         ImportSettings settings;
-        settings.roundTrip = roundTrip;
-        applyGuess(settings, guess);
-        importing::fitToFile(settings, source.headers, source.rows);
+        applyFileGuess(settings, guess, table);
+        settings.mode = mode;
+        applyMapping(settings, guess);
+        importing::fitToFile(settings, table.headers, table.rows);
+        summarizeRows(table, settings);
         // Half the runs read the times that name no zone in New York's.
         if (size % 2 == 0)
             settings.fileZone = "America/New_York";
         const FxPair fx = importing::fallbackFx(settings.quoteCurrency);
         datetime::LocalClock clock;
         int rows = 0;
-        for (const QStringList& row : source.rows) {
+        for (const QStringList& row : table.rows) {
             if (++rows > 64)
                 break;
             importing::previewLine(row, settings);
