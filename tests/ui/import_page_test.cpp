@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QToolButton>
@@ -817,7 +818,14 @@ private slots:
     void leavingThePageDoesNotStopTheRun()
     {
         Harness h;
-        QPointer<ImportPage> page = h.open();
+        // A rates service that takes the connection and never answers: the page is left while the
+        // run still waits for its rates, which must not keep the run from starting.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        FxService slowFx(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort())),
+                         std::chrono::milliseconds(1500));
+        QPointer<ImportPage> page = new ImportPage(h.db, slowFx, std::nullopt);
+        h.window.pushPage(page);
         QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("long.csv"), longStatement(2500)))));
         QTest::mouseClick(child<QPushButton>(page, QStringLiteral("importButton")), Qt::LeftButton);
         QTest::mouseClick(child<QToolButton>(page, QStringLiteral("backButton")), Qt::LeftButton);

@@ -433,29 +433,28 @@ void ImportPage::doImport()
     s.total = int(s.table.rows.size());
     render();
 
-    fetchImportRates(_fx, quoteCurrencies(s.table, s.settings), this, [this](const ImportRates& rates) {
-        startRun(rates);
-    });
-}
-
-void ImportPage::startRun(const ImportRates& rates)
-{
-    State& s = *_state;
-    // The run is owned by the services, not by this page: leaving the page does not stop it, and
-    // once the page is gone nothing reports back.
-    const auto progress = [self = QPointer<ImportPage>(this)](int done, int total) {
-        if (self)
-            self->showProgress(done, total);
-    };
-    followRun(runImport(_db,
-                        s.table.rows,
-                        s.settings,
-                        rates,
-                        s.account ? s.account : _accountId,
-                        this,
-                        progress,
-                        std::shared_ptr<const ImportCancel>(s.cancel),
-                        s.table.marks));
+    // The run is owned by the services, not by this page: leaving the page, even while the rates
+    // are still being asked for, does not stop it, and once the page is gone nothing reports back.
+    // So the run starts from what it needs, taken now, and not from the page.
+    fetchImportRates(_fx,
+                     quoteCurrencies(s.table, s.settings),
+                     &_db,
+                     [db = &_db,
+                      rows = s.table.rows,
+                      settings = s.settings,
+                      account = s.account ? s.account : _accountId,
+                      cancel = std::shared_ptr<const ImportCancel>(s.cancel),
+                      marks = s.table.marks,
+                      self = QPointer<ImportPage>(this)](const ImportRates& rates) {
+                         const auto progress = [self](int done, int total) {
+                             if (self)
+                                 self->showProgress(done, total);
+                         };
+                         QFuture<ImportCounts> run =
+                             runImport(*db, rows, settings, rates, account, db, progress, cancel, marks);
+                         if (self)
+                             self->followRun(run);
+                     });
 }
 
 void ImportPage::followRun(const QFuture<ImportCounts>& run)

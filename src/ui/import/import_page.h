@@ -55,7 +55,6 @@ private:
     void fitColumns();
     void guessAgain();
     void doImport();
-    void startRun(const ImportRates& rates);
     void followRun(const QFuture<ImportCounts>& run);
     void cancelImport();
     void showProgress(int done, int total);
