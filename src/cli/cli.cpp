@@ -38,6 +38,7 @@ namespace {
 const char usageText[] =
     "usage: pennaro-cli [--db PATH] COMMAND [OPTIONS]\n"
     "       pennaro-cli --version\n"
+    "       pennaro-cli --help\n"
     "commands:\n"
     "  info    print the journal's path, schema version, row counts, backup folders and whether\n"
     "          the window has the journal open\n"
@@ -367,6 +368,11 @@ int run(const QStringList& arguments)
 {
     if (arguments == QStringList{QStringLiteral("--version")}) {
         printText("pennaro-cli " PENNARO_VERSION "\n");
+        return exitOk;
+    }
+    // Asked for anywhere, also after a command or in place of --db's path, help is all that is done.
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        printText(usageText);
         return exitOk;
     }
     try {

@@ -114,4 +114,23 @@ TEST(CliVersion, PrintsTheProjectVersionAlone)
     EXPECT_EQ(runCli({QStringLiteral("--version"), QStringLiteral("info")}).exitCode, 2);
 }
 
+// Help is asked for in many places: alone, beside a command, even where --db expects its path (which
+// once made a journal file named "--help" in the working folder). Each prints the usage and succeeds.
+TEST(CliHelp, PrintsTheUsageAndSucceedsWhereverItIsAsked)
+{
+    const QString strayJournal = QDir::current().filePath(QStringLiteral("--help"));
+    QFile::remove(strayJournal);
+    for (const QStringList& args : {QStringList{QStringLiteral("--help")},
+                                    QStringList{QStringLiteral("-h")},
+                                    QStringList{QStringLiteral("import"), QStringLiteral("--help")},
+                                    QStringList{QStringLiteral("--db"), QStringLiteral("--help")}}) {
+        const CliResult r = runCli(args);
+        EXPECT_EQ(r.exitCode, 0) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.out.startsWith("usage: pennaro-cli")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("  stats "));
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(strayJournal)) << "no journal was made";
+}
+
 } // namespace
