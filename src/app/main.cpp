@@ -9,6 +9,7 @@
 #include "services/fx_service.h"
 #include "services/single_instance.h"
 #include "ui/home/home_page.h"
+#include "ui/widgets/popup_keys.h"
 #include "ui/widgets/wheel_guard.h"
 
 #include "pennaro_version.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(icon);
     pennaro::installChineseTranslations(app);
     pennaro::WheelGuard::install(app);
+    pennaro::PopupKeys::install(app);
 
     const QString documents = pennaro::documentsDir();
     // A second start hands over to the window already open, before it touches the journal or a

@@ -14,6 +14,7 @@
 #include "ui/theme/theme.h"
 #include "ui/widgets/star_rating.h"
 #include "ui/widgets/tag_chip.h"
+#include "ui/widgets/popup_keys.h"
 #include "ui/widgets/wheel_guard.h"
 
 #include <QAbstractItemModel>
@@ -395,12 +396,40 @@ private slots:
         QCOMPARE(screen.form->pointValue->isVisible(), false);
         QVERIFY(bar->value() > 0);
 
-        // With the keyboard focus the drop-down is being used: the wheel steps through it.
+        // Focused after a choice, it still lets the page scroll: a closed drop-down never takes the
+        // wheel.
         const int scrolled = bar->value();
+        bar->setValue(0);
         assets->setFocus();
+        QVERIFY(assets->hasFocus());
         wheel(assets, 1);
-        QCOMPARE(assets->currentIndex(), 1);
+        QCOMPARE(assets->currentIndex(), 0);
         QCOMPARE(bar->value(), scrolled);
+    }
+
+    // Esc while a drop-down's list is open closes only the list; the next Esc leaves the form.
+    void escapeClosesAnOpenListBeforeTheForm()
+    {
+        Screen screen;
+        screen.open();
+        QComboBox* assets = screen.form->assetClass;
+        assets->setFocus();
+        assets->showPopup();
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        QWidget* list = QApplication::activePopupWidget()->focusWidget();
+        QTest::keyClick(list != nullptr ? list : QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+        layOut();
+        QCOMPARE(screen.window.depth(), 2);
+        QVERIFY(!screen.page.isNull());
+        QCOMPARE(assets->currentIndex(), 0);
+
+        // The offscreen platform leaves giving the window the keyboard back to the test.
+        QApplication::setActiveWindow(&screen.window);
+        assets->setFocus();
+        QTRY_VERIFY(assets->hasFocus());
+        QTest::keyClick(assets, Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return screen.window.depth() == 1; }));
     }
 
     void leavingAsksOnlyWhenSomethingWouldBeLost()
@@ -608,10 +637,12 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // As the program starts: Qt's texts in Chinese and the wheel held back from idle controls.
+    // As the program starts: Qt's texts in Chinese, the wheel held back from idle controls and Esc
+    // left to an open pop-up.
     const auto startUp = [](QApplication& app) {
         pennaro::installChineseTranslations(app);
         pennaro::WheelGuard::install(app);
+        pennaro::PopupKeys::install(app);
     };
     return pennaro::test::runInThrowAwayHome<pennaro::AddTradeFormTest>(argc, argv, startUp);
 }

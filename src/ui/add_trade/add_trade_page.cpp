@@ -7,6 +7,7 @@
 #include "ui/theme/theme.h"
 #include "ui/widgets/discard_dialog.h"
 #include "ui/widgets/icon_button.h"
+#include "ui/widgets/page_bar.h"
 #include "ui/theme/icons.h"
 #include "data/app_database.h"
 #include "data/storage_errors.h"
@@ -101,12 +102,12 @@ AddTradePage::AddTradePage(AppDatabase& db, FxService& fx, std::optional<Trade> 
 
     connectForm();
     connect(_back, &QToolButton::clicked, this, &AddTradePage::_leave);
+    closeOnEscape(this, [this] { _leave(); });
     const auto shortcut = [this](const QKeySequence& keys, void (AddTradePage::*action)()) {
         auto* key = new QShortcut(keys, this);
         key->setContext(Qt::WidgetWithChildrenShortcut);
         connect(key, &QShortcut::activated, this, action);
     };
-    shortcut(QKeySequence(Qt::Key_Escape), &AddTradePage::_leave);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), &AddTradePage::_save);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), &AddTradePage::_save);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), &AddTradePage::_save);

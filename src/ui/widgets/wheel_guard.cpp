@@ -27,6 +27,15 @@ bool WheelGuard::guards(const QWidget* widget)
            qobject_cast<const QAbstractSlider*>(widget) != nullptr;
 }
 
+bool WheelGuard::takesWheel(const QWidget* widget)
+{
+    // A drop-down that has the focus after a choice is still passed while the page scrolls: its
+    // value would change under the pointer without the trader looking at it.
+    if (qobject_cast<const QComboBox*>(widget) != nullptr)
+        return false;
+    return widget->hasFocus();
+}
+
 bool WheelGuard::eventFilter(QObject* watched, QEvent* event)
 {
     // Every event of the application passes here: look no further than the two types that matter.
@@ -42,7 +51,7 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event)
             widget->setFocusPolicy(Qt::StrongFocus);
         return false;
     }
-    if (widget->hasFocus())
+    if (takesWheel(widget))
         return false;
     passOn(widget, *static_cast<QWheelEvent*>(event));
     event->accept();
@@ -69,7 +78,7 @@ void WheelGuard::passOn(QWidget* from, const QWheelEvent& event)
                          event.pointingDevice());
         copy.setTimestamp(event.timestamp());
         copy.setAccepted(true);
-        if (guards(w) && !w->hasFocus())
+        if (guards(w) && !takesWheel(w))
             continue; // a drop-down holding another does not take it either
         QCoreApplication::sendEvent(w, &copy);
         if (copy.isAccepted())
