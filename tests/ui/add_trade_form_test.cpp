@@ -508,6 +508,7 @@ private slots:
         for (const QKeySequence& keys : {save, saveFromAnywhere}) {
             Screen screen;
             screen.open();
+            QCOMPARE(screen.form->save->toolTip(), QStringLiteral("儲存（Ctrl+S）"));
             screen.type(QStringLiteral("symbol"), QStringLiteral("2330"));
             screen.type(QStringLiteral("quantity"), QStringLiteral("1000"));
             screen.type(QStringLiteral("price"), QStringLiteral("50"));

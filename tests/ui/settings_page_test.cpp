@@ -217,6 +217,20 @@ private slots:
         QCOMPARE(h.stored("risk.lossStreak"), QStringLiteral("3"));
     }
 
+    // Ctrl+S saves from any field, as the button's tooltip says.
+    void ctrlSSavesAsTheButtonSays()
+    {
+        Harness h;
+        h.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        QVERIFY(waitUntil([&] { return h.loaded(); }));
+        QCOMPARE(h.button("saveButton")->toolTip(), QStringLiteral("儲存（Ctrl+S）"));
+        h.field("risk.lossStreak")->setText(QStringLiteral("5"));
+        QTest::keySequence(h.field("risk.lossStreak"), QKeySequence(Qt::CTRL | Qt::Key_S));
+        QVERIFY(waitUntil([&] { return h.window.depth() == 1; }));
+        QCOMPARE(h.stored("risk.lossStreak"), QStringLiteral("5"));
+    }
+
     void anInvalidFieldIsNamedAndNothingIsStored()
     {
         Harness h;

@@ -250,6 +250,7 @@ void TradeFormView::buildRight()
     save->setIconSize(QSize(20, 20));
     save->setMinimumHeight(50);
     save->setCursor(Qt::PointingHandCursor);
+    save->setToolTip(QStringLiteral("儲存（Ctrl+S）"));
     QFont bold = save->font();
     bold.setWeight(QFont::DemiBold);
     save->setFont(bold);

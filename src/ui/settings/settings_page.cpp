@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -131,6 +132,7 @@ SettingsPage::SettingsPage(AppDatabase& db, backup::JournalFiles files, QWidget*
     _saveButton = actionButton(QString(), Icon::save, "filled", _content);
     _saveButton->setObjectName(QStringLiteral("saveButton"));
     _saveButton->setMinimumHeight(48);
+    _saveButton->setToolTip(QStringLiteral("儲存（Ctrl+S）"));
     contentLayout->addSpacing(4);
     contentLayout->addWidget(_saveButton);
 
@@ -147,6 +149,9 @@ SettingsPage::SettingsPage(AppDatabase& db, backup::JournalFiles files, QWidget*
     layout->addWidget(body.scroll, 1);
 
     connect(_saveButton, &QPushButton::clicked, this, &SettingsPage::_save);
+    auto* saveKey = new QShortcut(QKeySequence::Save, this);
+    saveKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(saveKey, &QShortcut::activated, this, &SettingsPage::_save);
     render();
     _load();
     _loadAccountCount();
