@@ -577,6 +577,52 @@ private slots:
         }
     }
 
+    // A section of tag chips is one Tab stop: the arrow keys walk its chips, Space toggles the one in
+    // focus, and Tab goes on to what follows the section.
+    void aGroupOfTagChipsIsOneTabStop()
+    {
+        Screen screen;
+        screen.open();
+        layOut();
+        TagSection* strategies = screen.form->strategyTags;
+        QList<TagChip*> chips = strategies->chips();
+        QVERIFY(chips.size() >= 3);
+        chips.append(strategies->addChip());
+        const auto tabStops = [&] {
+            int stops = 0;
+            for (TagChip* chip : chips)
+                stops += (chip->focusPolicy() & Qt::TabFocus) != 0 ? 1 : 0;
+            return stops;
+        };
+        QCOMPARE(tabStops(), 1);
+        QVERIFY(chips.first()->focusPolicy() & Qt::TabFocus);
+
+        chips.first()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chips.first(), Qt::Key_Right);
+        QVERIFY(chips.at(1)->hasFocus());
+        QTest::keyClick(chips.at(1), Qt::Key_Right);
+        QVERIFY(chips.at(2)->hasFocus());
+        QTest::keyClick(chips.at(2), Qt::Key_Left);
+        QVERIFY(chips.at(1)->hasFocus());
+        QTest::keyClick(chips.at(1), Qt::Key_Space);
+        QTRY_VERIFY(chips.at(1)->isChecked());
+        QTest::keyClick(chips.at(1), Qt::Key_End);
+        QVERIFY(strategies->addChip()->hasFocus());
+        QTest::keyClick(strategies->addChip(), Qt::Key_Home);
+        QVERIFY(chips.first()->hasFocus());
+        QTest::keyClick(chips.first(), Qt::Key_Right);
+        // The chip last in focus is the group's stop; the rest are passed by Tab.
+        QCOMPARE(tabStops(), 1);
+        QVERIFY(chips.at(1)->focusPolicy() & Qt::TabFocus);
+        QTest::keyClick(chips.at(1), Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next != nullptr);
+        QVERIFY2(!strategies->isAncestorOf(next), qPrintable(next->objectName()));
+        QTest::keyClick(next, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), chips.at(1));
+        saveScreen(screen.form->leftColumn, QStringLiteral("add_trade_tag_chip_focus.png"));
+    }
+
     // In the futures form the asset class, which decides the rest, comes before the point value.
     void theAssetClassComesBeforeThePointValue()
     {

@@ -1,6 +1,7 @@
 #include "ui/add_trade/tag_section.h"
 
 #include "ui/theme/theme.h"
+#include "ui/widgets/chip_focus_group.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/widgets/tag_chip.h"
 #include "ui/add_trade/entry_dialog.h"
@@ -16,7 +17,7 @@
 namespace pennaro {
 
 TagSection::TagSection(const QString& title, const QColor& colour, const QString& objectName, QWidget* parent)
-    : QWidget(parent), _colour(colour)
+    : QWidget(parent), _colour(colour), _focus(new ChipFocusGroup(this))
 {
     setObjectName(objectName);
     auto* column = new QVBoxLayout(this);
@@ -36,6 +37,7 @@ TagSection::TagSection(const QString& title, const QColor& colour, const QString
     _add->setObjectName(objectName + QStringLiteral("Add"));
     connect(_add, &TagChip::clicked, this, &TagSection::addRequested);
     _flow->addWidget(_add);
+    _focus->setChips({_add});
 }
 
 void TagSection::setTags(const QStringList& offered, const QStringList& chosen)
@@ -59,6 +61,9 @@ void TagSection::setTags(const QStringList& offered, const QStringList& chosen)
             _chips.append(chip);
         }
         _flow->addWidget(_add);
+        QList<QAbstractButton*> group(_chips.cbegin(), _chips.cend());
+        group.append(_add);
+        _focus->setChips(group);
         // The flow layout does not re-lay itself out when items are added, and the column must learn
         // the new height.
         _flow->invalidate();

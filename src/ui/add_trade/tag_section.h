@@ -12,11 +12,13 @@ class QLabel;
 
 namespace pennaro {
 
+class ChipFocusGroup;
 class FlowLayout;
 class TagChip;
 
 // A titled group of selectable tag chips in one colour, wrapped over lines, with a last chip "新增"
-// that asks for a new tag. It shows what it is given; the owner decides what a tap means.
+// that asks for a new tag. It shows what it is given; the owner decides what a tap means. The chips
+// are one Tab stop; the arrow keys move between them.
 class TagSection final : public QWidget
 {
     Q_OBJECT
@@ -38,6 +40,7 @@ signals:
 private:
     QColor _colour;
     FlowLayout* _flow;
+    ChipFocusGroup* _focus;
     QStringList _offered;
     QList<TagChip*> _chips;
     TagChip* _add;

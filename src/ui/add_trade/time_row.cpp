@@ -43,9 +43,12 @@ TimeRow::TimeRow(const QString& objectName, QWidget* parent)
     row->addWidget(_clear);
     row->addWidget(icon);
     connect(_clear, &QToolButton::clicked, this, &TimeRow::clearClicked);
-    setStyleSheet(QStringLiteral("#%1 { background-color: %2; border: 1px solid %3; border-radius: %4px; }")
+    // Focused, the row's own rounded border turns to the accent, as a field's does.
+    setStyleSheet(QStringLiteral("#%1 { background-color: %2; border: 1px solid %3; border-radius: %4px; }"
+                                 "#%1:focus { border-color: %5; }")
                       .arg(objectName, cssColor(Colors::card), cssColor(Colors::hairline))
-                      .arg(Radius::control));
+                      .arg(Radius::control)
+                      .arg(cssColor(Colors::accent)));
 }
 
 void TimeRow::setTexts(const QString& title, const QString& value, bool valueIsHint)

@@ -2,6 +2,7 @@
 
 #include "ui/theme/theme.h"
 #include "ui/widgets/chip_button.h"
+#include "ui/widgets/chip_focus_group.h"
 #include "ui/widgets/flow_layout.h"
 
 #include <QLabel>
@@ -46,6 +47,10 @@ ChoiceChips::ChoiceChips(const QList<QPair<QString, QString>>& keysAndLabels, st
         flow->addWidget(chip);
         _chips.append({key, chip});
     }
+    QList<QAbstractButton*> group;
+    for (const auto& entry : std::as_const(_chips))
+        group.append(entry.second);
+    (new ChipFocusGroup(this))->setChips(group);
 }
 
 void ChoiceChips::setSelected(const QString& key)

@@ -1,6 +1,7 @@
 #pragma once
 
-// A row of choice chips, one of them selected: the range selector and the group selector.
+// A row of choice chips, one of them selected: the range selector and the group selector. The chips
+// are one Tab stop; the arrow keys move between them and Space chooses.
 
 #include "ui/theme/icons.h"
 

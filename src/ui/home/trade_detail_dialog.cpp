@@ -1,6 +1,7 @@
 #include "ui/home/trade_detail_dialog.h"
 
 #include "ui/theme/theme.h"
+#include "ui/widgets/chip_focus_group.h"
 #include "ui/widgets/flow_layout.h"
 #include "ui/theme/icons.h"
 #include "ui/widgets/image_thumbnail.h"
@@ -339,7 +340,16 @@ QWidget* TradeDetailDialog::buildTagChips()
     _addChip->setToolTip(QStringLiteral("新增自訂錯誤標籤"));
     connect(_addChip, &TagChip::clicked, this, &TradeDetailDialog::newTag);
     _chipFlow->addWidget(_addChip);
+    _chipFocus = new ChipFocusGroup(box);
+    updateChipFocus();
     return box;
+}
+
+void TradeDetailDialog::updateChipFocus()
+{
+    QList<QAbstractButton*> group(_chips.cbegin(), _chips.cend());
+    group.append(_addChip);
+    _chipFocus->setChips(group);
 }
 
 TagChip* TradeDetailDialog::addTagChip(const QString& tag)
@@ -404,6 +414,7 @@ void TradeDetailDialog::newTag()
         _chipFlow->addWidget(chip);
         _chipFlow->addWidget(_addChip);
         chip->show();
+        updateChipFocus();
     }
     if (!_chosen.contains(*tag))
         _chosen.append(*tag);

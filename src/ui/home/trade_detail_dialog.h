@@ -14,6 +14,7 @@ class QLabel;
 
 namespace pennaro {
 
+class ChipFocusGroup;
 class FlowLayout;
 class StarRating;
 class TagChip;
@@ -57,6 +58,8 @@ private:
                 Wrap wrap = Wrap::figures);
     void addRow(const QString& label, QWidget* value);
     QWidget* buildTagChips();
+    // The mistake chips and "新增" as one Tab stop.
+    void updateChipFocus();
     TagChip* addTagChip(const QString& tag);
     QWidget* buildThumbnails(const QStringList& paths);
 
@@ -80,6 +83,7 @@ private:
     FlowLayout* _chipFlow = nullptr;
     TagChip* _addChip = nullptr;
     QList<TagChip*> _chips;
+    ChipFocusGroup* _chipFocus = nullptr;
 };
 
 // Loads the offered mistake tags, then shows the trade's detail dialog above parent and waits for it.

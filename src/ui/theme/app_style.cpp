@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTextCharFormat>
@@ -104,6 +105,9 @@ public:
         case PE_IndicatorRadioButton:
             drawRadioButton(option, painter);
             return;
+        case PE_FrameFocusRect:
+            drawFocusRing(option, painter, widget);
+            return;
         case PE_IndicatorArrowUp:
         case PE_IndicatorArrowDown:
         case PE_IndicatorArrowLeft:
@@ -184,6 +188,33 @@ private:
         painter->setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(path);
+        painter->restore();
+    }
+
+    // The focus ring follows the rounded shape of the control it marks: inside the rounded border of a
+    // button, round the label of a check box, rounded round anything else, never a square.
+    static void drawFocusRing(const QStyleOption* option, QPainter* painter, const QWidget* widget)
+    {
+        QRectF ring = QRectF(option->rect).adjusted(-2.5, -1.5, 2.5, 1.5);
+        qreal radius = 6;
+        QColor colour = Colors::accent;
+        if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+            const QString variant = button->property("variant").toString();
+            radius = variant == QLatin1String("segment") ? 10 : Radius::control;
+            const qreal inset = 3.5;
+            ring = QRectF(button->rect()).adjusted(inset, inset, -inset, -inset);
+            radius = std::max<qreal>(2, radius - inset);
+            // On a coloured button an accent ring would not show.
+            if (variant == QLatin1String("filled") || variant == QLatin1String("danger"))
+                colour = alpha8(Colors::onAccent, 190);
+        }
+        if (widget != nullptr)
+            ring = ring.intersected(QRectF(widget->rect()).adjusted(0.75, 0.75, -0.75, -0.75));
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(colour, 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(ring, radius, radius);
         painter->restore();
     }
 
