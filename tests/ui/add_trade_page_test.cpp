@@ -41,6 +41,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QTreeView>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -634,7 +636,7 @@ private slots:
                           Qt::LeftButton,
                           {},
                           shots->addMenu()->entryRect(QStringLiteral("pick")).center());
-        QVERIFY(*picked);
+        QTRY_VERIFY(*picked);
         QStringList paths = shots->paths();
         QCOMPARE(paths.size(), 3);
         const QString folder = QDir(documentsDir()).filePath(QStringLiteral("images"));
@@ -709,6 +711,66 @@ private slots:
         QCOMPARE(parseImagePaths(row.imagePath), paths);
     }
 
+    // The image dialog opens in the folder it was last used in while that still exists, else in the
+    // pictures folder; Qt's own dialog (Linux without a desktop's dialog) names folders and dates as
+    // the program does, not in the system's English.
+    void theImageDialogOpensWhereItWasLastUsed()
+    {
+        Screen screen;
+        screen.open();
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QVERIFY(QDir().mkpath(pictures));
+        QTemporaryDir chosenFolder;
+        QVERIFY(QDir(chosenFolder.path()).mkdir(QStringLiteral("subfolder")));
+        pngFile(QDir(chosenFolder.path()).filePath(QStringLiteral("shot.png")), Qt::darkCyan);
+        const auto pick = [&](const std::function<void(QFileDialog*)>& act) {
+            QString opened;
+            const auto asked = onModal(QStringLiteral("imageFileDialog"), [&](QDialog* dialog) {
+                auto* files = qobject_cast<QFileDialog*>(dialog);
+                opened = QDir(files->directory()).absolutePath();
+                act(files);
+            });
+            screen.form->screenshots->pickImages();
+            [&] { QTRY_VERIFY(*asked); }();
+            return opened;
+        };
+        const QString folderKey = QString::fromLatin1(keys::folderImages);
+
+        QCOMPARE(pick([&](QFileDialog* files) {
+                     files->setDirectory(chosenFolder.path());
+                     auto* list = files->findChild<QTreeView*>(QStringLiteral("treeView"));
+                     QVERIFY(list != nullptr);
+                     const auto* model = list->model();
+                     QTRY_VERIFY(model->rowCount(list->rootIndex()) >= 2);
+                     QStringList types;
+                     QStringList dates;
+                     for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+                         types << model->index(row, 2, list->rootIndex()).data().toString();
+                         dates << model->index(row, 3, list->rootIndex()).data().toString();
+                     }
+                     types.sort();
+                     QCOMPARE(types, (QStringList{QStringLiteral("PNG 檔案"), QStringLiteral("資料夾")}));
+                     for (const QString& date : dates)
+                         QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}$"))
+                                      .match(date)
+                                      .hasMatch(),
+                                  qPrintable(date));
+                     files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                         ->setText(QStringLiteral("shot.png"));
+                     static_cast<QDialog*>(files)->accept(); // public on QDialog
+                 }),
+                 QDir(pictures).absolutePath());
+        QTRY_COMPARE(screen.form->screenshots->paths().size(), 1);
+        QTRY_COMPARE(await(screen.db.getSetting(folderKey)), std::optional<QString>(chosenFolder.path()));
+
+        QCOMPARE(pick([](QFileDialog* files) { static_cast<QDialog*>(files)->reject(); }),
+                 QDir(chosenFolder.path()).absolutePath());
+        // A remembered folder that has gone (a removed USB stick) falls back to the pictures folder.
+        await(screen.db.setSetting(folderKey, QDir(chosenFolder.path()).filePath(QStringLiteral("gone"))));
+        QCOMPARE(pick([](QFileDialog* files) { static_cast<QDialog*>(files)->reject(); }),
+                 QDir(pictures).absolutePath());
+    }
+
     void aFailingPasteOrPickLeavesTheScreenshotsAlone()
     {
         Screen screen;
@@ -729,8 +791,8 @@ private slots:
             dialog->accept(); // public on QDialog, dispatched to the file dialog
         });
         screen.form->screenshots->pickImages();
-        QVERIFY(*picked);
-        QCOMPARE(screen.snackText(), QStringLiteral("圖片上傳失敗"));
+        QTRY_VERIFY(*picked);
+        QTRY_COMPARE(screen.snackText(), QStringLiteral("圖片上傳失敗"));
         QGuiApplication::clipboard()->setImage(QImage(10, 10, QImage::Format_RGB32));
         screen.form->screenshots->pasteImage();
         QCOMPARE(screen.snackText(), QStringLiteral("貼上圖片失敗"));

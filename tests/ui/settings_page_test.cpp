@@ -18,6 +18,8 @@
 #include "ui/theme/theme.h"
 #include "ui/widgets/menu_popup.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -479,6 +481,42 @@ private slots:
         h.page->setSecondFolder(unplugged);
         QTRY_VERIFY(!problem->isVisible());
         QVERIFY(!daily->isVisible());
+    }
+
+    // The backup dialogs start where a backup is: an export beside the journal with a dated name, a
+    // restore among the daily copies; after that, each where it was last used.
+    void theBackupDialogsStartWhereTheBackupsAre()
+    {
+        Harness h;
+        QVERIFY(QDir().mkpath(h.files.backups));
+        h.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        QVERIFY(waitUntil([&] { return h.loaded(); }));
+        const auto opened = [&](const char* button, const char* dialogName) {
+            QString folder;
+            QString name;
+            const auto asked = onModal(QString::fromLatin1(dialogName), [&](QDialog* dialog) {
+                auto* files = qobject_cast<QFileDialog*>(dialog);
+                folder = QDir(files->directory()).absolutePath();
+                const QStringList selected = files->selectedFiles();
+                name = selected.isEmpty() ? QString() : QFileInfo(selected.first()).fileName();
+            });
+            QTest::mouseClick(h.button(button), Qt::LeftButton);
+            [&] { QTRY_VERIFY(*asked); }();
+            return std::pair(folder, name);
+        };
+        const auto [exportFolder, exportName] = opened("exportBackupButton", "exportBackupDialog");
+        QCOMPARE(exportFolder, QDir(h.dir.path()).absolutePath());
+        QVERIFY2(QRegularExpression(QStringLiteral("^pennaro_backup_\\d{8}_\\d{4}\\.sqlite$"))
+                     .match(exportName)
+                     .hasMatch(),
+                 qPrintable(exportName));
+        QCOMPARE(opened("restoreBackupButton", "restoreBackupDialog").first,
+                 QDir(h.files.backups).absolutePath());
+        QTemporaryDir stick;
+        h.set(keys::folderBackupRestore, stick.path());
+        QCOMPARE(opened("restoreBackupButton", "restoreBackupDialog").first,
+                 QDir(stick.path()).absolutePath());
     }
 
     void restoreRefusesABadFileAndSchedulesAGoodOne()

@@ -25,6 +25,11 @@ inline constexpr char riskLossStreak[] = "risk.lossStreak";
 inline constexpr char journalAppends[] = "journal.appends";
 // The folder the daily backup also writes its copy to; blank or absent: none.
 inline constexpr char backupSecondFolder[] = "backup.secondFolder";
+// The folder each file dialog was last used in.
+inline constexpr char folderImport[] = "folder.import";
+inline constexpr char folderImages[] = "folder.images";
+inline constexpr char folderBackupExport[] = "folder.backupExport";
+inline constexpr char folderBackupRestore[] = "folder.backupRestore";
 
 // The fourteen fee and tax settings with their defaults, in the order the settings are listed.
 inline constexpr std::array<std::pair<const char*, const char*>, 14> feeDefaults{{

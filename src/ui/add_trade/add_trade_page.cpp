@@ -101,6 +101,10 @@ AddTradePage::AddTradePage(AppDatabase& db, FxService& fx, std::optional<Trade> 
     column->addWidget(scroll, 1);
 
     connectForm();
+    const QString imagesFolder = QString::fromLatin1(keys::folderImages);
+    _form->screenshots->setFolderMemory(
+        [this, imagesFolder] { return _db.getSetting(imagesFolder); },
+        [this, imagesFolder](const QString& folder) { _db.setSetting(imagesFolder, folder); });
     connect(_back, &QToolButton::clicked, this, &AddTradePage::_leave);
     closeOnEscape(this, [this] { _leave(); });
     const auto shortcut = [this](const QKeySequence& keys, void (AddTradePage::*action)()) {

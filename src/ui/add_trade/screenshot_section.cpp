@@ -11,6 +11,8 @@
 
 #include <QDateTime>
 #include <QEnterEvent>
+#include "ui/widgets/file_dialogs.h"
+
 #include <QFileDialog>
 #include <QLabel>
 #include <QPainter>
@@ -161,28 +163,34 @@ void ScreenshotSection::setPaths(const QStringList& paths)
 
 void ScreenshotSection::showAddMenu() { _menu->popupUnder(_addTile, Qt::AlignLeft); }
 
+void ScreenshotSection::setFolderMemory(std::function<QFuture<std::optional<QString>>()> read,
+                                        std::function<void(const QString&)> write)
+{
+    _readFolder = std::move(read);
+    _writeFolder = std::move(write);
+}
+
 void ScreenshotSection::pickImages()
 {
-    const QPointer<ScreenshotSection> guard(this);
-    auto* dialog = new QFileDialog(
-        this, QStringLiteral("選擇圖片"), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
-    dialog->setObjectName(QStringLiteral("imageFileDialog"));
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setNameFilter(QStringLiteral("圖片 (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
-    const QPointer<QFileDialog> dialogGuard(dialog);
-    const int result = dialog->exec();
-    const QStringList chosen = dialogGuard ? dialog->selectedFiles() : QStringList();
-    delete dialogGuard.data();
-    if (!guard || result != QDialog::Accepted || chosen.isEmpty())
-        return;
-    try {
-        const QStringList copies =
-            images::copyPickedImages(chosen, images::imagesFolder(), QDateTime::currentMSecsSinceEpoch());
-        if (!copies.isEmpty())
-            emit imagesAdded(copies);
-    } catch (const std::exception&) {
-        showSnackBar(this, QStringLiteral("圖片上傳失敗"), 4000);
-    }
+    FileRequest request;
+    request.kind = FileRequest::Kind::openMany;
+    request.title = QStringLiteral("選擇圖片");
+    request.filter = QStringLiteral("圖片 (*.png *.jpg *.jpeg *.gif *.webp *.bmp)");
+    // Screenshots land in the pictures folder on both platforms.
+    request.fallbackFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    request.objectName = QStringLiteral("imageFileDialog");
+    const QFuture<std::optional<QString>> remembered =
+        _readFolder ? _readFolder() : QtFuture::makeReadyFuture(std::optional<QString>());
+    askForFiles(this, request, remembered, _writeFolder, [this](const QStringList& chosen) {
+        try {
+            const QStringList copies =
+                images::copyPickedImages(chosen, images::imagesFolder(), QDateTime::currentMSecsSinceEpoch());
+            if (!copies.isEmpty())
+                emit imagesAdded(copies);
+        } catch (const std::exception&) {
+            showSnackBar(this, QStringLiteral("圖片上傳失敗"), 4000);
+        }
+    });
 }
 
 void ScreenshotSection::pasteImage()

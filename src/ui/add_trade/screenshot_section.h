@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QFuture>
 #include <QStringList>
 #include <QWidget>
+
+#include <functional>
+#include <optional>
 
 class QLabel;
 
@@ -27,6 +31,9 @@ public:
     QWidget* addTile() const { return _addTile; }
     MenuPopup* addMenu() const { return _menu; }
 
+    // Where the image dialog was last used: read when it opens, written when files are picked.
+    void setFolderMemory(std::function<QFuture<std::optional<QString>>()> read,
+                         std::function<void(const QString&)> write);
     // Asks for image files and copies them into the images folder.
     void pickImages();
     // Copies the clipboard's image into the images folder as PNG.
@@ -46,6 +53,8 @@ private:
     MenuPopup* _menu;
     QList<QWidget*> _thumbs;
     QStringList _paths;
+    std::function<QFuture<std::optional<QString>>()> _readFolder;
+    std::function<void(const QString&)> _writeFolder;
 };
 
 } // namespace pennaro

@@ -6,6 +6,7 @@
 #include "data/storage_errors.h"
 #include "domain/trading/settings_keys.h"
 #include "ui/theme/theme.h"
+#include "ui/widgets/file_dialogs.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/widgets/themed_dialog.h"
 
@@ -85,15 +86,22 @@ void SettingsPage::_setBackupRunning(bool running)
 
 void SettingsPage::_exportBackup()
 {
-    const QString proposed = QStringLiteral("pennaro_backup_") +
-                             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm")) +
-                             QStringLiteral(".sqlite");
-    const QString path = QFileDialog::getSaveFileName(this,
-                                                      QStringLiteral("匯出備份"),
-                                                      QDir(exportFolder()).filePath(proposed),
-                                                      QStringLiteral("SQLite (*.sqlite)"));
-    if (!path.isEmpty())
-        exportBackupTo(path);
+    FileRequest request;
+    request.kind = FileRequest::Kind::save;
+    request.title = QStringLiteral("匯出備份");
+    request.filter = QStringLiteral("SQLite (*.sqlite)");
+    request.fallbackFolder = exportFolder();
+    request.proposedName = QStringLiteral("pennaro_backup_") +
+                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm")) +
+                           QStringLiteral(".sqlite");
+    request.objectName = QStringLiteral("exportBackupDialog");
+    const QString key = QString::fromLatin1(keys::folderBackupExport);
+    askForFiles(
+        this,
+        request,
+        _db.getSetting(key),
+        [this, key](const QString& folder) { _db.setSetting(key, folder); },
+        [this](const QStringList& paths) { exportBackupTo(paths.first()); });
 }
 
 void SettingsPage::exportBackupTo(const QString& path)
@@ -217,12 +225,20 @@ void SettingsPage::_renderBackup()
 
 void SettingsPage::_restoreBackup()
 {
-    const QString path = QFileDialog::getOpenFileName(this,
-                                                      QStringLiteral("選擇備份檔"),
-                                                      QFileInfo(_files.journal).absolutePath(),
-                                                      QStringLiteral("SQLite (*.sqlite *.db)"));
-    if (!path.isEmpty())
-        restoreBackupFrom(path);
+    FileRequest request;
+    request.title = QStringLiteral("選擇備份檔");
+    request.filter = QStringLiteral("SQLite (*.sqlite *.db)");
+    // The daily copies are where a restore is most often taken from.
+    request.fallbackFolder =
+        QFileInfo(_files.backups).isDir() ? _files.backups : QFileInfo(_files.journal).absolutePath();
+    request.objectName = QStringLiteral("restoreBackupDialog");
+    const QString key = QString::fromLatin1(keys::folderBackupRestore);
+    askForFiles(
+        this,
+        request,
+        _db.getSetting(key),
+        [this, key](const QString& folder) { _db.setSetting(key, folder); },
+        [this](const QStringList& paths) { restoreBackupFrom(paths.first()); });
 }
 
 void SettingsPage::restoreBackupFrom(const QString& path)
