@@ -21,6 +21,7 @@ auto runPicker(EntryDialog& frame, Read read) -> std::optional<decltype(read())>
     ok->setDefault(true);
     QObject::connect(cancel, &QPushButton::clicked, frame.dialog, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, frame.dialog, &QDialog::accept);
+    frame.widenToContent();
     frame.fit();
     const QPointer<QDialog> guard(frame.dialog);
     const int result = frame.dialog->exec();

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace pennaro {
 
 EntryDialog::EntryDialog(QWidget* parent, const QString& title, const QString& objectName, int width)
@@ -42,6 +44,17 @@ QPushButton* EntryDialog::addButton(const QString& text, const char* variant, co
     button->setCursor(Qt::PointingHandCursor);
     buttons->addWidget(button);
     return button;
+}
+
+void EntryDialog::widenToContent() const
+{
+    // The style sheet's fonts and paddings apply once the widgets are polished.
+    dialog->ensurePolished();
+    QLayout* layout = dialog->layout();
+    layout->invalidate();
+    const int wanted = std::max(layout->sizeHint().width(), layout->minimumSize().width());
+    if (wanted > dialog->width())
+        dialog->setFixedWidth(wanted);
 }
 
 void EntryDialog::fit() const

@@ -23,6 +23,9 @@ struct EntryDialog {
     // Gives the dialog the height its wrapped texts need at its fixed width; call again when the
     // content changes (a message shown or hidden).
     void fit() const;
+    // Widens the dialog beyond its width when its content (a calendar, in the screen's font at the
+    // screen's density) needs more, so nothing is cut or scrolls sideways.
+    void widenToContent() const;
 };
 
 } // namespace pennaro
