@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/translations.h"
+#include "app/window_place.h"
 #include "ui/theme/theme.h"
 #include "data/app_database.h"
 #include "data/daily_backup.h"
@@ -59,9 +60,12 @@ int main(int argc, char** argv)
     pennaro::startAutoBackup(db, documents, dailyBackup);
 
     pennaro::buildDarkTheme(app);
+    pennaro::MainWindow window;
+    // Read before the home screen queues its reads of the journal, which could take a while.
+    pennaro::rememberWindowPlace(window, db);
     auto* home = new pennaro::HomePage(db, fx);
     pennaro::wireHomeDestinations(*home, db, fx, dailyBackup);
-    pennaro::MainWindow window(home);
+    window.setRootPage(home);
     if (instance)
         QObject::connect(instance.get(),
                          &pennaro::SingleInstance::activationRequested,

@@ -25,6 +25,8 @@ inline constexpr char riskLossStreak[] = "risk.lossStreak";
 inline constexpr char journalAppends[] = "journal.appends";
 // The folder the daily backup also writes its copy to; blank or absent: none.
 inline constexpr char backupSecondFolder[] = "backup.secondFolder";
+// The main window's place: "x,y,width,height,maximised" of its normal geometry (maximised 0 or 1).
+inline constexpr char windowGeometry[] = "window.geometry";
 // The folder each file dialog was last used in.
 inline constexpr char folderImport[] = "folder.import";
 inline constexpr char folderImages[] = "folder.images";
