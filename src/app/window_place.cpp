@@ -41,8 +41,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == &_window && event->type() == QEvent::Close) {
-            const QRect normal = _window.normalGeometry().isValid() ? _window.normalGeometry()
-                                                                    : _window.geometry();
+            const QRect normal =
+                _window.normalGeometry().isValid() ? _window.normalGeometry() : _window.geometry();
             _db.setSetting(QString::fromLatin1(keys::windowGeometry),
                            placeText({normal, _window.isMaximized()}));
         }
@@ -112,7 +112,8 @@ void rememberWindowPlace(QMainWindow& window, AppDatabase& db)
     std::optional<WindowPlace> place;
     try {
         // Read before the window shows, so that it opens where it was instead of jumping there.
-        if (const std::optional<QString> stored = db.getSetting(QString::fromLatin1(keys::windowGeometry)).result())
+        if (const std::optional<QString> stored =
+                db.getSetting(QString::fromLatin1(keys::windowGeometry)).result())
             place = parsePlace(*stored);
     } catch (const std::exception&) {
         place.reset(); // a journal that cannot be read says so on the home screen; the window opens as new

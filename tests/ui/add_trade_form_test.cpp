@@ -668,8 +668,12 @@ private slots:
 
     void thePickersSpeakChinese()
     {
-        // Qt's own texts come from its Traditional Chinese translations.
+        // Qt's own texts come from its Traditional Chinese translations, and its own formats from
+        // Taiwan's locale, the program's default.
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+        QCOMPARE(QLocale().language(), QLocale::Chinese);
+        QCOMPARE(QLocale().territory(), QLocale::Taiwan);
+        QCOMPARE(QLocale().monthName(1), QStringLiteral("1月"));
         Screen screen;
         screen.open();
         bool sawDate = false;

@@ -38,8 +38,10 @@ private slots:
         // Screens of 1920 × 1040 (primary) and, at its left, 1280 × 984.
         QTest::newRow("on the primary screen") << QRect(100, 80, 1280, 800) << QRect(100, 80, 1280, 800);
         QTest::newRow("on the second screen") << QRect(-1200, 60, 1000, 700) << QRect(-1200, 60, 1000, 700);
-        QTest::newRow("sticking out at the right") << QRect(1500, 100, 1280, 800) << QRect(640, 100, 1280, 800);
-        QTest::newRow("title bar above the screen") << QRect(200, -300, 800, 600) << QRect(560, 220, 800, 600);
+        QTest::newRow("sticking out at the right")
+            << QRect(1500, 100, 1280, 800) << QRect(640, 100, 1280, 800);
+        QTest::newRow("title bar above the screen")
+            << QRect(200, -300, 800, 600) << QRect(560, 220, 800, 600);
         QTest::newRow("on a screen that is gone")
             << QRect(2200, 100, 1280, 800) << QRect(320, 120, 1280, 800);
         QTest::newRow("larger than the screen it was on")

@@ -1,5 +1,10 @@
 #include "domain/money/format.h"
 
+#include "domain/analytics/analytics_fixtures.h"
+#include "domain/csv/trade_export.h"
+
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -129,3 +134,50 @@ TEST(Format, NegativeInputsCarryOneSign)
 }
 
 } // namespace
+
+namespace pennaro {
+namespace {
+
+// The program makes Traditional Chinese (Taiwan) its default locale, so that Qt's own dialogs and
+// pickers speak it. What the program writes itself must not follow any locale: amounts keep their
+// commas and point, export files their dates.
+class UnderALocale : public ::testing::TestWithParam<QLocale>
+{
+protected:
+    void SetUp() override
+    {
+        m_before = QLocale();
+        QLocale::setDefault(GetParam());
+    }
+    void TearDown() override { QLocale::setDefault(m_before); }
+
+private:
+    QLocale m_before;
+};
+
+TEST_P(UnderALocale, AmountsAndExportsDoNotFollowTheDefaultLocale)
+{
+    EXPECT_EQ(format::money(dec("1234.5"), QStringLiteral("TWD")), QStringLiteral("NT$1,234.50"));
+    EXPECT_EQ(format::money(-1234567.891, QStringLiteral("USD")), QStringLiteral("-$1,234,567.89"));
+    EXPECT_EQ(format::signedMoney(dec("0.5"), QStringLiteral("TWD")), QStringLiteral("+NT$0.50"));
+    EXPECT_EQ(format::grouped(dec("1234567"), 0), QStringLiteral("1,234,567"));
+    EXPECT_EQ(format::fixed(2.5, 1), QStringLiteral("2.5"));
+    EXPECT_EQ(format::compact(dec("1234.5")), QStringLiteral("+1.2k"));
+
+    const Trade trade = test::Row("1234.5").closed(QDateTime(QDate(2024, 3, 5), QTime(21, 30, 15)));
+    QLocale::setDefault(QLocale::c());
+    const QStringList inC = tradeExportRow(trade);
+    const QString nameInC = tradeExportFileName(QDateTime(QDate(2024, 3, 5), QTime(9, 5)));
+    QLocale::setDefault(GetParam());
+    EXPECT_EQ(tradeExportRow(trade), inC);
+    EXPECT_EQ(tradeExportFileName(QDateTime(QDate(2024, 3, 5), QTime(9, 5))), nameInC);
+    EXPECT_EQ(inC.value(0), QStringLiteral("2024-03-04T09:00:00.000"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, UnderALocale,
+                         ::testing::Values(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript,
+                                                   QLocale::Taiwan),
+                                           QLocale(QLocale::German, QLocale::Germany)));
+
+} // namespace
+} // namespace pennaro
