@@ -18,6 +18,7 @@
 #include "ui/analytics/choice_chips.h"
 #include "ui/analytics/curve_charts.h"
 #include "ui/analytics/discipline_card.h"
+#include "ui/analytics/export_dialog.h"
 #include "ui/analytics/group_chart.h"
 #include "ui/analytics/heatmap_card.h"
 #include "ui/analytics/math_card.h"
@@ -28,8 +29,11 @@
 #include "ui/theme/theme.h"
 #include "ui/widgets/chip_button.h"
 #include "ui/widgets/menu_popup.h"
+#include "ui/widgets/path_label.h"
 
 #include <QDesktopServices>
+#include <QClipboard>
+#include <QTextLayout>
 #include <QFile>
 #include <QGraphicsEffect>
 #include <QLabel>
@@ -668,7 +672,7 @@ private slots:
 
         QString shownText;
         const auto ran = onModal(QStringLiteral("ExportDoneDialog"), [&](QDialog* dialog) {
-            shownText = dialog->findChild<QLabel*>(QStringLiteral("exportText"))->text();
+            shownText = dialog->findChild<PathLabel*>(QStringLiteral("exportText"))->plainText();
             saveScreen(dialog, QStringLiteral("analytics_export_dialog.png"));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("openFolderButton")),
                               Qt::LeftButton);
@@ -692,6 +696,54 @@ private slots:
         QCOMPARE(file.readAll(), tradeExportCsv(journal.trades(), u"1").bytes);
         QVERIFY(screen.find<QToolButton>("exportButton")->isEnabled());
         QFile::remove(path);
+    }
+
+    // A long Windows path in the export dialog wraps between its folders, never after "C:" or inside
+    // a name; a copy of it gives the path as it is.
+    void theExportedPathBreaksBetweenFolders()
+    {
+        QWidget owner;
+        owner.resize(900, 700);
+        const QString path = QStringLiteral(
+            "C:\\Users\\trader.lin\\Documents\\PennaroJournal\\exports\\trades_20270104_093015.csv");
+        QStringList lines;
+        QString copied;
+        const auto ran = onModal(QStringLiteral("ExportDoneDialog"), [&](QDialog* dialog) {
+            auto* text = dialog->findChild<PathLabel*>(QStringLiteral("exportText"));
+            layOut();
+            // The lines as the label lays out its text at its width.
+            QString shown = text->text();
+            shown.replace(u'\n', QChar::LineSeparator); // as the label lays out its lines
+            QTextLayout layout(shown, text->font());
+            QTextOption wrap(Qt::AlignLeft);
+            wrap.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(wrap);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(text->contentsRect().width());
+                lines << shown.mid(line.textStart(), line.textLength());
+            }
+            layout.endLayout();
+            text->setSelection(0, int(text->text().size()));
+            QTest::keySequence(text, QKeySequence::Copy);
+            copied = QGuiApplication::clipboard()->text();
+            saveScreen(dialog, QStringLiteral("analytics_export_dialog_long_path.png"));
+        });
+        showExportDone(&owner, path, QStringLiteral("C:\\Users"));
+        QVERIFY(test::waitUntil([&] { return *ran; }));
+        QStringList pathLines;
+        for (const QString& line : std::as_const(lines)) {
+            const QString plain = QString(line).remove(QChar(0x200B)).remove(QChar::LineSeparator).trimmed();
+            if (plain.startsWith(QStringLiteral("C:")) ||
+                (!pathLines.isEmpty() && !pathLines.last().endsWith(QStringLiteral(".csv"))))
+                pathLines << plain;
+        }
+        QVERIFY2(pathLines.size() >= 2, qPrintable(lines.join(u'|')));
+        for (qsizetype i = 0; i + 1 < pathLines.size(); ++i)
+            QVERIFY2(pathLines.at(i).endsWith(u'\\'), qPrintable(pathLines.join(u'|')));
+        QCOMPARE(pathLines.join(QString()), path);
+        QVERIFY(copied.contains(path));
+        QVERIFY(!copied.contains(QChar(0x200B)));
     }
 
     void exportFailureSaysSo()

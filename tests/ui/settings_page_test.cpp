@@ -17,6 +17,7 @@
 #include "ui/settings/settings_page.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/menu_popup.h"
+#include "ui/widgets/path_label.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -166,9 +167,10 @@ private slots:
         QTRY_COMPARE(h.page->findChild<QLabel*>(QStringLiteral("accountCount"))->text(),
                      QStringLiteral("1 個帳戶"));
         QVERIFY(!h.button("manageAccountsButton")->isEnabled()); // no accounts screen given
-        QCOMPARE(h.page->findChild<QLabel*>(QStringLiteral("backupText"))->text(),
-                 QStringLiteral("App 每天開啟時會自動備份到「文件\\backups」（保留 7 份）。\n"
-                                "也可以手動匯出到隨身碟或雲端資料夾。"));
+        // The folder the copies really go to, in the platform's separators.
+        QCOMPARE(h.page->findChild<PathLabel*>(QStringLiteral("backupText"))->plainText(),
+                 QStringLiteral("App 每天開啟時會自動備份到「") + QDir::toNativeSeparators(h.files.backups) +
+                     QStringLiteral("」（保留 7 份）。\n也可以手動匯出到隨身碟或雲端資料夾。"));
         QCOMPARE(h.button("exportBackupButton")->text(), QStringLiteral("匯出備份"));
         QCOMPARE(h.button("restoreBackupButton")->text(), QStringLiteral("還原備份"));
         QCOMPARE(h.button("saveButton")->text(), QStringLiteral("儲存設定"));

@@ -1,6 +1,7 @@
 #include "ui/analytics/export_dialog.h"
 
 #include "ui/theme/theme.h"
+#include "ui/widgets/path_label.h"
 #include "ui/widgets/themed_dialog.h"
 
 #include <QBoxLayout>
@@ -18,15 +19,11 @@ void showExportDone(QWidget* parent, const QString& filePath, const QString& fol
     const DialogFrame frame = makeDialog(parent, QStringLiteral("已匯出 CSV"), 460);
     frame.dialog->setObjectName(QStringLiteral("ExportDoneDialog"));
     frame.dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QLabel* text = makeLabel(QStringLiteral("檔案已存到：\n") + QDir::toNativeSeparators(filePath) +
-                                 QStringLiteral("\n\n可用 Excel 開啟研究。"),
-                             Colors::textSecondary,
-                             14,
-                             false,
-                             frame.dialog);
+    auto* text = new PathLabel(frame.dialog);
+    text->setPathText(QStringLiteral("檔案已存到：\n") + QDir::toNativeSeparators(filePath) +
+                      QStringLiteral("\n\n可用 Excel 開啟研究。"));
+    restyleLabel(text, Colors::textSecondary, 14, false);
     text->setObjectName(QStringLiteral("exportText"));
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     frame.body->addWidget(text);
     QPushButton* open = addDialogButton(frame, QStringLiteral("開啟資料夾"), "text");
     open->setObjectName(QStringLiteral("openFolderButton"));

@@ -11,11 +11,13 @@
 #include "ui/widgets/icon_button.h"
 #include "ui/widgets/page_bar.h"
 #include "ui/widgets/page_stack.h"
+#include "ui/widgets/path_label.h"
 #include "ui/widgets/pointing_cursor.h"
 #include "ui/widgets/scroll_column.h"
 #include "ui/widgets/snack_bar.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -227,12 +229,13 @@ QWidget* SettingsPage::_buildBackupCard(QWidget* parent)
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("backupCard"));
     card->setProperty("variant", QStringLiteral("card"));
-    auto* text = variantLabel(QStringLiteral("App 每天開啟時會自動備份到「文件\\backups」（保留 7 份）。\n"
-                                             "也可以手動匯出到隨身碟或雲端資料夾。"),
-                              "secondary",
-                              card);
+    // The folder the daily copies really go to, as the platform writes paths.
+    auto* text = new PathLabel(card);
+    text->setPathText(QStringLiteral("App 每天開啟時會自動備份到「") +
+                      QDir::toNativeSeparators(_files.backups) +
+                      QStringLiteral("」（保留 7 份）。\n也可以手動匯出到隨身碟或雲端資料夾。"));
+    text->setProperty("variant", QStringLiteral("secondary"));
     text->setObjectName(QStringLiteral("backupText"));
-    text->setWordWrap(true);
     _dailyBackupProblem = variantLabel(QString(), "loss", card);
     _dailyBackupProblem->setObjectName(QStringLiteral("dailyBackupProblem"));
     _dailyBackupProblem->setWordWrap(true);
