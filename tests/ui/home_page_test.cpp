@@ -4,6 +4,7 @@
 #include "ui/widgets/chip_button.h"
 #include "ui/widgets/floating_action_button.h"
 #include "ui/widgets/menu_popup.h"
+#include "screen_test_support.h"
 #include "data/app_database.h"
 #include "domain/trading/settings_keys.h"
 #include "services/fx_service.h"
@@ -507,6 +508,55 @@ private slots:
         QCOMPARE(screen.monthBar()->title(), monthTitle(thisMonth(1).addMonths(1)));
         QCOMPARE(screen.result(), QStringLiteral("NT$0.00"));
         QCOMPARE(screen.days(), QStringLiteral("0"));
+    }
+
+    // Nothing shows under the title bar until the journal's first read; the open positions come
+    // with it, and the calendar stays where it first showed when the rest of the journal follows.
+    void theOpenPositionsComeWithTheFirstRead()
+    {
+        Journal journal;
+        journal.fill();
+        auto gate = std::make_unique<test::WorkerGate>(*journal.db);
+        Screen screen(journal);
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+        auto* panel = screen.page->findChild<QWidget*>(QStringLiteral("openPositionsPanel"));
+        QVERIFY(screen.titleBar()->isVisible());
+        QVERIFY(!screen.monthBar()->isVisible());
+        QVERIFY(!screen.calendar()->isVisible());
+        gate.reset();
+        QTRY_VERIFY(screen.monthBar()->isVisible());
+        QVERIFY(panel->isVisible());
+        const auto monthBarY = [&] {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            return screen.monthBar()->mapTo(&screen.window, QPoint()).y();
+        };
+        const int first = monthBarY();
+        QTRY_VERIFY(screen.page->snapshot() && screen.page->snapshot()->generation() > 0);
+        QCOMPARE(monthBarY(), first);
+    }
+
+    // Stepping from December to January and on, the arrows stay under the pointer.
+    void theMonthArrowsStayWhereTheyAre()
+    {
+        Journal journal;
+        Screen screen(journal);
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+        MonthBar* bar = screen.monthBar();
+        const auto place = [&](QWidget* arrow) {
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            return arrow->mapTo(&screen.window, QPoint());
+        };
+        const int year = QDate::currentDate().year();
+        bar->setMonth(QDate(year, 10, 1));
+        const QPoint previous = place(bar->previousButton());
+        const QPoint next = place(bar->nextButton());
+        for (const QDate month : {QDate(year, 11, 1), QDate(year, 12, 1), QDate(year + 1, 1, 1)}) {
+            bar->setMonth(month);
+            QCOMPARE(place(bar->previousButton()), previous);
+            QCOMPARE(place(bar->nextButton()), next);
+        }
     }
 
     void monthPickerChoosesAMonth()

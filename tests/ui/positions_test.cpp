@@ -415,8 +415,19 @@ private slots:
             QCOMPARE(field->window()->focusWidget(), field);
             QCOMPARE(field->text(), QString());
             QVERIFY(!estimate->isVisible());
+            // Nothing moves under the pointer: the "確認平倉" button stays where it was while the
+            // estimate or a message comes and goes.
+            layOut();
+            QPushButton* confirm = buttonNamed(dialog, QStringLiteral("確認平倉"));
+            const auto confirmAt = [&] {
+                layOut();
+                return QRect(confirm->mapTo(dialog, QPoint()), confirm->size());
+            };
+            const QRect confirmPlace = confirmAt();
+            const QSize dialogSize = dialog->size();
             // The estimate follows every change of the field.
             QTest::keyClicks(field, QStringLiteral("2900"));
+            QCOMPARE(confirmAt(), confirmPlace);
             QCOMPARE(estimate->text(), estimateFor("2900"));
             QVERIFY(estimate->isVisible());
             QVERIFY(estimate->styleSheet().contains(cssColor(Colors::profit)));
@@ -431,6 +442,8 @@ private slots:
             QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("FieldError"))->text(),
                      QStringLiteral("價格不可為負數"));
             QVERIFY(saveScreen(dialog, QStringLiteral("close_at_price_refused.png")));
+            QCOMPARE(confirmAt(), confirmPlace);
+            QCOMPARE(dialog->size(), dialogSize);
             field->setText(QStringLiteral("1e20"));
             QTest::mouseClick(buttonNamed(dialog, QStringLiteral("確認平倉")), Qt::LeftButton);
             QVERIFY(dialog->isVisible());

@@ -180,6 +180,7 @@ private:
     QLabel* _errorText = nullptr;
     QPushButton* _errorSettings = nullptr;
     HomeTitleBar* _titleBar = nullptr;
+    QWidget* _content = nullptr; // everything under the title bar
     RiskBanners* _banners = nullptr;
     RestoreBanner* _restoreBanner = nullptr;
     OpenPositionsPanel* _openPositions = nullptr;

@@ -97,16 +97,32 @@ QWidget* HomePage::_buildBody()
     _split->addWidget(calendarCard, 3);
     _split->addWidget(_dayPanel, 2);
 
+    // Everything under the title bar waits for the first read of the journal: shown before it, the
+    // open positions and banners arriving with the trades would push the calendar down under the
+    // pointer.
+    _content = new QWidget(body);
+    _content->setObjectName(QStringLiteral("homeContent"));
+    auto* parts = new QVBoxLayout(_content);
+    parts->setContentsMargins(0, 0, 0, 0);
+    parts->setSpacing(12);
+    for (QWidget* part : {static_cast<QWidget*>(_banners),
+                          static_cast<QWidget*>(_openPositions),
+                          static_cast<QWidget*>(_stats),
+                          static_cast<QWidget*>(_monthBar)}) {
+        part->setParent(_content);
+        parts->addWidget(part);
+    }
+    calendarCard->setParent(_content);
+    _dayPanel->setParent(_content);
+    parts->addLayout(_split, 1);
+    _content->hide();
+
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(home::sideMargin, 12, home::sideMargin, 12);
     column->setSpacing(12);
     column->addWidget(_titleBar);
     column->addWidget(_restoreBanner);
-    column->addWidget(_banners);
-    column->addWidget(_openPositions);
-    column->addWidget(_stats);
-    column->addWidget(_monthBar);
-    column->addLayout(_split, 1);
+    column->addWidget(_content, 1);
     _applyLayout();
     return body;
 }
@@ -182,6 +198,7 @@ void HomePage::rebuild()
     }
     _stack->setCurrentWidget(_bodyScroll);
     _restoreBanner->refresh();
+    _content->setVisible(_snapshot != nullptr);
     _topBar();
     _statsRow();
     _monthNav();

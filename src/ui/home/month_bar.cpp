@@ -35,9 +35,23 @@ MonthBar::MonthBar(QWidget* parent)
     layout->addStretch(1);
 }
 
+namespace {
+
+QString monthTitle(int year, int month) { return QStringLiteral("%1 年 %2 月").arg(year).arg(month); }
+
+} // namespace
+
 void MonthBar::setMonth(QDate month)
 {
-    _title->setLabel(QStringLiteral("%1 年 %2 月").arg(month.year()).arg(month.month()));
+    // The title keeps the width of the widest month around it, so that the arrows beside it stay
+    // under the pointer from "12 月" to "1 月" and on.
+    QStringList around;
+    for (int year = month.year() - 1; year <= month.year() + 1; ++year) {
+        for (int m = 1; m <= 12; ++m)
+            around << monthTitle(year, m);
+    }
+    _title->setReservedLabels(around);
+    _title->setLabel(monthTitle(month.year(), month.month()));
 }
 
 QString MonthBar::title() const { return _title->label(); }

@@ -13,8 +13,10 @@
 #include "ui/home/panel_support.h"
 #include "ui/home/trade_detail_dialog.h"
 #include "ui/widgets/dialog_text.h"
+#include "ui/widgets/elided_label.h"
 
 #include <QDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -304,15 +306,26 @@ void OpenPositionsPanel::closeAtPrice(const Trade& trade, const std::optional<De
     QLineEdit* field =
         addDecimalField(frame, QStringLiteral("出場價"), suggested ? suggested->toString() : QString());
     field->setPlaceholderText(QStringLiteral("出場價"));
-    auto* estimate = makeLabel(QString(), Colors::profit, 14, true, frame.dialog);
+    // One line under the field, kept whether or not it says anything: the estimate, or what is wrong
+    // with the price. The dialog never grows under the pointer on its way to "確認平倉".
+    auto* note = new QWidget(frame.dialog);
+    auto* noteCell = new QGridLayout(note);
+    noteCell->setContentsMargins(0, 0, 0, 0);
+    auto* estimate = new ElidedLabel(QString(), note);
+    restyleLabel(estimate, Colors::profit, 14, true);
     estimate->setObjectName(QStringLiteral("CloseEstimate"));
-    frame.body->addWidget(estimate);
+    estimate->setFixedHeight(estimate->fontMetrics().height() + 2);
+    QSizePolicy keepLine = estimate->sizePolicy();
+    keepLine.setRetainSizeWhenHidden(true);
+    estimate->setSizePolicy(keepLine);
+    noteCell->addWidget(estimate, 0, 0);
+    frame.body->addWidget(note);
 
     const auto refresh = [estimate, trade, context](const QString& typed) {
         std::optional<Decimal> pnl;
-        // No estimate for a price the dialog refuses: its figure would only stretch the dialog.
         const std::optional<Decimal> price = parseTrimmed(typed);
-        if (price && !exceedsTypedLimit(*price)) {
+        // A price the dialog would refuse shows no estimate: its message takes the line instead.
+        if (price && refuseImpossiblePrice(typed).isEmpty()) {
             try {
                 const TradesCompanion row = buildCloseCompanion(*price, trade, context.taxCalc);
                 if (row.realizedPnl.present() && row.realizedPnl.value())
@@ -338,7 +351,8 @@ void OpenPositionsPanel::closeAtPrice(const Trade& trade, const std::optional<De
     confirm->setDefault(true);
     connect(cancel, &QPushButton::clicked, frame.dialog, &QDialog::reject);
     QLabel* problem = acceptOnlyValid(frame.dialog, confirm, field, refuseImpossiblePrice);
-    frame.body->insertWidget(frame.body->indexOf(estimate), problem);
+    problem->setParent(note);
+    noteCell->addWidget(problem, 0, 0);
 
     const QPointer<OpenPositionsPanel> self(this);
     const std::optional<QString> text = execForText(frame.dialog, field, EmptyText::isAnswer);

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace pennaro {
 namespace {
 
@@ -38,6 +40,14 @@ void ChipButton::setLabel(const QString& label)
         return;
     _label = label;
     setText(label);
+    changed();
+}
+
+void ChipButton::setReservedLabels(const QStringList& labels)
+{
+    if (labels == _reserved)
+        return;
+    _reserved = labels;
     changed();
 }
 
@@ -78,16 +88,24 @@ void ChipButton::changed()
 
 QSize ChipButton::sizeHint() const
 {
+    int width = contentWidth(_label);
+    for (const QString& label : _reserved)
+        width = std::max(width, contentWidth(label));
+    return {width, kHeight};
+}
+
+int ChipButton::contentWidth(const QString& label) const
+{
     QFont secondaryFont = font();
     secondaryFont.setPixelSize(12);
-    int width = 2 * kPadding + QFontMetrics(font()).horizontalAdvance(_label);
+    int width = 2 * kPadding + QFontMetrics(font()).horizontalAdvance(label);
     if (_icon)
         width += kIconSize + kGap;
     if (!_secondary.isEmpty())
         width += kGap + QFontMetrics(secondaryFont).horizontalAdvance(_secondary);
     if (_showsArrow)
         width += kGap / 2 + kArrowSize - 4;
-    return {width, kHeight};
+    return width;
 }
 
 QSize ChipButton::minimumSizeHint() const { return sizeHint(); }
@@ -117,7 +135,8 @@ void ChipButton::paintEvent(QPaintEvent*)
     const QColor labelColour = !enabled       ? faded(Colors::textPrimary, 0.38)
                                : _highlighted ? Colors::accent
                                               : Colors::textPrimary;
-    qreal x = kPadding;
+    // Wider than its content (room kept for a longer label), the chip centres what it shows.
+    qreal x = kPadding + std::max(0, width() - contentWidth(_label)) / 2.0;
     const qreal midY = box.center().y();
     if (_icon) {
         paintIcon(painter, *_icon, QRectF(x, midY - kIconSize / 2.0, kIconSize, kIconSize), labelColour);

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,6 +23,9 @@ public:
     void setLeadingIcon(std::optional<Icon> icon);
     void setLabel(const QString& label);
     QString label() const { return _label; }
+    // Labels the chip keeps room for, so that it does not change its width (and move what stands
+    // beside it) when its label changes to one of them; a narrower label is centred.
+    void setReservedLabels(const QStringList& labels);
     void setSecondaryText(const QString& text);
     QString secondaryText() const { return _secondary; }
     void setShowsArrow(bool shows);
@@ -40,9 +44,11 @@ protected:
 
 private:
     void changed();
+    int contentWidth(const QString& label) const;
 
     std::optional<Icon> _icon;
     QString _label;
+    QStringList _reserved;
     QString _secondary;
     bool _showsArrow = false;
     bool _highlighted = false;

@@ -28,6 +28,11 @@ QLabel* acceptOnlyValid(QDialog* dialog, QPushButton* confirm, QLineEdit* field,
     message->setProperty("variant", QStringLiteral("loss"));
     message->setStyleSheet(QStringLiteral("font-size: 12px;"));
     message->setWordWrap(true);
+    // The line is kept while empty, so that the message coming does not push the buttons away from
+    // under the pointer that just pressed one.
+    QSizePolicy keepLine = message->sizePolicy();
+    keepLine.setRetainSizeWhenHidden(true);
+    message->setSizePolicy(keepLine);
     message->hide();
     const auto show = [message, field](const QString& text) {
         message->setText(text);
