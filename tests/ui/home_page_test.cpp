@@ -771,6 +771,20 @@ private slots:
             QTRY_VERIFY2(atEnd(), "the button covers the day's list");
             QVERIFY(shown().height() > 80);
             QVERIFY(shown().bottom() < screen.window.height());
+            if (size.width() < 1000) {
+                // Narrow, the page is the one thing that scrolls: the list shows every card, the
+                // last one clear of the button at the end of the page.
+                TradeCardList* list = panel->list();
+                QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+                int scrolling = 0;
+                for (QAbstractScrollArea* area : screen.page->findChildren<QAbstractScrollArea*>())
+                    scrolling += area->isVisible() && area->verticalScrollBar()->maximum() > 0 ? 1 : 0;
+                QCOMPARE(scrolling, 1);
+                const QRect last = list->cardRect(list->count() - 1);
+                const QRect lastCard(list->viewport()->mapTo(&screen.window, last.topLeft()), last.size());
+                QVERIFY(lastCard.bottom() < button().top());
+                QVERIFY(lastCard.bottom() < screen.window.height());
+            }
             saveScreen(&screen.window, QStringLiteral("home_low_%1_end.png").arg(size.width()));
         }
     }

@@ -133,12 +133,17 @@ private slots:
         QVERIFY(saveScreen(_journal.window(), QStringLiteral("risk_worked_example_wide.png")));
         QVERIFY(saveWholePage(_page, QStringLiteral("risk_worked_example_whole.png")));
 
-        // The narrow window keeps every figure and lets the table scroll sideways.
+        // The narrowest window keeps every figure and the whole table: its last column is not cut.
         _journal.window()->resize(720, 1000);
         settleLayout();
         QScrollArea* scroll = table->scrollArea();
-        QVERIFY(scroll->horizontalScrollBar()->maximum() > 0);
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
         QVERIFY(saveScreen(_journal.window(), QStringLiteral("risk_worked_example_narrow.png")));
+        // Only chips too wide for it (a capital of hundreds of billions) make it scroll sideways.
+        type(Field::capital, QStringLiteral("900000000000"));
+        settleLayout();
+        QVERIFY(scroll->horizontalScrollBar()->maximum() > 0);
         scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
         QVERIFY(saveScreen(_journal.window(), QStringLiteral("risk_narrow_scrolled.png")));
     }

@@ -137,6 +137,8 @@ void DayPanel::setData(const HomeContext& context, const QList<Trade>& filtered)
     setData(context, TradeRange(*copy), copy);
 }
 
+void DayPanel::setFitsContent(bool fits) { _list->setFitsContent(fits); }
+
 QString DayPanel::headerText() const { return _title->text(); }
 
 QString DayPanel::sumText() const { return _sum->isVisibleTo(this) ? _sum->text() : QString(); }

@@ -47,6 +47,10 @@ public:
     // The header's sum, or an empty text when it is hidden.
     QString sumText() const;
 
+    // In the narrow layout the panel grows with its cards and the page scrolls (see
+    // TradeCardList::setFitsContent); beside the calendar its list scrolls inside it.
+    void setFitsContent(bool fits);
+
     // Opens the detail dialog of a listed trade, as a click on its card does.
     void openTrade(const Trade& trade);
 

@@ -187,6 +187,7 @@ private:
     StatsRow* _stats = nullptr;
     MonthBar* _monthBar = nullptr;
     QBoxLayout* _split = nullptr;
+    QWidget* _calendarCard = nullptr;
     MonthCalendar* _calendarView = nullptr;
     DayPanel* _dayPanel = nullptr;
     FloatingActionButton* _addButton = nullptr;

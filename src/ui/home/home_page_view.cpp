@@ -27,6 +27,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace pennaro {
 namespace {
 
@@ -75,6 +77,7 @@ QWidget* HomePage::_buildBody()
     connect(_monthBar, &MonthBar::pickRequested, this, &HomePage::_pickMonth);
 
     auto* calendarCard = new QFrame(body);
+    _calendarCard = calendarCard;
     calendarCard->setObjectName(QStringLiteral("calendarCard"));
     calendarCard->setProperty("variant", QStringLiteral("card"));
     _calendarView = new MonthCalendar(calendarCard);
@@ -179,7 +182,22 @@ void HomePage::resizeEvent(QResizeEvent* event)
 
 void HomePage::_applyLayout()
 {
-    const bool wide = width() - 2 * home::sideMargin > home::wideLayoutFrom;
+    const int content = width() - 2 * home::sideMargin;
+    const bool wide = content > home::wideLayoutFrom;
+    // Narrow, the page is one column that scrolls as a whole: the day's list shows all its cards,
+    // and the calendar keeps a height of its own, six weeks of cells at the width's size, so that a
+    // day of many trades or a month of fewer weeks moves nothing.
+    _dayPanel->setFitsContent(!wide);
+    if (wide) {
+        _calendarCard->setMinimumHeight(0);
+        _calendarCard->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        const QMargins margins = _calendarCard->layout()->contentsMargins();
+        const int cellWidth = (content - margins.left() - margins.right()) / 7;
+        const int cell = std::clamp(cellWidth * 7 / 10, _calendarView->minimumCellHeight(), 64);
+        _calendarCard->setFixedHeight(margins.top() + margins.bottom() +
+                                      _calendarView->heightForRows(6, cell));
+    }
     const auto direction = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (_split->direction() == direction)
         return;

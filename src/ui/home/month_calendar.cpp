@@ -100,6 +100,11 @@ int MonthCalendar::minimumCellHeight() const
     return std::max(44, int(std::ceil(2 * 6 + number + total + 2)));
 }
 
+int MonthCalendar::heightForRows(int rows, int cell)
+{
+    return kHeaderHeight + rows * (cell + int(kGap)) - int(kGap);
+}
+
 QSize MonthCalendar::minimumSizeHint() const
 {
     const int rows = std::max(1, _grid.rows);

@@ -39,6 +39,8 @@ public:
 
     // The lowest a day cell may be: its number and its total one above the other.
     int minimumCellHeight() const;
+    // The height of the header and `rows` weeks of cells `cell` high.
+    static int heightForRows(int rows, int cell);
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 

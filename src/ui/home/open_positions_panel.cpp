@@ -122,7 +122,10 @@ OpenPositionsPanel::OpenPositionsPanel(QWidget* parent) : QFrame(parent)
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _list->setMouseTracking(true);
     _list->viewport()->setAutoFillBackground(false);
-    _list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    // Its padding is part of the height setData gives it: four rows fit without a scroll of a few
+    // pixels inside the page.
+    _list->setStyleSheet(
+        QStringLiteral("QListView { background: transparent; border: none; padding: 2px 4px; }"));
     _list->viewport()->installEventFilter(this);
     connect(_delegate, &OpenPositionsDelegate::hoverChanged, _list->viewport(), [this] {
         _list->viewport()->update();

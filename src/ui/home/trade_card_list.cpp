@@ -196,6 +196,30 @@ void TradeCardList::setTrades(TradeRange trades, std::shared_ptr<const void> own
     QTimer::singleShot(0, this, [this, scrolled] { verticalScrollBar()->setValue(scrolled); });
 }
 
+void TradeCardList::setFitsContent(bool fits)
+{
+    if (fits == _fits)
+        return;
+    _fits = fits;
+    setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    // The whole height is needed at once; the cards are measured in one pass then.
+    setLayoutMode(fits ? QListView::SinglePass : QListView::Batched);
+    if (!fits)
+        setMinimumHeight(0);
+    scheduleDelayedItemsLayout();
+}
+
+void TradeCardList::updateGeometries()
+{
+    QListView::updateGeometries();
+    if (!_fits)
+        return;
+    const QMargins room = viewportMargins();
+    const int height = contentsSize().height() + room.top() + room.bottom() + 2 * frameWidth();
+    if (minimumHeight() != height)
+        setMinimumHeight(height);
+}
+
 int TradeCardList::count() const { return _model->rowCount(); }
 
 const Trade& TradeCardList::trade(int row) const { return _model->trade(row); }

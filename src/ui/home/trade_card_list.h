@@ -53,6 +53,11 @@ public:
     // What the delegate draws for a row.
     TradeCardLook lookOf(int row) const;
 
+    // In a page that scrolls as one column the list is as tall as all its cards (and the room
+    // under the last one), so that it never becomes a small scroll box inside the scrolling page.
+    void setFitsContent(bool fits);
+    bool fitsContent() const { return _fits; }
+
 signals:
     void opened(const Trade& trade);
     void deleteRequested(const Trade& trade);
@@ -66,6 +71,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
 
 private:
     class Model;
@@ -85,6 +91,7 @@ private:
     bool _dragging = false;
     std::optional<std::int64_t> _swipeId; // the trade whose card is pushed aside
     int _offset = 0;
+    bool _fits = false;
 };
 
 } // namespace pennaro

@@ -18,7 +18,8 @@
 namespace pennaro {
 namespace {
 
-constexpr int kMinCellWidth = 82;
+constexpr int kMinCellWidth = 56;
+constexpr int kCellPadding = 12; // around the widest amount of a chip
 constexpr int kRowHeight = 32;
 constexpr int kHeaderHeight = 24;
 constexpr int kGap = 8;
@@ -84,7 +85,10 @@ int StressGrid::cellWidth() const
         for (const Cell& cell : row)
             widest = std::max(widest, metrics.horizontalAdvance(cell.text));
     }
-    return std::max(kMinCellWidth, widest + 20);
+    QFont header = font();
+    header.setPixelSize(12);
+    widest = std::max(widest, QFontMetrics(header).horizontalAdvance(QStringLiteral("單筆風險")) - 8);
+    return std::max(kMinCellWidth, widest + kCellPadding);
 }
 
 QSize StressGrid::sizeHint() const
@@ -96,7 +100,9 @@ void StressGrid::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const int width = cellWidth();
+    // The columns share the width given: the table fits a narrow window whole and scrolls sideways
+    // only when even the narrowest chips would not fit.
+    const int width = std::max(cellWidth(), (this->width() - (kColumns - 1) * kGap) / kColumns);
     const auto column = [width](int c) { return QRectF(c * (width + kGap), 0, width, 0); };
 
     QFont header = font();
