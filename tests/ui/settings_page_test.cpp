@@ -235,6 +235,28 @@ private slots:
         QCOMPARE(h.stored("risk.lossStreak"), QStringLiteral("5"));
     }
 
+    // A message never covers the save button at the end of the page: it rises above it.
+    void theSnackBarLeavesTheSaveButtonClear()
+    {
+        Harness h;
+        h.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        QVERIFY(waitUntil([&] { return h.loaded(); }));
+        auto* scroll = h.page->findChild<QScrollArea*>();
+        settle();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        settle();
+        QPushButton* save = h.button("saveButton");
+        const QRect button(save->mapTo(&h.window, QPoint()), save->size());
+        QVERIFY(button.bottom() < h.window.height());
+        QTest::mouseClick(h.page->findChild<QPushButton*>(QStringLiteral("resetButton")), Qt::LeftButton);
+        SnackBar* bar = h.window.findChild<SnackBar*>();
+        QVERIFY(bar != nullptr && bar->isVisible());
+        QVERIFY2(!bar->geometry().intersects(button), "the snack bar covers 儲存設定");
+        QVERIFY(bar->geometry().bottom() < button.top());
+        QVERIFY(test::saveScreen(&h.window, QStringLiteral("settings_snack_above_save.png")));
+    }
+
     void anInvalidFieldIsNamedAndNothingIsStored()
     {
         Harness h;
@@ -316,7 +338,7 @@ private slots:
         QCOMPARE(h.field("fee.tw.rate")->text(), QStringLiteral("0.1425"));
         QCOMPARE(h.field("fee.us.sec")->text(), QStringLiteral("0.00278"));
         QCOMPARE(h.field("risk.lossStreak")->text(), QStringLiteral("3"));
-        QCOMPARE(snackText(&h.window), QString());
+        QCOMPARE(snackText(&h.window), QStringLiteral("已恢復預設值（尚未儲存）"));
 
         // Leaving asks first, by the back arrow and by Esc alike; staying keeps the filled form.
         QString question;

@@ -1,6 +1,7 @@
 #include "ui/add_trade/trade_form_view.h"
 
 #include "ui/theme/theme.h"
+#include "ui/widgets/snack_bar.h"
 #include "domain/trading/enums.h"
 #include "ui/add_trade/choice_toggle.h"
 #include "ui/theme/icons.h"
@@ -251,6 +252,7 @@ void TradeFormView::buildRight()
     save->setMinimumHeight(50);
     save->setCursor(Qt::PointingHandCursor);
     save->setToolTip(QStringLiteral("儲存（Ctrl+S）"));
+    keepClearOfSnackBar(save);
     QFont bold = save->font();
     bold.setWeight(QFont::DemiBold);
     save->setFont(bold);

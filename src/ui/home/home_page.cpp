@@ -4,6 +4,7 @@
 
 #include "ui/widgets/page_stack.h"
 #include "ui/widgets/floating_action_button.h"
+#include "ui/widgets/snack_bar.h"
 #include "data/app_database.h"
 #include "domain/analytics/analytics_inputs.h"
 #include "domain/trading/settings_keys.h"
@@ -61,6 +62,7 @@ HomePage::HomePage(AppDatabase& db, FxService& fx, QWidget* parent) : QWidget(pa
     _addButton = new FloatingActionButton(Icon::plus, QStringLiteral("新增交易"), this);
     _addButton->setObjectName(QStringLiteral("addTradeButton"));
     _addButton->setMargin(home::sideMargin);
+    keepClearOfSnackBar(_addButton);
     connect(_addButton, &FloatingActionButton::clicked, this, &HomePage::_openAddTrade);
 
     // Only while this page is the one shown: hidden pages take no shortcuts.

@@ -135,6 +135,7 @@ SettingsPage::SettingsPage(AppDatabase& db, backup::JournalFiles files, QWidget*
     _saveButton->setObjectName(QStringLiteral("saveButton"));
     _saveButton->setMinimumHeight(48);
     _saveButton->setToolTip(QStringLiteral("儲存（Ctrl+S）"));
+    keepClearOfSnackBar(_saveButton);
     contentLayout->addSpacing(4);
     contentLayout->addWidget(_saveButton);
 
@@ -264,6 +265,8 @@ QWidget* SettingsPage::_buildBackupCard(QWidget* parent)
     _exportButton->setObjectName(QStringLiteral("exportBackupButton"));
     _restoreButton = actionButton(QStringLiteral("還原備份"), Icon::pending, "outlined", card);
     _restoreButton->setObjectName(QStringLiteral("restoreBackupButton"));
+    keepClearOfSnackBar(_exportButton);
+    keepClearOfSnackBar(_restoreButton);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
@@ -425,6 +428,7 @@ void SettingsPage::_resetDefaults()
         if (QLineEdit* edit = _ctrls.value(field.key))
             edit->setText(field.percent ? rateToPct(field.defaultText) : field.defaultText);
     }
+    showSnackBar(this, QStringLiteral("已恢復預設值（尚未儲存）"), kSnackMs);
 }
 
 void SettingsPage::_openAccounts()

@@ -16,6 +16,8 @@ namespace {
 constexpr int kSnackMargin = 24;
 constexpr int kSnackMinWidth = 280;
 constexpr int kSnackPadding = 16;
+constexpr int kSnackGap = 12; // above a widget it keeps clear of
+constexpr char kKeepClear[] = "keepClearOfSnackBar";
 
 // The window whose snack bar serves anchor: a dialog defers to the window that owns it, up to the
 // application window.
@@ -90,8 +92,26 @@ void SnackBar::place()
     const int available = std::max(host->width() - 2 * kSnackMargin, 120);
     const int width = std::min(std::max(wanted, kSnackMinWidth), available);
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
-    setGeometry((host->width() - width) / 2, host->height() - kSnackMargin - height, width, height);
+    QRect bar((host->width() - width) / 2, host->height() - kSnackMargin - height, width, height);
+    // Up above each shown part of a widget that keeps clear of it, lowest first.
+    QList<QRect> clear;
+    for (QWidget* widget : host->findChildren<QWidget*>()) {
+        if (!widget->property(kKeepClear).toBool() || !widget->isVisible() || widget->window() != host)
+            continue;
+        const QRect shown = widget->visibleRegion().boundingRect();
+        if (!shown.isEmpty())
+            clear.append(shown.translated(widget->mapTo(host, QPoint())));
+    }
+    std::sort(
+        clear.begin(), clear.end(), [](const QRect& a, const QRect& b) { return a.bottom() > b.bottom(); });
+    for (const QRect& part : std::as_const(clear)) {
+        if (part.intersects(bar))
+            bar.moveBottom(part.top() - kSnackGap);
+    }
+    setGeometry(bar);
 }
+
+void keepClearOfSnackBar(QWidget* widget) { widget->setProperty(kKeepClear, true); }
 
 void showSnackBar(QWidget* anchor, const QString& text, int ms)
 {
