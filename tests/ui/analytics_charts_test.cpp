@@ -226,6 +226,44 @@ private slots:
         QCOMPARE(chart.high(), 1.0); // a flat curve gets a range
     }
 
+    // "打平" is written beside the zero line where the curve does not run: a curve that leaves zero
+    // at the left edge, as most journals do, pushes it to the other end or the other side.
+    void theBreakEvenLabelKeepsOffTheCurve_data()
+    {
+        QTest::addColumn<QList<double>>("cumulative");
+        QTest::addColumn<bool>("roomBesideTheLine");
+        QTest::newRow("rising from a small loss") << QList<double>{-20, 40, 90, 150, 120, 200, 260} << true;
+        QTest::newRow("falling from a small win") << QList<double>{20, -40, -90, -50, -120, -80, -60} << true;
+        QTest::newRow("down then up") << QList<double>{100, -150, 50} << true;
+        // Along the zero line at both ends: the label lies on a patch over the curve.
+        QTest::newRow("hugging zero at both ends") << QList<double>{0, 5, -5, 300, -300, 3, -2, 0} << false;
+    }
+
+    void theBreakEvenLabelKeepsOffTheCurve()
+    {
+        QFETCH(QList<double>, cumulative);
+        QFETCH(bool, roomBesideTheLine);
+        std::vector<EquityPoint> points;
+        for (const double value : std::as_const(cumulative)) {
+            EquityPoint point;
+            point.cumulative = *Decimal::parse(QString::number(value));
+            point.pnl = point.cumulative;
+            points.push_back(point);
+        }
+        EquityChart chart;
+        chart.setSeries(makeEquitySeries(std::move(points)), QStringLiteral("TWD"));
+        const QSizeF size(300, 200);
+        QVERIFY(chart.showsBreakEven(size.height()));
+        const QRectF label = chart.breakEvenRect(size);
+        QVERIFY(!label.isNull());
+        QVERIFY(QRectF(QPointF(), size).contains(label));
+        QCOMPARE(chart.curveCrosses(label, size), !roomBesideTheLine);
+        // Beside the zero line, above or below it.
+        const qreal y0 = chart.zeroY(size.height());
+        QVERIFY(label.bottom() <= y0 + 3 || label.top() >= y0 - 1);
+        QVERIFY(std::abs(label.center().y() - y0) < 16);
+    }
+
     void equityTooltipOfATrade()
     {
         EquityChart chart;
@@ -312,6 +350,25 @@ private slots:
         QVERIFY(reddish(image.pixelColor(20, 170)));
         QVERIFY(greenish(image.pixelColor(480, 170)));
         saveScreen(&chart, QStringLiteral("analytics_chart_histogram_small.png"));
+
+        // The range under the bars, and "0" whole even at the very edge.
+        const QSizeF size(500, 190);
+        const auto texts = [&] {
+            QStringList all;
+            for (const HistogramChart::AxisLabel& label : chart.axisLabels(size)) {
+                all << label.text;
+                if (!QRectF(QPointF(), size).contains(label.box))
+                    return QStringList{QStringLiteral("outside")};
+            }
+            return all;
+        };
+        QCOMPARE(texts(),
+                 (QStringList{QStringLiteral("0"), QStringLiteral("-NT$30"), QStringLiteral("NT$25")}));
+        chart.setCurrency(QStringLiteral("USD"));
+        chart.setValues(std::make_shared<const std::vector<double>>(std::vector<double>{5, 10, 20}));
+        QCOMPARE(texts(), (QStringList{QStringLiteral("0"), QStringLiteral("$20")}));
+        QCOMPARE(chart.axisLabels(size).first().box.left(), 0.0);
+        saveScreen(&chart, QStringLiteral("analytics_chart_histogram_all_wins.png"));
     }
 
     void donutFullAndEmpty()

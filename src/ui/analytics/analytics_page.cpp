@@ -515,6 +515,7 @@ void AnalyticsPage::_showResult()
         const bool enough = view.stats.count >= 3;
         _histogramNote->setVisible(!enough);
         _histogram->setVisible(enough);
+        _histogram->setCurrency(currency);
         _histogram->setValues(enough ? r.pnls : nullptr, r.pnlBins);
         _heatmap->setMonthly(view.monthly, currency);
         _heatmapSection->setVisible(!view.monthly.empty());

@@ -46,13 +46,18 @@ QFont valueFont() { return pixelFont(11, QFont::DemiBold); }
 
 QString fmtMoney(const QString& currency, double value) { return format::money(value, currency, 0); }
 
+QRectF labelRect(const QString& text, QPointF position, bool alignRight)
+{
+    const QFontMetricsF metrics(pixelFont(10));
+    const qreal width = metrics.horizontalAdvance(text);
+    const qreal x = alignRight ? position.x() - 2 - width : position.x();
+    return QRectF(x, position.y(), width + 1, metrics.height());
+}
+
 void paintLabel(QPainter& painter, const QString& text, QPointF position, bool alignRight, bool backed)
 {
     const QFont font = pixelFont(10);
-    const QFontMetricsF metrics(font);
-    const qreal width = metrics.horizontalAdvance(text);
-    const qreal x = alignRight ? position.x() - 2 - width : position.x();
-    const QRectF box(x, position.y(), width + 1, metrics.height());
+    const QRectF box = labelRect(text, position, alignRight);
     painter.save();
     if (backed) {
         painter.setRenderHint(QPainter::Antialiasing);

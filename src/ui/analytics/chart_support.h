@@ -49,6 +49,9 @@ QString fmtMoney(const QString& currency, double value);
 void paintLabel(QPainter& painter, const QString& text, QPointF position, bool alignRight = false,
                 bool backed = false);
 
+// The box paintLabel fills for text at position.
+QRectF labelRect(const QString& text, QPointF position, bool alignRight = false);
+
 // A dashed vertical line over the full height at x and a ringed dot at (x, y).
 void paintCrosshair(QPainter& painter, QSizeF size, const QColor& colour, qreal x, qreal y);
 

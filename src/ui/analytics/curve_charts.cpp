@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pennaro {
@@ -257,8 +258,75 @@ void EquityChart::paintCurve(QPainter& painter, QSizeF size) const
 
     painter.setPen(QPen(withAlpha(Colors::textMuted, 0.55), 1));
     painter.drawLine(QPointF(0, y0), QPointF(w, y0));
-    if (showsBreakEven(h))
-        charts::paintLabel(painter, QStringLiteral("打平"), QPointF(2, y0 - 13));
+    const QRectF label = breakEvenRect(size);
+    if (!label.isNull()) {
+        // Where the curve runs at every place the label could go, a patch keeps it readable.
+        charts::paintLabel(painter, breakEvenText(), label.topLeft(), false, curveCrosses(label, size));
+    }
+}
+
+QString EquityChart::breakEvenText() { return QStringLiteral("打平"); }
+
+QRectF EquityChart::breakEvenRect(QSizeF size) const
+{
+    const qreal h = size.height();
+    if (!showsBreakEven(h))
+        return {};
+    const qreal y0 = zeroY(h);
+    const QString text = breakEvenText();
+    const qreal width = charts::labelRect(text, QPointF()).width();
+    const QList<QRectF> places{
+        charts::labelRect(text, QPointF(2, y0 - 13)),
+        charts::labelRect(text, QPointF(2, y0 + 2)),
+        charts::labelRect(text, QPointF(size.width() - 2 - width, y0 - 13)),
+        charts::labelRect(text, QPointF(size.width() - 2 - width, y0 + 2)),
+    };
+    for (const QRectF& place : places) {
+        if (place.top() >= 0 && place.bottom() <= h && !curveCrosses(place, size))
+            return place;
+    }
+    return places.first();
+}
+
+bool EquityChart::curveCrosses(const QRectF& rect, QSizeF size) const
+{
+    const int n = pointCount();
+    if (n == 0 || size.width() <= 0)
+        return false;
+    const std::vector<double>& v = series()->values;
+    const qreal w = size.width();
+    // The points whose segments can reach into the rectangle's columns, one beyond each side.
+    int first = 0;
+    int last = 0;
+    if (n > 1) {
+        first = std::clamp(int(std::floor(rect.left() / w * (n - 1))) - 1, 0, n - 1);
+        last = std::clamp(int(std::ceil(rect.right() / w * (n - 1))) + 1, 0, n - 1);
+    } else if (curveX(0, 1, w) < rect.left() || curveX(0, 1, w) > rect.right()) {
+        return false;
+    }
+    const qreal margin = 2; // half the line's width, and a little air
+    const QRectF near = rect.adjusted(-margin, -margin, margin, margin);
+    for (int i = first; i <= last; ++i) {
+        const QPointF point(curveX(i, n, w), yOf(v[std::size_t(i)], size.height()));
+        if (near.contains(point))
+            return true;
+        if (i == last)
+            break;
+        // The segment to the next point, clipped to the rectangle's columns.
+        const QPointF next(curveX(i + 1, n, w), yOf(v[std::size_t(i + 1)], size.height()));
+        const qreal left = std::max(near.left(), point.x());
+        const qreal right = std::min(near.right(), next.x());
+        if (left > right || next.x() <= point.x())
+            continue;
+        const auto yAt = [&](qreal x) {
+            return point.y() + (next.y() - point.y()) * (x - point.x()) / (next.x() - point.x());
+        };
+        const qreal a = yAt(left);
+        const qreal b = yAt(right);
+        if (std::max(a, b) >= near.top() && std::min(a, b) <= near.bottom())
+            return true;
+    }
+    return false;
 }
 
 QList<charts::TooltipRow> EquityChart::tooltipRows(int k) const

@@ -131,6 +131,11 @@ public:
     // The zero line's y at a height, and whether "打平" is written beside it.
     qreal zeroY(qreal height) const;
     bool showsBreakEven(qreal height) const;
+    // Where "打平" is written at a size: beside the zero line at the left or the right end, above or
+    // below it, wherever the curve does not run; null when it is not shown.
+    QRectF breakEvenRect(QSizeF size) const;
+    // Whether the curve's line passes through a rectangle of the chart at a size.
+    bool curveCrosses(const QRectF& rect, QSizeF size) const;
     // The tooltip rows of point k.
     QList<charts::TooltipRow> tooltipRows(int k) const;
 
@@ -140,6 +145,7 @@ protected:
 
 private:
     qreal yOf(double value, qreal height) const;
+    static QString breakEvenText();
 
     QString _currency;
     double _lo = 0;

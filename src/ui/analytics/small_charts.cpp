@@ -4,6 +4,7 @@
 #include "ui/theme/theme.h"
 
 #include <QConicalGradient>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -89,8 +90,47 @@ void HistogramChart::paintEvent(QPaintEvent*)
     QFont font = appFont();
     font.setPixelSize(10);
     painter.setFont(font);
-    painter.drawText(
-        QRectF(zeroX - 20, plot + 2, 40, 14), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("0"));
+    for (const AxisLabel& label : axisLabels(QSizeF(size())))
+        painter.drawText(label.box, Qt::AlignLeft | Qt::AlignTop, label.text);
+}
+
+void HistogramChart::setCurrency(const QString& currency)
+{
+    if (currency == _currency)
+        return;
+    _currency = currency;
+    update();
+}
+
+QList<HistogramChart::AxisLabel> HistogramChart::axisLabels(QSizeF size) const
+{
+    if (!_values || _values->empty() || size.width() <= 0)
+        return {};
+    QFont font = appFont();
+    font.setPixelSize(10);
+    const QFontMetricsF metrics(font);
+    const qreal w = size.width();
+    const qreal top = std::min(size.height() - 16 + 2, size.height() - metrics.height());
+    const auto box = [&](const QString& text, qreal centre) {
+        // Centred under its place, but never beyond either edge: a "0" at the left edge was cut to ")".
+        const qreal width = metrics.horizontalAdvance(text) + 1;
+        const qreal left = std::clamp(centre - width / 2, 0.0, std::max(0.0, w - width));
+        return QRectF(left, top, width, metrics.height());
+    };
+    const qreal zeroX = (0 - _bins.lo) / (_bins.hi - _bins.lo) * w;
+    QList<AxisLabel> labels{{QStringLiteral("0"), box(QStringLiteral("0"), zeroX)}};
+    // The range at the ends, unless one would run into the "0" (it is next to it then).
+    const auto addEnd = [&](double value, qreal at) {
+        const QString text = charts::fmtMoney(_currency, value);
+        const QRectF place = box(text, at);
+        if (!place.adjusted(-6, 0, 6, 0).intersects(labels.first().box))
+            labels.append({text, place});
+    };
+    if (_bins.lo < 0)
+        addEnd(_bins.lo, 0);
+    if (_bins.hi > 0)
+        addEnd(_bins.hi, w);
+    return labels;
 }
 
 // ---- DonutChart ----------------------------------------------------------------------------------

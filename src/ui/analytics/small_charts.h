@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QPair>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 
@@ -36,6 +38,16 @@ public:
     // results take over ten milliseconds).
     void setValues(std::shared_ptr<const std::vector<double>> values, std::optional<HistogramBins> bins = {});
     const HistogramBins& bins() const { return _bins; }
+    // The display currency of the range written under the bars.
+    void setCurrency(const QString& currency);
+
+    // What is written under the bars at a size, each with its box: "0" under the zero line, and the
+    // lowest and highest results at the ends, all inside the chart and none over another.
+    struct AxisLabel {
+        QString text;
+        QRectF box;
+    };
+    QList<AxisLabel> axisLabels(QSizeF size) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,6 +55,7 @@ protected:
 private:
     std::shared_ptr<const std::vector<double>> _values;
     HistogramBins _bins;
+    QString _currency = QStringLiteral("TWD");
 };
 
 // A ring of the losses in red with an arc of the wins in green from the top, clockwise.
