@@ -31,6 +31,8 @@
 #include "ui/widgets/menu_popup.h"
 #include "ui/widgets/path_label.h"
 
+#include <QAbstractButton>
+#include <QDateEdit>
 #include <QDesktopServices>
 #include <QClipboard>
 #include <QTextLayout>
@@ -359,6 +361,72 @@ private slots:
         QVERIFY(screen.find<DisciplineCard>()->isSideBySide());
         screen.shoot(QStringLiteral("analytics_narrow_usd.png"));
         saveScreen(&screen.window, QStringLiteral("analytics_narrow_window.png"));
+    }
+
+    // The calendar button before the range chips asks for a span of days; its figures are those of
+    // the trades closed on those days, and a chip names it until another range is chosen.
+    void theCalendarButtonChoosesDaysOfOnesOwn()
+    {
+        Journal journal(test::richJournal(320, QDate::currentDate()));
+        Screen screen(journal);
+        QAbstractButton* calendar = screen.ranges()->leadingButton();
+        QVERIFY(calendar != nullptr);
+        QCOMPARE(calendar->toolTip(), QStringLiteral("自訂區間"));
+        const QDate today = QDate::currentDate();
+        const DaySpan span{today.addMonths(-5), today.addMonths(-2)};
+        const auto setDates = [](QDialog* dialog, QDate from, QDate to) {
+            dialog->findChild<QDateEdit*>(QStringLiteral("spanFrom"))->setDate(from);
+            dialog->findChild<QDateEdit*>(QStringLiteral("spanTo"))->setDate(to);
+        };
+        QString refused;
+        bool stayedOpen = false;
+        const auto chosen = onModal(QStringLiteral("DaySpanDialog"), [&](QDialog* dialog) {
+            // Opened on the range shown: all of it ends today.
+            QCOMPARE(dialog->findChild<QDateEdit*>(QStringLiteral("spanTo"))->date(), today);
+            setDates(dialog, span.to, span.from);
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("spanApply")), Qt::LeftButton);
+            stayedOpen = dialog->isVisible();
+            refused = dialog->findChild<QLabel*>(QStringLiteral("spanProblem"))->text();
+            setDates(dialog, span.from, span.to);
+            saveScreen(dialog, QStringLiteral("analytics_custom_range_dialog.png"));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("spanApply")), Qt::LeftButton);
+        });
+        QTest::mouseClick(calendar, Qt::LeftButton);
+        QVERIFY(test::waitUntil([&] { return *chosen; }));
+        QVERIFY(stayedOpen);
+        QCOMPARE(refused, QStringLiteral("開始日期不能晚於結束日期"));
+        screen.settle();
+        QCOMPARE(screen.page->range(), QStringLiteral("custom"));
+        QCOMPARE(screen.page->span(), std::optional<DaySpan>(span));
+        ChipButton* chip = screen.ranges()->chip(QStringLiteral("custom"));
+        QVERIFY(chip->isVisible());
+        QVERIFY(chip->isHighlighted());
+        QCOMPARE(chip->label(),
+                 span.from.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" – ") +
+                     span.to.toString(QStringLiteral("yyyy/MM/dd")));
+        QVERIFY(test::waitUntil([&] { return screen.page->result()->choices.span == span; }));
+        const AnalyticsChoices choices{
+            QStringLiteral("TWD"), QStringLiteral("all"), QStringLiteral("custom"), span};
+        const AnalyticsFigures figures =
+            computeAnalyticsFigures(journal.trades(),
+                                    choices,
+                                    CapitalAmount{dec("1640000"), QStringLiteral("TWD")},
+                                    QDateTime::currentDateTime());
+        QVERIFY(figures.analytics.stats.count > 0);
+        QCOMPARE(screen.page->result()->figures.analytics.stats.count, figures.analytics.stats.count);
+        QCOMPARE(screen.find<NetProfitCard>()->netText(), money(figures.analytics.stats.netPnl));
+        screen.shoot(QStringLiteral("analytics_range_custom.png"));
+
+        // Another range leaves the days chosen on their chip, for coming back.
+        screen.chooseRange("all");
+        QVERIFY(!chip->isHighlighted());
+        QVERIFY(chip->isVisible());
+        QTest::mouseClick(chip, Qt::LeftButton);
+        screen.settle();
+        QCOMPARE(screen.page->result()->figures.analytics.stats.count, figures.analytics.stats.count);
+        screen.window.resize(760, 900);
+        layOut();
+        saveScreen(&screen.window, QStringLiteral("analytics_range_custom_760.png"));
     }
 
     void emptyRangeShowsOnlyTheMessage()

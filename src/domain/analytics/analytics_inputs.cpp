@@ -113,33 +113,49 @@ std::optional<QDateTime> rangeStart(QStringView range, const QDateTime& now)
 
 namespace {
 
-// The keep-test of a range: the account filter and the range's start.
+std::int64_t startOfDayMs(QDate day)
+{
+    return QDateTime(day, QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+}
+
+// The keep-test of a range: the account filter and the range's start (and, for a span of days, its
+// end).
 class RangeTest
 {
 public:
-    RangeTest(QStringView accountFilter, QStringView range, const QDateTime& now)
-        : m_account(accountFilter), m_start(rangeStart(range, now)),
-          m_startMs(m_start ? m_start->toMSecsSinceEpoch() : 0)
-    {}
+    RangeTest(QStringView accountFilter, QStringView range, const QDateTime& now,
+              const std::optional<DaySpan>& span)
+        : m_account(accountFilter)
+    {
+        if (range == u"custom" && span && span->from.isValid() && span->to.isValid()) {
+            m_startMs = startOfDayMs(span->from);
+            m_endMs = startOfDayMs(span->to.addDays(1));
+        } else if (const std::optional<QDateTime> start = rangeStart(range, now)) {
+            m_startMs = start->toMSecsSinceEpoch();
+        }
+    }
     bool operator()(const Trade& trade) const
     {
         if (!tradeInAccount(trade, m_account))
             return false;
-        return !m_start || analytics_detail::resultTime(trade).toMSecsSinceEpoch() >= m_startMs;
+        if (!m_startMs && !m_endMs)
+            return true;
+        const std::int64_t at = analytics_detail::resultTime(trade).toMSecsSinceEpoch();
+        return (!m_startMs || at >= *m_startMs) && (!m_endMs || at < *m_endMs);
     }
 
 private:
     QStringView m_account;
-    std::optional<QDateTime> m_start;
-    std::int64_t m_startMs;
+    std::optional<std::int64_t> m_startMs;
+    std::optional<std::int64_t> m_endMs; // the first instant after the range
 };
 
 } // namespace
 
 std::vector<const Trade*> selectByRange(TradeRange trades, QStringView accountFilter, QStringView range,
-                                        const QDateTime& now)
+                                        const QDateTime& now, const std::optional<DaySpan>& span)
 {
-    RangeTest keep(accountFilter, range, now);
+    RangeTest keep(accountFilter, range, now, span);
     std::vector<const Trade*> kept;
     kept.reserve(trades.size());
     for (const Trade& trade : trades)
@@ -151,7 +167,7 @@ std::vector<const Trade*> selectByRange(TradeRange trades, QStringView accountFi
 QList<Trade> filterByRange(const QList<Trade>& trades, QStringView accountFilter, QStringView range,
                            const QDateTime& now)
 {
-    RangeTest keep(accountFilter, range, now);
+    RangeTest keep(accountFilter, range, now, std::nullopt);
     // When every trade passes, the caller's list is handed back shared rather than copied.
     const auto firstDropped = std::find_if_not(trades.begin(), trades.end(), std::ref(keep));
     if (firstDropped == trades.end())

@@ -74,11 +74,18 @@ CapitalAmount analysisCapital(const QList<Account>& accounts, QStringView accoun
 // "3m" 90 days back, "year" the first of January 00:00; null for "all" and any other key.
 std::optional<QDateTime> rangeStart(QStringView range, const QDateTime& now);
 
+// The days of the range key "custom": whole local days from `from` to `to`, both included.
+struct DaySpan {
+    QDate from;
+    QDate to;
+    friend bool operator==(const DaySpan&, const DaySpan&) = default;
+};
+
 // The trades of the account filter whose result time (closedAt, or openedAt) is not before the
-// range's start, in their order. Open trades stay in the list; the analyses skip them themselves.
-// The list points into `trades`, which must outlive it.
+// range's start, in their order; for "custom" with a span, those on its days. Open trades stay in
+// the list; the analyses skip them themselves. The list points into `trades`, which must outlive it.
 std::vector<const Trade*> selectByRange(TradeRange trades, QStringView accountFilter, QStringView range,
-                                        const QDateTime& now);
+                                        const QDateTime& now, const std::optional<DaySpan>& span = {});
 // selectByRange as a list of records (a copy of every kept trade unless all are kept).
 QList<Trade> filterByRange(const QList<Trade>& trades, QStringView accountFilter, QStringView range,
                            const QDateTime& now);

@@ -130,7 +130,8 @@ InsightsView computeInsightsView(TradeRange accountTrades, QStringView currency,
 AnalyticsFigures computeAnalyticsFigures(TradeRange trades, const AnalyticsChoices& choices,
                                          const CapitalAmount& capital, const QDateTime& now)
 {
-    const std::vector<const Trade*> selected = selectByRange(trades, choices.account, choices.range, now);
+    const std::vector<const Trade*> selected =
+        selectByRange(trades, choices.account, choices.range, now, choices.span);
     AnalyticsFigures figures;
     fillFigures(figures, ClosedSet(selected, choices.currency), capital, choices.currency);
     return figures;
@@ -141,7 +142,8 @@ AnalyticsSnapshot computeAnalyticsSnapshot(TradeRange trades, const AnalyticsCho
 {
     const QStringView currency = choices.currency;
     AnalyticsSnapshot snapshot;
-    const std::vector<const Trade*> selected = selectByRange(trades, choices.account, choices.range, now);
+    const std::vector<const Trade*> selected =
+        selectByRange(trades, choices.account, choices.range, now, choices.span);
     const ClosedSet selectedClosed(selected, currency);
     fillFigures(snapshot, selectedClosed, capital, currency);
 

@@ -58,7 +58,8 @@ InsightsView computeInsightsView(TradeRange accountTrades, QStringView currency,
 struct AnalyticsChoices {
     QString currency = QStringLiteral("TWD");
     QString account = QStringLiteral("all"); // an account filter
-    QString range = QStringLiteral("all");   // "all", "month", "3m" or "year"
+    QString range = QStringLiteral("all");   // "all", "month", "3m", "year" or "custom"
+    std::optional<DaySpan> span;             // the days of "custom"
 };
 
 // Everything the analytics screen shows for one delivered list and one set of choices.

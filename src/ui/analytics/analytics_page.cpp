@@ -14,6 +14,7 @@
 #include "ui/analytics/heatmap_card.h"
 #include "ui/analytics/math_card.h"
 #include "ui/analytics/overview_cards.h"
+#include "ui/analytics/range_dialog.h"
 #include "ui/analytics/small_charts.h"
 #include "ui/insights/display_capital.h"
 #include "ui/report/report_page.h"
@@ -31,6 +32,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -185,6 +187,7 @@ QWidget* AnalyticsPage::_buildBody()
 
     _rangeSelector = makeRangeSelector(content);
     connect(_rangeSelector, &ChoiceChips::chosen, this, &AnalyticsPage::setRange);
+    connect(_rangeSelector, &ChoiceChips::leadingClicked, this, &AnalyticsPage::_pickSpan);
     _empty = makeLabel(kEmptyText, Colors::textMuted, 14, false, content);
     _empty->setObjectName(QStringLiteral("emptyText"));
     _empty->setAlignment(Qt::AlignCenter);
@@ -335,7 +338,7 @@ void AnalyticsPage::_recompute()
     // The task keeps the snapshot alive while it reads its rows; a run overtaken by a newer one (a
     // newer snapshot or another choice) is dropped when it ends.
     const TradeSnapshotPtr snapshot = _snapshot;
-    const AnalyticsChoices choices{_s._currency, _accountFilter, _s._range};
+    const AnalyticsChoices choices{_s._currency, _accountFilter, _s._range, _s._span};
     const CapitalAmount capital{_s._capitalAmount, _s._capitalCurrency};
     const QDateTime now = QDateTime::currentDateTime();
     const auto work = [snapshot, choices, capital, now] {
@@ -367,8 +370,8 @@ void AnalyticsPage::_showProgress()
     _busy->setVisible(_pending || (!_result && !_readFailed));
     // Figures of another currency or range than the one chosen stay in sight, faded, until theirs
     // arrive: the chosen segment never labels numbers that are not its own.
-    const bool stale =
-        _result && (_result->choices.currency != _s._currency || _result->choices.range != _s._range);
+    const bool stale = _result && (_result->choices.currency != _s._currency ||
+                                   _result->choices.range != _s._range || _result->choices.span != _s._span);
     _emptyFade->setFaded(stale);
     _bodyFade->setFaded(stale);
 }
@@ -410,6 +413,31 @@ void AnalyticsPage::setRange(const QString& range)
     _s._range = range;
     rebuild();
     _recompute();
+}
+
+void AnalyticsPage::setSpan(const DaySpan& span)
+{
+    if (span == _s._span && _s._range == QLatin1String("custom"))
+        return;
+    _s._span = span;
+    _s._range = QStringLiteral("custom");
+    rebuild();
+    _recompute();
+}
+
+void AnalyticsPage::_pickSpan()
+{
+    // The days shown now, or the last thirty up to today.
+    const QDate today = QDate::currentDate();
+    DaySpan initial = _s._span.value_or(DaySpan{today.addDays(-29), today});
+    if (_s._range != QLatin1String("custom")) {
+        if (const std::optional<QDateTime> start = rangeStart(_s._range, QDateTime::currentDateTime()))
+            initial = DaySpan{start->date(), today};
+    }
+    const QPointer<AnalyticsPage> self(this);
+    const std::optional<DaySpan> chosen = pickDaySpan(this, initial);
+    if (self && chosen)
+        setSpan(*chosen);
 }
 
 void AnalyticsPage::setGroupBy(const QString& key)
@@ -478,6 +506,9 @@ void AnalyticsPage::rebuild()
     _twd->setChecked(_s._currency == QLatin1String("TWD"));
     _usd->setChecked(_s._currency == QLatin1String("USD"));
     _export->setEnabled(!_exporting);
+    _rangeSelector->setChipShown(QStringLiteral("custom"), _s._span.has_value());
+    if (_s._span)
+        _rangeSelector->setChipLabel(QStringLiteral("custom"), daySpanLabel(*_s._span));
     _rangeSelector->setSelected(_s._range);
     _groupSelector->setSelected(_s._groupBy);
     // Whose trades and which capital the percentages are of, in the currency chosen now.

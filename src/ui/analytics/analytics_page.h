@@ -61,10 +61,14 @@ public:
 
     QString currency() const { return _s._currency; }
     QString range() const { return _s._range; }
+    // The days of the range "custom", once chosen.
+    std::optional<DaySpan> span() const { return _s._span; }
     QString groupBy() const { return _s._groupBy; }
     QString accountFilter() const { return _accountFilter; }
     void setCurrency(const QString& currency);
     void setRange(const QString& range);
+    // Chooses the range "custom" over these days.
+    void setSpan(const DaySpan& span);
     void setGroupBy(const QString& key);
 
 signals:
@@ -80,6 +84,7 @@ private:
         QString _capitalCurrency = QStringLiteral("TWD");
         QString _groupBy = QStringLiteral("strategy");
         QString _range = QStringLiteral("all");
+        std::optional<DaySpan> _span;
     };
 
     void _watchTrades();
@@ -92,6 +97,7 @@ private:
     void _finishExport();
     void _leave();
     void _openReport();
+    void _pickSpan();
 
     void rebuild();
     void _showResult();

@@ -789,6 +789,38 @@ TEST(AnalyticsInputs, RangeKeepsTradesByResultTime)
     EXPECT_FALSE(rangeStart(u"all", now).has_value());
 }
 
+// A span chosen by hand keeps whole local days, the first and the last included, by result time.
+TEST(AnalyticsInputs, ACustomSpanKeepsItsDaysWhole)
+{
+    const QDateTime now = day(1, 0, 5);
+    const auto at = [](int month, int dayOfMonth, int hour, int minute) {
+        return QDateTime(QDate(2024, month, dayOfMonth), QTime(hour, minute), Qt::LocalTime);
+    };
+    const QList<Trade> trades = {
+        Row("1").symbol("before").at(at(1, 31, 23, 59)),
+        Row("1").symbol("first minute").at(at(2, 1, 0, 0)),
+        Row("1").symbol("opened before, closed inside").opened(at(1, 20, 9, 0)).closed(at(2, 3, 10, 0)),
+        Row("1").symbol("last minute").at(at(2, 10, 23, 59)),
+        Row("1").symbol("after").at(at(2, 11, 0, 0)),
+    };
+    const TradeRange range(trades);
+    const auto kept = [&](QStringView key, const std::optional<DaySpan>& span) {
+        std::vector<std::string> names;
+        for (const Trade* trade : selectByRange(range, u"all", key, now, span))
+            names.push_back(trade->symbol.toStdString());
+        return names;
+    };
+    const DaySpan february{QDate(2024, 2, 1), QDate(2024, 2, 10)};
+    EXPECT_EQ(kept(u"custom", february),
+              (std::vector<std::string>{"first minute", "opened before, closed inside", "last minute"}));
+    // One day, and a span given with another key (it is only the days of "custom").
+    EXPECT_EQ(kept(u"custom", DaySpan{QDate(2024, 2, 10), QDate(2024, 2, 10)}),
+              (std::vector<std::string>{"last minute"}));
+    EXPECT_EQ(kept(u"all", february).size(), 5U);
+    // "custom" without its days keeps everything, as "all" does.
+    EXPECT_EQ(kept(u"custom", std::nullopt).size(), 5U);
+}
+
 TEST(AnalyticsInputs, GroupsForEachBreakdownKey)
 {
     const QList<Trade> trades = {
