@@ -186,6 +186,7 @@ private slots:
         longTrade.mistakeTags = {QStringLiteral("追單"), QStringLiteral("我的錯")};
         longTrade.imagePaths = {_shot, _dir.filePath(QStringLiteral("gone.png")), _shot2};
         longTrade.note = QStringLiteral("開盤量大，突破前高進場。");
+        longTrade.dayTrade = true;
         _long = insert(buildIntradayTradeCompanion(longTrade, calc));
 
         RoundTripArgs swing;
@@ -404,6 +405,16 @@ private slots:
             QCOMPARE(detail->rowValue(QStringLiteral("策略")), QStringLiteral("突破"));
             QCOMPARE(detail->rowValue(QStringLiteral("筆記")), QStringLiteral("開盤量大，突破前高進場。"));
             QCOMPARE(detail->rowValue(QStringLiteral("槓桿")), QString());
+            // A round trip shows its costs, times and day-trade flag as a single row does.
+            const Trade row = *stored(_long);
+            QCOMPARE(detail->rowValue(QStringLiteral("手續費")), row.fee + QStringLiteral(" TWD"));
+            QCOMPARE(detail->rowValue(QStringLiteral("稅")), row.tax + QStringLiteral(" TWD"));
+            QVERIFY(row.fee.decimal()->sign() > 0 && row.tax.decimal()->sign() > 0);
+            QCOMPARE(detail->rowValue(QStringLiteral("進場時間")),
+                     at(14, 9, 30).toString(QStringLiteral("yyyy/MM/dd HH:mm")));
+            QCOMPARE(detail->rowValue(QStringLiteral("出場時間")),
+                     at(14, 13, 0).toString(QStringLiteral("yyyy/MM/dd HH:mm")));
+            QCOMPARE(detail->rowValue(QStringLiteral("當沖")), QStringLiteral("是（證交稅減半）"));
             // Built-in tags, the stored custom tag, then the trade's own tag that is in neither.
             QStringList offered = builtInMistakeTags();
             offered << QStringLiteral("太早進場") << QStringLiteral("我的錯");

@@ -215,13 +215,31 @@ QWidget* TradeDetailDialog::buildRows()
 
     const Trade& t = _trade;
     const QString ccy = t.quoteCurrency;
+    const QString timeFormat = QStringLiteral("yyyy/MM/dd HH:mm");
+    // Costs, times and, for Taiwan stocks, whether it was a day trade (taxed at the lower rate): the
+    // same for a single row and a round trip.
+    const auto costsAndTimes = [&] {
+        addRow(QStringLiteral("手續費"), t.fee + QLatin1Char(' ') + ccy);
+        addRow(QStringLiteral("稅"), t.tax + QLatin1Char(' ') + ccy);
+        if (!t.realizedPnl) {
+            addRow(QStringLiteral("成交時間"), t.openedAt.toString(timeFormat));
+        } else {
+            addRow(QStringLiteral("進場時間"), t.openedAt.toString(timeFormat));
+            if (t.closedAt)
+                addRow(QStringLiteral("出場時間"), t.closedAt->toString(timeFormat));
+        }
+        if (AssetClassX::tryFromCode(t.assetClass) == AssetClass::stockTw) {
+            addRow(QStringLiteral("當沖"),
+                   TradeFlagX::isDayTrade(t.tradeFlag) ? QStringLiteral("是（證交稅減半）")
+                                                       : QStringLiteral("否"));
+        }
+    };
     if (!t.realizedPnl) {
         addRow(QStringLiteral("方向"),
                SideX::isBuy(storedCode(t.side)) ? QStringLiteral("買進") : QStringLiteral("賣出"));
         addRow(QStringLiteral("數量 @ 單價"),
                t.quantity + QStringLiteral(" @ ") + t.price + QLatin1Char(' ') + ccy);
-        addRow(QStringLiteral("手續費"), t.fee + QLatin1Char(' ') + ccy);
-        addRow(QStringLiteral("稅"), t.tax + QLatin1Char(' ') + ccy);
+        costsAndTimes();
     } else {
         addRow(QStringLiteral("方向"), DirectionX::label(DirectionX::fromCode(storedCode(t.direction))));
         addRow(QStringLiteral("數量"), t.quantity);
@@ -235,6 +253,7 @@ QWidget* TradeDetailDialog::buildRows()
                    format::signedFixed(*r, 2) + QLatin1Char('R'),
                    *r >= 0 ? Colors::profit : Colors::loss);
         }
+        costsAndTimes();
     }
 
     const QStringList takeProfits = parseTakeProfits(t.takeProfit);
