@@ -292,6 +292,49 @@ private slots:
         QCOMPARE(_page->figureText(Figure::riskPerUnit), QStringLiteral("NT$246"));
     }
 
+    // The fields come back as they were left, from one opening to the next; a capital typed by hand
+    // only for the account it was typed for, and the account's own capital always fresh.
+    void theLastInputsComeBack()
+    {
+        AccountsCompanion main;
+        main.initialCapital = QStringLiteral("800000");
+        await(_journal.db().updateAccount(1, main));
+        open(QStringLiteral("TWD"), QStringLiteral("1"));
+        QTRY_COMPARE(_page->field(Field::capital)->text(), QStringLiteral("800000"));
+        const QList<std::pair<Field, QString>> typed{{Field::riskPct, QStringLiteral("2")},
+                                                     {Field::entry, QStringLiteral("100")},
+                                                     {Field::stop, QStringLiteral("97.5")},
+                                                     {Field::pointValue, QStringLiteral("50")},
+                                                     {Field::feeRate, QStringLiteral("0.1")},
+                                                     {Field::feeDiscount, QStringLiteral("0.28")},
+                                                     {Field::minFee, QStringLiteral("1")}};
+        for (const auto& [field, text] : typed)
+            type(field, text);
+        const auto reopen = [&](const QString& account) {
+            _journal.window()->close();
+            _journal.show(new QWidget, QSize(400, 300)); // the risk page goes with its window
+            open(QStringLiteral("TWD"), account);
+        };
+        reopen(QStringLiteral("1"));
+        for (const auto& [field, text] : typed)
+            QTRY_COMPARE(_page->field(field)->text(), text);
+        QCOMPARE(_page->field(Field::capital)->text(), QStringLiteral("800000"));
+
+        // The account's capital changes: it shows, as the field held only the account's own.
+        main.initialCapital = QStringLiteral("900000");
+        await(_journal.db().updateAccount(1, main));
+        reopen(QStringLiteral("1"));
+        QTRY_COMPARE(_page->field(Field::capital)->text(), QStringLiteral("900000"));
+        // A capital typed by hand stays, for that account only.
+        type(Field::capital, QStringLiteral("1234567"));
+        reopen(QStringLiteral("1"));
+        QTRY_COMPARE(_page->field(Field::capital)->text(), QStringLiteral("1234567"));
+        QCOMPARE(_page->field(Field::stop)->text(), QStringLiteral("97.5"));
+        reopen(QStringLiteral("all"));
+        QTRY_COMPARE(_page->field(Field::capital)->text(), QStringLiteral("900000"));
+        QCOMPARE(_page->field(Field::minFee)->text(), QStringLiteral("1"));
+    }
+
     void capitalComesFromTheAccountsInTheirOwnCurrency()
     {
         AccountsCompanion main;

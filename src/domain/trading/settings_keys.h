@@ -25,6 +25,9 @@ inline constexpr char riskLossStreak[] = "risk.lossStreak";
 inline constexpr char journalAppends[] = "journal.appends";
 // The folder the daily backup also writes its copy to; blank or absent: none.
 inline constexpr char backupSecondFolder[] = "backup.secondFolder";
+// The risk calculator's last inputs: a JSON object of its fields' texts by name, and the account
+// filter its capital was typed for.
+inline constexpr char riskCalculatorInputs[] = "risk.calculator";
 // The main window's place: "x,y,width,height,maximised" of its normal geometry (maximised 0 or 1).
 inline constexpr char windowGeometry[] = "window.geometry";
 // The folder each file dialog was last used in.

@@ -1,6 +1,8 @@
 #include "ui/risk/risk_page.h"
 
+#include "data/app_database.h"
 #include "domain/money/format.h"
+#include "domain/trading/settings_keys.h"
 #include "ui/insights/display_capital.h"
 #include "ui/risk/stress_table.h"
 #include "ui/theme/icons.h"
@@ -12,6 +14,8 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -182,10 +186,55 @@ RiskPage::RiskPage(AppDatabase& db, QString displayCurrency, QString selectedAcc
     frame.columnLayout->addStretch();
 
     rebuild();
+    // Both reads are answered in the order asked: the last inputs first.
+    _loadRemembered();
     _loadCapital();
 }
 
-RiskPage::~RiskPage() = default;
+RiskPage::~RiskPage() { _remember(); }
+
+void RiskPage::_loadRemembered()
+{
+    _db.getSetting(QString::fromLatin1(keys::riskCalculatorInputs))
+        .then(this,
+              [this](const std::optional<QString>& stored) {
+                  _rememberedRead = true;
+                  const QJsonObject inputs =
+                      stored ? QJsonDocument::fromJson(stored->toUtf8()).object() : QJsonObject();
+                  const bool sameAccount =
+                      inputs.value(QStringLiteral("account")).toString() == _selectedAccount;
+                  for (std::size_t i = 0; i < fieldSpecs().size(); ++i) {
+                      const QJsonValue text = inputs.value(QString::fromLatin1(fieldSpecs()[i].name));
+                      if (!text.isString())
+                          continue;
+                      if (i == std::size_t(Field::capital)) {
+                          if (!sameAccount || text.toString().isEmpty())
+                              continue;
+                          _capitalRemembered = true;
+                      }
+                      _fields[i]->setText(text.toString());
+                  }
+              })
+        .onFailed(this, [this] { _rememberedRead = true; });
+}
+
+void RiskPage::_remember()
+{
+    // Until the last inputs are read, the fields hold only the defaults: storing them would lose those.
+    if (!_rememberedRead)
+        return;
+    QJsonObject inputs;
+    inputs.insert(QStringLiteral("account"), _selectedAccount);
+    for (std::size_t i = 0; i < fieldSpecs().size(); ++i) {
+        QString text = _fields[i]->text().trimmed();
+        // The account's own capital comes in anew each time, so that a change of it shows.
+        if (i == std::size_t(Field::capital) && text == _accountCapitalText)
+            text.clear();
+        inputs.insert(QString::fromLatin1(fieldSpecs()[i].name), text);
+    }
+    _db.setSetting(QString::fromLatin1(keys::riskCalculatorInputs),
+                   QString::fromUtf8(QJsonDocument(inputs).toJson(QJsonDocument::Compact)));
+}
 
 void RiskPage::_loadCapital()
 {
@@ -196,7 +245,9 @@ void RiskPage::_loadCapital()
             return;
         _currency = capital.currency;
         _capitalCurrencyKnown = true;
-        field(Field::capital)->setText(capital.amount->rounded(0).toString());
+        _accountCapitalText = capital.amount->rounded(0).toString();
+        if (!_capitalRemembered)
+            field(Field::capital)->setText(_accountCapitalText);
         rebuild();
     });
 }

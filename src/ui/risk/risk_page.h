@@ -19,7 +19,9 @@ class StressTable;
 
 // "風控中心": sizes a position from capital, risk per trade and stop distance, judges the round-trip
 // fee against the risk budget, and shows what losing streaks leave of the capital. Everything is
-// computed from the fields as they are typed; nothing is stored.
+// computed from the fields as they are typed. The fields are remembered when the screen closes and
+// filled in again when it opens; a capital typed by hand only for the same account filter (else, as
+// when it was the account's own, the account's capital comes in).
 class RiskPage final : public QWidget
 {
     Q_OBJECT
@@ -50,6 +52,8 @@ public:
     StressTable* stressTable() const { return _stress; }
 
 private:
+    void _loadRemembered();
+    void _remember();
     void _loadCapital();
     void rebuild();
     QString _money(const Decimal& amount) const;
@@ -59,6 +63,9 @@ private:
     const QString _selectedAccount;
     QString _currency; // of the money figures: the capital's once loaded ("USD" for dollars)
     bool _capitalCurrencyKnown = false;
+    bool _rememberedRead = false;    // the last inputs have been read (and may be stored again)
+    bool _capitalRemembered = false; // the capital field holds a capital typed by hand last time
+    QString _accountCapitalText;     // the account's capital as it filled the field
 
     std::array<QLineEdit*, 8> _fields{};
     std::array<QLabel*, 8> _notes{};
