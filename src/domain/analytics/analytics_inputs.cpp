@@ -8,6 +8,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <limits>
 #include <functional>
 #include <iterator>
 
@@ -128,9 +129,11 @@ public:
         : m_account(accountFilter)
     {
         if (range == u"custom" && span && span->from.isValid() && span->to.isValid()) {
+            m_bounded = true;
             m_startMs = startOfDayMs(span->from);
             m_endMs = startOfDayMs(span->to.addDays(1));
         } else if (const std::optional<QDateTime> start = rangeStart(range, now)) {
+            m_bounded = true;
             m_startMs = start->toMSecsSinceEpoch();
         }
     }
@@ -138,16 +141,17 @@ public:
     {
         if (!tradeInAccount(trade, m_account))
             return false;
-        if (!m_startMs && !m_endMs)
+        if (!m_bounded)
             return true;
         const std::int64_t at = analytics_detail::resultTime(trade).toMSecsSinceEpoch();
-        return (!m_startMs || at >= *m_startMs) && (!m_endMs || at < *m_endMs);
+        return at >= m_startMs && at < m_endMs;
     }
 
 private:
     QStringView m_account;
-    std::optional<std::int64_t> m_startMs;
-    std::optional<std::int64_t> m_endMs; // the first instant after the range
+    bool m_bounded = false;
+    std::int64_t m_startMs = std::numeric_limits<std::int64_t>::min();
+    std::int64_t m_endMs = std::numeric_limits<std::int64_t>::max(); // the first instant after the range
 };
 
 } // namespace

@@ -59,7 +59,7 @@ struct AnalyticsChoices {
     QString currency = QStringLiteral("TWD");
     QString account = QStringLiteral("all"); // an account filter
     QString range = QStringLiteral("all");   // "all", "month", "3m", "year" or "custom"
-    std::optional<DaySpan> span;             // the days of "custom"
+    std::optional<DaySpan> span = {};        // the days of "custom"
 };
 
 // Everything the analytics screen shows for one delivered list and one set of choices.
