@@ -6,6 +6,9 @@
 #include "ui/import/import_page.h"
 #include "ui/import/notices_card.h"
 #include "ui/import/switch_tile.h"
+#include "domain/trading/settings_keys.h"
+#include "ui/widgets/file_dialogs.h"
+#include "ui/widgets/popup_keys.h"
 #include "screen_test_support.h"
 
 #include <QApplication>
@@ -17,6 +20,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -206,6 +211,7 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         buildDarkTheme(*qApp);
+        PopupKeys::install(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     }
 
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("(?i)style ?sheet|no child"))); }
@@ -239,6 +245,73 @@ private slots:
         file->setFocus();
         QTest::keyClick(file, Qt::Key_Escape);
         QCOMPARE(h.window.depth(), 1);
+    }
+
+    // With a file loaded, leaving asks first; Esc on an open drop-down closes only its list.
+    void leavingAFileLoadedAsksFirst()
+    {
+        Harness h;
+        QPointer<ImportPage> page = h.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("trades.csv"), longStatement(3)))));
+        settle();
+        auto* assets = child<QComboBox>(page, QStringLiteral("assetClassCombo"));
+        QVERIFY(assets != nullptr);
+        assets->setFocus();
+        assets->showPopup();
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        QWidget* list = QApplication::activePopupWidget()->focusWidget();
+        QTest::keyClick(list != nullptr ? list : QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+        QCOMPARE(h.window.depth(), 2);
+        // The offscreen platform leaves giving the window the keyboard back to the test.
+        QApplication::setActiveWindow(&h.window);
+
+        QString question;
+        const auto stayed = test::onModal(QStringLiteral("discardDialog"), [&](QDialog* dialog) {
+            question = dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text();
+            saveScreen(withDialog(h.window, *dialog), QStringLiteral("import_leave_asks.png"));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("discardStay")), Qt::LeftButton);
+        });
+        auto* file = child<QPushButton>(page, QStringLiteral("fileButton"));
+        file->setFocus();
+        QTest::keyClick(file, Qt::Key_Escape);
+        QVERIFY(*stayed);
+        QCOMPARE(question, QStringLiteral("放棄這個檔案的匯入設定？"));
+        QCOMPARE(h.window.depth(), 2);
+        QVERIFY(!page.isNull());
+        QCOMPARE(child<QPushButton>(page, QStringLiteral("fileButton"))->text(),
+                 QStringLiteral("已選：trades.csv"));
+
+        const auto left = test::onModal(QStringLiteral("discardDialog"), [](QDialog* dialog) {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("discardLeave")),
+                              Qt::LeftButton);
+        });
+        QTest::mouseClick(child<QToolButton>(page, QStringLiteral("backButton")), Qt::LeftButton);
+        QVERIFY(*left);
+        QCOMPARE(h.window.depth(), 1);
+    }
+
+    // The file dialog opens in the folder last used for an import.
+    void theFileDialogOpensWhereTheLastFileWas()
+    {
+        Harness h;
+        QTemporaryDir exports;
+        test::await(h.db.setSetting(QString::fromLatin1(keys::folderImport), exports.path()));
+        QPointer<ImportPage> page = h.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.window));
+        QString opened;
+        const auto asked = test::onModal(QStringLiteral("importFileDialog"), [&](QDialog* dialog) {
+            opened = QDir(qobject_cast<QFileDialog*>(dialog)->directory()).absolutePath();
+        });
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("fileButton")), Qt::LeftButton);
+        QTRY_VERIFY(*asked);
+        QCOMPARE(opened, QDir(exports.path()).absolutePath());
+        // Nothing remembered (or gone): the Downloads folder, never the program's own folder.
+        QCOMPARE(startFolder(std::nullopt, downloadsFolder()),
+                 QFileInfo(downloadsFolder()).isDir() ? downloadsFolder() : QDir::homePath());
+        QVERIFY(startFolder(QStringLiteral("/no/such/folder"), QString()) !=
+                QCoreApplication::applicationDirPath());
     }
 
     void loadsABrokerStatementAndGuessesItsMapping()

@@ -15,13 +15,15 @@
 #include "ui/theme/icons.h"
 #include "ui/theme/theme.h"
 #include "ui/widgets/icon_button.h"
+#include "domain/trading/settings_keys.h"
+#include "ui/widgets/discard_dialog.h"
+#include "ui/widgets/file_dialogs.h"
 #include "ui/widgets/page_bar.h"
 #include "ui/widgets/page_frame.h"
 #include "ui/widgets/page_stack.h"
 #include "ui/widgets/scroll_column.h"
 #include "ui/widgets/snack_bar.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -124,6 +126,7 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
 
     _importButton = new QPushButton(_loaded);
     _importButton->setObjectName(QStringLiteral("importButton"));
+    keepClearOfSnackBar(_importButton);
     _importButton->setProperty("variant", QStringLiteral("filled"));
     _importButton->setIcon(makeIcon(Icon::check, Colors::onAccent, 20));
     _importButton->setIconSize(QSize(20, 20));
@@ -187,8 +190,8 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
     layout->addWidget(appBar);
     layout->addWidget(body.scroll, 1);
 
-    connect(_back, &QToolButton::clicked, this, &ImportPage::leave);
-    closeOnEscape(this, [this] { leave(); });
+    connect(_back, &QToolButton::clicked, this, &ImportPage::leaveAsking);
+    closeOnEscape(this, [this] { leaveAsking(); });
     connect(_fileButton, &QPushButton::clicked, this, &ImportPage::pickFile);
     connect(_importButton, &QPushButton::clicked, this, &ImportPage::doImport);
     connect(_cancelButton, &QPushButton::clicked, this, &ImportPage::cancelImport);
@@ -284,13 +287,19 @@ ImportPage::~ImportPage()
 
 void ImportPage::pickFile()
 {
-    const QString path =
-        QFileDialog::getOpenFileName(this,
-                                     QStringLiteral("選擇 CSV 檔案"),
-                                     QString(),
-                                     QStringLiteral("試算表或 CSV (*.csv *.txt *.xlsx *.xls)"));
-    if (!path.isEmpty())
-        loadFile(path);
+    FileRequest request;
+    request.title = QStringLiteral("選擇 CSV 檔案");
+    request.filter = QStringLiteral("試算表或 CSV (*.csv *.txt *.xlsx *.xls)");
+    // A broker's export is most often where the browser saved it.
+    request.fallbackFolder = downloadsFolder();
+    request.objectName = QStringLiteral("importFileDialog");
+    const QString key = QString::fromLatin1(keys::folderImport);
+    askForFiles(
+        this,
+        request,
+        _db.getSetting(key),
+        [this, key](const QString& folder) { _db.setSetting(key, folder); },
+        [this](const QStringList& paths) { loadFile(paths.first()); });
 }
 
 QFuture<void> ImportPage::loadFile(const QString& path)
@@ -524,6 +533,20 @@ void ImportPage::endRun()
     _state->cancelling = false;
     _state->cancel.reset();
     render();
+}
+
+void ImportPage::leaveAsking()
+{
+    // A run under way goes on without the page, so leaving it loses nothing then.
+    if (_state->fileName && !_state->importing) {
+        const QPointer<ImportPage> guard(this);
+        const bool discard = confirmDiscard(this,
+                                            QStringLiteral("離開後，這個檔案的欄位對應與選項不會保留。"),
+                                            QStringLiteral("放棄這個檔案的匯入設定？"));
+        if (!guard || !discard)
+            return;
+    }
+    leave();
 }
 
 void ImportPage::leave()

@@ -61,6 +61,9 @@ private:
     void endRun();
     void leave();
     void refreshSummary();
+    // The back arrow and Esc: with a file loaded (and no run going on), asks before its mapping and
+    // choices are lost.
+    void leaveAsking();
     void render();
 
     AppDatabase& _db;

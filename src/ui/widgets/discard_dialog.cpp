@@ -26,9 +26,8 @@ QPushButton* addButton(QDialog* dialog, QHBoxLayout* row, const QString& text, c
 
 } // namespace
 
-bool confirmDiscard(QWidget* parent, const QString& text)
+bool confirmDiscard(QWidget* parent, const QString& text, const QString& title)
 {
-    const QString title = QStringLiteral("放棄未儲存的變更？");
     const QPointer<QDialog> dialog(new QDialog(parent));
     dialog->setObjectName(QStringLiteral("discardDialog"));
     dialog->setWindowTitle(title);
