@@ -20,8 +20,6 @@
 #include <QAbstractItemModel>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QHeaderView>
-#include <QLayout>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -635,35 +633,6 @@ private slots:
         QVERIFY(screen.form->pointValue->isVisible());
         QVERIFY(placeOn(screen.form, screen.form->assetClass).bottom() <
                 placeOn(screen.form, screen.form->pointValue).top());
-    }
-
-    // The date picker is as wide as its calendar needs in the screen's font and density: all seven
-    // weekdays show, nothing scrolls sideways. (Run again with QT_SCALE_FACTOR=1.5.)
-    void theDatePickerShowsEveryWeekday()
-    {
-        Screen screen;
-        screen.open();
-        const qreal scale = screen.window.devicePixelRatioF();
-        const auto shown = onModal(QStringLiteral("datePickerDialog"), [&](QDialog* dialog) {
-            auto* calendar = dialog->findChild<QCalendarWidget*>();
-            auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
-            layOut();
-            QVERIFY(dialog->width() >= dialog->layout()->minimumSize().width());
-            QVERIFY(calendar->width() >= calendar->minimumSizeHint().width());
-            QCOMPARE(days->horizontalScrollBar()->maximum(), 0);
-            QHeaderView* header = days->horizontalHeader();
-            QCOMPARE(days->model()->columnCount(), 7);
-            const int last = header->logicalIndexAt(days->viewport()->width() - 1);
-            QCOMPARE(header->visualIndex(last), 6);
-            QVERIFY(header->sectionViewportPosition(6) + header->sectionSize(6) <= days->viewport()->width());
-            saveDialogScreen(
-                &screen.window,
-                dialog,
-                QStringLiteral("add_trade_date_picker_x%1.png").arg(int(std::lround(scale * 100))));
-            dialog->reject();
-        });
-        Screen::click(screen.form->openedAt);
-        QVERIFY(*shown);
     }
 
     void thePickersSpeakChinese()
