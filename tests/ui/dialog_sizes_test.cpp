@@ -58,8 +58,8 @@ void checkContentFits(QDialog* dialog)
         if (auto* button = qobject_cast<QPushButton*>(child))
             QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
         if (auto* label = qobject_cast<QLabel*>(child); label != nullptr && !label->wordWrap() &&
-                                                       label->textFormat() != Qt::RichText &&
-                                                       !label->text().isEmpty()) {
+                                                        label->textFormat() != Qt::RichText &&
+                                                        !label->text().isEmpty()) {
             QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
                      qPrintable(label->text()));
         }
@@ -105,7 +105,8 @@ private:
     {
         const auto seen = onModal(objectName, [&](QDialog* dialog) {
             checkContentFits(dialog);
-            QVERIFY(test::saveScreen(dialog, screen + QLatin1Char('_') + scaleName() + QStringLiteral(".png")));
+            QVERIFY(
+                test::saveScreen(dialog, screen + QLatin1Char('_') + scaleName() + QStringLiteral(".png")));
             dialog->reject();
         });
         open();
@@ -155,16 +156,18 @@ private slots:
     void exportAndTradeDetail()
     {
         check(QStringLiteral("ExportDoneDialog"), QStringLiteral("dialog_export_done"), [&] {
-            showExportDone(&_owner,
-                           QStringLiteral("C:\\Users\\交易員\\Documents\\exports\\trades_20270104_093015.csv"),
-                           QStringLiteral("C:\\Users"));
+            showExportDone(
+                &_owner,
+                QStringLiteral("C:\\Users\\交易員\\Documents\\exports\\trades_20270104_093015.csv"),
+                QStringLiteral("C:\\Users"));
         });
         QTemporaryDir dir;
         AppDatabase db(dir.filePath(QStringLiteral("journal.sqlite")));
         const Trade trade = storedRoundTrip(db);
         HomeContext context;
         check(QStringLiteral("TradeDetailDialog"), QStringLiteral("dialog_trade_detail"), [&] {
-            TradeDetailDialog detail(context, trade, {QStringLiteral("追單"), QStringLiteral("凹單")}, &_owner);
+            TradeDetailDialog detail(
+                context, trade, {QStringLiteral("追單"), QStringLiteral("凹單")}, &_owner);
             detail.exec();
         });
     }

@@ -83,6 +83,7 @@ QToolButton {
 QToolButton:hover { background-color: @hover; }
 QToolButton:pressed { background-color: @pressed; }
 QToolButton:checked { background-color: @accentTint; }
+QToolButton:focus { border-color: @accent; }
 QToolButton:disabled { color: @disabledText; }
 QToolButton[variant="icon"] { border-radius: 18px; min-width: 24px; min-height: 24px; }
 QToolButton::menu-indicator { image: none; width: 0px; }

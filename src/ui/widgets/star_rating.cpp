@@ -119,7 +119,7 @@ void StarRating::paintEvent(QPaintEvent* /*event*/)
     if (hasFocus() && _interactive) {
         p.setPen(QPen(Colors::accent, 1));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     }
 }
 
