@@ -543,6 +543,7 @@ private slots:
         Screen screen(journal);
         QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
         MonthBar* bar = screen.monthBar();
+        QTRY_VERIFY(bar->isVisible()); // once the journal is read
         const auto place = [&](QWidget* arrow) {
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
@@ -745,8 +746,18 @@ private slots:
             QTest::qWait(50);
             // Every day cell tall enough for its number above its total.
             MonthCalendar* calendar = screen.calendar();
-            for (int day = 1; day <= calendar->grid().days; ++day)
-                QVERIFY(calendar->cellRect(day).height() >= calendar->minimumCellHeight() - 1);
+            // Waited for: the page lays itself out once more after the journal's rows come.
+            const auto allTall = [&] {
+                for (int day = 1; day <= calendar->grid().days; ++day)
+                    if (calendar->cellRect(day).height() < calendar->minimumCellHeight() - 1)
+                        return false;
+                return true;
+            };
+            QTRY_VERIFY2(allTall(),
+                         qPrintable(QStringLiteral("%1 wide: %2 < %3")
+                                        .arg(size.width())
+                                        .arg(calendar->cellRect(1).height())
+                                        .arg(calendar->minimumCellHeight())));
 
             auto* scroll = screen.page->findChild<QScrollArea*>(QStringLiteral("homeScroll"));
             QScrollBar* bar = scroll->verticalScrollBar();

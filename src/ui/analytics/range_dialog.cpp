@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 
@@ -49,10 +50,12 @@ std::optional<DaySpan> pickDaySpan(QWidget* parent, const DaySpan& initial)
     QDateEdit* to = dateField(initial.to, QStringLiteral("spanTo"), frame.dialog);
     fromLabel->setBuddy(from);
     toLabel->setBuddy(to);
+    // One above the other: side by side they would not fit a narrow dialog in a wide font.
     fields->addWidget(fromLabel, 0, 0);
-    fields->addWidget(toLabel, 0, 1);
     fields->addWidget(from, 1, 0);
-    fields->addWidget(to, 1, 1);
+    fields->addWidget(toLabel, 2, 0);
+    fields->addWidget(to, 3, 0);
+    fields->setRowMinimumHeight(2, fromLabel->sizeHint().height() + 6);
     frame.body->addLayout(fields);
     // One line kept for what is wrong, so that the buttons stay where they are when it shows.
     QLabel* problem = makeLabel(QString(), Colors::loss, 12, false, frame.dialog);
@@ -62,6 +65,11 @@ std::optional<DaySpan> pickDaySpan(QWidget* parent, const DaySpan& initial)
 
     QPushButton* cancel = addDialogButton(frame, QStringLiteral("取消"), "text");
     QPushButton* apply = addDialogButton(frame, QStringLiteral("套用"), "filled");
+    // A date field may need more than the usual dialog width in a wide font.
+    frame.dialog->ensurePolished();
+    const int wanted = frame.dialog->layout()->minimumSize().width();
+    if (wanted > frame.dialog->maximumWidth())
+        frame.dialog->setMaximumWidth(wanted);
     apply->setObjectName(QStringLiteral("spanApply"));
     apply->setDefault(true);
     QObject::connect(cancel, &QPushButton::clicked, frame.dialog, &QDialog::reject);

@@ -194,7 +194,8 @@ void HomePage::_applyLayout()
     } else {
         const QMargins margins = _calendarCard->layout()->contentsMargins();
         const int cellWidth = (content - margins.left() - margins.right()) / 7;
-        const int cell = std::clamp(cellWidth * 7 / 10, _calendarView->minimumCellHeight(), 64);
+        // Never below the cell that fits a day's number above its total, in whatever font.
+        const int cell = std::max(_calendarView->minimumCellHeight(), std::min(cellWidth * 7 / 10, 64));
         _calendarCard->setFixedHeight(margins.top() + margins.bottom() +
                                       _calendarView->heightForRows(6, cell));
     }
