@@ -2,6 +2,7 @@
 #include "screen_test_support.h"
 
 #include "app/main_window.h"
+#include "domain/analytics/position_size.h"
 #include "domain/trading/settings_keys.h"
 #include "ui/risk/risk_page.h"
 #include "ui/risk/stress_table.h"
@@ -139,7 +140,13 @@ private slots:
         QFont chipFont = scroll->widget()->font();
         chipFont.setPixelSize(13);
         chipFont.setWeight(QFont::DemiBold);
-        const int roomy = 8 * (QFontMetrics(chipFont).horizontalAdvance(table->cellText(0, 0)) + 20) + 7 * 8;
+        int widest = 0;
+        for (int risk = 0; risk < int(kStressRiskPerMille.size()); ++risk)
+            for (int streak = 0; streak < int(kStressStreaks.size()); ++streak)
+                widest =
+                    std::max(widest, QFontMetrics(chipFont).horizontalAdvance(table->cellText(risk, streak)));
+        const int columns = int(kStressStreaks.size()) + 1;
+        const int roomy = columns * (widest + 20) + (columns - 1) * 8;
         for (const int width : {800, 720}) {
             _journal.window()->resize(width, 1000);
             settleLayout();

@@ -219,11 +219,12 @@ QSlider::handle:horizontal {
     background-color: @accent; width: 16px; height: 16px; margin: -6px 0px; border-radius: 8px;
 }
 
-/* ---- calendar pop-up of date fields ---- */
+/* ---- calendar pop-up of date fields; the day grid without the item views' padding, which the
+   calendar leaves out when it works out its width ---- */
 QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: @card; }
 QCalendarWidget QToolButton { color: @text; font-weight: 600; }
 QCalendarWidget QAbstractItemView {
-    background-color: @card; color: @text; border: none; border-radius: 0px;
+    background-color: @card; color: @text; border: none; border-radius: 0px; padding: 0px;
     selection-background-color: @accent; selection-color: @onAccent;
 }
 QCalendarWidget QAbstractItemView:disabled { color: @disabledText; }
