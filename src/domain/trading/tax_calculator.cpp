@@ -191,4 +191,31 @@ Decimal TaxCalculator::roundTripFee(AssetClass assetClass, const Decimal& entryA
     return Decimal();
 }
 
+FeeTax TaxCalculator::fillCost(AssetClass assetClass, const Decimal& amount, const Decimal& quantity,
+                               Side side, bool isEtf, bool dayTrade, bool chargesOrderFee) const
+{
+    switch (assetClass) {
+    case AssetClass::stockTw: {
+        const Decimal fee = twOneSideFee(amount);
+        if (side == Side::buy)
+            return {fee, Decimal()};
+        return {fee, amount * twSaleTaxRate(isEtf, dayTrade)};
+    }
+    case AssetClass::twFutures:
+        return {quantity * value(futPerLot), amount * value(futTax)};
+    case AssetClass::stockUs: {
+        Decimal fee = chargesOrderFee ? value(usFlat) : Decimal();
+        if (side == Side::sell)
+            fee += amount * value(usSec);
+        return {fee, Decimal()};
+    }
+    case AssetClass::crypto:
+        return {amount * value(cryptoSpot), Decimal()};
+    case AssetClass::forex:
+    case AssetClass::metal:
+        return {amount * value(commission), Decimal()};
+    }
+    return {};
+}
+
 } // namespace pennaro

@@ -83,6 +83,15 @@ public:
     // Percentage fee of a round trip: the crypto contract rate, the forex/metal commission, else nothing.
     Decimal roundTripFee(AssetClass assetClass, const Decimal& entryAmount, const Decimal& exitAmount) const;
 
+    // One fill of a position built from a broker's executions, for the money amount A = qty × price ×
+    // point value of `quantity` shares, lots or coins. Taiwan stocks: the fee with its minimum per
+    // fill, the sale tax at the ETF rate, else the day-trade rate when `dayTrade`, else the normal
+    // rate. Taiwan futures: `quantity` × the per-lot fee and the tax on the contract value. US stocks:
+    // the fixed fee when `chargesOrderFee` (once per order) plus the regulatory rate on a sale. Crypto
+    // the spot rate; forex and metal the commission.
+    FeeTax fillCost(AssetClass assetClass, const Decimal& amount, const Decimal& quantity, Side side,
+                    bool isEtf, bool dayTrade, bool chargesOrderFee) const;
+
     bool operator==(const TaxCalculator&) const = default;
 
 private:

@@ -331,5 +331,78 @@ TEST(TaxCalculatorSettings, BadRateTextFailsOnlyWhereItIsUsed)
                  DecimalFormatError);
 }
 
+TEST(TaxCalculatorFill, OneFillOfAPositionWithDefaults)
+{
+    struct Case {
+        const char* name;
+        AssetClass asset;
+        const char* amount;
+        const char* quantity;
+        Side side;
+        bool isEtf, dayTrade, orderFee;
+        const char* fee;
+        const char* tax;
+    };
+    const TaxCalculator flat = TaxCalculator::fromMap(QMap<QString, QString>{{"fee.us.flat", "1"}});
+    const Case cases[] = {
+        {"tw buy below the minimum",
+         AssetClass::stockTw,
+         "6000",
+         "10",
+         Side::buy,
+         false,
+         false,
+         true,
+         "20",
+         "0"},
+        {"tw day-trade sale",
+         AssetClass::stockTw,
+         "50000",
+         "1000",
+         Side::sell,
+         false,
+         true,
+         true,
+         "71.25",
+         "75"},
+        {"tw etf sale wins over day trade",
+         AssetClass::stockTw,
+         "50000",
+         "1000",
+         Side::sell,
+         true,
+         true,
+         true,
+         "71.25",
+         "50"},
+        {"futures fee per lot",
+         AssetClass::twFutures,
+         "12000000",
+         "3",
+         Side::sell,
+         false,
+         false,
+         true,
+         "150",
+         "240"},
+        {"us sale", AssetClass::stockUs, "10000", "10", Side::sell, false, false, false, "0.278", "0"},
+        {"crypto spot", AssetClass::crypto, "1000", "1", Side::buy, false, false, true, "1", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FeeTax cost = TaxCalculator().fillCost(
+            c.asset, dec(c.amount), dec(c.quantity), c.side, c.isEtf, c.dayTrade, c.orderFee);
+        EXPECT_EQ(str(cost.fee), c.fee);
+        EXPECT_EQ(str(cost.tax), c.tax);
+    }
+    // The fixed US fee once per order: only where the order is charged.
+    EXPECT_EQ(
+        str(flat.fillCost(AssetClass::stockUs, dec("100"), dec("1"), Side::buy, false, false, true).fee),
+        "1");
+    EXPECT_EQ(
+        str(flat.fillCost(AssetClass::stockUs, dec("100"), dec("1"), Side::buy, false, false, false).fee),
+        "0");
+}
+
 } // namespace
 } // namespace pennaro
