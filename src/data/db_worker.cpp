@@ -24,6 +24,8 @@ unsigned tableBit(const char* name)
         return table::executions;
     if (std::strcmp(name, "instruments") == 0)
         return table::instruments;
+    if (std::strcmp(name, "fills") == 0)
+        return table::fills;
     return 0;
 }
 

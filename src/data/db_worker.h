@@ -34,6 +34,7 @@ inline constexpr unsigned accounts = 1u << 1;
 inline constexpr unsigned appSettings = 1u << 2;
 inline constexpr unsigned executions = 1u << 3;
 inline constexpr unsigned instruments = 1u << 4;
+inline constexpr unsigned fills = 1u << 5;
 } // namespace table
 
 // What one task changed, as SQLite's update hook saw it.

@@ -181,6 +181,10 @@ std::optional<QString> deleteAccount(SQLite::Database& db, std::int64_t id)
         trades.bind(1, static_cast<int64_t>(id));
         trades.exec();
     }
+    // The account's fills go with its trades: nothing is left to build them again.
+    SQLite::Statement fills(db, "DELETE FROM fills WHERE account_id = ?");
+    fills.bind(1, static_cast<int64_t>(id));
+    fills.exec();
     SQLite::Statement account(db, "DELETE FROM accounts WHERE id = ?");
     account.bind(1, static_cast<int64_t>(id));
     account.exec();
@@ -335,6 +339,8 @@ QList<Execution> getExecutions(SQLite::Database& db)
         e.tax = sql::text(q.getColumn("tax"), "tax");
         e.note = sql::optText(q.getColumn("note"));
         e.sortOrder = sql::integer(q.getColumn("sort_order"), "sort_order");
+        if (!q.getColumn("fill_id").isNull())
+            e.fillId = sql::integer(q.getColumn("fill_id"), "fill_id");
         list.append(e);
     }
     return list;

@@ -117,7 +117,43 @@ const char createExecutions[] = "CREATE TABLE IF NOT EXISTS executions ("
                                 "fee TEXT NOT NULL DEFAULT '0', "
                                 "tax TEXT NOT NULL DEFAULT '0', "
                                 "note TEXT NULL, "
-                                "sort_order INTEGER NOT NULL DEFAULT 0)";
+                                "sort_order INTEGER NOT NULL DEFAULT 0, "
+                                "fill_id INTEGER NULL REFERENCES fills (id) ON DELETE CASCADE)";
+
+// The column version 9 adds to `executions`, as a new file's table has it.
+const char executionsFillId[] = "fill_id INTEGER NULL REFERENCES fills (id) ON DELETE CASCADE";
+
+// Every fill an import brought, the source from which its position's trades are built again.
+std::string createFills()
+{
+    return std::string("CREATE TABLE IF NOT EXISTS fills ("
+                       "id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+                       "account_id INTEGER NOT NULL DEFAULT 1 REFERENCES accounts (id), "
+                       "asset_class TEXT NOT NULL, "
+                       "symbol TEXT NOT NULL, "
+                       "contract_month TEXT NOT NULL DEFAULT '', "
+                       "side TEXT NOT NULL CHECK (side IN ('buy', 'sell')), "
+                       "position_effect TEXT NOT NULL DEFAULT '', "
+                       "day_trade INTEGER NOT NULL DEFAULT 0 CHECK (day_trade IN (0, 1)), "
+                       "quantity TEXT NOT NULL, "
+                       "price TEXT NOT NULL, "
+                       "quote_currency TEXT NOT NULL, "
+                       "point_value TEXT NOT NULL DEFAULT '1', "
+                       "fee TEXT NULL, "
+                       "tax TEXT NULL, "
+                       "coin_fee TEXT NOT NULL DEFAULT '0', "
+                       "fee_asset TEXT NULL, "
+                       "executed_at INTEGER NOT NULL, "
+                       "time_rank INTEGER NOT NULL DEFAULT 0, "
+                       "fx_to_twd TEXT NOT NULL, "
+                       "fx_to_usd TEXT NOT NULL, "
+                       "source TEXT NOT NULL DEFAULT 'csv', "
+                       "source_ref TEXT NULL, "
+                       "execution_ref TEXT NULL, "
+                       "fill_key BLOB NOT NULL, "
+                       "created_at INTEGER NOT NULL ") +
+           nowDefault + ")";
+}
 
 const char createInstruments[] = "CREATE TABLE IF NOT EXISTS instruments ("
                                  "symbol TEXT NOT NULL PRIMARY KEY, "
@@ -169,10 +205,12 @@ void createTable(SQLite::Database& db, const char* name)
         db.exec(createInstruments);
     else if (table == "corporate_actions")
         db.exec(createCorporateActions());
+    else if (table == "fills")
+        db.exec(createFills());
 }
 
-const std::array<const char*, 6> ownTables{
-    "accounts", "trades", "app_settings", "executions", "instruments", "corporate_actions"};
+const std::array<const char*, 7> ownTables{
+    "accounts", "trades", "app_settings", "executions", "instruments", "corporate_actions", "fills"};
 
 // Refuses a file that holds tables of another program, before anything is written to it.
 void requireJournalFile(SQLite::Database& db, int version)
@@ -217,6 +255,8 @@ void upgrade(SQLite::Database& db, int from)
         migrateToV7(db);
     if (from < 8 && !hasColumn(db, "closed_at"))
         addTradeColumn(db, "closed_at");
+    if (from < 9)
+        migrateToV9(db);
 }
 
 struct BuiltIn {
@@ -231,14 +271,38 @@ const std::array<BuiltIn, 3> builtInInstruments{{
     {"TMF", "微型臺指期貨（微台）", "10"},
 }};
 
-const std::array<const char*, 3> ownIndexes{
-    "idx_trades_row_hash", "idx_trades_source_ref", "idx_trades_opened_at"};
+struct OwnIndex {
+    const char* name;
+    const char* table;
+    const char* create;
+};
+
+const std::array<OwnIndex, 7> ownIndexes{{
+    {"idx_trades_row_hash", "trades", "CREATE INDEX IF NOT EXISTS idx_trades_row_hash ON trades (row_hash)"},
+    {"idx_trades_source_ref",
+     "trades",
+     "CREATE INDEX IF NOT EXISTS idx_trades_source_ref ON trades (source_ref)"},
+    {"idx_trades_opened_at",
+     "trades",
+     "CREATE INDEX IF NOT EXISTS idx_trades_opened_at ON trades (opened_at)"},
+    // A fill is stored once: its key is its identity across imports.
+    {"idx_fills_key", "fills", "CREATE UNIQUE INDEX IF NOT EXISTS idx_fills_key ON fills (fill_key)"},
+    {"idx_fills_position",
+     "fills",
+     "CREATE INDEX IF NOT EXISTS idx_fills_position ON fills (account_id, asset_class, symbol, "
+     "contract_month)"},
+    {"idx_executions_trade",
+     "executions",
+     "CREATE INDEX IF NOT EXISTS idx_executions_trade ON executions (trade_id)"},
+    {"idx_executions_fill",
+     "executions",
+     "CREATE INDEX IF NOT EXISTS idx_executions_fill ON executions (fill_id)"},
+}};
 
 void createIndexes(SQLite::Database& db)
 {
-    db.exec("CREATE INDEX IF NOT EXISTS idx_trades_row_hash ON trades (row_hash)");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_trades_source_ref ON trades (source_ref)");
-    db.exec("CREATE INDEX IF NOT EXISTS idx_trades_opened_at ON trades (opened_at)");
+    for (const OwnIndex& index : ownIndexes)
+        db.exec(index.create);
 }
 
 void setCurrentVersion(SQLite::Database& db)
@@ -269,7 +333,9 @@ bool holdsOnlyOwnObjects(SQLite::Database& db)
         } else if (type == "index") {
             // SQLite's own indexes behind UNIQUE and PRIMARY KEY constraints have no SQL text.
             const bool automatic = name.rfind("sqlite_autoindex_", 0) == 0 && objects.getColumn(3).isNull();
-            const bool own = among(name, ownIndexes) && table == "trades";
+            const bool own = std::any_of(ownIndexes.begin(), ownIndexes.end(), [&](const OwnIndex& index) {
+                return name == index.name && table == index.table;
+            });
             if (!(automatic && among(table, ownTables)) && !own)
                 return false;
         } else {
@@ -291,13 +357,23 @@ bool hasTable(SQLite::Database& db, const char* name)
     return q.executeStep();
 }
 
-bool hasColumn(SQLite::Database& db, const char* name)
+bool hasColumn(SQLite::Database& db, const char* name) { return hasColumnOf(db, "trades", name); }
+
+bool hasColumnOf(SQLite::Database& db, const char* table, const char* name)
 {
-    SQLite::Statement q(db, "PRAGMA table_info(trades)");
-    while (q.executeStep())
-        if (q.getColumn("name").getString() == name)
-            return true;
-    return false;
+    SQLite::Statement q(db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?");
+    q.bind(1, table);
+    q.bind(2, name);
+    return q.executeStep();
+}
+
+void migrateToV9(SQLite::Database& db)
+{
+    // Each step checks first, so a file whose upgrade stopped half-way is finished without errors.
+    if (!hasTable(db, "fills"))
+        createTable(db, "fills");
+    if (!hasColumnOf(db, "executions", "fill_id"))
+        db.exec(std::string("ALTER TABLE executions ADD COLUMN ") + executionsFillId);
 }
 
 void seedDefaults(SQLite::Database& db)

@@ -26,7 +26,7 @@ TEST(CliInfo, CreatesAndSeedsANewJournal)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject info = QJsonDocument::fromJson(r.out).object();
     EXPECT_EQ(info.value(QStringLiteral("path")).toString(), path);
-    EXPECT_EQ(info.value(QStringLiteral("schemaVersion")).toInt(), 8);
+    EXPECT_EQ(info.value(QStringLiteral("schemaVersion")).toInt(), 9);
     EXPECT_EQ(info.value(QStringLiteral("accounts")).toInt(), 1);
     EXPECT_EQ(info.value(QStringLiteral("trades")).toInt(), 0);
     EXPECT_EQ(info.value(QStringLiteral("instruments")).toInt(), 3);

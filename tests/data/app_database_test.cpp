@@ -66,11 +66,12 @@ TEST_F(AppDatabaseTest, NewFileIsCreatedAndSeeded)
 
     EXPECT_EQ(count("SELECT COUNT(*) FROM trades"), 0);
     EXPECT_EQ(count("PRAGMA foreign_keys"), 1);
-    EXPECT_EQ(count("PRAGMA user_version"), 8);
+    EXPECT_EQ(count("PRAGMA user_version"), 9);
     EXPECT_EQ(
         count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('accounts', 'trades', "
-              "'app_settings', 'executions', 'instruments', 'corporate_actions')"),
-        6);
+              "'app_settings', 'executions', 'instruments', 'corporate_actions', 'fills')"),
+        7);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fills"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_trades_%'"),
               3);
 }
@@ -253,6 +254,19 @@ TEST_F(AppDatabaseTest, DeleteAccountRemovesItsTradesInOneGoAndKeepsTheLastAccou
           }).waitForFinished();
     }
     db->insertTrade(sampleTrade(QStringLiteral("stays"))).waitForFinished();
+    // Fills of both accounts: only the deleted account's go with it.
+    db->run([second](SQLite::Database& c) {
+          SQLite::Statement q(c,
+                              "INSERT INTO fills (account_id, asset_class, symbol, side, quantity, price, "
+                              "quote_currency, executed_at, fx_to_twd, fx_to_usd, fill_key) "
+                              "VALUES (?, 'stock_us', 'AAPL', 'buy', '1', '100', 'USD', 0, '32', '1', ?)");
+          for (const std::int64_t account : {std::int64_t(1), second}) {
+              q.bind(1, static_cast<int64_t>(account));
+              q.bind(2, std::string(1, char('a' + account)));
+              q.exec();
+              q.reset();
+          }
+      }).waitForFinished();
 
     QList<Trade> trades;
     QList<Account> accounts;
@@ -266,6 +280,8 @@ TEST_F(AppDatabaseTest, DeleteAccountRemovesItsTradesInOneGoAndKeepsTheLastAccou
     ASSERT_TRUE(waitUntil([&] { return trades.size() == 1 && accounts.size() == 1; }));
     EXPECT_EQ(trades[0].symbol, QStringLiteral("stays"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM executions"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fills"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM fills WHERE account_id = 1"), 1);
 }
 
 TEST_F(AppDatabaseTest, DeleteAccountRollsBackBothDeletesOnError)
@@ -343,7 +359,7 @@ TEST_F(AppDatabaseTest, BackupToWritesACompleteCopyAndReplacesAnOldFile)
     db->backupTo(target).waitForFinished();
     SQLite::Database copy(target.toStdString(), SQLite::OPEN_READONLY);
     EXPECT_EQ(copy.execAndGet("SELECT COUNT(*) FROM trades").getInt(), 1);
-    EXPECT_EQ(copy.execAndGet("PRAGMA user_version").getInt(), 8);
+    EXPECT_EQ(copy.execAndGet("PRAGMA user_version").getInt(), 9);
 }
 
 TEST(AppDatabaseFiles, AFileThatIsNotADatabaseFailsTheFirstStatementAndStaysAsItWas)

@@ -417,6 +417,10 @@ TEST(ValidateBackup, RefusesAnyObjectTheJournalNeverHolds)
         {"own index name on another table",
          "DROP INDEX idx_trades_opened_at; CREATE INDEX idx_trades_opened_at ON accounts (name)"},
         {"trigger on another table", "CREATE TRIGGER t AFTER UPDATE ON accounts BEGIN SELECT 1; END"},
+        {"trigger on the fills", "CREATE TRIGGER f AFTER INSERT ON fills BEGIN DELETE FROM trades; END"},
+        {"unknown index on the fills", "CREATE INDEX idx_fills_price ON fills (price)"},
+        {"fills index name on another table",
+         "DROP INDEX idx_fills_position; CREATE INDEX idx_fills_position ON trades (symbol)"},
     };
     for (const Case& c : cases) {
         const QString path = inFolder(folder, QString::fromLatin1(c.name).replace(u' ', u'_') + ".sqlite");
@@ -434,6 +438,15 @@ TEST(ValidateBackup, RefusesAnyObjectTheJournalNeverHolds)
         EXPECT_EQ(fileBytes(path), before) << c.name;
     }
     EXPECT_EQ(backup::validateBackup(good), std::nullopt) << "the journal's own tables and indexes pass";
+    {
+        // A journal holding fills, with the automatic index behind none of its constraints.
+        SQLite::Database file(good.toStdString(), SQLite::OPEN_READWRITE);
+        file.exec(
+            "INSERT INTO fills (asset_class, symbol, side, quantity, price, quote_currency, executed_at, "
+            "fx_to_twd, fx_to_usd, fill_key) VALUES ('stock_tw', '2330', 'buy', '1000', '600', 'TWD', "
+            "1700000000, '1', '0.03125', x'00')");
+    }
+    EXPECT_EQ(backup::validateBackup(good), std::nullopt) << "a journal with fills passes";
     EXPECT_EQ(backup::message::foreignObjects,
               QStringLiteral("備份檔含有交易紀錄以外的資料庫物件，無法還原"));
 }

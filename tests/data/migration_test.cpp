@@ -28,6 +28,36 @@ std::set<std::string> tradeColumns(SQLite::Database& db)
     return names;
 }
 
+// Every table with its columns (name, type, nullability, default) and every index with its table: a
+// file upgraded from any version has the schema of a new one, whatever the order of its columns.
+std::set<std::string> schemaOf(SQLite::Database& db)
+{
+    std::set<std::string> items;
+    SQLite::Statement objects(db,
+                              "SELECT type, name, tbl_name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' "
+                              "ORDER BY name");
+    while (objects.executeStep()) {
+        const std::string type = objects.getColumn(0).getString();
+        const std::string name = objects.getColumn(1).getString();
+        items.insert(type + ' ' + name + " on " + objects.getColumn(2).getString());
+        if (type != "table")
+            continue;
+        SQLite::Statement columns(db, "SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(?)");
+        columns.bind(1, name);
+        while (columns.executeStep())
+            items.insert(name + '.' + columns.getColumn(0).getString() + ' ' +
+                         columns.getColumn(1).getString() +
+                         (columns.getColumn(2).getInt() ? " NOT NULL" : "") + " DEFAULT " +
+                         columns.getColumn(3).getString());
+        SQLite::Statement keys(db, "SELECT \"table\", \"from\", on_delete FROM pragma_foreign_key_list(?)");
+        keys.bind(1, name);
+        while (keys.executeStep())
+            items.insert(name + '.' + keys.getColumn(1).getString() + " REFERENCES " +
+                         keys.getColumn(0).getString() + " ON DELETE " + keys.getColumn(2).getString());
+    }
+    return items;
+}
+
 std::int64_t scalar(AppDatabase& db, const char* sql)
 {
     return db.run([sql](SQLite::Database& c) { return c.execAndGet(sql).getInt64(); }).result();
@@ -46,9 +76,11 @@ TEST_P(OldVersionTest, OpensAndIsUpgradedToTheCurrentSchema)
         addThreeTrades(old, version);
     }
     std::set<std::string> expectedColumns;
+    std::set<std::string> expectedSchema;
     {
         AppDatabase fresh(pennaro::test::freshDbPath());
         expectedColumns = fresh.run([](SQLite::Database& c) { return tradeColumns(c); }).result();
+        expectedSchema = fresh.run([](SQLite::Database& c) { return schemaOf(c); }).result();
     }
     AppDatabase db(path);
     const QList<Trade> trades = db.getTrades().result();
@@ -59,13 +91,19 @@ TEST_P(OldVersionTest, OpensAndIsUpgradedToTheCurrentSchema)
         EXPECT_FALSE(t.closedAt.has_value());
     }
     EXPECT_EQ(db.run([](SQLite::Database& c) { return tradeColumns(c); }).result(), expectedColumns);
-    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 8);
+    EXPECT_EQ(db.run([](SQLite::Database& c) { return schemaOf(c); }).result(), expectedSchema);
+    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 9);
     EXPECT_EQ(scalar(db, "PRAGMA foreign_keys"), 1);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM instruments WHERE is_built_in = 1"), 3);
     EXPECT_EQ(scalar(db,
                      "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('accounts', "
-                     "'trades', 'app_settings', 'executions', 'instruments', 'corporate_actions')"),
-              6);
+                     "'trades', 'app_settings', 'executions', 'instruments', 'corporate_actions', 'fills')"),
+              7);
+    // The old trades mean what they meant: no fills, and no execution row tied to one.
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM fills"), 0);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM executions WHERE fill_id IS NOT NULL"), 0);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM trades WHERE realized_pnl IS NOT NULL OR status <> 'closed'"),
+              0);
 
     const QList<Account> accounts = db.getAccounts().result();
     ASSERT_EQ(accounts.size(), 1);
@@ -97,7 +135,7 @@ TEST_P(OldVersionTest, OpensAndIsUpgradedToTheCurrentSchema)
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM trades WHERE closed_at IS NOT NULL"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, OldVersionTest, ::testing::Range(1, 8));
+INSTANTIATE_TEST_SUITE_P(Versions, OldVersionTest, ::testing::Range(1, 9));
 
 TEST(MigrationTest, VersionSevenThatAlreadyHasClosedAtOpens)
 {
@@ -109,7 +147,33 @@ TEST(MigrationTest, VersionSevenThatAlreadyHasClosedAtOpens)
     }
     AppDatabase db(path);
     EXPECT_EQ(db.getTrades().result().size(), 3);
-    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 8);
+    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 9);
+}
+
+TEST(MigrationTest, AnInterruptedStepToVersionNineIsFinished)
+{
+    const QString path = pennaro::test::freshDbPath();
+    {
+        // A version 8 file whose step to version 9 stopped after making the fills table.
+        SQLite::Database old(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        buildOldFile(old, 8);
+        addThreeTrades(old, 8);
+        old.exec("CREATE TABLE fills (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, account_id INTEGER NOT "
+                 "NULL DEFAULT 1 REFERENCES accounts (id), asset_class TEXT NOT NULL, symbol TEXT NOT NULL, "
+                 "contract_month TEXT NOT NULL DEFAULT '', side TEXT NOT NULL CHECK (side IN ('buy', "
+                 "'sell')), position_effect TEXT NOT NULL DEFAULT '', day_trade INTEGER NOT NULL DEFAULT 0 "
+                 "CHECK (day_trade IN (0, 1)), quantity TEXT NOT NULL, price TEXT NOT NULL, quote_currency "
+                 "TEXT NOT NULL, point_value TEXT NOT NULL DEFAULT '1', fee TEXT NULL, tax TEXT NULL, "
+                 "coin_fee TEXT NOT NULL DEFAULT '0', fee_asset TEXT NULL, executed_at INTEGER NOT NULL, "
+                 "time_rank INTEGER NOT NULL DEFAULT 0, fx_to_twd TEXT NOT NULL, fx_to_usd TEXT NOT NULL, "
+                 "source TEXT NOT NULL DEFAULT 'csv', source_ref TEXT NULL, execution_ref TEXT NULL, "
+                 "fill_key BLOB NOT NULL, created_at INTEGER NOT NULL DEFAULT (CAST(strftime('%s', "
+                 "CURRENT_TIMESTAMP) AS INTEGER)))");
+    }
+    AppDatabase db(path);
+    EXPECT_EQ(db.getTrades().result().size(), 3);
+    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 9);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM pragma_table_info('executions') WHERE name = 'fill_id'"), 1);
 }
 
 TEST(MigrationTest, LegacyCapitalBecomesTheDefaultAccountsCapital)
@@ -168,11 +232,11 @@ TEST(MigrationTest, ANewerVersionIsSetToTheCurrentOneWithoutSteps)
     }
     {
         SQLite::Database file(path.toStdString(), SQLite::OPEN_READWRITE);
-        file.exec("PRAGMA user_version = 9");
+        file.exec("PRAGMA user_version = 10");
     }
     AppDatabase db(path);
     EXPECT_EQ(db.getAccounts().result().size(), 1);
-    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 8);
+    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 9);
 }
 
 } // namespace

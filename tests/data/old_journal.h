@@ -41,7 +41,8 @@ inline void buildOldFile(SQLite::Database& db, int version, bool withClosedAt = 
             "broker TEXT NOT NULL DEFAULT '', type TEXT NOT NULL DEFAULT '現股', currency TEXT NOT NULL "
             "DEFAULT 'TWD', initial_capital TEXT NOT NULL DEFAULT '0', fee_profile TEXT NOT NULL DEFAULT '', "
             "is_active INTEGER NOT NULL DEFAULT 1 CHECK (is_active IN (0, 1)), sort_order INTEGER NOT NULL "
-            "DEFAULT 0, note TEXT NULL, created_at INTEGER NOT NULL DEFAULT 0)");
+            "DEFAULT 0, note TEXT NULL, created_at INTEGER NOT NULL DEFAULT (CAST(strftime('%s', "
+            "CURRENT_TIMESTAMP) AS INTEGER)))");
         db.exec(
             "CREATE TABLE executions (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, trade_id INTEGER NOT "
             "NULL REFERENCES trades (id) ON DELETE CASCADE, side TEXT NOT NULL, executed_at INTEGER NOT "
@@ -58,7 +59,7 @@ inline void buildOldFile(SQLite::Database& db, int version, bool withClosedAt = 
             "cash_per_share TEXT NOT NULL DEFAULT '0', stock_per_share TEXT NOT NULL DEFAULT '0', "
             "split_ratio TEXT NOT NULL DEFAULT '1', source TEXT NOT NULL DEFAULT 'earnings', shares TEXT "
             "NOT NULL DEFAULT '0', supplement_premium TEXT NOT NULL DEFAULT '0', note TEXT NULL, "
-            "created_at INTEGER NOT NULL DEFAULT 0)");
+            "created_at INTEGER NOT NULL DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)))");
         db.exec(
             "ALTER TABLE trades ADD COLUMN account_id INTEGER NOT NULL DEFAULT 1 REFERENCES accounts (id)");
         db.exec("ALTER TABLE trades ADD COLUMN mfe_price TEXT NULL");
@@ -69,7 +70,7 @@ inline void buildOldFile(SQLite::Database& db, int version, bool withClosedAt = 
                 "('MTX', '小型臺指期貨（小台）', 'twFutures', '50', '1', 'tw_futures', 1), "
                 "('TMF', '微型臺指期貨（微台）', 'twFutures', '10', '1', 'tw_futures', 1)");
     }
-    if (withClosedAt)
+    if (withClosedAt || version >= 8)
         db.exec("ALTER TABLE trades ADD COLUMN closed_at INTEGER NULL");
     db.exec(std::string("PRAGMA user_version = ") + std::to_string(version));
 }

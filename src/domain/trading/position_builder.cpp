@@ -73,8 +73,9 @@ PositionBuild buildPosition(std::span<const Fill> fills, const TaxCalculator& ca
         return out;
     std::vector<std::size_t> order(fills.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return fillBefore(fills[a], fills[b]); });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return fillBefore(fills[a], fills[b]);
+    });
 
     // One position is priced in one currency: that of its first fill.
     const QString& currency = fills[order.front()].quoteCurrency;
@@ -114,8 +115,13 @@ PositionBuild buildPosition(std::span<const Fill> fills, const TaxCalculator& ca
                 chargedOrders.insert(*f.orderRef);
             }
             n.cashFee = calculator
-                            .fillCost(asset, n.quantity * n.price * n.pointValue, n.quantity, f.side, isEtf,
-                                      false, chargesOrderFee)
+                            .fillCost(asset,
+                                      n.quantity * n.price * n.pointValue,
+                                      n.quantity,
+                                      f.side,
+                                      isEtf,
+                                      false,
+                                      chargesOrderFee)
                             .fee;
         }
     }
@@ -131,18 +137,18 @@ PositionBuild buildPosition(std::span<const Fill> fills, const TaxCalculator& ca
         Decimal fee = n.cashFee;
         std::optional<Decimal> tax = n.fileTax;
         int part = 0;
-        const auto leg = [&](bool opening, const Decimal& q, const Decimal& c, const Decimal& cash,
-                             const Decimal& t) {
-            FillPart p;
-            p.fill = i;
-            p.part = part;
-            p.opening = opening;
-            p.quantity = q;
-            p.coinFee = c;
-            p.fee = cash; // the coin fee's value is added when the trade is written
-            p.tax = t;
-            return p;
-        };
+        const auto leg =
+            [&](bool opening, const Decimal& q, const Decimal& c, const Decimal& cash, const Decimal& t) {
+                FillPart p;
+                p.fill = i;
+                p.part = part;
+                p.opening = opening;
+                p.quantity = q;
+                p.coinFee = c;
+                p.fee = cash; // the coin fee's value is added when the trade is written
+                p.tax = t;
+                return p;
+            };
         for (;;) {
             const Decimal change = changeOf(f.side, quantity, coinFee);
             const Decimal fileTax = tax.value_or(Decimal());
@@ -179,8 +185,7 @@ PositionBuild buildPosition(std::span<const Fill> fills, const TaxCalculator& ca
             }
             // Crossing zero: the part that makes the position flat, with the coin fee, closes this
             // trade; the rest of the fill opens the next one. Costs split by the quantity traded.
-            const Decimal closing =
-                f.side == Side::buy ? position.abs() + coinFee : position.abs() - coinFee;
+            const Decimal closing = f.side == Side::buy ? position.abs() + coinFee : position.abs() - coinFee;
             if (closing.sign() <= 0 || closing >= quantity) {
                 coinFee = Decimal(); // a coin fee larger than the position: let the fill's size decide
                 continue;
@@ -209,11 +214,12 @@ PositionBuild buildPosition(std::span<const Fill> fills, const TaxCalculator& ca
             marked = marked || fills[p.fill].dayTrade;
         const bool sameDay = draft.closed && first.executedAt.date() == last.executedAt.date();
         const bool dayTrade = draft.single ? marked : (marked || sameDay);
-        const bool taxDayTrade =
-            draft.single || !draft.closed
-                ? marked
-                : isDayTradeRoundTrip(asset, marked, first.executedAt.toDateTime(),
-                                      OptDateTime(last.executedAt.toDateTime()));
+        const bool taxDayTrade = draft.single || !draft.closed
+                                     ? marked
+                                     : isDayTradeRoundTrip(asset,
+                                                           marked,
+                                                           first.executedAt.toDateTime(),
+                                                           OptDateTime(last.executedAt.toDateTime()));
 
         Decimal fees, cashFees, taxes;
         Decimal openQty, openNotional, openValue, openChange;

@@ -237,6 +237,7 @@ SqlColumns ExecutionsCompanion::toColumns() const
     w.put("tax", tax);
     w.put("note", note);
     w.put("sort_order", sortOrder);
+    w.put("fill_id", fillId);
     return out;
 }
 

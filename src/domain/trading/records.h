@@ -149,6 +149,7 @@ struct Execution {
     QString tax;
     OptText note;
     std::int64_t sortOrder = 0;
+    OptInt fillId; // the stored fill this row is the trade's share of; none for a row of an older version
     bool operator==(const Execution&) const = default;
 };
 
@@ -253,6 +254,7 @@ struct ExecutionsCompanion {
     Value<QString> tax;
     Value<OptText> note;
     Value<std::int64_t> sortOrder;
+    Value<OptInt> fillId;
 
     static ExecutionsCompanion insert(std::int64_t tradeId, QString side, QDateTime executedAt, QString price,
                                       QString quantity);

@@ -30,7 +30,8 @@ std::string str(const Decimal& value) { return value.toStdString(); }
 
 struct F {
     Fill fill;
-    F(AssetClass asset, const char* symbol, Side side, const char* quantity, const char* price, TradeTime time)
+    F(AssetClass asset, const char* symbol, Side side, const char* quantity, const char* price,
+      TradeTime time)
     {
         fill.assetClass = asset;
         fill.symbol = QString::fromUtf8(symbol);
@@ -111,9 +112,16 @@ std::ostream& operator<<(std::ostream& os, const Figures& f)
 }
 Figures figures(const TradesCompanion& row)
 {
-    return {str(row.direction), str(row.status),   str(row.tradeFlag), str(row.quantity),
-            str(row.price),     str(row.exitPrice), str(row.grossAmount), str(row.fee),
-            str(row.tax),       str(row.realizedPnl)};
+    return {str(row.direction),
+            str(row.status),
+            str(row.tradeFlag),
+            str(row.quantity),
+            str(row.price),
+            str(row.exitPrice),
+            str(row.grossAmount),
+            str(row.fee),
+            str(row.tax),
+            str(row.realizedPnl)};
 }
 
 constexpr auto buy = Side::buy;
@@ -134,8 +142,17 @@ TEST(PositionBuilder, TaiwanStockDayTradeScaledInIsOneTradeAtTheDayTradeRate)
     const PositionBuild result = build(fills);
     ASSERT_EQ(result.trades.size(), 1u);
     const TradesCompanion& row = result.trades[0].row;
-    EXPECT_EQ(figures(row), (Figures{"long", "closed", "day_trade", "2000", "602.5", "610", "1205000", "3455.625",
-                                     "1830", "9714.375"}));
+    EXPECT_EQ(figures(row),
+              (Figures{"long",
+                       "closed",
+                       "day_trade",
+                       "2000",
+                       "602.5",
+                       "610",
+                       "1205000",
+                       "3455.625",
+                       "1830",
+                       "9714.375"}));
     EXPECT_EQ(str(row.side), "buy");
     EXPECT_EQ(str(row.source), "csv");
     EXPECT_EQ(row.openedAt.value(), at(3, 4, 9, 5).toDateTime());
@@ -151,8 +168,10 @@ TEST(PositionBuilder, TaiwanShortSaleViaMarginOpensAShortAndItsSaleIsTaxed)
     const PositionBuild result = build(keyed({F(tw, "2330", sell, "1000", "620", at(3, 5, 9, 10)).opens(),
                                               F(tw, "2330", buy, "1000", "615", at(3, 5, 10, 0)).closes()}));
     ASSERT_EQ(result.trades.size(), 1u);
-    EXPECT_EQ(figures(result.trades[0].row), (Figures{"short", "closed", "day_trade", "1000", "620", "615", "620000",
-                                                      "1759.875", "930", "2310.125"}));
+    EXPECT_EQ(
+        figures(result.trades[0].row),
+        (Figures{
+            "short", "closed", "day_trade", "1000", "620", "615", "620000", "1759.875", "930", "2310.125"}));
     EXPECT_EQ(str(result.trades[0].row.side), "sell");
     EXPECT_EQ(result.unmatchedSales, 0);
 }
@@ -160,12 +179,13 @@ TEST(PositionBuilder, TaiwanShortSaleViaMarginOpensAShortAndItsSaleIsTaxed)
 TEST(PositionBuilder, TaiwanEtfHeldOvernightIsNormalWithTheEtfRateAndItsMarker)
 {
     // 0050: fees 213.75 and 220.875, ETF tax 0.1 % of 155000 = 155.
-    const PositionBuild result = build(keyed(
-        {F(tw, "0050", buy, "1000", "150", at(3, 4, 9, 0)), F(tw, "0050", sell, "1000", "155", at(3, 8, 9, 0))}));
+    const PositionBuild result = build(keyed({F(tw, "0050", buy, "1000", "150", at(3, 4, 9, 0)),
+                                              F(tw, "0050", sell, "1000", "155", at(3, 8, 9, 0))}));
     ASSERT_EQ(result.trades.size(), 1u);
     const TradesCompanion& row = result.trades[0].row;
-    EXPECT_EQ(figures(row), (Figures{"long", "closed", "normal", "1000", "150", "155", "150000", "434.625", "155",
-                                     "4410.375"}));
+    EXPECT_EQ(
+        figures(row),
+        (Figures{"long", "closed", "normal", "1000", "150", "155", "150000", "434.625", "155", "4410.375"}));
     EXPECT_EQ(str(row.extras), "{\"twEtf\":true}");
 }
 
@@ -209,8 +229,9 @@ TEST(PositionBuilder, EarlierBuysTurnTheSingleSaleIntoPartOfItsTrade)
     EXPECT_FALSE(result.trades[0].single);
     EXPECT_EQ(result.unmatchedSales, 0);
     // Fees 99.75 and 106.875, tax 225: 5000 - 431.625.
-    EXPECT_EQ(figures(result.trades[0].row), (Figures{"long", "closed", "normal", "500", "140", "150", "70000",
-                                                      "206.625", "225", "4568.375"}));
+    EXPECT_EQ(
+        figures(result.trades[0].row),
+        (Figures{"long", "closed", "normal", "500", "140", "150", "70000", "206.625", "225", "4568.375"}));
 }
 
 TEST(PositionBuilder, StockSaleBeyondThePositionClosesItAndLeavesTheRestASingleSale)
@@ -222,8 +243,10 @@ TEST(PositionBuilder, StockSaleBeyondThePositionClosesItAndLeavesTheRestASingleS
     const PositionBuild result = build(fills);
     ASSERT_EQ(result.trades.size(), 2u);
     const BuiltTrade& trip = result.trades[0];
-    EXPECT_EQ(figures(trip.row), (Figures{"long", "closed", "day_trade", "1000", "600", "610", "600000", "1724.25",
-                                          "915", "7360.75"}));
+    EXPECT_EQ(
+        figures(trip.row),
+        (Figures{
+            "long", "closed", "day_trade", "1000", "600", "610", "600000", "1724.25", "915", "7360.75"}));
     const BuiltTrade& rest = result.trades[1];
     EXPECT_TRUE(rest.single);
     EXPECT_EQ(str(rest.row.quantity), "500");
@@ -250,15 +273,20 @@ TEST(PositionBuilder, FuturesCrossingFillClosesTheLongAndOpensAShort)
 {
     // TX 200 per point. Buy 2 @ 20000 (fee 100, tax 160); sell 3 @ 20050 closes 2 (fee 100, tax 160.4)
     // and opens 1 short (fee 50, tax 80.2); buy 1 @ 20010 covers it (fee 50, tax 80.04).
-    const auto fills = keyed({F(fut, "TX", buy, "2", "20000", at(3, 4, 9, 0)).points("200").month("2024-03"),
-                              F(fut, "TX", sell, "3", "20050", at(3, 4, 10, 0)).points("200").month("2024-03"),
-                              F(fut, "TX", buy, "1", "20010", at(3, 4, 11, 0)).points("200").month("2024-03")});
+    const auto fills =
+        keyed({F(fut, "TX", buy, "2", "20000", at(3, 4, 9, 0)).points("200").month("2024-03"),
+               F(fut, "TX", sell, "3", "20050", at(3, 4, 10, 0)).points("200").month("2024-03"),
+               F(fut, "TX", buy, "1", "20010", at(3, 4, 11, 0)).points("200").month("2024-03")});
     const PositionBuild result = build(fills);
     ASSERT_EQ(result.trades.size(), 2u);
-    EXPECT_EQ(figures(result.trades[0].row), (Figures{"long", "closed", "day_trade", "2", "20000", "20050",
-                                                      "8000000", "200", "320.4", "19479.6"}));
-    EXPECT_EQ(figures(result.trades[1].row), (Figures{"short", "closed", "day_trade", "1", "20050", "20010",
-                                                      "4010000", "100", "160.24", "7739.76"}));
+    EXPECT_EQ(
+        figures(result.trades[0].row),
+        (Figures{
+            "long", "closed", "day_trade", "2", "20000", "20050", "8000000", "200", "320.4", "19479.6"}));
+    EXPECT_EQ(
+        figures(result.trades[1].row),
+        (Figures{
+            "short", "closed", "day_trade", "1", "20050", "20010", "4010000", "100", "160.24", "7739.76"}));
     EXPECT_EQ(result.trades[1].row.rowHash.value(), builtTradeHash(fills[1], 1));
     EXPECT_EQ(result.trades[1].row.openedAt.value(), at(3, 4, 10, 0).toDateTime());
     // The crossing fill is in both trades: its closing part and its rest.
@@ -305,8 +333,9 @@ TEST(PositionBuilder, FuturesPointValuesReadBackFromTheGrossAmount)
 
 TEST(PositionBuilder, ContractMonthsArePositionsOfTheirOwn)
 {
-    const std::vector<Fill> fills = keyed({F(fut, "TX", buy, "1", "20000", at(3, 4, 9, 0)).month("2024-03"),
-                                           F(fut, "TX", sell, "1", "20100", at(3, 4, 9, 5)).month("2024-04")});
+    const std::vector<Fill> fills =
+        keyed({F(fut, "TX", buy, "1", "20000", at(3, 4, 9, 0)).month("2024-03"),
+               F(fut, "TX", sell, "1", "20100", at(3, 4, 9, 5)).month("2024-04")});
     const auto groups = groupByPosition(fills);
     ASSERT_EQ(groups.size(), 2u);
     const PositionBuild march = buildPosition(std::vector<Fill>{fills[groups[0][0]]}, TaxCalculator());
@@ -327,16 +356,34 @@ TEST(PositionBuilder, UsStockScaleInAndOutIsOneTradeWithTheBrokersCosts)
     fills = keyed(fills);
     const PositionBuild closed = build(fills);
     ASSERT_EQ(closed.trades.size(), 1u);
-    EXPECT_EQ(figures(closed.trades[0].row), (Figures{"long", "closed", "normal", "180", "170.72222222",
-                                                      "176.66666666", "30729.9999996", "5.15", "0", "1064.85"}));
+    EXPECT_EQ(figures(closed.trades[0].row),
+              (Figures{"long",
+                       "closed",
+                       "normal",
+                       "180",
+                       "170.72222222",
+                       "176.66666666",
+                       "30729.9999996",
+                       "5.15",
+                       "0",
+                       "1064.85"}));
     EXPECT_EQ(str(closed.trades[0].row.quoteCurrency), "USD");
 
     // Before the last sale the trade is open: 100 still held at the average cost.
     fills.pop_back();
     const PositionBuild open = build(fills);
     ASSERT_EQ(open.trades.size(), 1u);
-    EXPECT_EQ(figures(open.trades[0].row), (Figures{"long", "open", "normal", "100", "170.72222222", "<null>",
-                                                    "17072.222222", "4.05", "0", "<null>"}));
+    EXPECT_EQ(figures(open.trades[0].row),
+              (Figures{"long",
+                       "open",
+                       "normal",
+                       "100",
+                       "170.72222222",
+                       "<null>",
+                       "17072.222222",
+                       "4.05",
+                       "0",
+                       "<null>"}));
     EXPECT_FALSE(open.trades[0].row.closedAt.value().has_value());
 }
 
@@ -356,8 +403,9 @@ TEST(PositionBuilder, UsFixedFeeIsChargedOncePerOrder)
 
 TEST(PositionBuilder, UsSellShortOpensAShortOnAFlatPosition)
 {
-    const PositionBuild result = build(keyed({F(us, "TSLA", sell, "10", "250", at(3, 4, 10, 0)).opens().costs("1"),
-                                              F(us, "TSLA", buy, "10", "240", at(3, 5, 10, 0)).costs("1")}));
+    const PositionBuild result =
+        build(keyed({F(us, "TSLA", sell, "10", "250", at(3, 4, 10, 0)).opens().costs("1"),
+                     F(us, "TSLA", buy, "10", "240", at(3, 5, 10, 0)).costs("1")}));
     ASSERT_EQ(result.trades.size(), 1u);
     EXPECT_EQ(figures(result.trades[0].row),
               (Figures{"short", "closed", "normal", "10", "250", "240", "2500", "2", "0", "98"}));
@@ -370,19 +418,38 @@ TEST(PositionBuilder, CryptoCoinFeeAndCrossingFill)
     // Buy 0.5 @ 60000 with 0.0005 BTC taken (worth 30): holds 0.4995; buy 0.5 @ 61000, fee 30.5 USDT;
     // sell 1.5 @ 62000, fee 93: 0.9995 closes the long (fee 61.969), 0.5005 opens a short (fee 31.031);
     // buy 0.5005 @ 61500, fee 30.78075, covers it.
-    const auto fills = keyed({F(coin, "BTCUSDT", buy, "0.5", "60000", at(3, 4, 1, 0)).costs("0").coinFee("0.0005"),
-                              F(coin, "BTCUSDT", buy, "0.5", "61000", at(3, 4, 2, 0)).costs("30.5"),
-                              F(coin, "BTCUSDT", sell, "1.5", "62000", at(3, 4, 3, 0)).costs("93"),
-                              F(coin, "BTCUSDT", buy, "0.5005", "61500", at(3, 4, 4, 0)).costs("30.78075")});
+    const auto fills =
+        keyed({F(coin, "BTCUSDT", buy, "0.5", "60000", at(3, 4, 1, 0)).costs("0").coinFee("0.0005"),
+               F(coin, "BTCUSDT", buy, "0.5", "61000", at(3, 4, 2, 0)).costs("30.5"),
+               F(coin, "BTCUSDT", sell, "1.5", "62000", at(3, 4, 3, 0)).costs("93"),
+               F(coin, "BTCUSDT", buy, "0.5005", "61500", at(3, 4, 4, 0)).costs("30.78075")});
     const PositionBuild result = build(fills);
     ASSERT_EQ(result.trades.size(), 2u);
     // Paid 60530.5 with fees, received 61907.031 after fees: 1376.531. The coin fee's 30 is shown with
     // the fees but taken only once, by the smaller position.
-    EXPECT_EQ(figures(result.trades[0].row), (Figures{"long", "closed", "day_trade", "0.9995", "60500", "62000",
-                                                      "60469.75", "122.469", "0", "1376.531"}));
+    EXPECT_EQ(figures(result.trades[0].row),
+              (Figures{"long",
+                       "closed",
+                       "day_trade",
+                       "0.9995",
+                       "60500",
+                       "62000",
+                       "60469.75",
+                       "122.469",
+                       "0",
+                       "1376.531"}));
     // 0.5005 × 500 = 250.25 less 31.031 and 30.78075.
-    EXPECT_EQ(figures(result.trades[1].row), (Figures{"short", "closed", "day_trade", "0.5005", "62000", "61500",
-                                                      "31031", "61.81175", "0", "188.43825"}));
+    EXPECT_EQ(figures(result.trades[1].row),
+              (Figures{"short",
+                       "closed",
+                       "day_trade",
+                       "0.5005",
+                       "62000",
+                       "61500",
+                       "31031",
+                       "61.81175",
+                       "0",
+                       "188.43825"}));
 }
 
 TEST(PositionBuilder, CrossingFeeThatDoesNotSplitEvenlyKeepsItsSum)
@@ -411,8 +478,9 @@ TEST(PositionBuilder, CryptoSpotFeeFromTheSettings)
 
 TEST(PositionBuilder, SecondCurrencyIsLeftOut)
 {
-    const std::vector<Fill> fills = keyed({F(coin, "BTC", buy, "1", "60000", at(3, 4, 1, 0)).costs("0"),
-                                           F(coin, "BTC", sell, "1", "1900000", at(3, 4, 2, 0)).currency("TWD")});
+    const std::vector<Fill> fills =
+        keyed({F(coin, "BTC", buy, "1", "60000", at(3, 4, 1, 0)).costs("0"),
+               F(coin, "BTC", sell, "1", "1900000", at(3, 4, 2, 0)).currency("TWD")});
     const PositionBuild result = build(fills);
     EXPECT_EQ(result.otherCurrency, std::vector<std::size_t>{1});
     ASSERT_EQ(result.trades.size(), 1u);
@@ -535,7 +603,8 @@ TEST(PositionBuilder, ResultIsAPureFunctionOfTheSetOfFills)
 
 TEST(PositionBuilder, FuturesSaleOnAFlatPositionOpensAShortWhateverTheRowSays)
 {
-    const PositionBuild result = build(keyed({F(fut, "TX", sell, "1", "20000", at(3, 4, 9, 0)).points("200")}));
+    const PositionBuild result =
+        build(keyed({F(fut, "TX", sell, "1", "20000", at(3, 4, 9, 0)).points("200")}));
     ASSERT_EQ(result.trades.size(), 1u);
     EXPECT_FALSE(result.trades[0].single);
     EXPECT_EQ(str(result.trades[0].row.direction), "short");
