@@ -1,11 +1,14 @@
 #include "data/app_database.h"
 
 #include "data/documents.h"
+#include "data/fill_store.h"
 #include "data/schema.h"
 #include "data/trade_snapshot_store.h"
 #include "domain/trading/settings_keys.h"
 
 #include <QDir>
+
+#include <SQLiteCpp/Transaction.h>
 
 namespace pennaro {
 
@@ -239,7 +242,40 @@ QFuture<int> AppDatabase::updateTrade(std::int64_t id, TradesCompanion companion
 
 QFuture<int> AppDatabase::deleteTrade(std::int64_t id)
 {
-    return run([id](SQLite::Database& db) { return ops::deleteTrade(db, id); });
+    return run([id](SQLite::Database& db) {
+        // A trade built from fills goes with its fills, and its position is built again without them.
+        if (fill_store::fillCountOf(db, id) > 0)
+            return fill_store::deleteTradeWithFills(db, id, TaxCalculator::fromMap(ops::getFeeSettings(db)));
+        return ops::deleteTrade(db, id);
+    });
+}
+
+QFuture<fill_store::AddResult> AppDatabase::addFills(std::vector<Fill> fills)
+{
+    return run([f = std::move(fills)](SQLite::Database& db) mutable {
+        SQLite::Transaction transaction(db);
+        fill_store::AddResult result =
+            fill_store::addFills(db, std::move(f), TaxCalculator::fromMap(ops::getFeeSettings(db)));
+        transaction.commit();
+        return result;
+    });
+}
+
+QFuture<QList<fill_store::TradeFill>> AppDatabase::fillsOfTrade(std::int64_t tradeId)
+{
+    return run([tradeId](SQLite::Database& db) { return fill_store::fillsOfTrade(db, tradeId); });
+}
+
+QFuture<int> AppDatabase::fillCountOf(std::int64_t tradeId)
+{
+    return run([tradeId](SQLite::Database& db) { return fill_store::fillCountOf(db, tradeId); });
+}
+
+QFuture<std::int64_t> AppDatabase::closeWithFill(std::int64_t tradeId, Decimal price, QDateTime at)
+{
+    return run([tradeId, p = std::move(price), at](SQLite::Database& db) {
+        return fill_store::closeWithFill(db, tradeId, p, at, TaxCalculator::fromMap(ops::getFeeSettings(db)));
+    });
 }
 
 QFuture<bool> AppDatabase::existsByRowHash(QString hash)

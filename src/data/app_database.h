@@ -4,6 +4,7 @@
 // the database worker, and watches re-deliver their lists after changes to their tables.
 
 #include "data/db_worker.h"
+#include "data/fill_store.h"
 #include "data/journal_copier.h"
 #include "data/operations.h"
 #include "domain/trading/records.h"
@@ -96,7 +97,17 @@ public:
     QFuture<QList<Trade>> getTrades();
     QFuture<std::int64_t> insertTrade(TradesCompanion companion);
     QFuture<int> updateTrade(std::int64_t id, TradesCompanion companion);
+    // A trade built from fills is deleted with its fills, and its position built again.
     QFuture<int> deleteTrade(std::int64_t id);
+    // Stores the fills of one file (keys assigned, in file order) in one transaction and builds every
+    // position they touch again (fill_store::addFills), with the stored fee settings.
+    QFuture<fill_store::AddResult> addFills(std::vector<Fill> fills);
+    // A trade's shares of its fills, in time order; empty for a trade not built from fills.
+    QFuture<QList<fill_store::TradeFill>> fillsOfTrade(std::int64_t tradeId);
+    QFuture<int> fillCountOf(std::int64_t tradeId);
+    // Closes an open trade built from fills with a closing fill at `price` and `at` (fill_store).
+    QFuture<std::int64_t> closeWithFill(std::int64_t tradeId, Decimal price,
+                                        QDateTime at = QDateTime::currentDateTime());
     QFuture<bool> existsByRowHash(QString hash);
     QFuture<bool> existsBySourceRef(QString ref);
 

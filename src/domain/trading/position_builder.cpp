@@ -49,9 +49,9 @@ bool fillBefore(const Fill& a, const Fill& b)
     return a.key < b.key;
 }
 
-QString builtTradeHash(const Fill& first, int part)
+QString builtTradeHash(const Fill& first)
 {
-    return rowHash({QStringLiteral("fills"), fillKeyHex(first.key), QString::number(part)});
+    return rowHash({QStringLiteral("fills"), fillKeyHex(first.key)});
 }
 
 std::vector<std::vector<std::size_t>> groupByPosition(std::span<const Fill> fills)
@@ -266,7 +266,7 @@ PositionBuild buildPosition(std::span<const Fill> fills, const TaxCalculator& ca
         row.fxToUsd = first.fxToUsd.toString();
         row.source = first.source;
         row.sourceRef = first.orderRef;
-        row.rowHash = builtTradeHash(first, firstLeg.part);
+        row.rowHash = builtTradeHash(first);
         row.extras = asset == AssetClass::stockTw ? encodeEtfExtras(isEtf) : OptText();
         if (draft.single) {
             const Decimal& price = numbers[firstLeg.fill].price;

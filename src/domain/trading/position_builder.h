@@ -58,7 +58,9 @@ std::vector<std::vector<std::size_t>> groupByPosition(std::span<const Fill> fill
 bool fillBefore(const Fill& a, const Fill& b);
 
 // The row hash of a trade whose first fill is `first`: a trade keeps its row hash (and with it its
-// row and the trader's notes) for as long as it starts with the same fill.
-QString builtTradeHash(const Fill& first, int part);
+// row and the trader's notes) for as long as it starts with the same fill. No two trades of a position
+// start with one fill: a fill that opens from flat crosses nothing, and of a crossing fill only the
+// rest starts a trade.
+QString builtTradeHash(const Fill& first);
 
 } // namespace pennaro

@@ -157,7 +157,7 @@ TEST(PositionBuilder, TaiwanStockDayTradeScaledInIsOneTradeAtTheDayTradeRate)
     EXPECT_EQ(str(row.source), "csv");
     EXPECT_EQ(row.openedAt.value(), at(3, 4, 9, 5).toDateTime());
     EXPECT_EQ(row.closedAt.value(), at(3, 4, 13, 0).toDateTime());
-    EXPECT_EQ(row.rowHash.value(), builtTradeHash(fills[0], 0));
+    EXPECT_EQ(row.rowHash.value(), builtTradeHash(fills[0]));
     EXPECT_EQ(result.trades[0].parts.size(), 3u);
     EXPECT_FALSE(result.trades[0].single);
 }
@@ -253,7 +253,7 @@ TEST(PositionBuilder, StockSaleBeyondThePositionClosesItAndLeavesTheRestASingleS
     EXPECT_EQ(str(rest.row.fee), "434.625");
     EXPECT_EQ(str(rest.row.tax), "915");
     EXPECT_EQ(rest.parts[0].part, 1);
-    EXPECT_EQ(rest.row.rowHash.value(), builtTradeHash(fills[1], 1));
+    EXPECT_EQ(rest.row.rowHash.value(), builtTradeHash(fills[1]));
     EXPECT_EQ(result.unmatchedSales, 1);
 }
 
@@ -287,7 +287,7 @@ TEST(PositionBuilder, FuturesCrossingFillClosesTheLongAndOpensAShort)
         figures(result.trades[1].row),
         (Figures{
             "short", "closed", "day_trade", "1", "20050", "20010", "4010000", "100", "160.24", "7739.76"}));
-    EXPECT_EQ(result.trades[1].row.rowHash.value(), builtTradeHash(fills[1], 1));
+    EXPECT_EQ(result.trades[1].row.rowHash.value(), builtTradeHash(fills[1]));
     EXPECT_EQ(result.trades[1].row.openedAt.value(), at(3, 4, 10, 0).toDateTime());
     // The crossing fill is in both trades: its closing part and its rest.
     EXPECT_EQ(result.trades[0].parts.back().quantity, Decimal::fromInt(2));
