@@ -271,6 +271,22 @@ QFuture<int> AppDatabase::fillCountOf(std::int64_t tradeId)
     return run([tradeId](SQLite::Database& db) { return fill_store::fillCountOf(db, tradeId); });
 }
 
+QFuture<int> AppDatabase::closePosition(std::int64_t tradeId, Decimal price, TradesCompanion closeRow,
+                                        QDateTime at)
+{
+    return run([tradeId, p = std::move(price), row = std::move(closeRow), at](SQLite::Database& db) {
+        if (fill_store::fillCountOf(db, tradeId) == 0)
+            return ops::updateTrade(db, tradeId, row);
+        fill_store::closeWithFill(db, tradeId, p, at, TaxCalculator::fromMap(ops::getFeeSettings(db)));
+        return 1;
+    });
+}
+
+QFuture<std::vector<Fill>> AppDatabase::positionFillsOfTrade(std::int64_t tradeId)
+{
+    return run([tradeId](SQLite::Database& db) { return fill_store::positionFillsOfTrade(db, tradeId); });
+}
+
 QFuture<std::int64_t> AppDatabase::closeWithFill(std::int64_t tradeId, Decimal price, QDateTime at)
 {
     return run([tradeId, p = std::move(price), at](SQLite::Database& db) {

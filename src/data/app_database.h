@@ -105,6 +105,12 @@ public:
     // A trade's shares of its fills, in time order; empty for a trade not built from fills.
     QFuture<QList<fill_store::TradeFill>> fillsOfTrade(std::int64_t tradeId);
     QFuture<int> fillCountOf(std::int64_t tradeId);
+    // The stored fills of the position a trade was built in; empty for a trade not built from fills.
+    QFuture<std::vector<Fill>> positionFillsOfTrade(std::int64_t tradeId);
+    // Closes an open position at `price`: one built from fills with a closing fill (closeWithFill), any
+    // other with the update `closeRow` (buildCloseCompanion). The number of trades closed.
+    QFuture<int> closePosition(std::int64_t tradeId, Decimal price, TradesCompanion closeRow,
+                               QDateTime at = QDateTime::currentDateTime());
     // Closes an open trade built from fills with a closing fill at `price` and `at` (fill_store).
     QFuture<std::int64_t> closeWithFill(std::int64_t tradeId, Decimal price,
                                         QDateTime at = QDateTime::currentDateTime());

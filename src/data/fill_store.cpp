@@ -25,7 +25,8 @@ constexpr char selectFills[] =
     "price, quote_currency, point_value, fee, tax, coin_fee, fee_asset, executed_at, time_rank, fx_to_twd, "
     "fx_to_usd, source, source_ref, execution_ref, fill_key FROM fills";
 
-constexpr char positionWhere[] = " WHERE account_id = ? AND asset_class = ? AND symbol = ? AND contract_month = ?";
+constexpr char positionWhere[] =
+    " WHERE account_id = ? AND asset_class = ? AND symbol = ? AND contract_month = ?";
 
 constexpr char insertFill[] =
     "INSERT INTO fills (account_id, asset_class, symbol, contract_month, side, position_effect, day_trade, "
@@ -34,13 +35,20 @@ constexpr char insertFill[] =
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
     "ON CONFLICT (fill_key) DO NOTHING";
 
-constexpr char insertExecution[] = "INSERT INTO executions (trade_id, side, executed_at, price, quantity, fee, "
-                                   "tax, sort_order, fill_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr char insertExecution[] =
+    "INSERT INTO executions (trade_id, side, executed_at, price, quantity, fee, "
+    "tax, sort_order, fill_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 // What the trader writes on a trade: a rebuild never touches these columns.
-constexpr std::array<const char*, 10> annotationColumns{"rating",     "strategy_tag", "mistake_tags",
-                                                        "note",       "image_path",   "stop_loss",
-                                                        "take_profit", "mfe_price",   "mae_price",
+constexpr std::array<const char*, 10> annotationColumns{"rating",
+                                                        "strategy_tag",
+                                                        "mistake_tags",
+                                                        "note",
+                                                        "image_path",
+                                                        "stop_loss",
+                                                        "take_profit",
+                                                        "mfe_price",
+                                                        "mae_price",
                                                         "leverage"};
 
 void bindPosition(SQLite::Statement& q, int first, const PositionKey& key)
@@ -114,7 +122,8 @@ Fill readFill(SQLite::Statement& q, datetime::EpochClock& clock)
 class Writer
 {
 public:
-    explicit Writer(SQLite::Database& db) : m_db(db), m_fill(db, insertFill), m_execution(db, insertExecution) {}
+    explicit Writer(SQLite::Database& db) : m_db(db), m_fill(db, insertFill), m_execution(db, insertExecution)
+    {}
 
     // True when the fill was new; its id is set then.
     bool insert(Fill& f)
@@ -202,11 +211,15 @@ std::vector<ExecutionRow> executionRowsOf(const BuiltTrade& trade, const std::ve
     std::int64_t order = 0;
     for (const FillPart& p : trade.parts) {
         const Fill& f = fills[p.fill];
-        rows.push_back({SqlValue(std::int64_t(f.id)),
-                        SqlValue(QString::fromLatin1(p.opening ? ExecutionSideX::entry : ExecutionSideX::exit)),
-                        SqlValue(std::int64_t(f.executedAt.toSecsSinceEpoch())), SqlValue(f.price.toString()),
-                        SqlValue(p.quantity.toString()), SqlValue(p.fee.toString()), SqlValue(p.tax.toString()),
-                        SqlValue(order++)});
+        rows.push_back(
+            {SqlValue(std::int64_t(f.id)),
+             SqlValue(QString::fromLatin1(p.opening ? ExecutionSideX::entry : ExecutionSideX::exit)),
+             SqlValue(std::int64_t(f.executedAt.toSecsSinceEpoch())),
+             SqlValue(f.price.toString()),
+             SqlValue(p.quantity.toString()),
+             SqlValue(p.fee.toString()),
+             SqlValue(p.tax.toString()),
+             SqlValue(order++)});
     }
     return rows;
 }
@@ -223,16 +236,18 @@ std::map<QString, StoredTrade> storedTradesOf(SQLite::Database& db, const Positi
     std::map<QString, StoredTrade> byHash;
     std::vector<std::int64_t> ids;
     {
-        SQLite::Statement q(db, "SELECT DISTINCT e.trade_id FROM executions e JOIN fills f ON f.id = e.fill_id "
-                                "WHERE f.account_id = ? AND f.asset_class = ? AND f.symbol = ? AND "
-                                "f.contract_month = ?");
+        SQLite::Statement q(db,
+                            "SELECT DISTINCT e.trade_id FROM executions e JOIN fills f ON f.id = e.fill_id "
+                            "WHERE f.account_id = ? AND f.asset_class = ? AND f.symbol = ? AND "
+                            "f.contract_month = ?");
         bindPosition(q, 1, key);
         while (q.executeStep())
             ids.push_back(q.getColumn(0).getInt64());
     }
     SQLite::Statement row(db, "SELECT * FROM trades WHERE id = ?");
-    SQLite::Statement executions(db, "SELECT fill_id, side, executed_at, price, quantity, fee, tax, sort_order "
-                                     "FROM executions WHERE trade_id = ? ORDER BY sort_order, id");
+    SQLite::Statement executions(db,
+                                 "SELECT fill_id, side, executed_at, price, quantity, fee, tax, sort_order "
+                                 "FROM executions WHERE trade_id = ? ORDER BY sort_order, id");
     for (const std::int64_t id : ids) {
         StoredTrade stored;
         stored.id = id;
@@ -251,10 +266,9 @@ std::map<QString, StoredTrade> storedTradesOf(SQLite::Database& db, const Positi
         }
         executions.reset();
         const auto hash = stored.columns.find("row_hash");
-        const QString rowHash =
-            hash != stored.columns.end() && std::holds_alternative<QString>(hash->second)
-                ? std::get<QString>(hash->second)
-                : QString::number(id);
+        const QString rowHash = hash != stored.columns.end() && std::holds_alternative<QString>(hash->second)
+                                    ? std::get<QString>(hash->second)
+                                    : QString::number(id);
         byHash.emplace(rowHash, std::move(stored));
     }
     return byHash;
@@ -291,7 +305,8 @@ std::optional<std::int64_t> firstFillOf(const StoredTrade& trade)
 void apply(SQLite::Database& db, Writer& writer, const PositionKey& key, const std::vector<Fill>& fills,
            const PositionBuild& build, bool hadStored)
 {
-    std::map<QString, StoredTrade> stored = hadStored ? storedTradesOf(db, key) : std::map<QString, StoredTrade>{};
+    std::map<QString, StoredTrade> stored =
+        hadStored ? storedTradesOf(db, key) : std::map<QString, StoredTrade>{};
     std::vector<std::pair<std::int64_t, const BuiltTrade*>> inserted;
     for (const BuiltTrade& trade : build.trades) {
         const SqlColumns columns = trade.row.toColumns();
@@ -364,13 +379,16 @@ void count(AddResult& result, const PositionBuild& build)
 
 std::optional<PositionKey> positionOfTrade(SQLite::Database& db, std::int64_t tradeId)
 {
-    SQLite::Statement q(db, "SELECT f.account_id, f.asset_class, f.symbol, f.contract_month FROM executions e "
-                            "JOIN fills f ON f.id = e.fill_id WHERE e.trade_id = ? LIMIT 1");
+    SQLite::Statement q(db,
+                        "SELECT f.account_id, f.asset_class, f.symbol, f.contract_month FROM executions e "
+                        "JOIN fills f ON f.id = e.fill_id WHERE e.trade_id = ? LIMIT 1");
     q.bind(1, static_cast<int64_t>(tradeId));
     if (!q.executeStep())
         return std::nullopt;
-    return PositionKey{q.getColumn(0).getInt64(), AssetClassX::fromCode(sql::fromUtf8(q.getColumn(1).getString())),
-                       sql::fromUtf8(q.getColumn(2).getString()), sql::fromUtf8(q.getColumn(3).getString())};
+    return PositionKey{q.getColumn(0).getInt64(),
+                       AssetClassX::fromCode(sql::fromUtf8(q.getColumn(1).getString())),
+                       sql::fromUtf8(q.getColumn(2).getString()),
+                       sql::fromUtf8(q.getColumn(3).getString())};
 }
 
 } // namespace
@@ -384,6 +402,12 @@ std::vector<Fill> fillsOfPosition(SQLite::Database& db, const PositionKey& key)
     while (q.executeStep())
         fills.push_back(readFill(q, clock));
     return fills;
+}
+
+std::vector<Fill> positionFillsOfTrade(SQLite::Database& db, std::int64_t tradeId)
+{
+    const std::optional<PositionKey> key = positionOfTrade(db, tradeId);
+    return key ? fillsOfPosition(db, *key) : std::vector<Fill>{};
 }
 
 PositionBuild rebuildPosition(SQLite::Database& db, const PositionKey& key, const TaxCalculator& calculator)
@@ -459,9 +483,10 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
 
 QList<TradeFill> fillsOfTrade(SQLite::Database& db, std::int64_t tradeId)
 {
-    SQLite::Statement q(db, "SELECT e.fill_id, e.executed_at, f.side, e.side, e.quantity, e.price, e.fee, e.tax, "
-                            "f.source FROM executions e JOIN fills f ON f.id = e.fill_id WHERE e.trade_id = ? "
-                            "ORDER BY e.sort_order, e.id");
+    SQLite::Statement q(db,
+                        "SELECT e.fill_id, e.executed_at, f.side, e.side, e.quantity, e.price, e.fee, e.tax, "
+                        "f.source FROM executions e JOIN fills f ON f.id = e.fill_id WHERE e.trade_id = ? "
+                        "ORDER BY e.sort_order, e.id");
     q.bind(1, static_cast<int64_t>(tradeId));
     datetime::EpochClock clock;
     QList<TradeFill> out;
@@ -505,18 +530,23 @@ int deleteTradeWithFills(SQLite::Database& db, std::int64_t tradeId, const TaxCa
     };
     std::vector<Share> shares;
     {
-        SQLite::Statement q(db, "SELECT fill_id, sort_order, side FROM executions WHERE trade_id = ? AND "
-                                "fill_id IS NOT NULL");
+        SQLite::Statement q(db,
+                            "SELECT fill_id, sort_order, side FROM executions WHERE trade_id = ? AND "
+                            "fill_id IS NOT NULL");
         q.bind(1, static_cast<int64_t>(tradeId));
         while (q.executeStep())
-            shares.push_back({q.getColumn(0).getInt64(), q.getColumn(1).getInt(),
+            shares.push_back({q.getColumn(0).getInt64(),
+                              q.getColumn(1).getInt(),
                               q.getColumn(2).getString() == ExecutionSideX::entry});
     }
-    SQLite::Statement other(db, "SELECT e.quantity, e.fee, e.tax, f.coin_fee, f.price, f.point_value, "
-                                "f.fee IS NOT NULL FROM executions e JOIN fills f ON f.id = e.fill_id "
-                                "WHERE e.fill_id = ? AND e.trade_id <> ?");
-    SQLite::Statement shrink(db, "UPDATE fills SET quantity = ?, coin_fee = ?, fee = CASE WHEN fee IS NULL THEN "
-                                 "NULL ELSE ? END, tax = CASE WHEN fee IS NULL THEN NULL ELSE ? END WHERE id = ?");
+    SQLite::Statement other(db,
+                            "SELECT e.quantity, e.fee, e.tax, f.coin_fee, f.price, f.point_value, "
+                            "f.fee IS NOT NULL FROM executions e JOIN fills f ON f.id = e.fill_id "
+                            "WHERE e.fill_id = ? AND e.trade_id <> ?");
+    SQLite::Statement shrink(
+        db,
+        "UPDATE fills SET quantity = ?, coin_fee = ?, fee = CASE WHEN fee IS NULL THEN "
+        "NULL ELSE ? END, tax = CASE WHEN fee IS NULL THEN NULL ELSE ? END WHERE id = ?");
     SQLite::Statement remove(db, "DELETE FROM fills WHERE id = ?");
     for (const Share& share : shares) {
         other.bind(1, static_cast<int64_t>(share.fillId));
@@ -525,13 +555,15 @@ int deleteTradeWithFills(SQLite::Database& db, std::int64_t tradeId, const TaxCa
             // A fill that crossed zero: the other trade keeps its part. The closing part holds the coin
             // fee; the rest that opened this trade (its first row, an entry) held none.
             const bool keptIsClosingPart = share.sortOrder == 0 && share.opening;
-            const Decimal quantity = requireDecimal(sql::fromUtf8(other.getColumn(0).getString()), "quantity");
+            const Decimal quantity =
+                requireDecimal(sql::fromUtf8(other.getColumn(0).getString()), "quantity");
             const Decimal shownFee = requireDecimal(sql::fromUtf8(other.getColumn(1).getString()), "fee");
-            const Decimal coin = keptIsClosingPart
-                                     ? requireDecimal(sql::fromUtf8(other.getColumn(3).getString()), "coin_fee")
-                                     : Decimal();
+            const Decimal coin =
+                keptIsClosingPart ? requireDecimal(sql::fromUtf8(other.getColumn(3).getString()), "coin_fee")
+                                  : Decimal();
             const Decimal price = requireDecimal(sql::fromUtf8(other.getColumn(4).getString()), "price");
-            const Decimal points = requireDecimal(sql::fromUtf8(other.getColumn(5).getString()), "point_value");
+            const Decimal points =
+                requireDecimal(sql::fromUtf8(other.getColumn(5).getString()), "point_value");
             sql::bind(shrink, 1, quantity.toString());
             sql::bind(shrink, 2, coin.toString());
             sql::bind(shrink, 3, (shownFee - coin * price * points).toString());
@@ -552,8 +584,8 @@ int deleteTradeWithFills(SQLite::Database& db, std::int64_t tradeId, const TaxCa
     return deleted;
 }
 
-std::int64_t closeWithFill(SQLite::Database& db, std::int64_t tradeId, const Decimal& price, const QDateTime& at,
-                           const TaxCalculator& calculator)
+std::int64_t closeWithFill(SQLite::Database& db, std::int64_t tradeId, const Decimal& price,
+                           const QDateTime& at, const TaxCalculator& calculator)
 {
     SQLite::Transaction transaction(db);
     const std::optional<PositionKey> key = positionOfTrade(db, tradeId);
@@ -569,39 +601,18 @@ std::int64_t closeWithFill(SQLite::Database& db, std::int64_t tradeId, const Dec
     const std::vector<Fill> held = fillsOfPosition(db, *key);
     if (held.empty())
         throw std::invalid_argument("the trade has no fills");
-    const Fill& model = held.front();
-    Fill close;
-    close.accountId = key->accountId;
-    close.assetClass = key->assetClass;
-    close.symbol = key->symbol;
-    close.contractMonth = key->contractMonth;
-    close.side = isShort ? Side::buy : Side::sell;
-    close.effect = FillEffect::close;
-    close.quantity = quantity;
-    close.price = price.toString();
-    close.quoteCurrency = model.quoteCurrency;
-    close.pointValue = model.pointValue;
-    close.fxToTwd = model.fxToTwd;
-    close.fxToUsd = model.fxToUsd;
-    close.source = QString::fromLatin1(TradeSourceX::manual);
-    close.executedAt = TradeTime(at);
-    // After every fill of the same second, and apart from any other close typed in that second.
-    for (const Fill& f : held)
-        if (f.executedAt.toSecsSinceEpoch() == close.executedAt.toSecsSinceEpoch())
-            close.timeRank = std::max(close.timeRank, f.timeRank + 1);
-    int occurrence = 1;
-    std::set<FillKey> keys;
-    for (const Fill& f : held)
-        keys.insert(f.key);
-    do
-        close.key = fillKeyOf(close, occurrence++);
-    while (keys.count(close.key));
+    Fill close = closingFill(held,
+                             isShort ? Direction::short_ : Direction::long_,
+                             requireDecimal(quantity, QStringLiteral("quantity")),
+                             price,
+                             TradeTime(at));
     Writer writer(db);
     writer.insert(close);
     rebuildPosition(db, *key, calculator);
 
     // The trade that now holds the closing fill: the one that kept the row, normally.
-    SQLite::Statement closed(db, "SELECT trade_id FROM executions WHERE fill_id = ? ORDER BY sort_order LIMIT 1");
+    SQLite::Statement closed(db,
+                             "SELECT trade_id FROM executions WHERE fill_id = ? ORDER BY sort_order LIMIT 1");
     closed.bind(1, static_cast<int64_t>(close.id));
     const std::int64_t closedId = closed.executeStep() ? closed.getColumn(0).getInt64() : tradeId;
     transaction.commit();

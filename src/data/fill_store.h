@@ -50,6 +50,9 @@ PositionBuild rebuildPosition(SQLite::Database& db, const PositionKey& key, cons
 // The stored fills of a position, in no particular order.
 std::vector<Fill> fillsOfPosition(SQLite::Database& db, const PositionKey& key);
 
+// The stored fills of the position a trade was built in; empty for a trade not built from fills.
+std::vector<Fill> positionFillsOfTrade(SQLite::Database& db, std::int64_t tradeId);
+
 // A trade's shares of its fills, as its execution rows hold them, in time order; empty for a trade not
 // built from fills.
 struct TradeFill {
@@ -73,7 +76,7 @@ int deleteTradeWithFills(SQLite::Database& db, std::int64_t tradeId, const TaxCa
 // for the open quantity, its costs from the fee settings, and the position built again; in its own
 // transaction. Returns the id of the trade the fill closed. Throws std::invalid_argument for a trade
 // that is not an open one built from fills.
-std::int64_t closeWithFill(SQLite::Database& db, std::int64_t tradeId, const Decimal& price, const QDateTime& at,
-                           const TaxCalculator& calculator);
+std::int64_t closeWithFill(SQLite::Database& db, std::int64_t tradeId, const Decimal& price,
+                           const QDateTime& at, const TaxCalculator& calculator);
 
 } // namespace pennaro::fill_store

@@ -60,9 +60,11 @@ std::vector<std::string> tradeFigures(AppDatabase& db)
     return db
         .run([](SQLite::Database& c) {
             std::vector<std::string> rows;
-            SQLite::Statement q(c, "SELECT symbol, side, direction, status, trade_flag, quantity, price, exit_price, "
-                                   "gross_amount, fee, tax, realized_pnl, opened_at, closed_at, row_hash FROM trades "
-                                   "ORDER BY opened_at, row_hash");
+            SQLite::Statement q(
+                c,
+                "SELECT symbol, side, direction, status, trade_flag, quantity, price, exit_price, "
+                "gross_amount, fee, tax, realized_pnl, opened_at, closed_at, row_hash FROM trades "
+                "ORDER BY opened_at, row_hash");
             while (q.executeStep()) {
                 std::string row;
                 for (int i = 0; i < q.getColumnCount(); ++i)
@@ -117,7 +119,8 @@ TEST_F(FillStoreTest, FillsBecomeTradesWithTheirExecutionRowsAndAReimportAddsNot
 
 TEST_F(FillStoreTest, ALaterImportClosesThePositionAndTheTradersNotesStay)
 {
-    db.addFills(file({fill("TX", Side::buy, "2", "20000", at(3, 4, 9, 0), AssetClass::twFutures)})).waitForFinished();
+    db.addFills(file({fill("TX", Side::buy, "2", "20000", at(3, 4, 9, 0), AssetClass::twFutures)}))
+        .waitForFinished();
     const Trade open = only(db);
     EXPECT_EQ(open.status, QStringLiteral("open"));
     TradesCompanion notes;
@@ -128,7 +131,8 @@ TEST_F(FillStoreTest, ALaterImportClosesThePositionAndTheTradersNotesStay)
     db.updateTrade(open.id, notes).waitForFinished();
 
     const fill_store::AddResult later =
-        db.addFills(file({fill("TX", Side::sell, "2", "20050", at(3, 5, 10, 0), AssetClass::twFutures)})).result();
+        db.addFills(file({fill("TX", Side::sell, "2", "20050", at(3, 5, 10, 0), AssetClass::twFutures)}))
+            .result();
     EXPECT_EQ(later.closed, 1);
     const Trade closed = only(db);
     EXPECT_EQ(closed.id, open.id);
@@ -161,7 +165,8 @@ TEST_F(FillStoreTest, TwoFilesInReverseOrderGiveTheTradesOfTheirDateOrder)
     const std::vector<std::string> inOrder = tradeFigures(db);
     EXPECT_EQ(inOrder.size(), 3u);
     EXPECT_EQ(tradeFigures(reversed), inOrder);
-    EXPECT_EQ(scalar(reversed, "SELECT COUNT(*) FROM executions"), scalar(db, "SELECT COUNT(*) FROM executions"));
+    EXPECT_EQ(scalar(reversed, "SELECT COUNT(*) FROM executions"),
+              scalar(db, "SELECT COUNT(*) FROM executions"));
 }
 
 TEST_F(FillStoreTest, ASingleSaleJoinsItsTradeAndHandsOverItsNotes)
@@ -184,7 +189,8 @@ TEST_F(FillStoreTest, ASingleSaleJoinsItsTradeAndHandsOverItsNotes)
 
 TEST_F(FillStoreTest, ASecondCurrencyOfAPositionIsRefused)
 {
-    db.addFills(file({fill("BTC", Side::buy, "1", "60000", at(3, 4, 1, 0), AssetClass::crypto)})).waitForFinished();
+    db.addFills(file({fill("BTC", Side::buy, "1", "60000", at(3, 4, 1, 0), AssetClass::crypto)}))
+        .waitForFinished();
     Fill other = fill("BTC", Side::sell, "1", "1900000", at(3, 4, 2, 0), AssetClass::crypto);
     other.quoteCurrency = QStringLiteral("USD");
     const fill_store::AddResult result = db.addFills(file({other})).result();
@@ -248,8 +254,9 @@ TEST_F(FillStoreTest, AFailedRunStoresNothing)
     EXPECT_ANY_THROW(db.addFills(fills).result());
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM fills"), 0);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM trades"), 0);
-    EXPECT_EQ(db.run([](SQLite::Database& c) { return c.execAndGet("PRAGMA quick_check").getString(); }).result(),
-              "ok");
+    EXPECT_EQ(
+        db.run([](SQLite::Database& c) { return c.execAndGet("PRAGMA quick_check").getString(); }).result(),
+        "ok");
 }
 
 } // namespace

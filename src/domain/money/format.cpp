@@ -95,6 +95,8 @@ QString grouped(double x, int decimals)
 
 QString grouped(const Decimal& x, int decimals) { return groupThousands(fixed(x, decimals)); }
 
+QString groupedExact(const Decimal& x) { return groupThousands(x.toString()); }
+
 QString currencySymbol(const QString& displayCurrency)
 {
     return displayCurrency == QLatin1String("USD") ? QStringLiteral("$") : QStringLiteral("NT$");

@@ -16,6 +16,8 @@ QString fixed(const Decimal& x, int decimals);
 // x with exactly `decimals` decimals and thousands separated by commas.
 QString grouped(double x, int decimals);
 QString grouped(const Decimal& x, int decimals);
+// The exact value with all its decimals and thousands separated by commas: "1,000", "0.5005".
+QString groupedExact(const Decimal& x);
 // "NT$1,234.50" for TWD, "$1,234.50" for USD; the minus sign goes before the symbol. Money is
 // formatted from the exact decimal, never through a double.
 QString money(const Decimal& amount, const QString& displayCurrency, int decimals = 2);

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <set>
+
 #include <algorithm>
 #include <map>
 #include <numeric>
@@ -304,6 +306,56 @@ PositionBuild buildPosition(std::span<const Fill> fills, const TaxCalculator& ca
         built.parts = std::move(draft.legs);
     }
     return out;
+}
+
+Fill closingFill(std::span<const Fill> position, Direction direction, const Decimal& quantity,
+                 const Decimal& price, TradeTime at)
+{
+    Fill close;
+    if (!position.empty()) {
+        const Fill& model = position.front();
+        close.accountId = model.accountId;
+        close.assetClass = model.assetClass;
+        close.symbol = model.symbol;
+        close.contractMonth = model.contractMonth;
+        close.quoteCurrency = model.quoteCurrency;
+        close.pointValue = model.pointValue;
+        close.fxToTwd = model.fxToTwd;
+        close.fxToUsd = model.fxToUsd;
+    }
+    close.side = direction == Direction::short_ ? Side::buy : Side::sell;
+    close.effect = FillEffect::close;
+    close.quantity = quantity.toString();
+    close.price = price.toString();
+    close.source = QString::fromLatin1(TradeSourceX::manual);
+    close.executedAt = at;
+    std::set<FillKey> keys;
+    for (const Fill& f : position) {
+        keys.insert(f.key);
+        if (f.executedAt.toSecsSinceEpoch() == at.toSecsSinceEpoch())
+            close.timeRank = std::max(close.timeRank, f.timeRank + 1);
+    }
+    int occurrence = 1;
+    do
+        close.key = fillKeyOf(close, occurrence++);
+    while (keys.count(close.key));
+    return close;
+}
+
+std::optional<Decimal> closingResult(std::span<const Fill> position, const Fill& close,
+                                     const TaxCalculator& calculator)
+{
+    std::vector<Fill> fills(position.begin(), position.end());
+    fills.push_back(close);
+    const PositionBuild build = buildPosition(fills, calculator);
+    for (const BuiltTrade& trade : build.trades) {
+        if (trade.single || trade.parts.empty() || trade.parts.back().fill != fills.size() - 1)
+            continue;
+        const Value<OptText>& pnl = trade.row.realizedPnl;
+        if (pnl.present() && pnl.value())
+            return Decimal::parse(QStringView(*pnl.value()));
+    }
+    return std::nullopt;
 }
 
 } // namespace pennaro

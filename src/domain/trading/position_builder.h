@@ -11,6 +11,7 @@
 #include "domain/trading/tax_calculator.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -62,5 +63,16 @@ bool fillBefore(const Fill& a, const Fill& b);
 // start with one fill: a fill that opens from flat crosses nothing, and of a crossing fill only the
 // rest starts a trade.
 QString builtTradeHash(const Fill& first);
+
+// The fill of the program's own ("manual") that closes the open trade of a position whose stored fills
+// are `position`: `quantity` on the closing side at `price` and `at`, its costs from the fee settings,
+// after every fill of its second and keyed apart from them.
+Fill closingFill(std::span<const Fill> position, Direction direction, const Decimal& quantity,
+                 const Decimal& price, TradeTime at);
+
+// The realised result of the trade that `close` closes among the position's fills, or none when it
+// closes no trade.
+std::optional<Decimal> closingResult(std::span<const Fill> position, const Fill& close,
+                                     const TaxCalculator& calculator);
 
 } // namespace pennaro

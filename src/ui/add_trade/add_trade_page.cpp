@@ -128,6 +128,12 @@ AddTradePage::AddTradePage(AppDatabase& db, FxService& fx, std::optional<Trade> 
     _loadTags();
     _loadFees();
     _loadAccounts();
+    if (_editing) {
+        _db.fillCountOf(_editing->id).then(this, [this](int fills) {
+            _state->_fillCount = fills;
+            render();
+        });
+    }
 }
 
 AddTradePage::~AddTradePage() = default;

@@ -78,6 +78,9 @@ private:
         QStringList _mistakeTags;
         bool _saving = false;
         bool _usedFallbackFx = false;
+        // The edited trade is built from this many fills: its figures are theirs, only the trader's
+        // own columns are edited.
+        int _fillCount = 0;
         QString _saveError;     // why the last write failed, shown under the save button
         QString _closedAtError; // an exit time before the entry time, shown under the exit time
     };
@@ -126,6 +129,8 @@ private:
     // False when the user cancelled the question: nothing is to be written.
     bool _settleStoredCosts(TradesCompanion& row, const entry::EntryValues& values);
     void _write(const TradesCompanion& row);
+    // The columns the trader writes on a trade built from fills; its figures stay its fills'.
+    TradesCompanion _annotationRow() const;
     // `storage`: the reason is a busy journal or a full disk, shown as it is.
     void _saveFailed(const QString& reason, bool storage = false);
     bool _validate();

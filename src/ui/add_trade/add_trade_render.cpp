@@ -20,6 +20,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QSignalBlocker>
@@ -119,7 +120,6 @@ void AddTradePage::render()
     const bool sameDayClose =
         stockTw && closed && isDayTradeRoundTrip(s._assetClass, false, s._openedAt, s._closedAt);
     f->roundTripDayTrade->setChecked(s._dayTrade || sameDayClose);
-    f->roundTripDayTrade->setEnabled(!sameDayClose);
     f->roundTripDayTrade->setTexts(QStringLiteral("現股當沖（證交稅減半 0.15%）"),
                                    sameDayClose
                                        ? QStringLiteral("進出場在同一天，自動以當沖計稅；波段單請填出場時間")
@@ -150,6 +150,34 @@ void AddTradePage::render()
     f->mistakeTags->setTags(s._mistakeOptions, s._mistakeTags);
     f->rating->setRating(s._rating);
     f->screenshots->setPaths(s._imagePaths);
+
+    // A trade built from fills shows its figures as they came: only the trader's columns are edited.
+    const bool fromFills = s._fillCount > 0;
+    f->fillsNote->setVisible(fromFills);
+    if (fromFills) {
+        f->fillsNote->setText(QStringLiteral("由 ") + QString::number(s._fillCount) +
+                              QStringLiteral(" 筆成交組成，價格與數量來自成交明細"));
+    }
+    for (QWidget* control : std::initializer_list<QWidget*>{f->account,
+                                                            f->assetClass,
+                                                            f->roundTrip,
+                                                            f->etf,
+                                                            f->kind,
+                                                            f->side,
+                                                            f->executionDayTrade,
+                                                            f->direction,
+                                                            f->roundTripDayTrade,
+                                                            f->openedAt,
+                                                            f->closedAt}) {
+        control->setEnabled(!fromFills && (control != f->roundTripDayTrade || !sameDayClose));
+    }
+    for (QPushButton* button : f->statusButtons)
+        button->setEnabled(!fromFills);
+    for (LabeledField* field :
+         {f->symbol, f->pointValue, f->quantity, f->price, f->entryPrice, f->exitPrice, f->leverage}) {
+        // Greyed like the other fixed controls, so that the trader sees at once what stays as it is.
+        field->edit()->setEnabled(!fromFills);
+    }
 
     renderPreviews();
 

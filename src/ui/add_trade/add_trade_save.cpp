@@ -128,6 +128,13 @@ void AddTradePage::_save()
         render();
         return;
     }
+    if (s._fillCount > 0 && _editing) {
+        // Its figures are its fills': no rates to ask, no costs to settle.
+        s._saving = true;
+        render();
+        _write(_annotationRow());
+        return;
+    }
     if (s._fxToTwd && s._fxToUsd) {
         _saveWithRates(entry::Rates{*s._fxToTwd, *s._fxToUsd});
         return;
@@ -269,6 +276,33 @@ std::optional<entry::EntryValues> AddTradePage::_gather()
     v.mfePrice = trimmedOrNone(f->highestPrice->text());
     v.maePrice = trimmedOrNone(f->lowestPrice->text());
     return v;
+}
+
+TradesCompanion AddTradePage::_annotationRow() const
+{
+    const State& s = *_state;
+    TradeFormView* f = _form;
+    const auto trimmedOrNone = [](const QString& text) -> OptText {
+        const QString trimmed = text.trimmed();
+        return trimmed.isEmpty() ? OptText() : OptText(trimmed);
+    };
+    std::vector<Decimal> targets;
+    for (const QString& text : f->takeProfits->texts()) {
+        if (const auto target = tryDec(text))
+            targets.push_back(*target);
+    }
+    const std::optional<Decimal> stop = tryDec(f->stopLoss->text());
+    TradesCompanion row;
+    row.rating = s._rating > 0 ? OptInt(s._rating) : OptInt();
+    row.strategyTag = encodeStrategyTags(s._strategyTags);
+    row.mistakeTags = encodeMistakeTags(s._mistakeTags);
+    row.imagePath = encodeImagePaths(s._imagePaths);
+    row.note = entry::noteToStore(f->note->toPlainText(), s._usedFallbackFx);
+    row.stopLoss = stop ? OptText(stop->toString()) : OptText();
+    row.takeProfit = encodeTakeProfits(targets);
+    row.mfePrice = trimmedOrNone(f->highestPrice->text());
+    row.maePrice = trimmedOrNone(f->lowestPrice->text());
+    return row;
 }
 
 void AddTradePage::_write(const TradesCompanion& row)

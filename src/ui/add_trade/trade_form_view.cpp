@@ -95,6 +95,11 @@ TradeFormView::TradeFormView(QWidget* parent) : QWidget(parent)
 void TradeFormView::buildLeft()
 {
     QWidget* parent = leftColumn;
+    fillsNote = new QLabel(parent);
+    fillsNote->setObjectName(QStringLiteral("fillsNote"));
+    fillsNote->setProperty("variant", QStringLiteral("muted"));
+    fillsNote->setWordWrap(true);
+    fillsNote->hide();
     account = combo(QStringLiteral("accountCombo"));
     accountBox = captioned(QStringLiteral("帳戶"), account, parent);
     accountBox->setObjectName(QStringLiteral("accountBox"));
@@ -196,7 +201,8 @@ void TradeFormView::buildLeft()
     excursionColumn->addWidget(excursionNote);
 
     auto* column = stack(parent, 14);
-    for (QWidget* widget : {accountBox,
+    for (QWidget* widget : {static_cast<QWidget*>(fillsNote),
+                            accountBox,
                             assetBox,
                             static_cast<QWidget*>(pointValue),
                             static_cast<QWidget*>(roundTrip),

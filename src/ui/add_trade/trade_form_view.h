@@ -43,6 +43,7 @@ public:
     QWidget* rightColumn = nullptr;
 
     // Left column.
+    QLabel* fillsNote = nullptr; // a trade built from fills: where its figures come from
     QWidget* accountBox = nullptr;
     QComboBox* account = nullptr;
     LabeledField* pointValue = nullptr;

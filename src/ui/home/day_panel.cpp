@@ -166,20 +166,24 @@ void DayPanel::openTrade(const Trade& trade)
 
 void DayPanel::askDelete(const Trade& trade)
 {
-    if (!confirmDelete(this, trade)) {
-        _list->resetSwipe();
-        return;
-    }
-    if (!_context.db)
-        return;
     const QPointer<DayPanel> self(this);
-    _context.db->deleteTrade(trade.id).onFailed(this, [self](const std::exception& error) {
-        // The trade is still there: bring its card back.
-        if (self) {
+    askDeleteTrade(this, _context.db, trade, [self, trade](bool confirmed) {
+        if (!self)
+            return;
+        if (!confirmed) {
             self->_list->resetSwipe();
-            showWriteFailure(self, QStringLiteral("刪除失敗"), error);
+            return;
         }
-        return 0;
+        if (!self->_context.db)
+            return;
+        self->_context.db->deleteTrade(trade.id).onFailed(self, [self](const std::exception& error) {
+            // The trade is still there: bring its card back.
+            if (self) {
+                self->_list->resetSwipe();
+                showWriteFailure(self, QStringLiteral("刪除失敗"), error);
+            }
+            return 0;
+        });
     });
 }
 

@@ -1,5 +1,7 @@
 #include "ui/home/open_positions_panel.h"
 
+#include "domain/trading/position_builder.h"
+
 #include "ui/widgets/snack_bar.h"
 #include "ui/theme/theme.h"
 #include "ui/theme/icons.h"
@@ -324,15 +326,28 @@ void OpenPositionsPanel::closeAtPrice(const Trade& trade, const std::optional<De
     noteCell->addWidget(estimate, 0, 0);
     frame.body->addWidget(note);
 
-    const auto refresh = [estimate, trade, context](const QString& typed) {
+    // A position built from fills closes with one more fill: its estimate is that of its fills, once
+    // they have come; until then, and for every other position, the close of the stored row.
+    auto fills = std::make_shared<std::optional<std::vector<Fill>>>();
+    const auto refresh = [estimate, trade, context, fills](const QString& typed) {
         std::optional<Decimal> pnl;
         const std::optional<Decimal> price = parseTrimmed(typed);
         // A price the dialog would refuse shows no estimate: its message takes the line instead.
         if (price && refuseImpossiblePrice(typed).isEmpty()) {
             try {
-                const TradesCompanion row = buildCloseCompanion(*price, trade, context.taxCalc);
-                if (row.realizedPnl.present() && row.realizedPnl.value())
-                    pnl = Decimal::parse(QStringView(*row.realizedPnl.value()));
+                if (*fills && !(*fills)->empty()) {
+                    const Decimal quantity = requireDecimal(trade.quantity, QStringLiteral("quantity"));
+                    const Fill close = closingFill(**fills,
+                                                   DirectionX::fromCode(storedCode(trade.direction)),
+                                                   quantity,
+                                                   *price,
+                                                   TradeTime(QDateTime::currentDateTime()));
+                    pnl = closingResult(**fills, close, context.taxCalc);
+                } else {
+                    const TradesCompanion row = buildCloseCompanion(*price, trade, context.taxCalc);
+                    if (row.realizedPnl.present() && row.realizedPnl.value())
+                        pnl = Decimal::parse(QStringView(*row.realizedPnl.value()));
+                }
             } catch (const std::exception&) {
                 pnl.reset(); // a damaged stored amount: no estimate rather than a wrong one
             }
@@ -348,6 +363,14 @@ void OpenPositionsPanel::closeAtPrice(const Trade& trade, const std::optional<De
     };
     connect(field, &QLineEdit::textChanged, estimate, refresh);
     refresh(field->text());
+    if (context.db) {
+        context.db->positionFillsOfTrade(trade.id).then(
+            estimate, [fills, refresh, field = QPointer<QLineEdit>(field)](const std::vector<Fill>& held) {
+                *fills = held;
+                if (field)
+                    refresh(field->text());
+            });
+    }
 
     QPushButton* cancel = addDialogButton(frame, QStringLiteral("取消"), "text");
     QPushButton* confirm = addDialogButton(frame, QStringLiteral("確認平倉"), "filled");
@@ -375,16 +398,18 @@ void OpenPositionsPanel::closeAtPrice(const Trade& trade, const std::optional<De
         showWriteFailure(this, QStringLiteral("平倉失敗"), error);
         return;
     }
-    reportFailure(context.db->updateTrade(trade.id, row), this, this, QStringLiteral("平倉失敗"));
+    reportFailure(context.db->closePosition(trade.id, *price, row), this, this, QStringLiteral("平倉失敗"));
 }
 
 void OpenPositionsPanel::removeTrade(const Trade& trade)
 {
     const HomeContext context = _context;
     const QPointer<OpenPositionsPanel> self(this);
-    if (!confirmDelete(this, trade) || !self || !context.db)
-        return;
-    reportFailure(context.db->deleteTrade(trade.id), this, this, QStringLiteral("刪除失敗"));
+    askDeleteTrade(this, context.db, trade, [self, context, trade](bool confirmed) {
+        if (!confirmed || !self || !context.db)
+            return;
+        reportFailure(context.db->deleteTrade(trade.id), self, self, QStringLiteral("刪除失敗"));
+    });
 }
 
 } // namespace pennaro

@@ -19,6 +19,7 @@
 #include "ui/widgets/dialog_text.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,15 +75,15 @@ QString breakableFigures(const QString& text)
 
 } // namespace
 
-bool confirmDelete(QWidget* parent, const Trade& trade)
+bool confirmDelete(QWidget* parent, const Trade& trade, int fillCount)
 {
     const DialogFrame frame = makeDialog(parent, QStringLiteral("刪除交易"), 340);
     frame.dialog->setObjectName(QStringLiteral("ConfirmDeleteDialog"));
-    auto* text = makeLabel(QStringLiteral("確定刪除 ") + trade.symbol + QStringLiteral(" 這筆交易？"),
-                           Colors::textSecondary,
-                           14,
-                           false,
-                           frame.dialog);
+    const QString question =
+        fillCount > 0
+            ? QStringLiteral("刪除這筆交易與它的 ") + QString::number(fillCount) + QStringLiteral(" 筆成交？")
+            : QStringLiteral("確定刪除 ") + trade.symbol + QStringLiteral(" 這筆交易？");
+    auto* text = makeLabel(question, Colors::textSecondary, 14, false, frame.dialog);
     text->setWordWrap(true);
     frame.body->addWidget(text);
     QPushButton* cancel = addDialogButton(frame, QStringLiteral("取消"), "text");
@@ -95,6 +96,19 @@ bool confirmDelete(QWidget* parent, const Trade& trade)
     const int result = frame.dialog->exec();
     delete guard.data();
     return result == QDialog::Accepted;
+}
+
+void askDeleteTrade(QWidget* parent, AppDatabase* db, const Trade& trade, std::function<void(bool)> answer)
+{
+    const QPointer<QWidget> guard(parent);
+    const auto ask = [guard, trade, answer](int fills) {
+        answer(guard && confirmDelete(guard, trade, fills));
+    };
+    if (!db) {
+        ask(0);
+        return;
+    }
+    db->fillCountOf(trade.id).then(parent, ask).onFailed(parent, [ask] { ask(0); });
 }
 
 std::optional<QString> promptNewTag(QWidget* parent)
@@ -119,8 +133,9 @@ std::optional<QString> promptNewTag(QWidget* parent)
 }
 
 TradeDetailDialog::TradeDetailDialog(const HomeContext& context, const Trade& trade, QStringList offeredTags,
-                                     QWidget* parent)
-    : QDialog(parent), _context(context), _trade(trade), _offered(std::move(offeredTags))
+                                     QList<fill_store::TradeFill> fills, QWidget* parent)
+    : QDialog(parent), _context(context), _trade(trade), _offered(std::move(offeredTags)),
+      _fills(std::move(fills))
 {
     setObjectName(QStringLiteral("TradeDetailDialog"));
     const QString title = trade.symbol + QStringLiteral("  ·  ") + assetLabel(trade);
@@ -234,7 +249,13 @@ QWidget* TradeDetailDialog::buildRows()
                                                        : QStringLiteral("否"));
         }
     };
-    if (!t.realizedPnl) {
+    if (!t.realizedPnl && !_fills.isEmpty() && t.direction) {
+        // A position still open: what is held, at its average cost.
+        addRow(QStringLiteral("方向"), DirectionX::label(DirectionX::fromCode(storedCode(t.direction))));
+        addRow(QStringLiteral("持有數量"), t.quantity);
+        addRow(QStringLiteral("平均成本"), t.price + QLatin1Char(' ') + ccy);
+        costsAndTimes();
+    } else if (!t.realizedPnl) {
         addRow(QStringLiteral("方向"),
                SideX::isBuy(storedCode(t.side)) ? QStringLiteral("買進") : QStringLiteral("賣出"));
         addRow(QStringLiteral("數量 @ 單價"),
@@ -243,7 +264,8 @@ QWidget* TradeDetailDialog::buildRows()
     } else {
         addRow(QStringLiteral("方向"), DirectionX::label(DirectionX::fromCode(storedCode(t.direction))));
         addRow(QStringLiteral("數量"), t.quantity);
-        addRow(QStringLiteral("進場 / 出場"),
+        // Built from fills, these are the averages of its entries and of its exits.
+        addRow(_fills.isEmpty() ? QStringLiteral("進場 / 出場") : QStringLiteral("均價 進 / 出"),
                t.price + QStringLiteral(" → ") + decimalOrText(t.exitPrice) + QLatin1Char(' ') + ccy);
         if (t.leverage)
             addRow(QStringLiteral("槓桿"), *t.leverage + QLatin1Char('x'));
@@ -274,6 +296,9 @@ QWidget* TradeDetailDialog::buildRows()
                format::money(*value, currency),
                resultColour(*value));
     }
+
+    if (!_fills.isEmpty())
+        _rows->addWidget(buildFills());
 
     _stars = new StarRating(_rating, 22, true);
     _stars->setObjectName(QStringLiteral("DetailStars"));
@@ -396,6 +421,50 @@ QWidget* TradeDetailDialog::buildThumbnails(const QStringList& paths)
     return box;
 }
 
+QWidget* TradeDetailDialog::buildFills()
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("DetailFills"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(6);
+    auto* title =
+        makeLabel(QStringLiteral("成交明細（") + QString::number(_fills.size()) + QStringLiteral(" 筆）"),
+                  Colors::textMuted,
+                  13,
+                  true,
+                  box);
+    title->setObjectName(QStringLiteral("DetailFillsTitle"));
+    column->addWidget(title);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(4);
+    int row = 0;
+    for (const fill_store::TradeFill& fill : _fills) {
+        const bool buy = fill.side == Side::buy;
+        const QString cells[] = {fill.executedAt.toString(u"yyyy/MM/dd HH:mm:ss"),
+                                 SideX::label(fill.side),
+                                 format::groupedExact(fill.quantity) + QStringLiteral(" @ ") +
+                                     format::groupedExact(fill.price),
+                                 format::groupedExact(fill.fee + fill.tax)};
+        for (int c = 0; c < 4; ++c) {
+            const QColor colour = c == 1 ? (buy ? Colors::profit : Colors::loss) : Colors::textPrimary;
+            auto* cell = makeLabel(cells[c], c == 0 ? Colors::textSecondary : colour, 12, c == 1, box);
+            cell->setObjectName(QStringLiteral("DetailFillCell"));
+            cell->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            grid->addWidget(cell, row, c, c == 3 ? Qt::AlignRight : Qt::AlignLeft);
+        }
+        ++row;
+    }
+    grid->setColumnStretch(2, 1);
+    column->addLayout(grid);
+    auto* caption = makeLabel(
+        QStringLiteral("時間 · 買賣 · 數量 @ 價格 · 手續費＋稅"), Colors::textMuted, 11, false, box);
+    caption->setObjectName(QStringLiteral("DetailFillsCaption"));
+    column->addWidget(caption);
+    return box;
+}
+
 void TradeDetailDialog::onStar(int star)
 {
     _rating = _rating == star ? 0 : star;
@@ -444,7 +513,7 @@ void TradeDetailDialog::newTag()
 
 void TradeDetailDialog::remove()
 {
-    if (!confirmDelete(this, _trade))
+    if (!confirmDelete(this, _trade, int(_fills.size())))
         return;
     if (_context.db)
         reportFailure(_context.db->deleteTrade(_trade.id), anchor(), anchor(), QStringLiteral("刪除失敗"));
@@ -484,10 +553,12 @@ void showTradeDetail(QWidget* parent, const HomeContext& context, const Trade& t
                      std::function<void(const Trade&)> onEdit, std::function<void()> onClosed)
 {
     const QPointer<QWidget> guard(parent);
-    const auto open = [guard, context, trade, onEdit, onClosed](const QStringList& offered) {
+    const auto open = [guard, context, trade, onEdit, onClosed](const QStringList& offered,
+                                                                const QList<fill_store::TradeFill>& fills) {
         if (!guard)
             return;
-        const QPointer<TradeDetailDialog> dialog = new TradeDetailDialog(context, trade, offered, guard);
+        const QPointer<TradeDetailDialog> dialog =
+            new TradeDetailDialog(context, trade, offered, fills, guard);
         dialog->exec();
         const TradeDetailDialog::Outcome outcome =
             dialog ? dialog->outcome() : TradeDetailDialog::Outcome::closed;
@@ -499,12 +570,23 @@ void showTradeDetail(QWidget* parent, const HomeContext& context, const Trade& t
             onEdit(current);
     };
     if (!context.db) {
-        open(builtInMistakeTags());
+        open(builtInMistakeTags(), {});
         return;
     }
-    context.db->getTagList(QString::fromLatin1(keys::customMistakeTags), builtInMistakeTags())
-        .then(parent, [open](const QStringList& offered) { open(offered); })
-        .onFailed(parent, [open] { open(builtInMistakeTags()); });
+    AppDatabase* db = context.db;
+    const std::int64_t id = trade.id;
+    // The tags, then the trade's fills; either failing leaves the dialog without it.
+    const auto withFills = [guard, db, id, open](const QStringList& offered) {
+        if (!guard)
+            return;
+        db->fillsOfTrade(id)
+            .then(guard.data(),
+                  [open, offered](const QList<fill_store::TradeFill>& fills) { open(offered, fills); })
+            .onFailed(guard.data(), [open, offered] { open(offered, {}); });
+    };
+    db->getTagList(QString::fromLatin1(keys::customMistakeTags), builtInMistakeTags())
+        .then(parent, withFills)
+        .onFailed(parent, [withFills] { withFills(builtInMistakeTags()); });
 }
 
 } // namespace pennaro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/fill_store.h"
 #include "domain/trading/records.h"
 #include "ui/home/home_context.h"
 
@@ -19,8 +20,13 @@ class FlowLayout;
 class StarRating;
 class TagChip;
 
-// "刪除交易": true only when the user presses "刪除"; Esc, "取消" and closing give false.
-bool confirmDelete(QWidget* parent, const Trade& trade);
+// "刪除交易": true only when the user presses "刪除"; Esc, "取消" and closing give false. A trade built
+// from `fillCount` fills asks whether to delete it with them.
+bool confirmDelete(QWidget* parent, const Trade& trade, int fillCount = 0);
+
+// Asks confirmDelete once the number of the trade's fills is known; `answer` gets the reply (false
+// also when parent is gone first).
+void askDeleteTrade(QWidget* parent, AppDatabase* db, const Trade& trade, std::function<void(bool)> answer);
 
 // "新增錯誤標籤": the trimmed name typed, or none for "取消" and for an empty name.
 std::optional<QString> promptNewTag(QWidget* parent);
@@ -37,8 +43,9 @@ public:
 
     // offeredTags: the stored tag list (built-in and custom); the trade's own tags missing from it
     // are appended here.
+    // fills: the trade's shares of the fills it was built from, in time order (none for other trades).
     TradeDetailDialog(const HomeContext& context, const Trade& trade, QStringList offeredTags,
-                      QWidget* parent = nullptr);
+                      QList<fill_store::TradeFill> fills = {}, QWidget* parent = nullptr);
 
     Outcome outcome() const { return _outcome; }
     // The trade as it is stored now: with the rating and mistake tags chosen in this dialog.
@@ -62,6 +69,7 @@ private:
     void updateChipFocus();
     TagChip* addTagChip(const QString& tag);
     QWidget* buildThumbnails(const QStringList& paths);
+    QWidget* buildFills();
 
     void onStar(int star);
     void toggleTag(const QString& tag);
@@ -75,6 +83,7 @@ private:
     Trade _trade;
     QStringList _offered;
     QStringList _chosen;
+    QList<fill_store::TradeFill> _fills;
     int _rating = 0;
     Outcome _outcome = Outcome::closed;
 
