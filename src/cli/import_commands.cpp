@@ -144,7 +144,7 @@ Prepared prepare(const ImportRequest& request, const std::optional<QString>& rem
         p.settings.mode = *request.mode;
         applyMapping(p.settings, p.guess);
         if (*request.mode == ImportMode::fills)
-            p.notices << QStringLiteral("偵測到逐筆成交紀錄，每列匯入為一筆買賣");
+            p.notices << fillsModeNotice;
     }
     p.settings.fileZone = request.fileZone;
     importing::fitToFile(p.settings, p.table.headers, p.table.rows);
@@ -246,10 +246,23 @@ int importCommand(AppDatabase& db, const QStringList& args)
     out.insert(QStringLiteral("skipped"), counts.skipped.total());
     out.insert(QStringLiteral("skippedByReason"), skippedJson(counts.skipped));
     out.insert(QStringLiteral("unparsable"), counts.unparsable);
+    QStringList notices = p.notices;
+    if (const std::optional<FillCounts>& fills = counts.fills) {
+        // What the fills made of the positions they touched, as the screen's finishing dialog says it.
+        QJsonObject made;
+        made.insert(QStringLiteral("trades"), fills->trades);
+        made.insert(QStringLiteral("closed"), fills->closed);
+        made.insert(QStringLiteral("open"), fills->open);
+        made.insert(QStringLiteral("singles"), fills->singles);
+        made.insert(QStringLiteral("unmatchedSales"), fills->unmatchedSales);
+        made.insert(QStringLiteral("otherCoinFees"), fills->otherCoinFees);
+        out.insert(QStringLiteral("fills"), made);
+        notices << fillNotices(*fills);
+    }
     insertOptions(out, p);
     ImportSummary summary;
     summary.skipped = counts.skipped;
-    out.insert(QStringLiteral("notices"), QJsonArray::fromStringList(withOptionNotice(p.notices, summary)));
+    out.insert(QStringLiteral("notices"), QJsonArray::fromStringList(withOptionNotice(notices, summary)));
     printJson(out);
     return exitOk;
 }
@@ -280,7 +293,8 @@ int previewCommand(const QStringList& args)
     out.insert(QStringLiteral("header"), QJsonArray::fromStringList(p.table.headers));
     out.insert(QStringLiteral("rows"), rows);
     insertOptions(out, p);
-    out.insert(QStringLiteral("notices"), QJsonArray::fromStringList(withOptionNotice(p.notices, summary)));
+    out.insert(QStringLiteral("notices"),
+               QJsonArray::fromStringList(withOptionNotice(p.notices + fillsNotices(summary), summary)));
     out.insert(QStringLiteral("verdicts"), verdicts);
     out.insert(QStringLiteral("summary"), counts);
     printJson(out);

@@ -1,13 +1,16 @@
 #include "data/import_run.h"
 
+#include "data/fill_store.h"
 #include "data/import_batches.h"
 #include "data/import_writer.h"
 #include "data/operations.h"
+#include "domain/csv/import_setup.h"
 
 #include <SQLiteCpp/Transaction.h>
 
 #include <QPromise>
 #include <QScopeGuard>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <deque>
@@ -135,6 +138,98 @@ ImportCounts writeRun(SQLite::Database& c, BatchSource& source, int expectedRows
     return run.counts;
 }
 
+// Rows of a file of fills read on this many threads, a part at a time.
+constexpr int fillRowsPerPart = 20000;
+
+std::int64_t runAccount(SQLite::Database& c, std::optional<std::int64_t> preferredAccount)
+{
+    const QList<Account> accounts = ops::getAccounts(c);
+    if (accounts.isEmpty())
+        throw NoAccountError();
+    std::int64_t account = accounts.first().id;
+    if (preferredAccount)
+        for (const Account& a : accounts)
+            if (a.id == *preferredAccount)
+                account = a.id;
+    return account;
+}
+
+// A run of fills, in one transaction: every row read to its fill (on several threads), the new fills
+// stored and every position they touch built again. `step(done)` reports how far it came, in rows.
+ImportCounts writeFillsRun(SQLite::Database& c, const RunInput& input,
+                           std::optional<std::int64_t> preferredAccount, const ImportCancel* cancel,
+                           const std::function<void(int done)>& step)
+{
+    const CacheSetting cache(c, importCacheKiB);
+    const std::int64_t account = runAccount(c, preferredAccount);
+    SQLite::Transaction transaction(c, SQLite::TransactionBehavior::IMMEDIATE);
+    const auto stopIfCancelled = [cancel] {
+        if (cancel && cancel->cancelled())
+            throw ImportCancelled(); // the transaction rolls back
+    };
+
+    const int total = int(input.rows.size());
+    std::vector<std::pair<int, int>> parts;
+    for (int start = 0; start < total; start += fillRowsPerPart)
+        parts.emplace_back(start, std::min(total, start + fillRowsPerPart));
+    // Each part reads its own rows and the marks of its own rows into a table of its own.
+    const std::vector<importing::TableFills> read =
+        QtConcurrent::blockingMapped<std::vector<importing::TableFills>>(
+            parts, [&input, account](const std::pair<int, int>& part) {
+                QHash<int, SkipReason> marks;
+                for (auto it = input.marks.cbegin(); it != input.marks.cend(); ++it)
+                    if (it.key() >= part.first && it.key() < part.second)
+                        marks.insert(it.key() - part.first, it.value());
+                return importing::fillsOfRows(input.rows.mid(part.first, part.second - part.first),
+                                              input.settings,
+                                              input.rates,
+                                              marks,
+                                              account);
+            });
+    stopIfCancelled();
+    ImportCounts counts;
+    FillCounts fills;
+    std::vector<Fill> all;
+    std::vector<int> rowOf;
+    for (std::size_t p = 0; p < read.size(); ++p) {
+        const importing::TableFills& part = read[p];
+        counts.unparsable += part.unparsable;
+        for (int r = 1; r < skipReasonCount; ++r)
+            counts.skipped.add(SkipReason(r), part.skipped.of(SkipReason(r)));
+        fills.otherCoinFees += part.otherCoinFees;
+        if (fills.otherFeeAsset.isEmpty())
+            fills.otherFeeAsset = part.otherFeeAsset;
+        all.insert(all.end(), part.fills.begin(), part.fills.end());
+        for (const int row : part.rows)
+            rowOf.push_back(parts[p].first + row);
+    }
+    // Keys and ranks count identical fills and equal times over the whole file.
+    assignFillKeys(all);
+    rankEqualTimes(all);
+    if (step)
+        step(total / 2);
+
+    const fill_store::AddResult stored =
+        fill_store::addFills(c, std::move(all), input.settings.taxCalc, stopIfCancelled);
+    stopIfCancelled();
+    counts.imported = stored.added;
+    counts.duplicates = stored.duplicates;
+    counts.unparsable += int(stored.otherCurrency.size());
+    fills.trades = stored.trades;
+    fills.closed = stored.closed;
+    fills.open = stored.open;
+    fills.singles = stored.singles;
+    fills.unmatchedSales = stored.unmatchedSales;
+    counts.fills = fills;
+    // Counted with the rows, so that a window on the journal reads only the new rows.
+    if (stored.added > 0)
+        ops::countAppend(c);
+    transaction.commit();
+    if (step)
+        step(total);
+    return counts;
+}
+
 } // namespace
 
 QFuture<ImportCounts> runImport(AppDatabase& db, QList<QStringList> rows, ImportSettings settings,
@@ -161,6 +256,19 @@ QFuture<ImportCounts> runImport(AppDatabase& db, QList<QStringList> rows, Import
         }
     }
 
+    if (input->settings.mode == ImportMode::fills && input->settings.journalColumns.isEmpty()) {
+        return db.run([input, preferredAccount, progress, cancel](SQLite::Database& c) {
+            // Progress in rows: every batch that ends at or before `done` is finished.
+            const int total = int(input->rows.size());
+            std::size_t finished = 0;
+            const auto advance = [&progress, &finished, total](int done) {
+                while (finished < progress->size() &&
+                       std::min(total, int(finished + 1) * rowsPerBatch) <= done)
+                    (*progress)[finished++].finish();
+            };
+            return writeFillsRun(c, *input, preferredAccount, cancel.get(), advance);
+        });
+    }
     return db.run([input, preferredAccount, progress, cancel](SQLite::Database& c) {
         ListSource source(input);
         const auto written = [&progress](int batch) {
@@ -173,12 +281,33 @@ QFuture<ImportCounts> runImport(AppDatabase& db, QList<QStringList> rows, Import
 
 QString importCountsText(const ImportCounts& counts)
 {
-    QString text =
-        QStringLiteral("成功匯入：%1 筆\n重複略過：%2 筆\n").arg(counts.imported).arg(counts.duplicates);
+    QString text = (counts.fills ? QStringLiteral("成功匯入：%1 筆成交\n重複略過：%2 筆\n")
+                                 : QStringLiteral("成功匯入：%1 筆\n重複略過：%2 筆\n"))
+                       .arg(counts.imported)
+                       .arg(counts.duplicates);
     if (counts.skipped.total() > 0)
         text +=
             QStringLiteral("略過：%1 筆（%2）\n").arg(counts.skipped.total()).arg(counts.skipped.describe());
-    return text + QStringLiteral("無法解析：%1 筆").arg(counts.unparsable);
+    text += QStringLiteral("無法解析：%1 筆").arg(counts.unparsable);
+    if (const std::optional<FillCounts>& fills = counts.fills) {
+        text += QStringLiteral("\n組成交易：%1 筆（%2 筆已平倉、%3 筆持倉中）")
+                    .arg(fills->trades)
+                    .arg(fills->closed)
+                    .arg(fills->open);
+        if (fills->singles > 0)
+            text += QStringLiteral("\n單筆買賣：%1 筆").arg(fills->singles);
+    }
+    return text;
+}
+
+QStringList fillNotices(const FillCounts& counts)
+{
+    QStringList notices;
+    if (counts.unmatchedSales > 0)
+        notices << unmatchedSalesNotice(counts.unmatchedSales);
+    if (counts.otherCoinFees > 0)
+        notices << otherCoinFeeNotice(counts.otherFeeAsset, counts.otherCoinFees);
+    return notices;
 }
 
 } // namespace pennaro

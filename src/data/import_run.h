@@ -22,11 +22,24 @@
 
 namespace pennaro {
 
+// What a run of fills made of the positions it touched.
+struct FillCounts {
+    int trades = 0; // round trips, closed or still open
+    int closed = 0;
+    int open = 0;
+    int singles = 0;        // single buys and sells kept
+    int unmatchedSales = 0; // of them, stock sales with no earlier buy
+    int otherCoinFees = 0;  // fills whose fee was charged in a third coin, left out
+    QString otherFeeAsset;  // that coin
+    bool operator==(const FillCounts&) const = default;
+};
+
 struct ImportCounts {
-    int imported = 0;
+    int imported = 0; // rows stored: trades, or in a run of fills the fills
     int duplicates = 0;
     int unparsable = 0;
-    SkipCounts skipped; // rows that are no trades, by reason
+    SkipCounts skipped;              // rows that are no trades, by reason
+    std::optional<FillCounts> fills; // a run of fills only
     bool operator==(const ImportCounts&) const = default;
 };
 
@@ -71,7 +84,11 @@ QFuture<ImportCounts> runImport(AppDatabase& db, QList<QStringList> rows, Import
                                 QHash<int, SkipReason> marks = {});
 
 // The finishing text of a run: "成功匯入：N 筆\n重複略過：D 筆\n略過：S 筆（…）\n無法解析：U 筆", the
-// skipped line only when rows were skipped.
+// skipped line only when rows were skipped; a run of fills says "N 筆成交" and adds the trades it
+// made and the single buys and sells it kept.
 QString importCountsText(const ImportCounts& counts);
+
+// The notices a run of fills leaves: sales without an earlier buy, fees in a third coin.
+QStringList fillNotices(const FillCounts& counts);
 
 } // namespace pennaro

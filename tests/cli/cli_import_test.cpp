@@ -117,7 +117,16 @@ TEST_F(CliImport, CryptoExchangeTradeHistoryAsSingleFills)
               (QStringList{QStringLiteral("BTCUSDT|buy|0.015|67000.1|1005.0015|USDT"),
                            QStringLiteral("BTCUSDT|sell|0.015|68000|1020|USDT"),
                            QStringLiteral("ETHUSDT|buy|0.5|3800.5|1900.25|USDT")}));
-    // Without a mode the file's side and price make fills, imported as single rows.
+    // Without a mode the file's side and price make fills, which join the journal as trades of their
+    // own beside the single rows stored before. BTC: bought 0.015 less its fee of 0.000015 BTC, sold
+    // 0.015: the long of 0.014985 is closed and the sale's last 0.000015 opens a short; ETH is held.
+    const CliRun fills = import({fixture("crypto_trade_history.csv")});
+    EXPECT_EQ(fills.json.value(QStringLiteral("mode")).toString(), QStringLiteral("fills"));
+    EXPECT_EQ(fills.json.value(QStringLiteral("imported")).toInt(), 3);
+    const QJsonObject made = fills.json.value(QStringLiteral("fills")).toObject();
+    EXPECT_EQ(made.value(QStringLiteral("trades")).toInt(), 3);
+    EXPECT_EQ(made.value(QStringLiteral("closed")).toInt(), 1);
+    EXPECT_EQ(made.value(QStringLiteral("open")).toInt(), 2);
     EXPECT_EQ(import({fixture("crypto_trade_history.csv")}).json.value(QStringLiteral("duplicates")).toInt(),
               3);
     // As round trips the same rows have neither prices nor a result: each is counted, none stored.
@@ -204,15 +213,22 @@ namespace {
 // An import killed part-way (Ctrl-C, a crash, the power) stores nothing: the run is one transaction,
 // and the next open of the journal rolls back what the killed run had written. Killed at several
 // moments after its first write; each time the journal holds exactly what it held before.
+std::string quickCheck(const QString& db)
+{
+    SQLite::Database file(db.toStdString(), SQLite::OPEN_READONLY);
+    return file.execAndGet("PRAGMA quick_check").getString();
+}
+
+// Killed part-way through a file of round trips and through a file of fills, where the fills, the
+// trades built from them and their execution rows are written together.
 TEST_F(CliImport, AKilledImportStoresNothing)
 {
     ASSERT_EQ(
         import({fixture("mt5_positions.csv"), QStringLiteral("--asset"), QStringLiteral("forex")}).exitCode,
         0);
-    const QStringList before = stored(db, "id, symbol, row_hash");
-    const QString csv = QDir(pennaro::test::freshDir()).filePath(QStringLiteral("long.csv"));
+    const QString roundTrips = QDir(pennaro::test::freshDir()).filePath(QStringLiteral("long.csv"));
     {
-        QFile file(csv);
+        QFile file(roundTrips);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         QByteArray text = "Order ID,Time,Symbol,Side,Qty,Entry Price,Exit Price,Closed P&L,Fee\n";
         for (int i = 0; i < 60000; ++i)
@@ -220,29 +236,77 @@ TEST_F(CliImport, AKilledImportStoresNothing)
                     " 10:00:00,BTCUSDT,Buy,0." + QByteArray::number(1 + i % 9) + ",1000,1001,0.5,0.1\n";
         file.write(text);
     }
-    const QString journal = db + QStringLiteral("-journal");
-    int killedMidway = 0;
-    for (const int delayMs : {0, 40, 300}) {
-        pennaro::test::SpawnedProgram program(QStringLiteral(PENNARO_CLI_PATH),
-                                              {QStringLiteral("--db"), db, QStringLiteral("import"), csv});
-        ASSERT_TRUE(program.started());
-        QElapsedTimer waited;
-        waited.start();
-        while (!QFileInfo::exists(journal) && waited.elapsed() < 60000)
-            QThread::usleep(200);
-        QThread::msleep(delayMs);
-        program.kill();
-        if (!program.waitForEnd())
-            ++killedMidway;
-        // The next open takes back whatever the killed run had written into the file.
-        EXPECT_EQ(cli({QStringLiteral("--db"), db, QStringLiteral("info")}).exitCode, 0);
-        EXPECT_EQ(stored(db, "id, symbol, row_hash"), before) << delayMs;
+    const QString fills = QDir(pennaro::test::freshDir()).filePath(QStringLiteral("fills.csv"));
+    {
+        QFile file(fills);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray text = "Time,Symbol,Side,Price,Quantity,Fee\n";
+        for (int i = 0; i < 60000; ++i)
+            text += "2023-05-0" + QByteArray::number(1 + i / 7000) +
+                    " 10:" + QByteArray::number(10 + i / 1000 % 50) + ":00,C" + QByteArray::number(i % 300) +
+                    "USDT," + (i / 300 % 2 ? "Sell" : "Buy") + ",10" + QByteArray::number(i % 7) + ",1,0.1\n";
+        file.write(text);
     }
-    EXPECT_GT(killedMidway, 0);
-    // Once let run, the same file is stored whole.
-    const CliRun whole = import({csv});
-    ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
-    EXPECT_EQ(whole.json.value(QStringLiteral("imported")).toInt(), 60000);
+    const QString journal = db + QStringLiteral("-journal");
+    for (const QString& csv : {roundTrips, fills}) {
+        const QStringList before = stored(db, "id, symbol, row_hash");
+        int killedMidway = 0;
+        for (const int delayMs : {0, 40, 300}) {
+            pennaro::test::SpawnedProgram program(
+                QStringLiteral(PENNARO_CLI_PATH),
+                {QStringLiteral("--db"), db, QStringLiteral("import"), csv});
+            ASSERT_TRUE(program.started());
+            QElapsedTimer waited;
+            waited.start();
+            while (!QFileInfo::exists(journal) && waited.elapsed() < 60000)
+                QThread::usleep(200);
+            QThread::msleep(delayMs);
+            program.kill();
+            if (!program.waitForEnd())
+                ++killedMidway;
+            // The next open takes back whatever the killed run had written into the file.
+            EXPECT_EQ(cli({QStringLiteral("--db"), db, QStringLiteral("info")}).exitCode, 0);
+            EXPECT_EQ(stored(db, "id, symbol, row_hash"), before) << delayMs;
+            EXPECT_EQ(quickCheck(db), "ok") << delayMs;
+        }
+        EXPECT_GT(killedMidway, 0) << csv.toStdString();
+        // Once let run, the same file is stored whole.
+        const CliRun whole = import({csv});
+        ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
+        EXPECT_EQ(whole.json.value(QStringLiteral("imported")).toInt(), 60000);
+        EXPECT_EQ(quickCheck(db), "ok");
+    }
+}
+
+// A Taiwan broker's fills through the command line: the trades they make and the sale of shares the
+// file never bought.
+TEST_F(CliImport, TaiwanFillsBecomeTrades)
+{
+    const QString csv = QDir(pennaro::test::freshDir()).filePath(QStringLiteral("tw_fills.csv"));
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("成交日期,成交時間,股票代號,買賣別,成交股數,成交價,手續費,交易稅,委託書號\n"
+                                  "2024/03/04,09:05:00,2330,現買,1000,600,855,0,A1\n"
+                                  "2024/03/04,13:00:00,2330,沖賣,1000,610,869,915,A2\n"
+                                  "2024/03/06,09:00:00,2317,現賣,500,150,106,225,A3\n")
+                       .toUtf8());
+    }
+    const CliRun r = import({csv});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.json.value(QStringLiteral("mode")).toString(), QStringLiteral("fills"));
+    EXPECT_EQ(r.json.value(QStringLiteral("imported")).toInt(), 3);
+    const QJsonObject made = r.json.value(QStringLiteral("fills")).toObject();
+    EXPECT_EQ(made.value(QStringLiteral("trades")).toInt(), 1);
+    EXPECT_EQ(made.value(QStringLiteral("singles")).toInt(), 1);
+    EXPECT_EQ(made.value(QStringLiteral("unmatchedSales")).toInt(), 1);
+    EXPECT_TRUE(
+        r.json.value(QStringLiteral("notices"))
+            .toArray()
+            .contains(QStringLiteral("1 筆賣出找不到先前的買進（可能在檔案期間之前買進），已記為單筆賣出")));
+    // 10000 less the broker's 855 + 869 and 915.
+    EXPECT_EQ(stored(db, "symbol, direction, realized_pnl"),
+              (QStringList{QStringLiteral("2317|NULL|NULL"), QStringLiteral("2330|long|7361")}));
 }
 
 } // namespace

@@ -82,8 +82,8 @@ TEST_F(ImportRunTest, ImportsCountsAndSkipsDuplicatesOnTheSecondRun)
         row(QStringLiteral("2024-01-06 10:00"), QStringLiteral("ETH")),
         row(QStringLiteral("2024-01-06 10:00"), QStringLiteral("ETH")), // same again
         row(QStringLiteral("not a date"), QStringLiteral("SOL"))};
-    EXPECT_EQ(import(rows), (ImportCounts{2, 1, 1, {}}));
-    EXPECT_EQ(import(rows), (ImportCounts{0, 3, 1, {}}));
+    EXPECT_EQ(import(rows), (ImportCounts{2, 1, 1, {}, {}}));
+    EXPECT_EQ(import(rows), (ImportCounts{0, 3, 1, {}, {}}));
     const QList<Trade> trades = db->getTrades().result();
     ASSERT_EQ(trades.size(), 2);
     EXPECT_EQ(trades[0].source, QStringLiteral("csv"));
@@ -97,18 +97,18 @@ TEST_F(ImportRunTest, OrderIdsFindDuplicatesAcrossAccounts)
     QStringList first = row(QStringLiteral("2024-01-05 10:00"), QStringLiteral("BTC"));
     first << QStringLiteral("A-1");
     const auto other = db->insertAccount(AccountsCompanion::insert(QStringLiteral("B"))).result();
-    EXPECT_EQ(import({first}, s, other), (ImportCounts{1, 0, 0, {}}));
+    EXPECT_EQ(import({first}, s, other), (ImportCounts{1, 0, 0, {}, {}}));
     // Another price, same order id: still the same order.
     QStringList again = row(QStringLiteral("2024-01-05 10:00"), QStringLiteral("BTC"), QStringLiteral("101"));
     again << QStringLiteral("A-1");
-    EXPECT_EQ(import({again}, s), (ImportCounts{0, 1, 0, {}}));
+    EXPECT_EQ(import({again}, s), (ImportCounts{0, 1, 0, {}, {}}));
     EXPECT_EQ(db->getTrades().result().at(0).accountId, other);
 }
 
 TEST_F(ImportRunTest, AMissingAccountFallsBackToTheFirst)
 {
     EXPECT_EQ(import({row(QStringLiteral("2024-01-05"), QStringLiteral("BTC"))}, settings(), 99),
-              (ImportCounts{1, 0, 0, {}}));
+              (ImportCounts{1, 0, 0, {}, {}}));
     EXPECT_EQ(db->getTrades().result().at(0).accountId, 1);
 }
 
@@ -145,7 +145,7 @@ TEST_F(ImportRunTest, ALongRunCountsAndStoresLikeOneRowAtATime)
             EXPECT_GT(done, lastDone);
             lastDone = done;
         }).result();
-    EXPECT_EQ(counts, (ImportCounts{total - 3, 1, 2, {}}));
+    EXPECT_EQ(counts, (ImportCounts{total - 3, 1, 2, {}, {}}));
     const QStringList symbols = db->run([](SQLite::Database& c) {
                                       QStringList out;
                                       SQLite::Statement q(c, "SELECT symbol FROM trades ORDER BY id");
@@ -180,8 +180,8 @@ TEST_F(ImportRunTest, TwoRunsAtOnceEachStoreTheirOwnRows)
     const ImportRates fx;
     QFuture<ImportCounts> firstRun = runImport(*db, first, settings(), fx, std::nullopt);
     QFuture<ImportCounts> secondRun = runImport(other, second, settings(), fx, std::nullopt);
-    EXPECT_EQ(secondRun.result(), (ImportCounts{7500, 0, 0, {}}));
-    EXPECT_EQ(firstRun.result(), (ImportCounts{2500, 0, 0, {}}));
+    EXPECT_EQ(secondRun.result(), (ImportCounts{7500, 0, 0, {}, {}}));
+    EXPECT_EQ(firstRun.result(), (ImportCounts{2500, 0, 0, {}, {}}));
     const auto symbols = [](AppDatabase& journal) {
         QSet<QString> out;
         for (const Trade& trade : journal.getTrades().result())
@@ -204,7 +204,7 @@ TEST_F(ImportRunTest, TwoRunsAtOnceEachStoreTheirOwnRows)
 TEST_F(ImportRunTest, ACancelledRunStoresNothing)
 {
     EXPECT_EQ(import({row(QStringLiteral("2024-01-05 10:00"), QStringLiteral("KEEP"))}),
-              (ImportCounts{1, 0, 0, {}}));
+              (ImportCounts{1, 0, 0, {}, {}}));
     const auto before = journalState(*db);
     QList<QStringList> rows;
     // Enough rows for a run that writes without the indexes: a cancel puts them back too.
@@ -248,7 +248,7 @@ TEST_F(ImportRunTest, ACancelledRunStoresNothing)
         EXPECT_EQ(snapshot->size(), 1u) << midway;
     }
     // The same rows, not cancelled, are all new.
-    EXPECT_EQ(import(rows.mid(0, 10)), (ImportCounts{10, 0, 0, {}}));
+    EXPECT_EQ(import(rows.mid(0, 10)), (ImportCounts{10, 0, 0, {}, {}}));
 }
 
 // A run of many rows writes without the indexes and looks for duplicates in memory: it finds the same
@@ -276,12 +276,12 @@ TEST_F(ImportRunTest, ALongRunStoresWhatShortRunsStoreWithOrWithoutIndexes)
                             ImportRates{},
                             other)
                       .result(),
-                  (ImportCounts{2, 0, 0, {}}));
+                  (ImportCounts{2, 0, 0, {}, {}}));
     };
     storedBefore(*db);
     // Again: the 1000 repeated rows without an order id (those with one differ by it), the two stored
     // before, and A-1.
-    const ImportCounts expected{22998, 1003, 1, {}};
+    const ImportCounts expected{22998, 1003, 1, {}, {}};
     EXPECT_EQ(runImport(*db, rows, s, ImportRates{}, std::nullopt).result(), expected);
     const JournalState listed = journalState(*db);
     AppDatabase journal(pennaro::test::freshDbPath());
@@ -298,7 +298,8 @@ TEST_F(ImportRunTest, ALongRunStoresWhatShortRunsStoreWithOrWithoutIndexes)
     EXPECT_EQ(journalState(journal), listed);
 
     // The same rows again are all duplicates, and the indexes stay as they were.
-    EXPECT_EQ(runImport(*db, rows, s, ImportRates{}, std::nullopt).result(), (ImportCounts{0, 24001, 1, {}}));
+    EXPECT_EQ(runImport(*db, rows, s, ImportRates{}, std::nullopt).result(),
+              (ImportCounts{0, 24001, 1, {}, {}}));
     EXPECT_EQ(journalState(*db), listed);
 }
 
@@ -322,7 +323,7 @@ TEST_F(ImportRunTest, TheRunGoesOnWhenItsCallerIsGone)
                          screen.get(),
                          [](int, int) {});
     }
-    EXPECT_EQ(done.result(), (ImportCounts{1, 0, 0, {}}));
+    EXPECT_EQ(done.result(), (ImportCounts{1, 0, 0, {}, {}}));
 }
 
 } // namespace

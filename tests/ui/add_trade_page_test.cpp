@@ -102,7 +102,7 @@ void importBrokerRow(AppDatabase& db, bool roundTrip, const QString& line)
     for (int i = 0; i < fields.size(); ++i)
         settings.mapping.insert(fields.at(i), i);
     QCOMPARE(await(runImport(db, {line.split(u',')}, settings, ImportRates{}, std::nullopt)),
-             (ImportCounts{1, 0, 0, {}}));
+             (ImportCounts{1, 0, 0, {}, {}}));
 }
 
 } // namespace
@@ -1005,7 +1005,8 @@ private slots:
         settings.assetClass = AssetClass::stockTw;
         settings.quoteCurrency = QStringLiteral("TWD");
         const ImportRates fx;
-        QCOMPARE(await(runImport(screen.db, rows, settings, fx, std::nullopt)), (ImportCounts{1, 0, 0, {}}));
+        QCOMPARE(await(runImport(screen.db, rows, settings, fx, std::nullopt)),
+                 (ImportCounts{1, 0, 0, {}, {}}));
         const Trade imported = screen.trades().value(0);
 
         // The trader corrects the quantity and adds a note.
@@ -1022,7 +1023,8 @@ private slots:
         QCOMPARE(edited.rowHash, imported.rowHash);
 
         // The same file again finds the edited trade and stores nothing.
-        QCOMPARE(await(runImport(screen.db, rows, settings, fx, std::nullopt)), (ImportCounts{0, 1, 0, {}}));
+        QCOMPARE(await(runImport(screen.db, rows, settings, fx, std::nullopt)),
+                 (ImportCounts{0, 1, 0, {}, {}}));
         QCOMPARE(screen.trades().size(), 1);
     }
 

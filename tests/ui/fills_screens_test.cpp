@@ -36,7 +36,8 @@ TradeTime at(int day, int hour, int minute)
     return TradeTime(QDateTime(QDate(2024, 3, day), QTime(hour, minute), Qt::LocalTime));
 }
 
-Fill fill(const char* symbol, AssetClass asset, Side side, const char* quantity, const char* price, TradeTime time)
+Fill fill(const char* symbol, AssetClass asset, Side side, const char* quantity, const char* price,
+          TradeTime time)
 {
     Fill f;
     f.assetClass = asset;
@@ -139,11 +140,17 @@ private slots:
             for (QLabel* cell : detail->findChildren<QLabel*>(QStringLiteral("DetailFillCell")))
                 cells << cell->text();
             QCOMPARE(cells.size(), 12);
-            QCOMPARE(cells.mid(0, 4), (QStringList{QStringLiteral("2024/03/04 09:05:00"), QStringLiteral("買進"),
-                                                   QStringLiteral("1,000 @ 600"), QStringLiteral("855")}));
+            QCOMPARE(cells.mid(0, 4),
+                     (QStringList{QStringLiteral("2024/03/04 09:05:00"),
+                                  QStringLiteral("買進"),
+                                  QStringLiteral("1,000 @ 600"),
+                                  QStringLiteral("855")}));
             // The sale: fee 1738.5 and the day-trade tax 1830.
-            QCOMPARE(cells.mid(8, 4), (QStringList{QStringLiteral("2024/03/04 13:00:00"), QStringLiteral("賣出"),
-                                                   QStringLiteral("2,000 @ 610"), QStringLiteral("3,568.5")}));
+            QCOMPARE(cells.mid(8, 4),
+                     (QStringList{QStringLiteral("2024/03/04 13:00:00"),
+                                  QStringLiteral("賣出"),
+                                  QStringLiteral("2,000 @ 610"),
+                                  QStringLiteral("3,568.5")}));
             QVERIFY(saveScreen(detail, QStringLiteral("fills_trade_detail.png")));
             confirmed = onModal(QStringLiteral("ConfirmDeleteDialog"), [](QDialog* question) {
                 QStringList texts;
@@ -153,7 +160,8 @@ private slots:
                 QVERIFY(saveScreen(question, QStringLiteral("fills_confirm_delete.png")));
                 QTest::mouseClick(buttonNamed(question, QStringLiteral("刪除")), Qt::LeftButton);
             });
-            QTest::mouseClick(detail->findChild<QPushButton*>(QStringLiteral("DetailDelete")), Qt::LeftButton);
+            QTest::mouseClick(detail->findChild<QPushButton*>(QStringLiteral("DetailDelete")),
+                              Qt::LeftButton);
         });
         showTradeDetail(_window.get(), context(), trade, {});
         QTRY_VERIFY(*ran);
@@ -232,7 +240,8 @@ private slots:
         QCOMPARE(closed.id, open.id);
         QCOMPARE(closed.realizedPnl, OptText(QStringLiteral("17479.56")));
         QCOMPARE(closed.quantity, QStringLiteral("2"));
-        QCOMPARE(count("SELECT COUNT(*) FROM fills WHERE symbol = 'TX' AND source = 'manual'"), std::int64_t(1));
+        QCOMPARE(count("SELECT COUNT(*) FROM fills WHERE symbol = 'TX' AND source = 'manual'"),
+                 std::int64_t(1));
     }
 };
 

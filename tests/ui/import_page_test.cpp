@@ -398,16 +398,16 @@ private slots:
         const QPointer<ImportPage> page = h.open();
         QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("confirmations.csv"), kConfirmations))));
 
-        // A side and a price per row: fills, imported as single rows, the switch off.
+        // A side and a price per row: fills, grouped into trades, the round-trip switch off.
         auto* toggle = child<QCheckBox>(page, QStringLiteral("roundTripSwitch"));
         QVERIFY(!toggle->isChecked());
         QCOMPARE(shownColumn(page, QStringLiteral("price")), QStringLiteral("成交價"));
         QCOMPARE(shownColumn(page, QStringLiteral("side")), QStringLiteral("買賣別"));
         QCOMPARE(previewLines(page),
                  (QStringList{
-                     QStringLiteral("✓ 2024/03/04 09:05  2330  買進 1000 @ 580"),
-                     QStringLiteral("✓ 2024/03/04 13:10  2330  賣出 1000 @ 590"),
-                     QStringLiteral("✓ 2024/03/05 09:30  2454  買進 200 @ 1010"),
+                     QStringLiteral("✓ 2024/03/04 09:05  2330  買進 1,000 @ 580"),
+                     QStringLiteral("✓ 2024/03/04 13:10  2330  賣出 1,000 @ 590"),
+                     QStringLiteral("✓ 2024/03/05 09:30  2454  買進 200 @ 1,010"),
                  }));
         settle();
         saveScreen(h.window.grab(), QStringLiteral("import_single_mode.png"));
@@ -463,13 +463,13 @@ private slots:
         QCOMPARE(shownColumn(page, QStringLiteral("datetime")), QStringLiteral("成交時間"));
         QCOMPARE(shownColumn(page, QStringLiteral("date")), QStringLiteral("成交日期"));
         QCOMPARE(previewLines(page),
-                 QStringList({QStringLiteral("✓ 2024/03/04 09:01  2330  買進 1000 @ 601"),
-                              QStringLiteral("✓ 2024/03/05 13:30  2317  賣出 2000 @ 150.5")}));
+                 QStringList({QStringLiteral("✓ 2024/03/04 09:01  2330  買進 1,000 @ 601"),
+                              QStringLiteral("✓ 2024/03/05 13:30  2317  賣出 2,000 @ 150.5")}));
         // A date column with a time column is enough for the trade time.
         mappingCombo(page, QStringLiteral("datetime"))->setCurrentIndex(0);
         mappingCombo(page, QStringLiteral("time"))->setCurrentIndex(2); // 成交時間
         QVERIFY(child<QPushButton>(page, QStringLiteral("importButton"))->isEnabled());
-        QCOMPARE(previewLines(page).first(), QStringLiteral("✓ 2024/03/04 09:01  2330  買進 1000 @ 601"));
+        QCOMPARE(previewLines(page).first(), QStringLiteral("✓ 2024/03/04 09:01  2330  買進 1,000 @ 601"));
 
         auto* zone = child<QComboBox>(page, QStringLiteral("fileZoneCombo"));
         QCOMPARE(zone->currentText(), QStringLiteral("本機時間"));
@@ -480,7 +480,7 @@ private slots:
                                   .toLocalTime()
                                   .toString(QStringLiteral("yyyy/MM/dd HH:mm"));
         QCOMPARE(previewLines(page).first(),
-                 QStringLiteral("✓ ") + shown + QStringLiteral("  2330  買進 1000 @ 601"));
+                 QStringLiteral("✓ ") + shown + QStringLiteral("  2330  買進 1,000 @ 601"));
         settle();
         saveScreen(h.window.grab(), QStringLiteral("import_file_zone.png"));
     }
@@ -592,18 +592,20 @@ private slots:
                          preferred == secondId ? QStringLiteral("美股帳戶") : QStringLiteral("預設帳戶"));
             QTest::mouseClick(child<QPushButton>(page, QStringLiteral("importButton")), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 30000);
+            // Three fills: 2330 bought and sold, 2454 still held.
             QCOMPARE(summaryOf(summaryDialog(page)),
-                     QStringLiteral("成功匯入：3 筆\n重複略過：0 筆\n無法解析：0 筆"));
+                     QStringLiteral("成功匯入：3 筆成交\n重複略過：0 筆\n無法解析：0 筆\n"
+                                    "組成交易：2 筆（1 筆已平倉、1 筆持倉中）"));
             summaryDialog(page)->accept();
             QTRY_VERIFY(page.isNull());
             const QList<Trade> trades = h.db.getTrades().result();
-            QCOMPARE(trades.size(), 3);
+            QCOMPARE(trades.size(), 2);
             for (const Trade& trade : trades) {
                 QCOMPARE(trade.accountId, expected);
-                const bool sold = trade.sourceRef == OptText(QStringLiteral("A0002"));
-                QCOMPARE(trade.side, OptText(QString::fromLatin1(sold ? "sell" : "buy")));
+                QCOMPARE(trade.side, OptText(QStringLiteral("buy")));
             }
-            h.db.run([](SQLite::Database& c) { c.exec("DELETE FROM trades"); }).waitForFinished();
+            h.db.run([](SQLite::Database& c) { c.exec("DELETE FROM fills; DELETE FROM trades"); })
+                .waitForFinished();
         }
     }
 
@@ -659,11 +661,13 @@ private slots:
         QTest::mouseClick(child<QPushButton>(page, QStringLiteral("importButton")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 30000);
         QCOMPARE(summaryOf(summaryDialog(page)),
-                 QStringLiteral("成功匯入：3 筆\n重複略過：0 筆\n無法解析：0 筆"));
+                 QStringLiteral("成功匯入：3 筆成交\n重複略過：0 筆\n無法解析：0 筆\n"
+                                "組成交易：2 筆（1 筆已平倉、1 筆持倉中）"));
+        // Fills of another account are fills of their own: two trades in each account.
         const QList<Trade> trades = h.db.getTrades().result();
-        QCOMPARE(trades.size(), 6);
+        QCOMPARE(trades.size(), 4);
         QCOMPARE(std::count_if(trades.begin(), trades.end(), [](const Trade& t) { return t.accountId != 1; }),
-                 3);
+                 2);
     }
 
     void aHeaderOnlyFileHasNothingToImport()
@@ -843,6 +847,46 @@ private slots:
         QCOMPARE(summaryOf(summaryDialog(page)),
                  QStringLiteral("成功匯入：20000 筆\n重複略過：0 筆\n無法解析：0 筆"));
         QVERIFY(!bar->isVisible());
+    }
+
+    void aFileOfFillsMakesTrades()
+    {
+        Harness h;
+        QPointer<ImportPage> page = h.open();
+        // kConfirmations and a sale of shares bought before the file.
+        const QString file =
+            kConfirmations + QStringLiteral("2024-03-06 09:00:00,2317,賣出,500,150,106,225,A0004\n");
+        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("fills.csv"), file))));
+        auto* fills = child<QCheckBox>(page, QStringLiteral("fillsSwitch"));
+        QVERIFY(fills->isVisible());
+        QVERIFY(fills->isChecked());
+        QCOMPARE(shownColumn(page, QStringLiteral("price")), QStringLiteral("成交價"));
+        QCOMPARE(previewLines(page).first(), QStringLiteral("✓ 2024/03/04 09:05  2330  買進 1,000 @ 580"));
+        auto* summary = child<QLabel>(page, QStringLiteral("summaryLine"));
+        QTRY_VERIFY(summary->text().contains(u'\n'));
+        QCOMPARE(summary->text().section(u'\n', 1),
+                 QStringLiteral("4 筆成交 → 2 筆交易（1 筆已平倉、1 筆持倉中）"));
+        auto* notices = child<NoticesCard>(page, QStringLiteral("noticesCard"));
+        QVERIFY(notices->text().contains(
+            QStringLiteral("1 筆賣出找不到先前的買進（可能在檔案期間之前買進），已記為單筆賣出")));
+        settle();
+        saveScreen(h.window.grab(), QStringLiteral("import_fills.png"));
+
+        // Off, the same rows are single buys and sells again.
+        fills->click();
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("summaryLine"))->text().contains(u'→'), false);
+        fills->click();
+
+        QTest::mouseClick(child<QPushButton>(page, QStringLiteral("importButton")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 30000);
+        QCOMPARE(summaryOf(summaryDialog(page)),
+                 QStringLiteral("成功匯入：4 筆成交\n重複略過：0 筆\n無法解析：0 筆\n"
+                                "組成交易：2 筆（1 筆已平倉、1 筆持倉中）\n單筆買賣：1 筆\n"
+                                "• 1 筆賣出找不到先前的買進（可能在檔案期間之前買進），已記為單筆賣出"));
+        saveScreen(withDialog(h.window, *summaryDialog(page)), QStringLiteral("import_fills_done.png"));
+        summaryDialog(page)->accept();
+        QTRY_VERIFY(page.isNull());
+        QCOMPARE(h.db.getTrades().result().size(), 3);
     }
 
     void aCancelledRunStoresNothing()

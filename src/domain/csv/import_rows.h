@@ -10,6 +10,7 @@
 #include "domain/trading/datetime.h"
 #include "domain/money/decimal.h"
 #include "domain/trading/enums.h"
+#include "domain/trading/fills.h"
 #include "domain/trading/records.h"
 #include "domain/trading/tax_calculator.h"
 
@@ -137,6 +138,36 @@ RowOutcome checkRow(const QStringList& row, const ImportSettings& settings,
 // The same, with the trade row built for an importable row. The owning account is left to the caller.
 RowOutcome importRow(const QStringList& row, const ImportSettings& settings, const ImportRates& rates,
                      SkipReason mark = SkipReason::none, datetime::LocalClock* clock = nullptr);
+
+// What becomes of one data row of a file of fills: a fill (its account, key and rank left to the run),
+// a skipped row with its reason, or the reason it cannot be imported. `otherFeeAsset` names the coin of
+// a fee charged in a third coin, which the fill leaves out. Local times go through `epochs`.
+struct FillOutcome {
+    std::optional<Fill> fill;
+    SkipReason skipped = SkipReason::none;
+    QString error;
+    QString otherFeeAsset;
+};
+FillOutcome fillOfRow(const QStringList& row, const ImportSettings& settings, const ImportRates& rates,
+                      datetime::EpochClock& epochs, SkipReason mark = SkipReason::none,
+                      datetime::LocalClock* clock = nullptr);
+
+// The fills of a table's rows for one account, in file order, keyed and ranked (assignFillKeys,
+// rankEqualTimes), with what became of the other rows.
+struct TableFills {
+    std::vector<Fill> fills;
+    std::vector<int> rows; // the row index of each fill
+    int unparsable = 0;
+    SkipCounts skipped;
+    int otherCoinFees = 0; // fills whose fee was charged in a third coin
+    QString otherFeeAsset; // the first such coin
+};
+TableFills fillsOfRows(const QList<QStringList>& rows, const ImportSettings& settings,
+                       const ImportRates& rates, const QHash<int, SkipReason>& marks, std::int64_t accountId);
+
+// The coin a pair trades: "BTC" of BTCUSDT, BTC-USDT, BTC/USDT and XBTUSDT's XBT for the quote USDT;
+// the symbol itself when it names no quote.
+QString baseCoinOf(const QString& symbol, const QString& quoteCurrency);
 
 // The reason a row cannot be imported, or none for a valid or skipped row.
 std::optional<QString> rowError(const QStringList& row, const ImportSettings& settings);

@@ -1,13 +1,17 @@
 #include "domain/csv/import_setup.h"
 
 #include "domain/csv/journal_export_rows.h"
+#include "domain/trading/position_builder.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <QSet>
+
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 namespace pennaro {
@@ -134,6 +138,7 @@ ImportGuess guessImport(const ImportTable& table)
     ImportGuess guess;
     const QList<QStringList> sample = table.rows.mid(0, sampleRows);
     guess.columns = guessCsvMapping(table.headers, sample);
+    guess.headers = table.headers;
     guess.journalColumns = importing::journalExportColumns(table.headers);
     guess.notices = guess.columns.notices;
     if (!guess.journalColumns.isEmpty()) {
@@ -144,7 +149,7 @@ ImportGuess guessImport(const ImportTable& table)
     guess.assetClass = assetClassOfFile(table, guess.columns);
     guess.kinds = findKindColumns(table.headers, sample, guess.columns.mapping);
     if (guess.mode == ImportMode::fills)
-        guess.notices << QStringLiteral("偵測到逐筆成交紀錄，每列匯入為一筆買賣");
+        guess.notices << fillsModeNotice;
     return guess;
 }
 
@@ -164,6 +169,70 @@ QString defaultQuote(AssetClass assetClass)
     return QStringLiteral("USD");
 }
 
+namespace {
+
+// Headers of a fill's own id, and of its order's number: a file of fills may have both.
+bool executionIdHeader(const QString& header)
+{
+    static constexpr QStringView words[] = {u"成交序號",
+                                            u"成交編號",
+                                            u"trade id",
+                                            u"tradeid",
+                                            u"execution id",
+                                            u"exec id",
+                                            u"deal id",
+                                            u"fill id",
+                                            u"transaction id",
+                                            u"txid",
+                                            u"tx id",
+                                            u"deal",
+                                            u"execid"};
+    const QString norm = normHeader(header);
+    return std::any_of(
+        std::begin(words), std::end(words), [&](QStringView w) { return detail::hit(norm, w); });
+}
+
+bool orderNumberHeader(const QString& header)
+{
+    static constexpr QStringView words[] = {u"委託書號",
+                                            u"委託序號",
+                                            u"訂單編號",
+                                            u"訂單號",
+                                            u"委託單號",
+                                            u"order no",
+                                            u"order id",
+                                            u"orderid",
+                                            u"order number",
+                                            u"order reference",
+                                            u"ticket"};
+    const QString norm = normHeader(header);
+    return std::any_of(
+        std::begin(words), std::end(words), [&](QStringView w) { return detail::hit(norm, w); });
+}
+
+// In a file of fills the guessed id column is the fill's own when its header says so, and a column of
+// order numbers beside it (free of every other field) is the order's.
+void splitFillIds(QMap<QString, int>& mapping, const QStringList& headers)
+{
+    const auto id = mapping.constFind(QStringLiteral("orderId"));
+    if (id == mapping.cend() || id.value() >= headers.size() || !executionIdHeader(headers.at(id.value())))
+        return;
+    const int execution = id.value();
+    mapping.remove(QStringLiteral("orderId"));
+    mapping.insert(QStringLiteral("executionId"), execution);
+    QSet<int> taken;
+    for (const int column : mapping)
+        taken.insert(column);
+    for (int c = 0; c < headers.size(); ++c) {
+        if (!taken.contains(c) && orderNumberHeader(headers.at(c)) && !executionIdHeader(headers.at(c))) {
+            mapping.insert(QStringLiteral("orderId"), c);
+            break;
+        }
+    }
+}
+
+} // namespace
+
 void applyMapping(ImportSettings& settings, const ImportGuess& guess)
 {
     settings.mapping.clear();
@@ -171,6 +240,12 @@ void applyMapping(ImportSettings& settings, const ImportGuess& guess)
     for (const auto& field : importing::fieldsFor(settings.mode))
         if (const auto column = columns.mapping.constFind(field.key); column != columns.mapping.cend())
             settings.mapping.insert(field.key, column.value());
+    if (settings.mode == ImportMode::fills) {
+        if (const auto column = columns.mapping.constFind(QStringLiteral("orderId"));
+            column != columns.mapping.cend())
+            settings.mapping.insert(QStringLiteral("orderId"), column.value());
+        splitFillIds(settings.mapping, guess.headers);
+    }
     settings.extraFeeColumns = columns.extraFeeColumns;
     settings.extraTaxColumns = columns.extraTaxColumns;
     settings.swapColumns = columns.swapColumns;
@@ -242,8 +317,88 @@ bool applyRemembered(ImportSettings& settings, const QString& stored, bool* quot
     return true;
 }
 
+namespace {
+
+ImportSummary summarizeFills(const ImportTable& table, const ImportSettings& settings)
+{
+    ImportSummary summary;
+    const importing::TableFills read =
+        importing::fillsOfRows(table.rows, settings, ImportRates{}, table.marks, 1);
+    summary.rows = int(table.rows.size());
+    summary.skipped = read.skipped;
+    summary.unparsable = read.unparsable;
+    FillsPreview fills;
+    fills.otherCoinFees = read.otherCoinFees;
+    fills.otherFeeAsset = read.otherFeeAsset;
+    for (const std::vector<std::size_t>& position : groupByPosition(read.fills)) {
+        std::vector<Fill> own;
+        own.reserve(position.size());
+        for (const std::size_t i : position)
+            own.push_back(read.fills[i]);
+        PositionBuild build;
+        try {
+            build = buildPosition(own, settings.taxCalc);
+        } catch (const std::exception&) {
+            summary.unparsable += int(own.size()); // a fee rate that is no number: nothing builds
+            continue;
+        }
+        summary.unparsable += int(build.otherCurrency.size());
+        fills.fills += int(own.size() - build.otherCurrency.size());
+        for (const BuiltTrade& trade : build.trades) {
+            if (trade.single) {
+                ++fills.singles;
+                continue;
+            }
+            ++fills.trades;
+            if (trade.row.status.value() == TradeStatusX::code(TradeStatus::open))
+                ++fills.open;
+            else
+                ++fills.closed;
+        }
+        fills.unmatchedSales += build.unmatchedSales;
+    }
+    summary.importable = fills.fills;
+    summary.fills = fills;
+    return summary;
+}
+
+} // namespace
+
+QString fillsSummaryLine(const FillsPreview& fills)
+{
+    return QStringLiteral("%1 筆成交 → %2 筆交易（%3 筆已平倉、%4 筆持倉中）")
+        .arg(fills.fills)
+        .arg(fills.trades)
+        .arg(fills.closed)
+        .arg(fills.open);
+}
+
+QString unmatchedSalesNotice(int sales)
+{
+    return QStringLiteral("%1 筆賣出找不到先前的買進（可能在檔案期間之前買進），已記為單筆賣出").arg(sales);
+}
+
+QString otherCoinFeeNotice(const QString& coin, int fills)
+{
+    return QStringLiteral("手續費以 %1 計，未計入損益：%2 筆").arg(coin).arg(fills);
+}
+
+QStringList fillsNotices(const ImportSummary& summary)
+{
+    QStringList notices;
+    if (!summary.fills)
+        return notices;
+    if (summary.fills->unmatchedSales > 0)
+        notices << unmatchedSalesNotice(summary.fills->unmatchedSales);
+    if (summary.fills->otherCoinFees > 0)
+        notices << otherCoinFeeNotice(summary.fills->otherFeeAsset, summary.fills->otherCoinFees);
+    return notices;
+}
+
 ImportSummary summarizeRows(const ImportTable& table, const ImportSettings& settings)
 {
+    if (settings.mode == ImportMode::fills && settings.journalColumns.isEmpty())
+        return summarizeFills(table, settings);
     ImportSummary summary;
     datetime::LocalClock clock;
     for (int i = 0; i < table.rows.size(); ++i) {
@@ -262,11 +417,12 @@ ImportSummary summarizeRows(const ImportTable& table, const ImportSettings& sett
 
 QString summaryLine(const ImportSummary& summary)
 {
-    return QStringLiteral("共 %1 列：%2 列可匯入、%3 列略過、%4 列無法解析")
-        .arg(summary.rows)
-        .arg(summary.importable)
-        .arg(summary.skipped.total())
-        .arg(summary.unparsable);
+    const QString rows = QStringLiteral("共 %1 列：%2 列可匯入、%3 列略過、%4 列無法解析")
+                             .arg(summary.rows)
+                             .arg(summary.importable)
+                             .arg(summary.skipped.total())
+                             .arg(summary.unparsable);
+    return summary.fills ? rows + u'\n' + fillsSummaryLine(*summary.fills) : rows;
 }
 
 QString optionNotice(const ImportSummary& summary)

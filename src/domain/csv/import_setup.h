@@ -21,6 +21,7 @@ struct ImportGuess {
     std::optional<AssetClass> assetClass;    // what the whole file looks like; none: nothing tells
     RowKindColumns kinds;
     QHash<QString, int> journalColumns; // the program's own export; empty for other files
+    QStringList headers;                // the table's header cells
     QStringList notices;                // the guess's, then those of the mode and the file
 };
 
@@ -43,6 +44,21 @@ QString encodeRemembered(const ImportSettings& settings, bool quoteTyped);
 // left alone. `quoteTyped` tells whether the stored options include a typed quote currency.
 bool applyRemembered(ImportSettings& settings, const QString& stored, bool* quoteTyped = nullptr);
 inline const QString rememberedNotice = QStringLiteral("已套用上次此格式的欄位對應");
+// The notice of a file read as fills.
+inline const QString fillsModeNotice = QStringLiteral("偵測到逐筆成交紀錄，將依部位組成交易");
+
+// What the fills of a file make by themselves, before the journal's own fills join them.
+struct FillsPreview {
+    int fills = 0;
+    int trades = 0; // round trips, closed or still open
+    int closed = 0;
+    int open = 0;
+    int singles = 0;
+    int unmatchedSales = 0;
+    int otherCoinFees = 0;
+    QString otherFeeAsset;
+    bool operator==(const FillsPreview&) const = default;
+};
 
 // What importing every row of a table would do, before duplicates are looked up.
 struct ImportSummary {
@@ -50,11 +66,20 @@ struct ImportSummary {
     int importable = 0;
     int unparsable = 0;
     SkipCounts skipped;
+    std::optional<FillsPreview> fills; // a file read as fills
     bool operator==(const ImportSummary&) const = default;
 };
 ImportSummary summarizeRows(const ImportTable& table, const ImportSettings& settings);
-// "共 N 列：M 列可匯入、S 列略過、U 列無法解析"
+// "共 N 列：M 列可匯入、S 列略過、U 列無法解析"; for fills a second line, fillsSummaryLine.
 QString summaryLine(const ImportSummary& summary);
+// "N 筆成交 → M 筆交易（K 筆已平倉、J 筆持倉中）"
+QString fillsSummaryLine(const FillsPreview& fills);
+// "N 筆賣出找不到先前的買進（可能在檔案期間之前買進），已記為單筆賣出"
+QString unmatchedSalesNotice(int sales);
+// "手續費以 BNB 計，未計入損益：N 筆"
+QString otherCoinFeeNotice(const QString& coin, int fills);
+// The notices of a file's fills by themselves: its unmatched sales and its fees in a third coin.
+QStringList fillsNotices(const ImportSummary& summary);
 // "選擇權列未匯入：N 列" when the table has option rows, else empty.
 QString optionNotice(const ImportSummary& summary);
 // The message of a file without a single data row.

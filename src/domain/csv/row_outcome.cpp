@@ -2,6 +2,7 @@
 
 #include "domain/csv/journal_export_rows.h"
 #include "domain/csv/number_rules.h"
+#include "domain/money/format.h"
 #include "domain/trading/trade_service.h"
 
 #include <algorithm>
@@ -44,6 +45,23 @@ QList<MappingField> fieldsFor(ImportMode mode)
                 assetClass,
                 currency,
                 orderId};
+    if (mode == ImportMode::fills)
+        return {datetime,
+                date,
+                time,
+                symbol,
+                month,
+                {QStringLiteral("side"), QStringLiteral("買/賣"), false},
+                openClose,
+                quantity,
+                {QStringLiteral("lotKind"), QStringLiteral("盤別"), false},
+                {QStringLiteral("price"), QStringLiteral("成交價"), true},
+                fee,
+                tax,
+                assetClass,
+                currency,
+                {QStringLiteral("orderId"), QStringLiteral("訂單編號"), false},
+                {QStringLiteral("executionId"), QStringLiteral("成交編號"), false}};
     return {datetime,
             date,
             time,
@@ -298,6 +316,143 @@ RowOutcome importRow(const QStringList& row, const ImportSettings& s, const Impo
     return outcome;
 }
 
+QString baseCoinOf(const QString& symbol, const QString& quoteCurrency)
+{
+    const QString upper = symbol.trimmed().toUpper();
+    const QString quote = quoteCurrency.trimmed().toUpper();
+    for (const QChar separator : {u'-', u'/', u'_', u'.', u':'}) {
+        const qsizetype at = upper.indexOf(separator);
+        if (at > 0)
+            return upper.left(at);
+    }
+    if (!quote.isEmpty() && upper.size() > quote.size() && upper.endsWith(quote))
+        return upper.left(upper.size() - quote.size());
+    return upper;
+}
+
+FillOutcome fillOfRow(const QStringList& row, const ImportSettings& s, const ImportRates& rates,
+                      datetime::EpochClock& epochs, SkipReason mark, datetime::LocalClock* clock)
+{
+    FillOutcome outcome;
+    outcome.skipped = skipBeforeParsing(row, s, mark);
+    if (outcome.skipped != SkipReason::none)
+        return outcome;
+    const RowValues parsed = readRow(row, s, clock);
+    const RowOutcome checked = verdict(row, s, parsed);
+    outcome.skipped = checked.skipped;
+    outcome.error = checked.error;
+    if (outcome.skipped != SkipReason::none || !outcome.error.isEmpty())
+        return outcome;
+    try {
+        const DecimalMark mark = s.columns.decimalMark;
+        if (parsed.quantity.isZero()) {
+            outcome.error = QStringLiteral("數量必須大於 0");
+            return outcome;
+        }
+        // A quantity written with a sign must agree with the side: a buy of -100 is a slip.
+        const auto signedQuantity = parseNumber(quantityPart(cell(row, s, QStringLiteral("quantity"))), mark);
+        if (signedQuantity && signedQuantity->sign() < 0 && parsed.side == Side::buy &&
+            !cell(row, s, QStringLiteral("side")).isEmpty()) {
+            outcome.error = QStringLiteral("數量與買賣方向不符");
+            return outcome;
+        }
+        if (parsed.price->sign() < 0) {
+            outcome.error = QStringLiteral("價格不可為負數");
+            return outcome;
+        }
+        Fill f;
+        f.assetClass = assetClassOf(row, s);
+        f.quoteCurrency = quoteCurrencyOf(row, s);
+        f.symbol = parsed.symbol;
+        f.contractMonth = parsed.contractMonth;
+        f.side = parsed.side;
+        f.effect = parsed.effect == PositionEffect::open    ? FillEffect::open
+                   : parsed.effect == PositionEffect::close ? FillEffect::close
+                                                            : FillEffect::unknown;
+        f.dayTrade = parsed.dayTrade;
+        f.quantity = parsed.quantity.toString();
+        f.price = parsed.price->toString();
+        f.executedAt = epochs.at(parsed.date.toSecsSinceEpoch());
+        if (f.assetClass == AssetClass::twFutures)
+            f.pointValue = s.pointValues.value(f.symbol.toUpper(), Decimal::fromInt(1)).toString();
+        const FxPair fx = rates.of(f.quoteCurrency);
+        f.fxToTwd = fx.toTwd.toString();
+        f.fxToUsd = fx.toUsd.toString();
+        const QString orderId = cell(row, s, QStringLiteral("orderId"));
+        if (!orderId.isEmpty())
+            f.orderRef = orderId;
+        const QString executionId = cell(row, s, QStringLiteral("executionId"));
+        if (!executionId.isEmpty())
+            f.executionRef = executionId;
+
+        // The broker's costs whenever the file has a cost column: a blank cell there is no cost.
+        const bool fileCosts = s.mapping.contains(QStringLiteral("fee")) ||
+                               s.mapping.contains(QStringLiteral("tax")) || !s.extraFeeColumns.isEmpty() ||
+                               !s.extraTaxColumns.isEmpty();
+        if (fileCosts) {
+            Decimal cash = feeOf(row, s).value_or(Decimal());
+            const auto fee = readNumber(cell(row, s, QStringLiteral("fee")), mark);
+            const QString unit = fee ? fee->unit.toUpper() : QString();
+            const bool inCoin = f.assetClass == AssetClass::crypto && fee && !unit.isEmpty() &&
+                                unit != f.quoteCurrency && std::all_of(unit.begin(), unit.end(), [](QChar c) {
+                                    return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+                                });
+            if (inCoin) {
+                // Taken in the coin traded, it changes the position; in a third coin, it is left out.
+                cash -= fee->value.abs();
+                if (unit == baseCoinOf(f.symbol, f.quoteCurrency))
+                    f.coinFee = fee->value.abs().toString();
+                else
+                    outcome.otherFeeAsset = unit;
+            }
+            f.fee = cash.toString();
+            f.tax = taxOf(row, s).value_or(Decimal()).toString();
+        }
+        if (f.side == Side::buy && !f.coinFee.decimal().value_or(Decimal()).isZero() &&
+            *f.coinFee.decimal() >= parsed.quantity) {
+            outcome.error = QStringLiteral("手續費大於成交數量");
+            return outcome;
+        }
+        outcome.fill = std::move(f);
+    } catch (...) {
+        outcome.error = QStringLiteral("此列格式無法解析");
+    }
+    return outcome;
+}
+
+TableFills fillsOfRows(const QList<QStringList>& rows, const ImportSettings& s, const ImportRates& rates,
+                       const QHash<int, SkipReason>& marks, std::int64_t accountId)
+{
+    TableFills out;
+    datetime::EpochClock epochs;
+    datetime::LocalClock clock;
+    out.fills.reserve(std::size_t(rows.size()));
+    out.rows.reserve(std::size_t(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        FillOutcome outcome =
+            fillOfRow(rows.at(i), s, rates, epochs, marks.value(i, SkipReason::none), &clock);
+        if (outcome.skipped != SkipReason::none) {
+            out.skipped.add(outcome.skipped);
+            continue;
+        }
+        if (!outcome.fill) {
+            ++out.unparsable;
+            continue;
+        }
+        if (!outcome.otherFeeAsset.isEmpty()) {
+            ++out.otherCoinFees;
+            if (out.otherFeeAsset.isEmpty())
+                out.otherFeeAsset = outcome.otherFeeAsset;
+        }
+        outcome.fill->accountId = accountId;
+        out.fills.push_back(std::move(*outcome.fill));
+        out.rows.push_back(i);
+    }
+    assignFillKeys(out.fills);
+    rankEqualTimes(out.fills);
+    return out;
+}
+
 std::optional<QString> rowError(const QStringList& row, const ImportSettings& s)
 {
     const RowOutcome outcome = checkRow(row, s);
@@ -338,6 +493,10 @@ QString previewLine(const QStringList& row, const ImportSettings& s, SkipReason 
             details += QStringLiteral("進 ") + cell(row, s, QStringLiteral("entry")) +
                        QStringLiteral(" → 出 ") + cell(row, s, QStringLiteral("exit"));
         }
+    } else if (s.mode == ImportMode::fills && v.price) {
+        // A fill as it will be stored: its size in shares (張 counted out) and its price.
+        details = SideX::label(v.side) + u' ' + format::groupedExact(v.quantity) + QStringLiteral(" @ ") +
+                  format::groupedExact(*v.price);
     } else {
         details = SideX::label(v.side) + u' ' + cell(row, s, QStringLiteral("quantity")) +
                   QStringLiteral(" @ ") + cell(row, s, QStringLiteral("price"));

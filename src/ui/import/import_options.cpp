@@ -59,6 +59,11 @@ ImportOptionsCard::ImportOptionsCard(QWidget* parent) : QFrame(parent)
                        QStringLiteral("合約／當沖／波段都算。關閉＝單筆買賣（只記現金流，不進統計）"),
                        this);
     _roundTrip->toggle()->setObjectName(QStringLiteral("roundTripSwitch"));
+    _fills = new SwitchTile(
+        QStringLiteral("成交明細（自動組成交易）"),
+        QStringLiteral("逐筆買賣依部位從建倉到平倉組成交易，進統計。關閉＝單筆買賣（只記現金流，不進統計）"),
+        this);
+    _fills->toggle()->setObjectName(QStringLiteral("fillsSwitch"));
     _account = new QComboBox(this);
     _account->setObjectName(QStringLiteral("accountCombo"));
     _guessAgain = new QPushButton(QStringLiteral("重新猜測"), this);
@@ -88,7 +93,8 @@ ImportOptionsCard::ImportOptionsCard(QWidget* parent) : QFrame(parent)
     grid->addWidget(divider, 3, 0, 1, 3);
     grid->setRowMinimumHeight(4, 4);
     grid->addWidget(_roundTrip, 5, 0, 1, 3);
-    grid->addLayout(accountRow, 6, 0, 1, 3);
+    grid->addWidget(_fills, 6, 0, 1, 3);
+    grid->addLayout(accountRow, 7, 0, 1, 3);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
@@ -102,6 +108,7 @@ ImportOptionsCard::ImportOptionsCard(QWidget* parent) : QFrame(parent)
         emit fileZoneChosen(_fileZone->itemData(index).toString().toLatin1());
     });
     connect(_roundTrip->toggle(), &QCheckBox::toggled, this, &ImportOptionsCard::roundTripToggled);
+    connect(_fills->toggle(), &QCheckBox::toggled, this, &ImportOptionsCard::fillsToggled);
     connect(_account, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0 && index < _accountIds.size())
             emit accountChosen(_accountIds.at(index));
@@ -120,6 +127,9 @@ void ImportOptionsCard::show(const View& view)
     _fileZone->setCurrentIndex(std::max(0, _fileZone->findData(QString::fromLatin1(view.fileZone))));
     const QSignalBlocker switchBlocker(_roundTrip->toggle());
     _roundTrip->toggle()->setChecked(view.roundTrip);
+    const QSignalBlocker fillsBlocker(_fills->toggle());
+    _fills->toggle()->setChecked(view.fills);
+    _fills->setVisible(!view.roundTrip);
 
     const QSignalBlocker accountBlocker(_account);
     QList<std::int64_t> ids;

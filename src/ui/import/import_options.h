@@ -29,6 +29,7 @@ public:
         QString quote;
         QByteArray fileZone; // "檔案時區": empty for the local time
         bool roundTrip = true;
+        bool fills = false; // with roundTrip off: each row a fill, grouped into trades
         QList<Account> accounts;
         std::optional<std::int64_t> account; // the one the rows go to
         bool remembered = false;             // a remembered mapping applies
@@ -45,6 +46,7 @@ signals:
     void quoteTyped(const QString& text);
     void fileZoneChosen(const QByteArray& ianaId);
     void roundTripToggled(bool on);
+    void fillsToggled(bool on);
     void accountChosen(std::int64_t id);
     void guessAgain();
 
@@ -53,6 +55,7 @@ private:
     QLineEdit* _quote;
     QComboBox* _fileZone;
     SwitchTile* _roundTrip;
+    SwitchTile* _fills;
     QComboBox* _account;
     QPushButton* _guessAgain;
     QList<std::int64_t> _accountIds;

@@ -218,6 +218,13 @@ ImportPage::ImportPage(AppDatabase& db, FxService& fx, std::optional<std::int64_
         fitColumns();
         changedByHand();
     });
+    connect(_options, &ImportOptionsCard::fillsToggled, this, [this](bool on) {
+        State& s = *_state;
+        s.settings.mode = on ? ImportMode::fills : ImportMode::single;
+        applyMapping(s.settings, s.guess);
+        fitColumns();
+        changedByHand();
+    });
     connect(_options, &ImportOptionsCard::accountChosen, this, [this](std::int64_t id) {
         _state->account = id;
         render();
@@ -573,6 +580,7 @@ void ImportPage::render()
                     s.settings.quoteCurrency,
                     s.settings.fileZone,
                     s.settings.roundTrips(),
+                    s.settings.mode == ImportMode::fills,
                     s.accounts,
                     s.account,
                     s.remembered});
@@ -580,9 +588,11 @@ void ImportPage::render()
     QStringList notices = s.guess.notices;
     if (s.remembered)
         notices.prepend(rememberedNotice);
-    if (s.summary)
+    if (s.summary) {
         if (const QString options = optionNotice(*s.summary); !options.isEmpty())
             notices << options;
+        notices << fillsNotices(*s.summary);
+    }
     if (!notices.isEmpty())
         _notices->setNotices(notices, s.guess.columns.looksLikeCashFlow);
     _notices->setVisible(!notices.isEmpty());

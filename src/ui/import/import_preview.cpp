@@ -73,7 +73,12 @@ void showImportSummary(QWidget* parent, const ImportCounts& counts, std::functio
     dialog->setMinimumWidth(320);
     auto* title = new QLabel(QStringLiteral("匯入完成"), dialog);
     title->setProperty("variant", QStringLiteral("title"));
-    auto* body = new QLabel(importCountsText(counts), dialog);
+    QString text = importCountsText(counts);
+    // What the fills left unmatched or uncounted, below the counts.
+    if (counts.fills)
+        for (const QString& notice : fillNotices(*counts.fills))
+            text += QStringLiteral("\n• ") + notice;
+    auto* body = new QLabel(text, dialog);
     body->setObjectName(QStringLiteral("summaryText"));
     body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);

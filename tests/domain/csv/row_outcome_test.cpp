@@ -65,7 +65,10 @@ TEST(RowKinds, CashMovementsOptionsAndUnfilledOrdersAreSkippedByReason)
         EXPECT_EQ(outcome.trade.has_value(), i == 0) << i;
     }
     const ImportSummary summary = summarizeRows(g.table, g.settings);
-    EXPECT_EQ(summaryLine(summary), QStringLiteral("共 11 列：1 列可匯入、10 列略過、0 列無法解析"));
+    // Read as fills, the one buy is a position still open.
+    EXPECT_EQ(summaryLine(summary),
+              QStringLiteral("共 11 列：1 列可匯入、10 列略過、0 列無法解析\n"
+                             "1 筆成交 → 1 筆交易（0 筆已平倉、1 筆持倉中）"));
     EXPECT_EQ(optionNotice(summary), QStringLiteral("選擇權列未匯入：1 列"));
     EXPECT_EQ(
         summary.skipped.describe(),
