@@ -1,6 +1,7 @@
 #include "data/fill_store.h"
 
 #include "data/operations.h"
+#include "data/schema.h"
 #include "data/sql.h"
 #include "domain/trading/datetime.h"
 #include "domain/trading/trade_service.h"
@@ -8,13 +9,20 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 
 namespace pennaro::fill_store {
 
@@ -31,9 +39,16 @@ constexpr char positionWhere[] =
 constexpr char insertFill[] =
     "INSERT INTO fills (account_id, asset_class, symbol, contract_month, side, position_effect, day_trade, "
     "quantity, price, quote_currency, point_value, fee, tax, coin_fee, fee_asset, executed_at, time_rank, "
-    "fx_to_twd, fx_to_usd, source, source_ref, execution_ref, fill_key) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+    "fx_to_twd, fx_to_usd, source, source_ref, execution_ref, fill_key, created_at) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
     "ON CONFLICT (fill_key) DO NOTHING";
+
+// The same without the look-up of the key, for a run that keeps the keys in memory.
+constexpr char insertNewFill[] =
+    "INSERT INTO fills (account_id, asset_class, symbol, contract_month, side, position_effect, day_trade, "
+    "quantity, price, quote_currency, point_value, fee, tax, coin_fee, fee_asset, executed_at, time_rank, "
+    "fx_to_twd, fx_to_usd, source, source_ref, execution_ref, fill_key, created_at) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 constexpr char insertExecution[] =
     "INSERT INTO executions (trade_id, side, executed_at, price, quantity, fee, "
@@ -51,28 +66,24 @@ constexpr std::array<const char*, 10> annotationColumns{"rating",
                                                         "mae_price",
                                                         "leverage"};
 
+// A run of at least this many fills writes without the fills' indexes (see addFills).
+constexpr std::size_t bulkFills = 20000;
+
+struct KeyHash {
+    std::size_t operator()(const FillKey& key) const
+    {
+        std::size_t hash = 0;
+        std::memcpy(&hash, key.data(), sizeof hash); // a digest's bytes are already spread
+        return hash;
+    }
+};
+
 void bindPosition(SQLite::Statement& q, int first, const PositionKey& key)
 {
     q.bind(first, static_cast<int64_t>(key.accountId));
     sql::bind(q, first + 1, AssetClassX::code(key.assetClass));
     sql::bind(q, first + 2, key.symbol);
     sql::bind(q, first + 3, key.contractMonth);
-}
-
-void bindOpt(SQLite::Statement& q, int index, const OptAmount& value)
-{
-    if (value)
-        sql::bind(q, index, value->toString());
-    else
-        q.bind(index);
-}
-
-void bindOpt(SQLite::Statement& q, int index, const OptText& value)
-{
-    if (value)
-        sql::bind(q, index, *value);
-    else
-        q.bind(index);
 }
 
 SqlValue valueOf(const SQLite::Column& column)
@@ -84,39 +95,145 @@ SqlValue valueOf(const SQLite::Column& column)
     return sql::fromUtf8(column.getString());
 }
 
-Fill readFill(SQLite::Statement& q, datetime::EpochClock& clock)
+// Reads fills a position at a time: its texts repeat from row to row, so each is made once and shared.
+class FillReader
 {
-    Fill f;
-    f.id = q.getColumn(0).getInt64();
-    f.accountId = q.getColumn(1).getInt64();
-    f.assetClass = AssetClassX::fromCode(sql::fromUtf8(q.getColumn(2).getString()));
-    f.symbol = sql::fromUtf8(q.getColumn(3).getString());
-    f.contractMonth = sql::fromUtf8(q.getColumn(4).getString());
-    f.side = SideX::fromCode(sql::fromUtf8(q.getColumn(5).getString()));
-    f.effect = FillEffectX::fromCode(sql::fromUtf8(q.getColumn(6).getString()));
-    f.dayTrade = q.getColumn(7).getInt() != 0;
-    f.quantity = sql::fromUtf8(q.getColumn(8).getString());
-    f.price = sql::fromUtf8(q.getColumn(9).getString());
-    f.quoteCurrency = sql::fromUtf8(q.getColumn(10).getString());
-    f.pointValue = sql::fromUtf8(q.getColumn(11).getString());
-    if (!q.getColumn(12).isNull()) {
-        f.fee = sql::fromUtf8(q.getColumn(12).getString());
-        f.tax = q.getColumn(13).isNull() ? QStringLiteral("0") : sql::fromUtf8(q.getColumn(13).getString());
+public:
+    Fill read(SQLite::Statement& q)
+    {
+        Fill f;
+        f.id = q.getColumn(0).getInt64();
+        f.accountId = q.getColumn(1).getInt64();
+        f.assetClass = AssetClassX::fromCode(shared(q.getColumn(2), m_asset));
+        f.symbol = shared(q.getColumn(3), m_symbol);
+        f.contractMonth = shared(q.getColumn(4), m_month);
+        f.side = q.getColumn(5).getString() == "buy" ? Side::buy : Side::sell;
+        f.effect = FillEffectX::fromCode(shared(q.getColumn(6), m_effect));
+        f.dayTrade = q.getColumn(7).getInt() != 0;
+        f.quantity = amountOf(q.getColumn(8));
+        f.price = amountOf(q.getColumn(9));
+        f.quoteCurrency = shared(q.getColumn(10), m_quote);
+        f.pointValue = amountOf(q.getColumn(11));
+        if (!q.getColumn(12).isNull()) {
+            f.fee = OptAmount(amountOf(q.getColumn(12)));
+            f.tax = q.getColumn(13).isNull() ? OptAmount(Amount()) : OptAmount(amountOf(q.getColumn(13)));
+        }
+        f.coinFee = amountOf(q.getColumn(14));
+        if (!q.getColumn(15).isNull())
+            f.otherFeeAsset = sql::fromUtf8(q.getColumn(15).getString());
+        f.executedAt = m_clock.at(q.getColumn(16).getInt64());
+        f.timeRank = q.getColumn(17).getInt();
+        f.fxToTwd = amountOf(q.getColumn(18));
+        f.fxToUsd = amountOf(q.getColumn(19));
+        f.source = shared(q.getColumn(20), m_source);
+        f.orderRef = sql::optText(q.getColumn(21));
+        f.executionRef = sql::optText(q.getColumn(22));
+        const SQLite::Column key = q.getColumn(23);
+        if (key.getBytes() == int(f.key.size()))
+            std::memcpy(f.key.data(), key.getBlob(), f.key.size());
+        return f;
     }
-    f.coinFee = sql::fromUtf8(q.getColumn(14).getString());
-    f.otherFeeAsset = q.getColumn(15).isNull() ? QString() : sql::fromUtf8(q.getColumn(15).getString());
-    f.executedAt = clock.at(q.getColumn(16).getInt64());
-    f.timeRank = q.getColumn(17).getInt();
-    f.fxToTwd = sql::fromUtf8(q.getColumn(18).getString());
-    f.fxToUsd = sql::fromUtf8(q.getColumn(19).getString());
-    f.source = sql::fromUtf8(q.getColumn(20).getString());
-    f.orderRef = sql::optText(q.getColumn(21));
-    f.executionRef = sql::optText(q.getColumn(22));
-    const SQLite::Column key = q.getColumn(23);
-    if (key.getBytes() == int(f.key.size()))
-        std::memcpy(f.key.data(), key.getBlob(), f.key.size());
-    return f;
-}
+
+private:
+    struct Shared {
+        std::string bytes;
+        QString text;
+    };
+    static const QString& shared(const SQLite::Column& column, Shared& last)
+    {
+        const char* bytes = column.getText();
+        const auto size = std::size_t(column.getBytes());
+        if (last.bytes.size() != size || std::memcmp(last.bytes.data(), bytes, size) != 0) {
+            last.bytes.assign(bytes, size);
+            last.text = QString::fromUtf8(bytes, qsizetype(size));
+        }
+        return last.text;
+    }
+    static Amount amountOf(const SQLite::Column& column)
+    {
+        return Amount::fromUtf8(std::string_view(column.getText(), std::size_t(column.getBytes())));
+    }
+
+    datetime::EpochClock m_clock;
+    Shared m_asset, m_symbol, m_month, m_effect, m_quote, m_source;
+};
+
+// A statement prepared once and bound through SQLite's own calls: a store writes its rows by the
+// hundred thousand, and each value is bound from its UTF-8 bytes without a text in between.
+class Raw
+{
+public:
+    Raw(SQLite::Database& db, const std::string& text) : m_db(db.getHandle())
+    {
+        const int rc = sqlite3_prepare_v2(m_db, text.c_str(), int(text.size()), &m_statement, nullptr);
+        if (rc != SQLITE_OK)
+            throw SQLite::Exception(m_db, rc);
+    }
+    ~Raw() { sqlite3_finalize(m_statement); }
+    Raw(const Raw&) = delete;
+    Raw& operator=(const Raw&) = delete;
+
+    void text(int index, const std::string& value)
+    {
+        check(sqlite3_bind_text(m_statement, index, value.data(), int(value.size()), SQLITE_TRANSIENT));
+    }
+    void text(int index, const QString& value) { text(index, value.toStdString()); }
+    void amount(int index, const Amount& value)
+    {
+        m_scratch.clear();
+        value.appendUtf8(m_scratch);
+        text(index, m_scratch);
+    }
+    void optAmount(int index, const OptAmount& value)
+    {
+        if (!value)
+            return null(index);
+        m_scratch.clear();
+        value.appendUtf8(m_scratch);
+        text(index, m_scratch);
+    }
+    void optText(int index, const OptText& value)
+    {
+        if (!value)
+            return null(index);
+        text(index, *value);
+    }
+    void integer(int index, std::int64_t value) { check(sqlite3_bind_int64(m_statement, index, value)); }
+    void null(int index) { check(sqlite3_bind_null(m_statement, index)); }
+    void blob(int index, const void* data, int size)
+    {
+        check(sqlite3_bind_blob(m_statement, index, data, size, SQLITE_TRANSIENT));
+    }
+    void value(int index, const SqlValue& v)
+    {
+        if (std::holds_alternative<std::nullptr_t>(v))
+            null(index);
+        else if (const auto* i = std::get_if<std::int64_t>(&v))
+            integer(index, *i);
+        else
+            text(index, std::get<QString>(v));
+    }
+    // Steps once and resets; the number of rows the step changed.
+    int step()
+    {
+        const int rc = sqlite3_step(m_statement);
+        const int changed = rc == SQLITE_DONE ? sqlite3_changes(m_db) : 0;
+        sqlite3_reset(m_statement);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+            throw SQLite::Exception(m_db, rc);
+        return changed;
+    }
+
+private:
+    void check(int rc)
+    {
+        if (rc != SQLITE_OK)
+            throw SQLite::Exception(m_db, rc);
+    }
+    sqlite3* m_db;
+    sqlite3_stmt* m_statement = nullptr;
+    std::string m_scratch;
+};
 
 // The statements of one store operation, prepared once.
 class Writer
@@ -125,81 +242,106 @@ public:
     explicit Writer(SQLite::Database& db) : m_db(db), m_fill(db, insertFill), m_execution(db, insertExecution)
     {}
 
-    // True when the fill was new; its id is set then.
-    bool insert(Fill& f)
+    // True when the fill was new; its id is set then. `plain`: the caller knows it is new, and the
+    // table may be without its key's index.
+    bool insert(Fill& f, bool plain = false)
     {
-        SQLite::Statement& q = m_fill;
-        q.bind(1, static_cast<int64_t>(f.accountId));
-        sql::bind(q, 2, AssetClassX::code(f.assetClass));
-        sql::bind(q, 3, f.symbol);
-        sql::bind(q, 4, f.contractMonth);
-        sql::bind(q, 5, SideX::code(f.side));
-        sql::bind(q, 6, FillEffectX::code(f.effect));
-        q.bind(7, f.dayTrade ? 1 : 0);
-        sql::bind(q, 8, f.quantity.toString());
-        sql::bind(q, 9, f.price.toString());
-        sql::bind(q, 10, f.quoteCurrency);
-        sql::bind(q, 11, f.pointValue.toString());
-        bindOpt(q, 12, f.fee);
-        bindOpt(q, 13, f.fee ? (f.tax ? f.tax : OptAmount(QStringLiteral("0"))) : OptAmount());
-        sql::bind(q, 14, f.coinFee.toString());
-        bindOpt(q, 15, f.otherFeeAsset.isEmpty() ? OptText() : OptText(f.otherFeeAsset));
-        q.bind(16, static_cast<int64_t>(f.executedAt.toSecsSinceEpoch()));
-        q.bind(17, f.timeRank);
-        sql::bind(q, 18, f.fxToTwd.toString());
-        sql::bind(q, 19, f.fxToUsd.toString());
-        sql::bind(q, 20, f.source);
-        bindOpt(q, 21, f.orderRef);
-        bindOpt(q, 22, f.executionRef);
-        q.bind(23, f.key.data(), int(f.key.size()));
-        const int changed = q.exec();
-        q.reset();
-        if (changed == 0)
+        if (plain && !m_newFill)
+            m_newFill = std::make_unique<Raw>(m_db, insertNewFill);
+        Raw& q = plain ? *m_newFill : m_fill;
+        q.integer(1, f.accountId);
+        q.text(2, assetCode(f.assetClass));
+        q.text(3, f.symbol);
+        q.text(4, f.contractMonth);
+        q.text(5, std::string(f.side == Side::buy ? "buy" : "sell"));
+        q.text(6,
+               std::string(f.effect == FillEffect::open    ? "open"
+                           : f.effect == FillEffect::close ? "close"
+                                                           : ""));
+        q.integer(7, f.dayTrade ? 1 : 0);
+        q.amount(8, f.quantity);
+        q.amount(9, f.price);
+        q.text(10, f.quoteCurrency);
+        q.amount(11, f.pointValue);
+        q.optAmount(12, f.fee);
+        if (f.fee)
+            q.optAmount(13, f.tax ? f.tax : OptAmount(QStringLiteral("0")));
+        else
+            q.null(13);
+        q.amount(14, f.coinFee);
+        if (f.otherFeeAsset.isEmpty())
+            q.null(15);
+        else
+            q.text(15, f.otherFeeAsset);
+        q.integer(16, f.executedAt.toSecsSinceEpoch());
+        q.integer(17, f.timeRank);
+        q.amount(18, f.fxToTwd);
+        q.amount(19, f.fxToUsd);
+        q.text(20, f.source);
+        q.optText(21, f.orderRef);
+        q.optText(22, f.executionRef);
+        q.blob(23, f.key.data(), int(f.key.size()));
+        // The time of the run, taken once: the column's default would be worked out row by row.
+        q.integer(24, m_now);
+        if (q.step() == 0)
             return false;
         f.id = m_db.getLastInsertRowid();
         return true;
     }
 
-    std::int64_t insertTrade(const SqlColumns& columns)
+    std::int64_t insertTrade(SqlColumns columns)
     {
-        const std::string text = sql::insertText("trades", columns);
-        auto found = m_tradeInserts.find(text);
-        if (found == m_tradeInserts.end())
-            found = m_tradeInserts.emplace(text, std::make_unique<SQLite::Statement>(m_db, text)).first;
-        SQLite::Statement& q = *found->second;
+        columns.emplace_back("created_at", SqlValue(m_now));
+        // Every built row has the same columns: the statement is found by their names, compared as
+        // the companion's own pointers.
+        std::vector<const char*> names;
+        names.reserve(columns.size());
+        for (const auto& column : columns)
+            names.push_back(column.first);
+        auto found = std::find_if(m_tradeInserts.begin(), m_tradeInserts.end(), [&](const auto& entry) {
+            return entry.first == names;
+        });
+        if (found == m_tradeInserts.end()) {
+            m_tradeInserts.emplace_back(names,
+                                        std::make_unique<Raw>(m_db, sql::insertText("trades", columns)));
+            found = std::prev(m_tradeInserts.end());
+        }
+        Raw& q = *found->second;
         int index = 1;
         for (const auto& column : columns)
-            sql::bind(q, index++, column.second);
-        q.exec();
-        q.reset();
+            q.value(index++, column.second);
+        q.step();
         return m_db.getLastInsertRowid();
     }
 
     void insertExecutions(std::int64_t tradeId, const BuiltTrade& trade, const std::vector<Fill>& fills)
     {
-        SQLite::Statement& q = m_execution;
+        Raw& q = m_execution;
         int order = 0;
         for (const FillPart& p : trade.parts) {
             const Fill& f = fills[p.fill];
-            q.bind(1, static_cast<int64_t>(tradeId));
-            q.bind(2, p.opening ? ExecutionSideX::entry : ExecutionSideX::exit);
-            q.bind(3, static_cast<int64_t>(f.executedAt.toSecsSinceEpoch()));
-            sql::bind(q, 4, f.price.toString());
-            sql::bind(q, 5, p.quantity.toString());
-            sql::bind(q, 6, p.fee.toString());
-            sql::bind(q, 7, p.tax.toString());
-            q.bind(8, order++);
-            q.bind(9, static_cast<int64_t>(f.id));
-            q.exec();
-            q.reset();
+            q.integer(1, tradeId);
+            q.text(2, std::string(p.opening ? ExecutionSideX::entry : ExecutionSideX::exit));
+            q.integer(3, f.executedAt.toSecsSinceEpoch());
+            q.amount(4, f.price);
+            q.text(5, p.quantity.toStdString());
+            q.text(6, p.fee.toStdString());
+            q.text(7, p.tax.toStdString());
+            q.integer(8, order++);
+            q.integer(9, f.id);
+            q.step();
         }
     }
 
 private:
+    static std::string assetCode(AssetClass asset) { return AssetClassX::code(asset).toStdString(); }
+
     SQLite::Database& m_db;
-    SQLite::Statement m_fill;
-    SQLite::Statement m_execution;
-    std::map<std::string, std::unique_ptr<SQLite::Statement>> m_tradeInserts;
+    const std::int64_t m_now = QDateTime::currentSecsSinceEpoch();
+    Raw m_fill;
+    std::unique_ptr<Raw> m_newFill;
+    Raw m_execution;
+    std::vector<std::pair<std::vector<const char*>, std::unique_ptr<Raw>>> m_tradeInserts;
 };
 
 // The execution rows a trade's parts make, in the stored form, for comparing with what is stored.
@@ -226,52 +368,50 @@ std::vector<ExecutionRow> executionRowsOf(const BuiltTrade& trade, const std::ve
 
 struct StoredTrade {
     std::int64_t id = 0;
-    std::map<std::string, SqlValue> columns; // every column of the row
-    std::vector<ExecutionRow> executions;
+    bool loaded = false;
+    std::map<std::string, SqlValue> columns; // every column of the row, once loaded
+    std::vector<ExecutionRow> executions;    // once loaded
     bool matched = false;
 };
 
+// The stored trades of a position by row hash, their rows not read yet (see load).
 std::map<QString, StoredTrade> storedTradesOf(SQLite::Database& db, const PositionKey& key)
 {
     std::map<QString, StoredTrade> byHash;
-    std::vector<std::int64_t> ids;
-    {
-        SQLite::Statement q(db,
-                            "SELECT DISTINCT e.trade_id FROM executions e JOIN fills f ON f.id = e.fill_id "
-                            "WHERE f.account_id = ? AND f.asset_class = ? AND f.symbol = ? AND "
-                            "f.contract_month = ?");
-        bindPosition(q, 1, key);
-        while (q.executeStep())
-            ids.push_back(q.getColumn(0).getInt64());
+    SQLite::Statement q(db,
+                        "SELECT DISTINCT t.id, t.row_hash FROM executions e JOIN fills f ON f.id = e.fill_id "
+                        "JOIN trades t ON t.id = e.trade_id WHERE f.account_id = ? AND f.asset_class = ? "
+                        "AND f.symbol = ? AND f.contract_month = ?");
+    bindPosition(q, 1, key);
+    while (q.executeStep()) {
+        StoredTrade stored;
+        stored.id = q.getColumn(0).getInt64();
+        byHash.emplace(sql::fromUtf8(q.getColumn(1).getString()), std::move(stored));
     }
+    return byHash;
+}
+
+// Reads a stored trade's row and its execution rows, for comparing and for its notes.
+void load(SQLite::Database& db, StoredTrade& stored)
+{
+    if (stored.loaded)
+        return;
+    stored.loaded = true;
     SQLite::Statement row(db, "SELECT * FROM trades WHERE id = ?");
+    row.bind(1, static_cast<int64_t>(stored.id));
+    if (row.executeStep())
+        for (int c = 0; c < row.getColumnCount(); ++c)
+            stored.columns.emplace(row.getColumnName(c), valueOf(row.getColumn(c)));
     SQLite::Statement executions(db,
                                  "SELECT fill_id, side, executed_at, price, quantity, fee, tax, sort_order "
                                  "FROM executions WHERE trade_id = ? ORDER BY sort_order, id");
-    for (const std::int64_t id : ids) {
-        StoredTrade stored;
-        stored.id = id;
-        row.bind(1, static_cast<int64_t>(id));
-        if (row.executeStep()) {
-            for (int c = 0; c < row.getColumnCount(); ++c)
-                stored.columns.emplace(row.getColumnName(c), valueOf(row.getColumn(c)));
-        }
-        row.reset();
-        executions.bind(1, static_cast<int64_t>(id));
-        while (executions.executeStep()) {
-            ExecutionRow e;
-            for (int c = 0; c < 8; ++c)
-                e.push_back(valueOf(executions.getColumn(c)));
-            stored.executions.push_back(std::move(e));
-        }
-        executions.reset();
-        const auto hash = stored.columns.find("row_hash");
-        const QString rowHash = hash != stored.columns.end() && std::holds_alternative<QString>(hash->second)
-                                    ? std::get<QString>(hash->second)
-                                    : QString::number(id);
-        byHash.emplace(rowHash, std::move(stored));
+    executions.bind(1, static_cast<int64_t>(stored.id));
+    while (executions.executeStep()) {
+        ExecutionRow e;
+        for (int c = 0; c < 8; ++c)
+            e.push_back(valueOf(executions.getColumn(c)));
+        stored.executions.push_back(std::move(e));
     }
-    return byHash;
 }
 
 bool sameColumns(const SqlColumns& columns, const std::map<std::string, SqlValue>& stored)
@@ -302,22 +442,32 @@ std::optional<std::int64_t> firstFillOf(const StoredTrade& trade)
 }
 
 // Brings the position's trade rows in line with its build.
+// Brings the position's trade rows in line with its build. With `firstNew`, the time of the earliest
+// fill new to the position, the trades that ended before it are as they were (a trade depends only on
+// its own fills and those before them) and are neither read nor compared.
 void apply(SQLite::Database& db, Writer& writer, const PositionKey& key, const std::vector<Fill>& fills,
-           const PositionBuild& build, bool hadStored)
+           const PositionBuild& build, bool hadStored, std::optional<TradeTime> firstNew = std::nullopt)
 {
     std::map<QString, StoredTrade> stored =
         hadStored ? storedTradesOf(db, key) : std::map<QString, StoredTrade>{};
     std::vector<std::pair<std::int64_t, const BuiltTrade*>> inserted;
+    const QString open = TradeStatusX::code(TradeStatus::open);
     for (const BuiltTrade& trade : build.trades) {
+        const auto found = stored.empty() ? stored.end() : stored.find(trade.row.rowHash.value());
+        const bool ended = trade.row.status.value() != open && !trade.parts.empty() && firstNew &&
+                           fills[trade.parts.back().fill].executedAt < *firstNew;
+        if (ended && found != stored.end() && !found->second.matched) {
+            found->second.matched = true;
+            continue;
+        }
         const SqlColumns columns = trade.row.toColumns();
-        const std::vector<ExecutionRow> executions = executionRowsOf(trade, fills);
-        const auto found = stored.find(trade.row.rowHash.value());
         if (found != stored.end() && !found->second.matched) {
             StoredTrade& kept = found->second;
             kept.matched = true;
+            load(db, kept);
             if (!sameColumns(columns, kept.columns))
                 sql::updateRows(db, "trades", columns, "id", SqlValue(kept.id));
-            if (kept.executions != executions) {
+            if (kept.executions != executionRowsOf(trade, fills)) {
                 SQLite::Statement clear(db, "DELETE FROM executions WHERE trade_id = ?");
                 clear.bind(1, static_cast<int64_t>(kept.id));
                 clear.exec();
@@ -335,6 +485,7 @@ void apply(SQLite::Database& db, Writer& writer, const PositionKey& key, const s
             continue;
         // A trade whose first fill now belongs to a new trade (a sale joined by earlier buys) hands
         // what the trader wrote on it to that trade.
+        load(db, old);
         const std::optional<std::int64_t> firstFill = firstFillOf(old);
         if (annotated(old) && firstFill) {
             for (const auto& [id, trade] : inserted) {
@@ -397,10 +548,10 @@ std::vector<Fill> fillsOfPosition(SQLite::Database& db, const PositionKey& key)
 {
     SQLite::Statement q(db, std::string(selectFills) + positionWhere);
     bindPosition(q, 1, key);
-    datetime::EpochClock clock;
+    FillReader reader;
     std::vector<Fill> fills;
     while (q.executeStep())
-        fills.push_back(readFill(q, clock));
+        fills.push_back(reader.read(q));
     return fills;
 }
 
@@ -431,6 +582,38 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
     std::map<PositionKey, Position> positions;
     Writer writer(db);
     SQLite::Statement held(db, std::string("SELECT quote_currency FROM fills") + positionWhere + " LIMIT 1");
+
+    // A run that brings many fills, at least half as many as the journal holds, keeps the stored keys
+    // and positions in memory and writes without the fills' indexes, which it makes again at once:
+    // building an index from all its rows costs a fraction of inserting them one by one at random
+    // places, as the keys (digests) fall.
+    const std::int64_t storedFills = db.execAndGet("SELECT COUNT(*) FROM fills").getInt64();
+    const bool bulk = fills.size() >= bulkFills && std::int64_t(fills.size()) * 2 >= storedFills;
+    std::unordered_set<FillKey, KeyHash> storedKeys;
+    std::map<PositionKey, QString> storedCurrencies;
+    bool dropped = false;
+    if (bulk) {
+        storedKeys.reserve(std::size_t(storedFills) + fills.size());
+        SQLite::Statement keys(db, "SELECT fill_key FROM fills");
+        while (keys.executeStep()) {
+            const SQLite::Column key = keys.getColumn(0);
+            FillKey k{};
+            if (key.getBytes() == int(k.size()))
+                std::memcpy(k.data(), key.getBlob(), k.size());
+            storedKeys.insert(k);
+        }
+        SQLite::Statement currencies(db,
+                                     "SELECT account_id, asset_class, symbol, contract_month, "
+                                     "MIN(quote_currency) FROM fills GROUP BY account_id, asset_class, "
+                                     "symbol, contract_month");
+        while (currencies.executeStep())
+            storedCurrencies.emplace(
+                PositionKey{currencies.getColumn(0).getInt64(),
+                            AssetClassX::fromCode(sql::fromUtf8(currencies.getColumn(1).getString())),
+                            sql::fromUtf8(currencies.getColumn(2).getString()),
+                            sql::fromUtf8(currencies.getColumn(3).getString())},
+                sql::fromUtf8(currencies.getColumn(4).getString()));
+    }
     for (std::size_t i = 0; i < fills.size(); ++i) {
         if (checkpoint && i % 4096 == 0)
             checkpoint();
@@ -439,45 +622,95 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
         auto found = positions.find(key);
         if (found == positions.end()) {
             Position position;
-            bindPosition(held, 1, key);
-            if (held.executeStep()) {
-                position.hadStored = true;
-                position.currency = sql::fromUtf8(held.getColumn(0).getString());
+            if (bulk) {
+                const auto stored = storedCurrencies.find(key);
+                position.hadStored = stored != storedCurrencies.end();
+                position.currency = position.hadStored ? stored->second : f.quoteCurrency;
             } else {
-                position.currency = f.quoteCurrency;
+                bindPosition(held, 1, key);
+                if (held.executeStep()) {
+                    position.hadStored = true;
+                    position.currency = sql::fromUtf8(held.getColumn(0).getString());
+                } else {
+                    position.currency = f.quoteCurrency;
+                }
+                held.reset();
             }
-            held.reset();
             found = positions.emplace(key, std::move(position)).first;
         }
         if (f.quoteCurrency != found->second.currency) {
             result.otherCurrency.push_back(i);
             continue;
         }
-        if (writer.insert(f)) {
+        bool added = false;
+        if (bulk) {
+            added = storedKeys.insert(f.key).second;
+            if (added && !dropped) {
+                // At the first new fill: a run of duplicates only looks up.
+                db.exec("DROP INDEX IF EXISTS idx_fills_key");
+                db.exec("DROP INDEX IF EXISTS idx_fills_position");
+                dropped = true;
+            }
+            if (added)
+                writer.insert(f, true);
+        } else {
+            added = writer.insert(f);
+        }
+        if (added) {
             ++result.added;
             found->second.added.push_back(i);
         } else {
             ++result.duplicates;
         }
     }
-    int done = 0;
+    if (dropped) {
+        // Sorting the keys of an index can use a second thread.
+        db.exec("PRAGMA threads = 2");
+        schema::createFillsIndexes(db);
+        db.exec("PRAGMA threads = 0");
+    }
+    storedKeys = {};
+    // The touched positions are built in parts of this many at once, on every core (a build is a pure
+    // function of its fills), then written in order.
+    constexpr std::size_t positionsPerPart = 256;
+    struct Touched {
+        const PositionKey* key;
+        bool hadStored;
+        std::vector<Fill> fills;
+        TradeTime firstNew;
+    };
+    std::vector<Touched> part;
+    const auto flush = [&] {
+        if (checkpoint)
+            checkpoint();
+        const std::vector<PositionBuild> builds = QtConcurrent::blockingMapped<std::vector<PositionBuild>>(
+            part, [&calculator](const Touched& touched) { return buildPosition(touched.fills, calculator); });
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            apply(db, writer, *part[i].key, part[i].fills, builds[i], part[i].hadStored, part[i].firstNew);
+            count(result, builds[i]);
+        }
+        part.clear();
+    };
     for (auto& [key, position] : positions) {
         if (position.added.empty())
             continue;
-        if (checkpoint && ++done % 64 == 0)
-            checkpoint();
-        std::vector<Fill> all;
+        TradeTime firstNew = fills[position.added.front()].executedAt;
+        for (const std::size_t i : position.added)
+            firstNew = std::min(firstNew, fills[i].executedAt);
+        Touched touched{&key, position.hadStored, {}, firstNew};
         if (position.hadStored) {
-            all = fillsOfPosition(db, key);
+            touched.fills = fillsOfPosition(db, key);
         } else {
-            all.reserve(position.added.size());
+            touched.fills.reserve(position.added.size());
             for (const std::size_t i : position.added)
-                all.push_back(fills[i]);
+                touched.fills.push_back(fills[i]);
         }
-        const PositionBuild build = buildPosition(all, calculator);
-        apply(db, writer, key, all, build, position.hadStored);
-        count(result, build);
+        part.push_back(std::move(touched));
+        if (part.size() == positionsPerPart)
+            flush();
     }
+    if (!part.empty())
+        flush();
     return result;
 }
 

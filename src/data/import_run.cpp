@@ -203,8 +203,9 @@ ImportCounts writeFillsRun(SQLite::Database& c, const RunInput& input,
         for (const int row : part.rows)
             rowOf.push_back(parts[p].first + row);
     }
-    // Keys and ranks count identical fills and equal times over the whole file.
-    assignFillKeys(all);
+    // Keys and ranks count identical fills and equal times over the whole file; each part keyed its
+    // own fills by their fields already.
+    numberOccurrences(all);
     rankEqualTimes(all);
     if (step)
         step(total / 2);

@@ -359,6 +359,13 @@ bool hasTable(SQLite::Database& db, const char* name)
 
 bool hasColumn(SQLite::Database& db, const char* name) { return hasColumnOf(db, "trades", name); }
 
+void createFillsIndexes(SQLite::Database& db)
+{
+    for (const OwnIndex& index : ownIndexes)
+        if (std::string_view(index.table) == "fills")
+            db.exec(index.create);
+}
+
 bool hasColumnOf(SQLite::Database& db, const char* table, const char* name)
 {
     SQLite::Statement q(db, "SELECT 1 FROM pragma_table_info(?) WHERE name = ?");

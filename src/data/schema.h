@@ -29,6 +29,8 @@ bool hasColumnOf(SQLite::Database& db, const char* table, const char* name);
 void seedDefaults(SQLite::Database& db);
 void migrateToV7(SQLite::Database& db);
 void backfillExecutions(SQLite::Database& db);
+// The indexes of the fills table, made again after a large run wrote it without them.
+void createFillsIndexes(SQLite::Database& db);
 // Version 9: the table of imported fills, and each execution row's link to the fill it is a share of.
 void migrateToV9(SQLite::Database& db);
 int userVersion(SQLite::Database& db);

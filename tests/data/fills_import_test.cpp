@@ -73,8 +73,9 @@ Imported importText(AppDatabase& db, const QByteArray& text)
         out.settings.pointValues.insert(instrument.symbol.toUpper(), *Decimal::parse(instrument.pointValue));
     importing::fitToFile(out.settings, table.headers, table.rows);
     out.summary = summarizeRows(table, out.settings);
-    out.counts = runImport(db, table.rows, out.settings, ImportRates{}, std::nullopt, nullptr, {}, {}, table.marks)
-                     .result();
+    out.counts =
+        runImport(db, table.rows, out.settings, ImportRates{}, std::nullopt, nullptr, {}, {}, table.marks)
+            .result();
     return out;
 }
 
@@ -85,9 +86,10 @@ std::vector<std::string> trades(AppDatabase& db)
     return db
         .run([](SQLite::Database& c) {
             std::vector<std::string> rows;
-            SQLite::Statement q(c, "SELECT symbol, side, IFNULL(direction, '-'), status, trade_flag, quantity, "
-                                   "price, IFNULL(exit_price, '-'), fee, tax, IFNULL(realized_pnl, '-') "
-                                   "FROM trades ORDER BY opened_at, id");
+            SQLite::Statement q(c,
+                                "SELECT symbol, side, IFNULL(direction, '-'), status, trade_flag, quantity, "
+                                "price, IFNULL(exit_price, '-'), fee, tax, IFNULL(realized_pnl, '-') "
+                                "FROM trades ORDER BY opened_at, id");
             while (q.executeStep()) {
                 std::string row;
                 for (int i = 0; i < q.getColumnCount(); ++i) {
@@ -113,9 +115,11 @@ TEST_F(FillsImport, TaiwanStockDayTradesAShortSaleAndASaleOfSharesHeldBefore)
     const Imported run = importText(db, kTwStock);
     EXPECT_EQ(run.settings.mode, ImportMode::fills);
     ASSERT_TRUE(run.summary.fills);
-    EXPECT_EQ(fillsSummaryLine(*run.summary.fills), QStringLiteral("6 筆成交 → 2 筆交易（2 筆已平倉、0 筆持倉中）"));
-    EXPECT_EQ(fillsNotices(run.summary),
-              QStringList{QStringLiteral("1 筆賣出找不到先前的買進（可能在檔案期間之前買進），已記為單筆賣出")});
+    EXPECT_EQ(fillsSummaryLine(*run.summary.fills),
+              QStringLiteral("6 筆成交 → 2 筆交易（2 筆已平倉、0 筆持倉中）"));
+    EXPECT_EQ(
+        fillsNotices(run.summary),
+        QStringList{QStringLiteral("1 筆賣出找不到先前的買進（可能在檔案期間之前買進），已記為單筆賣出")});
     EXPECT_EQ(run.counts.imported, 6);
     ASSERT_TRUE(run.counts.fills);
     EXPECT_EQ(run.counts.fills->trades, 2);
@@ -124,11 +128,12 @@ TEST_F(FillsImport, TaiwanStockDayTradesAShortSaleAndASaleOfSharesHeldBefore)
               QStringLiteral("成功匯入：6 筆成交\n重複略過：0 筆\n無法解析：0 筆\n"
                              "組成交易：2 筆（2 筆已平倉、0 筆持倉中）\n單筆買賣：1 筆"));
     // 2330 long: 15000 less the broker's 3455 and 1830; short: 5000 less 1759 and 930.
-    EXPECT_EQ(trades(db), (std::vector<std::string>{
-                              "2330 buy long closed day_trade 2000 602.5 610 3455 1830 9715",
-                              "2330 sell short closed day_trade 1000 620 615 1759 930 2311",
-                              "2317 sell - closed normal 500 150 - 106 225 -",
-                          }));
+    EXPECT_EQ(trades(db),
+              (std::vector<std::string>{
+                  "2330 buy long closed day_trade 2000 602.5 610 3455 1830 9715",
+                  "2330 sell short closed day_trade 1000 620 615 1759 930 2311",
+                  "2317 sell - closed normal 500 150 - 106 225 -",
+              }));
     // Again: every fill is held already, and nothing changes.
     const Imported again = importText(db, kTwStock);
     EXPECT_EQ(again.counts.imported, 0);
@@ -143,17 +148,18 @@ TEST_F(FillsImport, TaiwanFuturesInThreeSizes)
     EXPECT_EQ(run.counts.imported, 7);
     // TX 200: 2 × 50 × 200 less fees 200 and taxes 160 + 160.4. MTX 50: a short of 4 × 100 × 50 less 400
     // and 80.4 + 80. TMF 10: 401000 in, 404000 out, fees 200, taxes 4 + 4.02 + 8.08.
-    EXPECT_EQ(trades(db), (std::vector<std::string>{
-                              "TX buy long closed day_trade 2 20000 20050 200 320.4 19479.6",
-                              "MTX sell short closed day_trade 4 20100 20000 400 160.4 19439.6",
-                              "TMF buy long closed normal 2 20050 20200 200 16.1 2783.9",
-                          }));
+    EXPECT_EQ(trades(db),
+              (std::vector<std::string>{
+                  "TX buy long closed day_trade 2 20000 20050 200 320.4 19479.6",
+                  "MTX sell short closed day_trade 4 20100 20000 400 160.4 19439.6",
+                  "TMF buy long closed normal 2 20050 20200 200 16.1 2783.9",
+              }));
     EXPECT_EQ(db.run([](SQLite::Database& c) {
-                    return c.execAndGet("SELECT group_concat(gross_amount, ' ') FROM (SELECT gross_amount FROM "
-                                        "trades ORDER BY opened_at)")
+                    return c
+                        .execAndGet("SELECT group_concat(gross_amount, ' ') FROM (SELECT gross_amount FROM "
+                                    "trades ORDER BY opened_at)")
                         .getString();
-                })
-                  .result(),
+                }).result(),
               "8000000 4020000 401000");
 }
 
@@ -162,9 +168,10 @@ TEST_F(FillsImport, UsStockScaleInAndScaleOut)
     const Imported run = importText(db, kUsStock);
     EXPECT_EQ(run.settings.assetClass, AssetClass::stockUs);
     EXPECT_EQ(run.counts.imported, 5);
-    EXPECT_EQ(trades(db), (std::vector<std::string>{
-                              "AAPL buy long closed normal 180 170.72222222 176.66666666 5.15 0 1064.85",
-                          }));
+    EXPECT_EQ(trades(db),
+              (std::vector<std::string>{
+                  "AAPL buy long closed normal 180 170.72222222 176.66666666 5.15 0 1064.85",
+              }));
 }
 
 TEST_F(FillsImport, CryptoWithACoinFeeACrossingSaleAndAFeeInAThirdCoin)
@@ -173,12 +180,14 @@ TEST_F(FillsImport, CryptoWithACoinFeeACrossingSaleAndAFeeInAThirdCoin)
     EXPECT_EQ(run.settings.assetClass, AssetClass::crypto);
     EXPECT_EQ(run.counts.imported, 5);
     ASSERT_TRUE(run.counts.fills);
-    EXPECT_EQ(fillNotices(*run.counts.fills), QStringList{QStringLiteral("手續費以 BNB 計，未計入損益：1 筆")});
-    EXPECT_EQ(trades(db), (std::vector<std::string>{
-                              "BTCUSDT buy long closed day_trade 0.9995 60500 62000 122.469 0 1376.531",
-                              "BTCUSDT sell short closed day_trade 0.5005 62000 61500 61.81175 0 188.43825",
-                              "ETHUSDT buy long open normal 1 3000 - 0 0 -",
-                          }));
+    EXPECT_EQ(fillNotices(*run.counts.fills),
+              QStringList{QStringLiteral("手續費以 BNB 計，未計入損益：1 筆")});
+    EXPECT_EQ(trades(db),
+              (std::vector<std::string>{
+                  "BTCUSDT buy long closed day_trade 0.9995 60500 62000 122.469 0 1376.531",
+                  "BTCUSDT sell short closed day_trade 0.5005 62000 61500 61.81175 0 188.43825",
+                  "ETHUSDT buy long open normal 1 3000 - 0 0 -",
+              }));
 }
 
 TEST_F(FillsImport, TwoFilesOfOnePositionInEitherOrder)
@@ -200,10 +209,11 @@ TEST_F(FillsImport, TwoFilesOfOnePositionInEitherOrder)
     EXPECT_EQ(second.counts.imported, 1);
     EXPECT_EQ(second.counts.duplicates, 1);
     // Bought 1000 for 580000, sold 500 at 590 and 500 at 600; bought 1000 again and still held.
-    EXPECT_EQ(trades(db), (std::vector<std::string>{
-                              "2330 buy long closed normal 1000 580 595 1674.375 1785 11540.625",
-                              "2330 buy long open normal 1000 590 - 840.75 0 -",
-                          }));
+    EXPECT_EQ(trades(db),
+              (std::vector<std::string>{
+                  "2330 buy long closed normal 1000 580 595 1674.375 1785 11540.625",
+                  "2330 buy long open normal 1000 590 - 840.75 0 -",
+              }));
     EXPECT_EQ(trades(reversed), trades(db));
 }
 

@@ -152,7 +152,7 @@ FillOutcome fillOfRow(const QStringList& row, const ImportSettings& settings, co
                       datetime::EpochClock& epochs, SkipReason mark = SkipReason::none,
                       datetime::LocalClock* clock = nullptr);
 
-// The fills of a table's rows for one account, in file order, keyed and ranked (assignFillKeys,
+// The fills of a table's rows for one account, in file order, keyed and ranked (numberOccurrences,
 // rankEqualTimes), with what became of the other rows.
 struct TableFills {
     std::vector<Fill> fills;

@@ -445,10 +445,11 @@ TableFills fillsOfRows(const QList<QStringList>& rows, const ImportSettings& s, 
                 out.otherFeeAsset = outcome.otherFeeAsset;
         }
         outcome.fill->accountId = accountId;
+        outcome.fill->key = fillKeyOf(*outcome.fill, 1);
         out.fills.push_back(std::move(*outcome.fill));
         out.rows.push_back(i);
     }
-    assignFillKeys(out.fills);
+    numberOccurrences(out.fills);
     rankEqualTimes(out.fills);
     return out;
 }

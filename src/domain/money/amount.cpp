@@ -122,6 +122,18 @@ void Bits::release()
     m_bits = 0;
 }
 
+void Bits::appendUtf8(std::string& out) const
+{
+    if (m_bits == 0)
+        return;
+    if (compact()) {
+        char buffer[48];
+        out.append(buffer, std::size_t(print(m_bits, buffer)));
+        return;
+    }
+    out += keptOf(m_bits)->text.toStdString();
+}
+
 Bits Bits::ofText(QStringView text)
 {
     std::uint64_t bits = 0;

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace pennaro {
@@ -44,6 +45,9 @@ public:
     bool absent() const { return m_bits == 0; }
     bool compact() const { return (m_bits & 1) != 0; }
     QString text() const;
+    // The text as UTF-8, appended to `out` (empty for an absent amount); no allocation for a compact one
+    // beyond `out`'s own.
+    void appendUtf8(std::string& out) const;
     std::optional<Decimal> decimal() const;
     bool sameText(const Bits& other) const;
     bool sameText(QStringView other) const;
@@ -75,6 +79,7 @@ public:
     operator QString() const { return text(); } // NOLINT: reads as the text it stands for
     // Its exact value; empty for a text that is no number (Decimal::parse's rules).
     std::optional<Decimal> decimal() const { return Bits::decimal(); }
+    using Bits::appendUtf8;
     using Bits::compact;
     // Coefficient and scale of a compact amount; false for a text kept whole.
     bool parts(std::int64_t& coefficient, int& scale) const { return Bits::parts(coefficient, scale); }
@@ -124,6 +129,7 @@ public:
     }
     static OptAmount fromUtf8(std::string_view bytes) { return OptAmount(ofUtf8(bytes)); }
 
+    using Bits::appendUtf8;
     bool has_value() const { return !absent(); }
     explicit operator bool() const { return has_value(); }
     // The amount; only when present, as with std::optional.

@@ -79,9 +79,14 @@ FillKey fillKeyOf(const Fill& fill, int occurrence)
 
 void assignFillKeys(std::span<Fill> fills)
 {
+    for (Fill& f : fills)
+        f.key = fillKeyOf(f, 1);
+    numberOccurrences(fills);
+}
+
+void numberOccurrences(std::span<Fill> fills)
+{
     std::vector<std::size_t> order(fills.size());
-    for (std::size_t i = 0; i < fills.size(); ++i)
-        fills[i].key = fillKeyOf(fills[i], 1);
     std::iota(order.begin(), order.end(), std::size_t(0));
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return fills[a].key != fills[b].key ? fills[a].key < fills[b].key : a < b;

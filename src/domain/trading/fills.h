@@ -71,6 +71,9 @@ FillKey fillKeyOf(const Fill& fill, int occurrence);
 // Numbers the occurrences of identical fills and sets every key, for the fills of one file in file
 // order.
 void assignFillKeys(std::span<Fill> fillsOfOneFile);
+// The same for fills whose keys already hold fillKeyOf(fill, 1) (set where the fills were read, on
+// several threads): only the second and later of identical fills are keyed again.
+void numberOccurrences(std::span<Fill> fillsOfOneFile);
 
 // Ranks fills of one position that share a second by their order in the file, read oldest first (a
 // file whose last row is older than its first lists the newest first), so the order among them is

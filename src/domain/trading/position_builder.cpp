@@ -40,6 +40,13 @@ Decimal changeOf(Side side, const Decimal& quantity, const Decimal& coinFee)
 
 QString text(const Decimal& value) { return value.toString(); }
 
+// The instant at its own offset: the same instant and local date as the system's local time, without
+// asking the system's zone (which Qt does under a lock shared by every thread).
+QDateTime atOwnOffset(TradeTime time)
+{
+    return QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch(), Qt::OffsetFromUTC, time.offsetFromUtc());
+}
+
 } // namespace
 
 bool fillBefore(const Fill& a, const Fill& b)
@@ -220,8 +227,8 @@ PositionBuild buildPosition(std::span<const Fill> fills, const TaxCalculator& ca
                                      ? marked
                                      : isDayTradeRoundTrip(asset,
                                                            marked,
-                                                           first.executedAt.toDateTime(),
-                                                           OptDateTime(last.executedAt.toDateTime()));
+                                                           atOwnOffset(first.executedAt),
+                                                           OptDateTime(atOwnOffset(last.executedAt)));
 
         Decimal fees, cashFees, taxes;
         Decimal openQty, openNotional, openValue, openChange;
@@ -263,7 +270,7 @@ PositionBuild buildPosition(std::span<const Fill> fills, const TaxCalculator& ca
         row.feeCurrency = currency;
         row.fee = text(fees);
         row.tax = text(taxes);
-        row.openedAt = first.executedAt.toDateTime();
+        row.openedAt = atOwnOffset(first.executedAt);
         row.fxToTwd = first.fxToTwd.toString();
         row.fxToUsd = first.fxToUsd.toString();
         row.source = first.source;
@@ -295,7 +302,7 @@ PositionBuild buildPosition(std::span<const Fill> fills, const TaxCalculator& ca
                 row.exitPrice = OptText(text(closeNotional.divide(closeQty, kPlaces)));
                 row.realizedPnl = OptText(text(gross - cashFees - taxes));
                 row.status = TradeStatusX::code(TradeStatus::closed);
-                row.closedAt = OptDateTime(last.executedAt.toDateTime());
+                row.closedAt = OptDateTime(atOwnOffset(last.executedAt));
             } else {
                 row.exitPrice = OptText();
                 row.realizedPnl = OptText();
