@@ -38,8 +38,8 @@ using namespace pennaro;
 namespace {
 
 const int wantedFills = qEnvironmentVariableIsSet("PENNARO_BENCH_ROWS")
-                          ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS")
-                          : (qEnvironmentVariableIsSet("PENNARO_BENCH_MILLION") ? 1000000 : 100000);
+                            ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS")
+                            : (qEnvironmentVariableIsSet("PENNARO_BENCH_MILLION") ? 1000000 : 100000);
 constexpr int symbols = 2000;
 int fillCount = 0; // as written: a partial fill's rest may go one past the wanted count
 const int repeats = qEnvironmentVariableIsSet("PENNARO_BENCH_REPEATS")
@@ -81,9 +81,9 @@ int writeFills(const QString& path, int count)
     const auto add = [&](int symbol, bool buy, int quantity, int orderId) {
         const int price = 100 + symbol % 400 + int(random() % 20);
         text += QDateTime::fromSecsSinceEpoch(second, Qt::UTC).toString(u"yyyy-MM-dd HH:mm:ss").toLatin1();
-        text += ",C" + QByteArray::number(symbol) + "USDT," + (buy ? "Buy," : "Sell,") + QByteArray::number(price) +
-                "," + QByteArray::number(quantity) + ",0." + QByteArray::number(1 + random() % 9) + ",O" +
-                QByteArray::number(orderId) + '\n';
+        text += ",C" + QByteArray::number(symbol) + "USDT," + (buy ? "Buy," : "Sell,") +
+                QByteArray::number(price) + "," + QByteArray::number(quantity) + ",0." +
+                QByteArray::number(1 + random() % 9) + ",O" + QByteArray::number(orderId) + '\n';
         second += 7;
         position[std::size_t(symbol)] += buy ? quantity : -quantity;
         ++written;
@@ -157,11 +157,14 @@ void BM_FirstImport(benchmark::State& state)
         const ImportCounts counts = importOnce(start);
         seconds["first"].push_back(since(start));
         if (counts.imported != fillCount) {
-            std::fprintf(stderr, "imported %d duplicates %d unparsable %d skipped %d\n", counts.imported,
-                         counts.duplicates, counts.unparsable, counts.skipped.total());
+            std::fprintf(stderr,
+                         "imported %d duplicates %d unparsable %d skipped %d\n",
+                         counts.imported,
+                         counts.duplicates,
+                         counts.unparsable,
+                         counts.skipped.total());
             state.SkipWithError("not every fill was imported");
-        }
-        else if (counts.fills)
+        } else if (counts.fills)
             state.counters["trades"] = counts.fills->trades;
     }
 }

@@ -703,7 +703,7 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
         } else {
             touched.fills.reserve(position.added.size());
             for (const std::size_t i : position.added)
-                touched.fills.push_back(fills[i]);
+                touched.fills.push_back(std::move(fills[i])); // each fill is built in one position only
         }
         part.push_back(std::move(touched));
         if (part.size() == positionsPerPart)

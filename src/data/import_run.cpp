@@ -173,7 +173,7 @@ ImportCounts writeFillsRun(SQLite::Database& c, const RunInput& input,
     for (int start = 0; start < total; start += fillRowsPerPart)
         parts.emplace_back(start, std::min(total, start + fillRowsPerPart));
     // Each part reads its own rows and the marks of its own rows into a table of its own.
-    const std::vector<importing::TableFills> read =
+    std::vector<importing::TableFills> read =
         QtConcurrent::blockingMapped<std::vector<importing::TableFills>>(
             parts, [&input, account](const std::pair<int, int>& part) {
                 QHash<int, SkipReason> marks;
@@ -190,18 +190,20 @@ ImportCounts writeFillsRun(SQLite::Database& c, const RunInput& input,
     ImportCounts counts;
     FillCounts fills;
     std::vector<Fill> all;
-    std::vector<int> rowOf;
+    all.reserve(std::size_t(total));
     for (std::size_t p = 0; p < read.size(); ++p) {
-        const importing::TableFills& part = read[p];
+        importing::TableFills& part = read[p];
         counts.unparsable += part.unparsable;
         for (int r = 1; r < skipReasonCount; ++r)
             counts.skipped.add(SkipReason(r), part.skipped.of(SkipReason(r)));
         fills.otherCoinFees += part.otherCoinFees;
         if (fills.otherFeeAsset.isEmpty())
             fills.otherFeeAsset = part.otherFeeAsset;
-        all.insert(all.end(), part.fills.begin(), part.fills.end());
-        for (const int row : part.rows)
-            rowOf.push_back(parts[p].first + row);
+        // Moved, and each part let go at once: a million fills are held once, not twice.
+        all.insert(all.end(),
+                   std::make_move_iterator(part.fills.begin()),
+                   std::make_move_iterator(part.fills.end()));
+        part = {};
     }
     // Keys and ranks count identical fills and equal times over the whole file; each part keyed its
     // own fills by their fields already.

@@ -5,6 +5,8 @@
 #include "domain/money/format.h"
 #include "domain/trading/trade_service.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -426,6 +428,15 @@ TableFills fillsOfRows(const QList<QStringList>& rows, const ImportSettings& s, 
     TableFills out;
     datetime::EpochClock epochs;
     datetime::LocalClock clock;
+    // A file names a few thousand symbols in a million rows: each text is kept once.
+    QSet<QString> texts;
+    const auto shared = [&texts](QString& text) {
+        const auto found = texts.constFind(text);
+        if (found != texts.cend())
+            text = *found;
+        else
+            texts.insert(text);
+    };
     out.fills.reserve(std::size_t(rows.size()));
     out.rows.reserve(std::size_t(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
@@ -446,6 +457,8 @@ TableFills fillsOfRows(const QList<QStringList>& rows, const ImportSettings& s, 
         }
         outcome.fill->accountId = accountId;
         outcome.fill->key = fillKeyOf(*outcome.fill, 1);
+        shared(outcome.fill->symbol);
+        shared(outcome.fill->quoteCurrency);
         out.fills.push_back(std::move(*outcome.fill));
         out.rows.push_back(i);
     }
