@@ -218,6 +218,7 @@ ImportCounts writeFillsRun(SQLite::Database& c, const RunInput& input,
     counts.imported = stored.added;
     counts.duplicates = stored.duplicates;
     counts.unparsable += int(stored.otherCurrency.size());
+    fills.otherCurrency = int(stored.otherCurrency.size());
     fills.trades = stored.trades;
     fills.closed = stored.closed;
     fills.open = stored.open;
@@ -310,6 +311,8 @@ QStringList fillNotices(const FillCounts& counts)
         notices << unmatchedSalesNotice(counts.unmatchedSales);
     if (counts.otherCoinFees > 0)
         notices << otherCoinFeeNotice(counts.otherFeeAsset, counts.otherCoinFees);
+    if (counts.otherCurrency > 0)
+        notices << otherCurrencyNotice(counts.otherCurrency);
     return notices;
 }
 

@@ -31,6 +31,7 @@ struct FillCounts {
     int unmatchedSales = 0; // of them, stock sales with no earlier buy
     int otherCoinFees = 0;  // fills whose fee was charged in a third coin, left out
     QString otherFeeAsset;  // that coin
+    int otherCurrency = 0;  // fills refused: their position is priced in another currency
     bool operator==(const FillCounts&) const = default;
 };
 

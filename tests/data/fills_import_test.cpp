@@ -257,6 +257,9 @@ TEST_F(FillsImport, BadRowsAreUnparsableWithTheirReasons)
     // The last row prices the same position in another currency.
     EXPECT_EQ(counts.imported, 1);
     EXPECT_EQ(counts.unparsable, 4);
+    ASSERT_TRUE(counts.fills);
+    EXPECT_EQ(fillNotices(*counts.fills),
+              QStringList{QStringLiteral("同一商品出現兩種計價幣別：1 筆未匯入")});
 }
 
 } // namespace

@@ -343,6 +343,7 @@ ImportSummary summarizeFills(const ImportTable& table, const ImportSettings& set
             continue;
         }
         summary.unparsable += int(build.otherCurrency.size());
+        fills.otherCurrency += int(build.otherCurrency.size());
         fills.fills += int(own.size() - build.otherCurrency.size());
         for (const BuiltTrade& trade : build.trades) {
             if (trade.single) {
@@ -383,6 +384,11 @@ QString otherCoinFeeNotice(const QString& coin, int fills)
     return QStringLiteral("手續費以 %1 計，未計入損益：%2 筆").arg(coin).arg(fills);
 }
 
+QString otherCurrencyNotice(int fills)
+{
+    return QStringLiteral("同一商品出現兩種計價幣別：%1 筆未匯入").arg(fills);
+}
+
 QStringList fillsNotices(const ImportSummary& summary)
 {
     QStringList notices;
@@ -392,6 +398,8 @@ QStringList fillsNotices(const ImportSummary& summary)
         notices << unmatchedSalesNotice(summary.fills->unmatchedSales);
     if (summary.fills->otherCoinFees > 0)
         notices << otherCoinFeeNotice(summary.fills->otherFeeAsset, summary.fills->otherCoinFees);
+    if (summary.fills->otherCurrency > 0)
+        notices << otherCurrencyNotice(summary.fills->otherCurrency);
     return notices;
 }
 

@@ -57,6 +57,7 @@ struct FillsPreview {
     int unmatchedSales = 0;
     int otherCoinFees = 0;
     QString otherFeeAsset;
+    int otherCurrency = 0; // fills refused: their position is priced in another currency
     bool operator==(const FillsPreview&) const = default;
 };
 
@@ -78,6 +79,8 @@ QString fillsSummaryLine(const FillsPreview& fills);
 QString unmatchedSalesNotice(int sales);
 // "手續費以 BNB 計，未計入損益：N 筆"
 QString otherCoinFeeNotice(const QString& coin, int fills);
+// "同一商品出現兩種計價幣別：N 筆未匯入"
+QString otherCurrencyNotice(int fills);
 // The notices of a file's fills by themselves: its unmatched sales and its fees in a third coin.
 QStringList fillsNotices(const ImportSummary& summary);
 // "選擇權列未匯入：N 列" when the table has option rows, else empty.
