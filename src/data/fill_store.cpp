@@ -1,6 +1,7 @@
 #include "data/fill_store.h"
 
 #include "data/operations.h"
+#include "data/parallel_map.h"
 #include "data/schema.h"
 #include "data/sql.h"
 #include "domain/trading/datetime.h"
@@ -8,8 +9,6 @@
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
-
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <sqlite3.h>
 
@@ -683,7 +682,7 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
     const auto flush = [&] {
         if (checkpoint)
             checkpoint();
-        const std::vector<PositionBuild> builds = QtConcurrent::blockingMapped<std::vector<PositionBuild>>(
+        const std::vector<PositionBuild> builds = parallelMap<PositionBuild>(
             part, [&calculator](const Touched& touched) { return buildPosition(touched.fills, calculator); });
         for (std::size_t i = 0; i < part.size(); ++i) {
             apply(db, writer, *part[i].key, part[i].fills, builds[i], part[i].hadStored, part[i].firstNew);

@@ -4,13 +4,13 @@
 #include "data/import_batches.h"
 #include "data/import_writer.h"
 #include "data/operations.h"
+#include "data/parallel_map.h"
 #include "domain/csv/import_setup.h"
 
 #include <SQLiteCpp/Transaction.h>
 
 #include <QPromise>
 #include <QScopeGuard>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <deque>
@@ -174,18 +174,17 @@ ImportCounts writeFillsRun(SQLite::Database& c, const RunInput& input,
         parts.emplace_back(start, std::min(total, start + fillRowsPerPart));
     // Each part reads its own rows and the marks of its own rows into a table of its own.
     std::vector<importing::TableFills> read =
-        QtConcurrent::blockingMapped<std::vector<importing::TableFills>>(
-            parts, [&input, account](const std::pair<int, int>& part) {
-                QHash<int, SkipReason> marks;
-                for (auto it = input.marks.cbegin(); it != input.marks.cend(); ++it)
-                    if (it.key() >= part.first && it.key() < part.second)
-                        marks.insert(it.key() - part.first, it.value());
-                return importing::fillsOfRows(input.rows.mid(part.first, part.second - part.first),
-                                              input.settings,
-                                              input.rates,
-                                              marks,
-                                              account);
-            });
+        parallelMap<importing::TableFills>(parts, [&input, account](const std::pair<int, int>& part) {
+            QHash<int, SkipReason> marks;
+            for (auto it = input.marks.cbegin(); it != input.marks.cend(); ++it)
+                if (it.key() >= part.first && it.key() < part.second)
+                    marks.insert(it.key() - part.first, it.value());
+            return importing::fillsOfRows(input.rows.mid(part.first, part.second - part.first),
+                                          input.settings,
+                                          input.rates,
+                                          marks,
+                                          account);
+        });
     stopIfCancelled();
     ImportCounts counts;
     FillCounts fills;
