@@ -133,7 +133,7 @@ std::optional<QString> promptNewTag(QWidget* parent)
 }
 
 TradeDetailDialog::TradeDetailDialog(const HomeContext& context, const Trade& trade, QStringList offeredTags,
-                                     QList<fill_store::TradeFill> fills, QWidget* parent)
+                                     QWidget* parent, QList<fill_store::TradeFill> fills)
     : QDialog(parent), _context(context), _trade(trade), _offered(std::move(offeredTags)),
       _fills(std::move(fills))
 {
@@ -558,7 +558,7 @@ void showTradeDetail(QWidget* parent, const HomeContext& context, const Trade& t
         if (!guard)
             return;
         const QPointer<TradeDetailDialog> dialog =
-            new TradeDetailDialog(context, trade, offered, fills, guard);
+            new TradeDetailDialog(context, trade, offered, guard, fills);
         dialog->exec();
         const TradeDetailDialog::Outcome outcome =
             dialog ? dialog->outcome() : TradeDetailDialog::Outcome::closed;

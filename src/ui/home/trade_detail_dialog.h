@@ -45,7 +45,7 @@ public:
     // are appended here.
     // fills: the trade's shares of the fills it was built from, in time order (none for other trades).
     TradeDetailDialog(const HomeContext& context, const Trade& trade, QStringList offeredTags,
-                      QList<fill_store::TradeFill> fills = {}, QWidget* parent = nullptr);
+                      QWidget* parent = nullptr, QList<fill_store::TradeFill> fills = {});
 
     Outcome outcome() const { return _outcome; }
     // The trade as it is stored now: with the rating and mistake tags chosen in this dialog.
