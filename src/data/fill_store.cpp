@@ -16,12 +16,14 @@
 #include <array>
 #include <iterator>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace pennaro::fill_store {
 
@@ -42,16 +44,9 @@ constexpr char insertFill[] =
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
     "ON CONFLICT (fill_key) DO NOTHING";
 
-// The same without the look-up of the key, for a run that keeps the keys in memory.
-constexpr char insertNewFill[] =
-    "INSERT INTO fills (account_id, asset_class, symbol, contract_month, side, position_effect, day_trade, "
-    "quantity, price, quote_currency, point_value, fee, tax, coin_fee, fee_asset, executed_at, time_rank, "
-    "fx_to_twd, fx_to_usd, source, source_ref, execution_ref, fill_key, created_at) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-
-constexpr char insertExecution[] =
-    "INSERT INTO executions (trade_id, side, executed_at, price, quantity, fee, "
-    "tax, sort_order, fill_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr char insertExecutionInto[] =
+    "INSERT INTO executions (trade_id, fill_id, side, executed_at, price, quantity, fee, tax, sort_order) "
+    "VALUES ";
 
 // What the trader writes on a trade: a rebuild never touches these columns.
 constexpr std::array<const char*, 10> annotationColumns{"rating",
@@ -68,13 +63,58 @@ constexpr std::array<const char*, 10> annotationColumns{"rating",
 // A run of at least this many fills writes without the fills' indexes (see addFills).
 constexpr std::size_t bulkFills = 20000;
 
-struct KeyHash {
-    std::size_t operator()(const FillKey& key) const
+struct PositionHash {
+    std::size_t operator()(const PositionKey& key) const
     {
-        std::size_t hash = 0;
-        std::memcpy(&hash, key.data(), sizeof hash); // a digest's bytes are already spread
-        return hash;
+        return qHashMulti(0, key.accountId, int(key.assetClass), key.symbol, key.contractMonth);
     }
+};
+
+// The keys a bulk run has seen, in one open-addressed table: a million keys are held in one block,
+// made and let go at once, where a node-based set allocates and frees each.
+class KeySet
+{
+public:
+    explicit KeySet(std::size_t expected = 0)
+    {
+        std::size_t size = 16;
+        while (size < expected * 2)
+            size *= 2;
+        m_slots.assign(size, FillKey{});
+        m_used.assign(size, false);
+    }
+    // True when the key was not held yet.
+    bool insert(const FillKey& key)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        std::uint64_t hash = 0;
+        std::memcpy(&hash, key.data(), sizeof hash); // a digest's bytes are already spread
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = std::size_t(hash) & mask;; i = (i + 1) & mask) {
+            if (!m_used[i]) {
+                m_used[i] = true;
+                m_slots[i] = key;
+                ++m_count;
+                return true;
+            }
+            if (m_slots[i] == key)
+                return false;
+        }
+    }
+
+private:
+    void grow()
+    {
+        KeySet bigger(m_slots.size());
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            if (m_used[i])
+                bigger.insert(m_slots[i]);
+        *this = std::move(bigger);
+    }
+    std::vector<FillKey> m_slots;
+    std::vector<bool> m_used;
+    std::size_t m_count = 0;
 };
 
 void bindPosition(SQLite::Statement& q, int first, const PositionKey& key)
@@ -157,6 +197,117 @@ private:
     Shared m_asset, m_symbol, m_month, m_effect, m_quote, m_source;
 };
 
+// The values of one row, made ready for binding on a thread of their own: the texts in UTF-8, in one
+// buffer. The database thread then only binds and steps.
+class Encoded
+{
+public:
+    void null() { m_values.push_back(Value{Kind::null, {0}}); }
+    void integer(std::int64_t value) { m_values.push_back(Value{Kind::integer, {value}}); }
+    void text(std::string_view value)
+    {
+        m_values.push_back(spanOf(Kind::text, m_bytes.size(), value.size()));
+        m_bytes.append(value);
+    }
+    void text(const QString& value)
+    {
+        const std::size_t at = m_bytes.size();
+        const char16_t* units = reinterpret_cast<const char16_t*>(value.utf16());
+        const auto count = std::size_t(value.size());
+        if (std::all_of(units, units + count, [](char16_t u) { return u < 0x80; })) {
+            m_bytes.resize(at + count); // the common case: codes, numbers, times
+            std::copy(units, units + count, m_bytes.begin() + std::ptrdiff_t(at));
+        } else {
+            const QByteArray utf8 = value.toUtf8();
+            m_bytes.append(utf8.constData(), std::size_t(utf8.size()));
+        }
+        m_values.push_back(spanOf(Kind::text, at, m_bytes.size() - at));
+    }
+    void amount(const Amount& value)
+    {
+        const std::size_t at = m_bytes.size();
+        value.appendUtf8(m_bytes);
+        m_values.push_back(spanOf(Kind::text, at, m_bytes.size() - at));
+    }
+    void optAmount(const OptAmount& value)
+    {
+        if (!value)
+            return null();
+        const std::size_t at = m_bytes.size();
+        value.appendUtf8(m_bytes);
+        m_values.push_back(spanOf(Kind::text, at, m_bytes.size() - at));
+    }
+    void optText(const OptText& value)
+    {
+        if (!value)
+            return null();
+        text(*value);
+    }
+    void blob(const void* data, std::size_t size)
+    {
+        m_values.push_back(spanOf(Kind::blob, m_bytes.size(), size));
+        m_bytes.append(static_cast<const char*>(data), size);
+    }
+    void value(const SqlValue& v)
+    {
+        if (std::holds_alternative<std::nullptr_t>(v))
+            null();
+        else if (const auto* i = std::get_if<std::int64_t>(&v))
+            integer(*i);
+        else
+            text(std::get<QString>(v));
+    }
+    // Binds the values from parameter `first` on; the statement must be stepped while this row lives.
+    void bindTo(sqlite3* db, sqlite3_stmt* statement, int first) const
+    {
+        int index = first;
+        for (const Value& v : m_values) {
+            int rc = SQLITE_OK;
+            switch (v.kind) {
+            case Kind::null:
+                rc = sqlite3_bind_null(statement, index);
+                break;
+            case Kind::integer:
+                rc = sqlite3_bind_int64(statement, index, v.integer);
+                break;
+            case Kind::text:
+                rc = sqlite3_bind_text(
+                    statement, index, m_bytes.data() + v.span.offset, int(v.span.size), SQLITE_STATIC);
+                break;
+            case Kind::blob:
+                rc = sqlite3_bind_blob(
+                    statement, index, m_bytes.data() + v.span.offset, int(v.span.size), SQLITE_STATIC);
+                break;
+            }
+            if (rc != SQLITE_OK)
+                throw SQLite::Exception(db, rc);
+            ++index;
+        }
+    }
+    int size() const { return int(m_values.size()); }
+
+private:
+    enum class Kind : std::uint8_t { null, integer, text, blob };
+    struct Value {
+        Kind kind;
+        struct Span {
+            std::uint32_t offset, size;
+        };
+        union {
+            std::int64_t integer;
+            Span span;
+        };
+    };
+    static Value spanOf(Kind kind, std::size_t offset, std::size_t size)
+    {
+        Value v{kind, {0}};
+        v.span = {std::uint32_t(offset), std::uint32_t(size)};
+        return v;
+    }
+    std::vector<Value> m_values;
+    std::string m_bytes;
+};
+
 // A statement prepared once and bound through SQLite's own calls: a store writes its rows by the
 // hundred thousand, and each value is bound from its UTF-8 bytes without a text in between.
 class Raw
@@ -212,6 +363,8 @@ public:
         else
             text(index, std::get<QString>(v));
     }
+    void bind(const Encoded& values, int first) { values.bindTo(m_db, m_statement, first); }
+
     // Steps once and resets; the number of rows the step changed.
     int step()
     {
@@ -234,112 +387,291 @@ private:
     std::string m_scratch;
 };
 
-// The statements of one store operation, prepared once.
+// The columns of a stored fill, in the order the statements below bind them.
+constexpr char fillColumns[] =
+    "account_id, asset_class, symbol, contract_month, side, position_effect, day_trade, quantity, price, "
+    "quote_currency, point_value, fee, tax, coin_fee, fee_asset, executed_at, time_rank, fx_to_twd, "
+    "fx_to_usd, source, source_ref, execution_ref, fill_key, created_at";
+constexpr int fillValues = 24;
+constexpr int executionValues = 9;
+
+// Rows written by one statement of many rows: a large run writes a million of each, and a statement
+// executed per row costs more than the row.
+constexpr std::size_t rowsPerStatement = 64;
+
+std::string valuesText(int columns, std::size_t rows)
+{
+    std::string row = "(?";
+    for (int c = 1; c < columns; ++c)
+        row += ", ?";
+    row += ")";
+    std::string text;
+    for (std::size_t r = 0; r < rows; ++r)
+        text += (r ? ", " : "") + row;
+    return text;
+}
+
+// A fill's columns as stored (`fillColumns` less the id, which the writer gives).
+Encoded encodeFill(const Fill& f, std::int64_t now)
+{
+    Encoded e;
+    e.integer(f.accountId);
+    e.text(AssetClassX::code(f.assetClass));
+    e.text(f.symbol);
+    e.text(f.contractMonth);
+    e.text(std::string_view(f.side == Side::buy ? "buy" : "sell"));
+    e.text(std::string_view(f.effect == FillEffect::open    ? "open"
+                            : f.effect == FillEffect::close ? "close"
+                                                            : ""));
+    e.integer(f.dayTrade ? 1 : 0);
+    e.amount(f.quantity);
+    e.amount(f.price);
+    e.text(f.quoteCurrency);
+    e.amount(f.pointValue);
+    e.optAmount(f.fee);
+    if (f.fee)
+        e.optAmount(f.tax ? f.tax : OptAmount(QStringLiteral("0")));
+    else
+        e.null();
+    e.amount(f.coinFee);
+    if (f.otherFeeAsset.isEmpty())
+        e.null();
+    else
+        e.text(f.otherFeeAsset);
+    e.integer(f.executedAt.toSecsSinceEpoch());
+    e.integer(f.timeRank);
+    e.amount(f.fxToTwd);
+    e.amount(f.fxToUsd);
+    e.text(f.source);
+    e.optText(f.orderRef);
+    e.optText(f.executionRef);
+    e.blob(f.key.data(), f.key.size());
+    // The time of the run, taken once: the column's default would be worked out row by row.
+    e.integer(now);
+    return e;
+}
+
+// An execution row's columns after its trade and its fill (see insertExecutionInto).
+Encoded encodeExecution(const FillPart& p, const Fill& f, int order)
+{
+    Encoded e;
+    e.text(std::string_view(p.opening ? ExecutionSideX::entry : ExecutionSideX::exit));
+    e.integer(f.executedAt.toSecsSinceEpoch());
+    e.amount(f.price);
+    e.text(p.quantity.toString());
+    e.text(p.fee.toString());
+    e.text(p.tax.toString());
+    e.integer(order);
+    return e;
+}
+
+// A built trade's row: its column names (the companion's own pointers) and values.
+struct EncodedTrade {
+    std::vector<const char*> names;
+    Encoded row;
+    std::vector<Encoded> executions; // one for each of its parts
+};
+
+EncodedTrade encodeTrade(const BuiltTrade& trade, const std::vector<Fill>& fills, std::int64_t now)
+{
+    EncodedTrade out;
+    SqlColumns columns = trade.row.toColumns();
+    columns.emplace_back("created_at", SqlValue(now));
+    out.names.reserve(columns.size());
+    for (const auto& [name, value] : columns) {
+        out.names.push_back(name);
+        out.row.value(value);
+    }
+    int order = 0;
+    out.executions.reserve(trade.parts.size());
+    for (const FillPart& p : trade.parts)
+        out.executions.push_back(encodeExecution(p, fills[p.fill], order++));
+    return out;
+}
+
+// A position new to the journal, built and made ready for writing on a thread of its own.
+struct EncodedPosition {
+    std::vector<Encoded> fills; // of a bulk run, which writes its fills with their positions
+    std::vector<EncodedTrade> trades;
+};
+
+// The statements of one store operation, prepared once. Fills and execution rows are queued and
+// written many to a statement: `flush` writes what is queued, and must come before anything reads the
+// fills or execution rows of the run; an encoded row handed over must live until then.
 class Writer
 {
 public:
-    explicit Writer(SQLite::Database& db) : m_db(db), m_fill(db, insertFill), m_execution(db, insertExecution)
-    {}
+    explicit Writer(SQLite::Database& db) : m_db(db), m_fill(db, insertFill) {}
 
-    // True when the fill was new; its id is set then. `plain`: the caller knows it is new, and the
-    // table may be without its key's index.
-    bool insert(Fill& f, bool plain = false)
+    std::int64_t now() const { return m_now; }
+
+    // True when the fill was new; its id is set then.
+    bool insert(Fill& f)
     {
-        if (plain && !m_newFill)
-            m_newFill = std::make_unique<Raw>(m_db, insertNewFill);
-        Raw& q = plain ? *m_newFill : m_fill;
-        q.integer(1, f.accountId);
-        q.text(2, assetCode(f.assetClass));
-        q.text(3, f.symbol);
-        q.text(4, f.contractMonth);
-        q.text(5, std::string(f.side == Side::buy ? "buy" : "sell"));
-        q.text(6,
-               std::string(f.effect == FillEffect::open    ? "open"
-                           : f.effect == FillEffect::close ? "close"
-                                                           : ""));
-        q.integer(7, f.dayTrade ? 1 : 0);
-        q.amount(8, f.quantity);
-        q.amount(9, f.price);
-        q.text(10, f.quoteCurrency);
-        q.amount(11, f.pointValue);
-        q.optAmount(12, f.fee);
-        if (f.fee)
-            q.optAmount(13, f.tax ? f.tax : OptAmount(QStringLiteral("0")));
-        else
-            q.null(13);
-        q.amount(14, f.coinFee);
-        if (f.otherFeeAsset.isEmpty())
-            q.null(15);
-        else
-            q.text(15, f.otherFeeAsset);
-        q.integer(16, f.executedAt.toSecsSinceEpoch());
-        q.integer(17, f.timeRank);
-        q.amount(18, f.fxToTwd);
-        q.amount(19, f.fxToUsd);
-        q.text(20, f.source);
-        q.optText(21, f.orderRef);
-        q.optText(22, f.executionRef);
-        q.blob(23, f.key.data(), int(f.key.size()));
-        // The time of the run, taken once: the column's default would be worked out row by row.
-        q.integer(24, m_now);
-        if (q.step() == 0)
+        const Encoded row = encodeFill(f, m_now); // bound as it is: it lives until the step
+        m_fill.bind(row, 1);
+        if (m_fill.step() == 0)
             return false;
         f.id = m_db.getLastInsertRowid();
         return true;
     }
 
-    std::int64_t insertTrade(SqlColumns columns)
+    // Queues a fill the caller knows to be new, for a table without its key's index; its id is set
+    // at once (the run holds the journal's only write transaction, so it is the next one free).
+    void queueNew(Fill& f, const Encoded* encoded = nullptr)
     {
-        columns.emplace_back("created_at", SqlValue(m_now));
+        if (m_nextFillId == 0)
+            m_nextFillId = nextFreeId();
+        f.id = m_nextFillId++;
+        if (!encoded) {
+            m_own.push_back(encodeFill(f, m_now));
+            encoded = &m_own.back();
+        }
+        m_queuedFills.push_back({f.id, encoded});
+        if (m_queuedFills.size() == rowsPerStatement)
+            flushFills();
+    }
+
+    std::int64_t insertTrade(const std::vector<const char*>& names, const Encoded& row)
+    {
         // Every built row has the same columns: the statement is found by their names, compared as
         // the companion's own pointers.
-        std::vector<const char*> names;
-        names.reserve(columns.size());
-        for (const auto& column : columns)
-            names.push_back(column.first);
         auto found = std::find_if(m_tradeInserts.begin(), m_tradeInserts.end(), [&](const auto& entry) {
             return entry.first == names;
         });
         if (found == m_tradeInserts.end()) {
-            m_tradeInserts.emplace_back(names,
-                                        std::make_unique<Raw>(m_db, sql::insertText("trades", columns)));
+            std::string text = "INSERT INTO trades (";
+            for (std::size_t i = 0; i < names.size(); ++i)
+                text += (i ? ", " : "") + std::string(names[i]);
+            text += ") VALUES " + valuesText(int(names.size()), 1);
+            m_tradeInserts.emplace_back(names, std::make_unique<Raw>(m_db, text));
             found = std::prev(m_tradeInserts.end());
         }
         Raw& q = *found->second;
-        int index = 1;
-        for (const auto& column : columns)
-            q.value(index++, column.second);
+        q.bind(row, 1);
         q.step();
         return m_db.getLastInsertRowid();
     }
 
+    std::int64_t insertTrade(const BuiltTrade& trade, const std::vector<Fill>& fills)
+    {
+        const EncodedTrade encoded = encodeTrade(trade, fills, m_now);
+        return insertTrade(encoded.names, encoded.row);
+    }
+
+    // Queues the trade's execution rows, encoded here.
     void insertExecutions(std::int64_t tradeId, const BuiltTrade& trade, const std::vector<Fill>& fills)
     {
-        Raw& q = m_execution;
         int order = 0;
         for (const FillPart& p : trade.parts) {
-            const Fill& f = fills[p.fill];
-            q.integer(1, tradeId);
-            q.text(2, std::string(p.opening ? ExecutionSideX::entry : ExecutionSideX::exit));
-            q.integer(3, f.executedAt.toSecsSinceEpoch());
-            q.amount(4, f.price);
-            q.text(5, p.quantity.toStdString());
-            q.text(6, p.fee.toStdString());
-            q.text(7, p.tax.toStdString());
-            q.integer(8, order++);
-            q.integer(9, f.id);
-            q.step();
+            m_own.push_back(encodeExecution(p, fills[p.fill], order++));
+            queueExecution(tradeId, fills[p.fill].id, m_own.back());
         }
     }
 
+    void queueExecution(std::int64_t tradeId, std::int64_t fillId, const Encoded& row)
+    {
+        m_queuedExecutions.push_back({tradeId, fillId, &row});
+        if (m_queuedExecutions.size() == rowsPerStatement)
+            flushExecutions();
+    }
+
+    void flush()
+    {
+        flushExecutions();
+        m_own.clear();
+    }
+
 private:
-    static std::string assetCode(AssetClass asset) { return AssetClassX::code(asset).toStdString(); }
+    struct Queued {
+        std::int64_t id;
+        const Encoded* row;
+    };
+    struct QueuedExecution {
+        std::int64_t tradeId;
+        std::int64_t fillId;
+        const Encoded* row;
+    };
+
+    std::int64_t nextFreeId()
+    {
+        // Ids are never given twice: past both the highest one held and the highest one ever given.
+        return std::max(
+                   m_db.execAndGet("SELECT IFNULL(MAX(id), 0) FROM fills").getInt64(),
+                   m_db.execAndGet("SELECT IFNULL(MAX(seq), 0) FROM sqlite_sequence WHERE name = 'fills'")
+                       .getInt64()) +
+               1;
+    }
+
+    void flushFills()
+    {
+        const std::size_t n = m_queuedFills.size();
+        if (n == 0)
+            return;
+        Raw& q = statement(n == rowsPerStatement ? m_manyFills : m_oneFill,
+                           std::string("INSERT INTO fills (id, ") + fillColumns + ") VALUES ",
+                           fillValues + 1,
+                           n == rowsPerStatement ? rowsPerStatement : 1);
+        const auto bindRow = [&q](int first, const Queued& row) {
+            q.integer(first, row.id);
+            q.bind(*row.row, first + 1);
+        };
+        if (n == rowsPerStatement) {
+            for (std::size_t r = 0; r < n; ++r)
+                bindRow(int(r) * (fillValues + 1) + 1, m_queuedFills[r]);
+            q.step();
+        } else {
+            for (const Queued& row : m_queuedFills) {
+                bindRow(1, row);
+                q.step();
+            }
+        }
+        m_queuedFills.clear();
+    }
+
+    void flushExecutions()
+    {
+        flushFills(); // the rows name their fills
+        const std::size_t n = m_queuedExecutions.size();
+        if (n == 0)
+            return;
+        Raw& q = statement(n == rowsPerStatement ? m_manyExecutions : m_oneExecution,
+                           insertExecutionInto,
+                           executionValues,
+                           n == rowsPerStatement ? rowsPerStatement : 1);
+        const auto bindRow = [&q](int first, const QueuedExecution& row) {
+            q.integer(first, row.tradeId);
+            q.integer(first + 1, row.fillId);
+            q.bind(*row.row, first + 2);
+        };
+        if (n == rowsPerStatement) {
+            for (std::size_t r = 0; r < n; ++r)
+                bindRow(int(r) * executionValues + 1, m_queuedExecutions[r]);
+            q.step();
+        } else {
+            for (const QueuedExecution& row : m_queuedExecutions) {
+                bindRow(1, row);
+                q.step();
+            }
+        }
+        m_queuedExecutions.clear();
+    }
+
+    Raw& statement(std::unique_ptr<Raw>& held, const std::string& head, int columns, std::size_t rows)
+    {
+        if (!held)
+            held = std::make_unique<Raw>(m_db, head + valuesText(columns, rows));
+        return *held;
+    }
 
     SQLite::Database& m_db;
     const std::int64_t m_now = QDateTime::currentSecsSinceEpoch();
     Raw m_fill;
-    std::unique_ptr<Raw> m_newFill;
-    Raw m_execution;
+    std::unique_ptr<Raw> m_manyFills, m_oneFill, m_manyExecutions, m_oneExecution;
+    std::int64_t m_nextFillId = 0;
+    std::vector<Queued> m_queuedFills;
+    std::vector<QueuedExecution> m_queuedExecutions;
+    std::deque<Encoded> m_own; // rows encoded here, until they are written
     std::vector<std::pair<std::vector<const char*>, std::unique_ptr<Raw>>> m_tradeInserts;
 };
 
@@ -440,13 +772,14 @@ std::optional<std::int64_t> firstFillOf(const StoredTrade& trade)
     return std::get<std::int64_t>(trade.executions.front()[0]);
 }
 
-// Brings the position's trade rows in line with its build.
 // Brings the position's trade rows in line with its build. With `firstNew`, the time of the earliest
 // fill new to the position, the trades that ended before it are as they were (a trade depends only on
 // its own fills and those before them) and are neither read nor compared.
 void apply(SQLite::Database& db, Writer& writer, const PositionKey& key, const std::vector<Fill>& fills,
            const PositionBuild& build, bool hadStored, std::optional<TradeTime> firstNew = std::nullopt)
 {
+    if (hadStored)
+        writer.flush(); // what is read below must be written
     std::map<QString, StoredTrade> stored =
         hadStored ? storedTradesOf(db, key) : std::map<QString, StoredTrade>{};
     std::vector<std::pair<std::int64_t, const BuiltTrade*>> inserted;
@@ -474,7 +807,7 @@ void apply(SQLite::Database& db, Writer& writer, const PositionKey& key, const s
             }
             continue;
         }
-        const std::int64_t id = writer.insertTrade(columns);
+        const std::int64_t id = writer.insertTrade(trade, fills);
         writer.insertExecutions(id, trade, fills);
         inserted.emplace_back(id, &trade);
     }
@@ -566,6 +899,7 @@ PositionBuild rebuildPosition(SQLite::Database& db, const PositionKey& key, cons
     PositionBuild build = buildPosition(fills, calculator);
     Writer writer(db);
     apply(db, writer, key, fills, build, true);
+    writer.flush();
     return build;
 }
 
@@ -578,7 +912,8 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
         std::vector<std::size_t> added;
     };
     AddResult result;
-    std::map<PositionKey, Position> positions;
+    // Found by hash for each fill; written in key order below.
+    std::unordered_map<PositionKey, Position, PositionHash> positions;
     Writer writer(db);
     SQLite::Statement held(db, std::string("SELECT quote_currency FROM fills") + positionWhere + " LIMIT 1");
 
@@ -588,11 +923,10 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
     // places, as the keys (digests) fall.
     const std::int64_t storedFills = db.execAndGet("SELECT COUNT(*) FROM fills").getInt64();
     const bool bulk = fills.size() >= bulkFills && std::int64_t(fills.size()) * 2 >= storedFills;
-    std::unordered_set<FillKey, KeyHash> storedKeys;
+    KeySet storedKeys;
     std::map<PositionKey, QString> storedCurrencies;
-    bool dropped = false;
     if (bulk) {
-        storedKeys.reserve(std::size_t(storedFills) + fills.size());
+        storedKeys = KeySet(std::size_t(storedFills) + fills.size());
         SQLite::Statement keys(db, "SELECT fill_key FROM fills");
         while (keys.executeStep()) {
             const SQLite::Column key = keys.getColumn(0);
@@ -641,20 +975,9 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
             result.otherCurrency.push_back(i);
             continue;
         }
-        bool added = false;
-        if (bulk) {
-            added = storedKeys.insert(f.key).second;
-            if (added && !dropped) {
-                // At the first new fill: a run of duplicates only looks up.
-                db.exec("DROP INDEX IF EXISTS idx_fills_key");
-                db.exec("DROP INDEX IF EXISTS idx_fills_position");
-                dropped = true;
-            }
-            if (added)
-                writer.insert(f, true);
-        } else {
-            added = writer.insert(f);
-        }
+        // A bulk run knows a new fill by the keys in memory and writes it with its position below;
+        // otherwise the key's index tells, as the fill is written.
+        const bool added = bulk ? storedKeys.insert(f.key) : writer.insert(f);
         if (added) {
             ++result.added;
             found->second.added.push_back(i);
@@ -662,54 +985,143 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
             ++result.duplicates;
         }
     }
+    storedKeys = KeySet();
+    const bool dropped = bulk && result.added > 0;
     if (dropped) {
-        // Sorting the keys of an index can use a second thread.
-        db.exec("PRAGMA threads = 2");
-        schema::createFillsIndexes(db);
-        db.exec("PRAGMA threads = 0");
+        // The keys fall at random places of their index; it is made again at the end from all rows at
+        // once. The fills are written a position after another, so the position index grows at its
+        // end and stays.
+        db.exec("DROP INDEX IF EXISTS idx_fills_key");
     }
-    storedKeys = {};
-    // The touched positions are built in parts of this many at once, on every core (a build is a pure
-    // function of its fills), then written in order.
-    constexpr std::size_t positionsPerPart = 256;
+    // The touched positions are built in parts of about this many fills, on every core (a build is a
+    // pure function of its fills), while the part before is written. Two parts are held at a time,
+    // encoded: small parts keep that small.
+    constexpr std::size_t fillsPerPart = 16384;
     struct Touched {
         const PositionKey* key;
         bool hadStored;
         std::vector<Fill> fills;
         TradeTime firstNew;
+        std::vector<Fill> added; // of a position held before: its new fills, written before it is read
     };
-    std::vector<Touched> part;
-    const auto flush = [&] {
+    struct Built {
+        PositionBuild build;
+        EncodedPosition encoded; // of a position new to the journal
+    };
+    struct Part {
+        std::vector<Touched> positions;
+        std::vector<Built> built;
+    };
+    const std::int64_t now = writer.now();
+    const auto buildPart = [&calculator, bulk, now](const Part& part) {
+        return parallelMap<Built>(part.positions, [&](const Touched& touched) {
+            Built out{buildPosition(touched.fills, calculator), {}};
+            if (!touched.hadStored) {
+                if (bulk) {
+                    out.encoded.fills.reserve(touched.fills.size());
+                    for (const Fill& f : touched.fills)
+                        out.encoded.fills.push_back(encodeFill(f, now));
+                }
+                out.encoded.trades.reserve(out.build.trades.size());
+                for (const BuiltTrade& trade : out.build.trades)
+                    out.encoded.trades.push_back(encodeTrade(trade, touched.fills, now));
+            }
+            return out;
+        });
+    };
+    const auto write = [&](Part& part) {
         if (checkpoint)
             checkpoint();
-        const std::vector<PositionBuild> builds = parallelMap<PositionBuild>(
-            part, [&calculator](const Touched& touched) { return buildPosition(touched.fills, calculator); });
-        for (std::size_t i = 0; i < part.size(); ++i) {
-            apply(db, writer, *part[i].key, part[i].fills, builds[i], part[i].hadStored, part[i].firstNew);
-            count(result, builds[i]);
+        for (std::size_t i = 0; i < part.positions.size(); ++i) {
+            Touched& touched = part.positions[i];
+            const Built& built = part.built[i];
+            if (touched.hadStored) {
+                apply(db, writer, *touched.key, touched.fills, built.build, true, touched.firstNew);
+            } else {
+                if (bulk)
+                    for (std::size_t f = 0; f < touched.fills.size(); ++f)
+                        writer.queueNew(touched.fills[f], &built.encoded.fills[f]);
+                for (std::size_t t = 0; t < built.build.trades.size(); ++t) {
+                    const BuiltTrade& trade = built.build.trades[t];
+                    const EncodedTrade& encoded = built.encoded.trades[t];
+                    const std::int64_t id = writer.insertTrade(encoded.names, encoded.row);
+                    for (std::size_t e = 0; e < trade.parts.size(); ++e)
+                        writer.queueExecution(
+                            id, touched.fills[trade.parts[e].fill].id, encoded.executions[e]);
+                }
+            }
+            count(result, built.build);
         }
-        part.clear();
+        writer.flush(); // what is queued points into the part
     };
-    for (auto& [key, position] : positions) {
+    std::vector<Part> parts(1);
+    std::size_t partFills = 0;
+    std::vector<std::pair<const PositionKey*, Position*>> inOrder;
+    inOrder.reserve(positions.size());
+    for (auto& [key, position] : positions)
+        inOrder.emplace_back(&key, &position);
+    std::sort(
+        inOrder.begin(), inOrder.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    for (auto& [keyOf, positionOf] : inOrder) {
+        const PositionKey& key = *keyOf;
+        Position& position = *positionOf;
         if (position.added.empty())
             continue;
         TradeTime firstNew = fills[position.added.front()].executedAt;
         for (const std::size_t i : position.added)
             firstNew = std::min(firstNew, fills[i].executedAt);
-        Touched touched{&key, position.hadStored, {}, firstNew};
-        if (position.hadStored) {
-            touched.fills = fillsOfPosition(db, key);
-        } else {
-            touched.fills.reserve(position.added.size());
-            for (const std::size_t i : position.added)
-                touched.fills.push_back(std::move(fills[i])); // each fill is built in one position only
+        Touched touched{&key, position.hadStored, {}, firstNew, {}};
+        std::vector<Fill>& own = position.hadStored ? touched.added : touched.fills;
+        own.reserve(position.added.size());
+        for (const std::size_t i : position.added)
+            own.push_back(std::move(fills[i])); // each fill is built in one position only
+        partFills += own.size();
+        parts.back().positions.push_back(std::move(touched));
+        if (partFills >= fillsPerPart) {
+            parts.emplace_back();
+            partFills = 0;
         }
-        part.push_back(std::move(touched));
-        if (part.size() == positionsPerPart)
-            flush();
     }
-    if (!part.empty())
-        flush();
+    fills = {}; // every fill is held by its position now
+    // A position held before is built from all its fills: its new ones are written first, and it is
+    // read back whole, a part at a time.
+    const auto prepare = [&](Part& part) {
+        for (Touched& touched : part.positions) {
+            if (!touched.hadStored)
+                continue;
+            if (bulk)
+                for (Fill& f : touched.added)
+                    writer.queueNew(f);
+            writer.flush();
+            touched.added = {};
+            touched.fills = fillsOfPosition(db, *touched.key);
+        }
+    };
+    // Part k + 1 is built while part k is written; each part is touched by one side at a time.
+    std::future<void> freed;
+    std::future<std::vector<Built>> next;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k == 0) {
+            prepare(parts[0]);
+            parts[0].built = buildPart(parts[0]);
+        } else {
+            parts[k].built = next.get();
+        }
+        if (k + 1 < parts.size()) {
+            prepare(parts[k + 1]);
+            next = std::async(std::launch::async, buildPart, std::cref(parts[k + 1]));
+        }
+        write(parts[k]);
+        // A written part is let go on a thread of its own: freeing a part's many small blocks, made
+        // on the building threads, costs this thread as much as writing some of them.
+        freed = std::async(std::launch::async, [done = std::move(parts[k])]() mutable { done = {}; });
+    }
+    if (dropped) {
+        // Sorting the keys of an index can use more threads.
+        db.exec("PRAGMA threads = 4");
+        schema::createFillsIndexes(db);
+        db.exec("PRAGMA threads = 0");
+    }
     return result;
 }
 

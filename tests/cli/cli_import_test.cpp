@@ -248,8 +248,19 @@ TEST_F(CliImport, AKilledImportStoresNothing)
         file.write(text);
     }
     const QString journal = db + QStringLiteral("-journal");
+    const QString kept = db + QStringLiteral(".before");
+    const QString reference = db + QStringLiteral(".whole");
     for (const QString& csv : {roundTrips, fills}) {
         const QStringList before = stored(db, "id, symbol, row_hash");
+        // What the journal holds once the file is stored whole, on a copy: a run that ends before its
+        // kill lands has stored that, and the journal is put back for the next kill.
+        QFile::remove(kept);
+        QFile::remove(reference);
+        ASSERT_TRUE(QFile::copy(db, kept));
+        ASSERT_TRUE(QFile::copy(db, reference));
+        ASSERT_EQ(cli({QStringLiteral("--db"), reference, QStringLiteral("import"), csv}).exitCode, 0);
+        const QStringList whole = stored(reference, "id, symbol, row_hash");
+        ASSERT_NE(whole, before);
         int killedMidway = 0;
         for (const int delayMs : {0, 40, 300}) {
             pennaro::test::SpawnedProgram program(
@@ -262,18 +273,26 @@ TEST_F(CliImport, AKilledImportStoresNothing)
                 QThread::usleep(200);
             QThread::msleep(delayMs);
             program.kill();
-            if (!program.waitForEnd())
-                ++killedMidway;
+            const bool ended = program.waitForEnd();
             // The next open takes back whatever the killed run had written into the file.
             EXPECT_EQ(cli({QStringLiteral("--db"), db, QStringLiteral("info")}).exitCode, 0);
-            EXPECT_EQ(stored(db, "id, symbol, row_hash"), before) << delayMs;
+            const QStringList after = stored(db, "id, symbol, row_hash");
             EXPECT_EQ(quickCheck(db), "ok") << delayMs;
+            if (after == whole) { // the run had committed before the kill
+                ASSERT_TRUE(QFile::remove(db));
+                ASSERT_TRUE(QFile::copy(kept, db));
+                continue;
+            }
+            EXPECT_EQ(after, before) << delayMs;
+            if (!ended)
+                ++killedMidway;
         }
         EXPECT_GT(killedMidway, 0) << csv.toStdString();
         // Once let run, the same file is stored whole.
-        const CliRun whole = import({csv});
-        ASSERT_EQ(whole.exitCode, 0) << whole.err.toStdString();
-        EXPECT_EQ(whole.json.value(QStringLiteral("imported")).toInt(), 60000);
+        const CliRun run = import({csv});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.json.value(QStringLiteral("imported")).toInt(), 60000);
+        EXPECT_EQ(stored(db, "id, symbol, row_hash"), whole);
         EXPECT_EQ(quickCheck(db), "ok");
     }
 }

@@ -260,3 +260,70 @@ TEST_F(FillStoreTest, AFailedRunStoresNothing)
 }
 
 } // namespace
+
+// A run of many fills writes them its own way (keys held in memory, many rows to a statement, the key's
+// index made again at the end); it must give the journal that runs of a few fills give, also where it
+// brings fills to positions already stored and fills already held.
+TEST_F(FillStoreTest, ALargeRunGivesTheJournalOfSmallRuns)
+{
+    std::vector<Fill> all;
+    std::vector<int> held(40, 0);
+    unsigned seed = 7;
+    const auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    const QDateTime start(QDate(2024, 1, 2), QTime(9, 0), Qt::UTC);
+    for (int i = 0; i < 26000; ++i) {
+        const int symbol = int(next(40));
+        int& position = held[std::size_t(symbol)];
+        const bool buy = position <= 0 || next(2) == 0;
+        const int quantity = buy ? (position < 0 ? -position : 1 + int(next(5)))
+                                 : (next(5) == 0 ? position + 2 : 1 + int(next(unsigned(position))));
+        position += buy ? quantity : -quantity;
+        const QByteArray name = "C" + QByteArray::number(symbol) + "USDT";
+        Fill f = fill(name.constData(),
+                      buy ? Side::buy : Side::sell,
+                      QByteArray::number(quantity).constData(),
+                      QByteArray::number(100 + next(50)).constData(),
+                      TradeTime(start.addSecs(i / 2 * 60)), // two fills to a minute
+                      AssetClass::crypto);
+        f.quoteCurrency = QStringLiteral("USDT");
+        f.fee = QStringLiteral("0.5");
+        all.push_back(f);
+        if (i % 1000 == 0)
+            all.push_back(f); // an identical fill: both are kept
+    }
+    const std::vector<Fill> whole = file(all);
+    const std::vector<Fill> firstHalf = file(std::vector<Fill>(all.begin(), all.begin() + 9000));
+
+    AppDatabase small(pennaro::test::freshDbPath());
+    for (std::size_t from = 0; from < whole.size(); from += 4000)
+        small
+            .addFills(std::vector<Fill>(whole.begin() + std::ptrdiff_t(from),
+                                        whole.begin() + std::ptrdiff_t(std::min(whole.size(), from + 4000))))
+            .waitForFinished();
+
+    db.addFills(firstHalf).waitForFinished(); // stored positions and fills for the large run to meet
+    const fill_store::AddResult large = db.addFills(whole).result();
+    EXPECT_EQ(large.duplicates, 9000);
+    EXPECT_EQ(large.added, int(whole.size()) - 9000);
+
+    EXPECT_EQ(tradeFigures(db), tradeFigures(small));
+    const std::string executions =
+        "SELECT COUNT(*) * 1000000 + SUM(e.quantity) * 1000 + SUM(e.fee) FROM executions e "
+        "JOIN fills f ON f.id = e.fill_id";
+    for (const std::string& sql : {executions,
+                                   std::string("SELECT COUNT(*) FROM fills"),
+                                   std::string("SELECT COUNT(DISTINCT fill_key) FROM fills"),
+                                   std::string("SELECT COUNT(*) FROM executions"),
+                                   std::string("SELECT COUNT(*) FROM executions WHERE fill_id NOT IN "
+                                               "(SELECT id FROM fills)")})
+        EXPECT_EQ(scalar(db, sql), scalar(small, sql)) << sql;
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM fills"), std::int64_t(whole.size()));
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_fills_key'"), 1);
+    EXPECT_EQ(db.run([](SQLite::Database& c) {
+                    return c.execAndGet("PRAGMA integrity_check").getString();
+                }).result(),
+              "ok");
+}

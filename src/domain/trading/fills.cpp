@@ -86,19 +86,20 @@ void assignFillKeys(std::span<Fill> fills)
 
 void numberOccurrences(std::span<Fill> fills)
 {
-    std::vector<std::size_t> order(fills.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return fills[a].key != fills[b].key ? fills[a].key < fills[b].key : a < b;
-    });
+    // The keys sorted beside their indices: a million fills are compared in one contiguous list.
+    std::vector<std::pair<FillKey, std::size_t>> order;
+    order.reserve(fills.size());
+    for (std::size_t i = 0; i < fills.size(); ++i)
+        order.emplace_back(fills[i].key, i);
+    std::sort(order.begin(), order.end());
     for (std::size_t run = 0; run < order.size();) {
         std::size_t end = run + 1;
-        while (end < order.size() && fills[order[end]].key == fills[order[run]].key)
+        while (end < order.size() && order[end].first == order[run].first)
             ++end;
         // The same execution id twice is one fill listed twice; the same fields twice are two fills.
-        if (!hasExecutionRef(fills[order[run]])) {
+        if (end - run > 1 && !hasExecutionRef(fills[order[run].second])) {
             for (std::size_t k = run + 1; k < end; ++k)
-                fills[order[k]].key = fillKeyOf(fills[order[k]], int(k - run + 1));
+                fills[order[k].second].key = fillKeyOf(fills[order[k].second], int(k - run + 1));
         }
         run = end;
     }
