@@ -124,11 +124,12 @@ ImportCounts importOnce(std::chrono::steady_clock::time_point& start)
     start = std::chrono::steady_clock::now();
     QFile file(csvPath());
     file.open(QIODevice::ReadOnly);
-    const ImportTable table = findTradeTable(importSourceFromBytes(readAllLarge(file)).grid);
+    ImportTable table = findTradeTable(importSourceFromBytes(readAllLarge(file)).grid);
     ImportSettings settings;
     applyFileGuess(settings, guessImport(table), table);
     importing::fitToFile(settings, table.headers, table.rows);
-    return runImport(db, table.rows, settings, ImportRates{}, std::nullopt, nullptr, {}, {}, table.marks)
+    return runImport(
+               db, std::move(table.rows), settings, ImportRates{}, std::nullopt, nullptr, {}, {}, table.marks)
         .result();
 }
 

@@ -238,7 +238,8 @@ int importCommand(AppDatabase& db, const QStringList& args)
             settings.pointValues.insert(instrument.symbol.toUpper(), *value);
     const ImportRates rates = ratesOf(p);
     const ImportCounts counts =
-        runImport(db, p.table.rows, settings, rates, request.account, nullptr, {}, {}, p.table.marks)
+        runImport(
+            db, std::move(p.table.rows), settings, rates, request.account, nullptr, {}, {}, p.table.marks)
             .result();
     QJsonObject out;
     out.insert(QStringLiteral("imported"), counts.imported);

@@ -1,6 +1,7 @@
 #include "data/import_run.h"
 
 #include "data/fill_store.h"
+#include "data/freed_memory.h"
 #include "data/import_batches.h"
 #include "data/import_writer.h"
 #include "data/operations.h"
@@ -14,7 +15,9 @@
 
 #include <algorithm>
 #include <deque>
+#include <future>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -156,9 +159,8 @@ std::int64_t runAccount(SQLite::Database& c, std::optional<std::int64_t> preferr
 
 // A run of fills, in one transaction: every row read to its fill (on several threads), the new fills
 // stored and every position they touch built again. `step(done)` reports how far it came, in rows.
-ImportCounts writeFillsRun(SQLite::Database& c, const RunInput& input,
-                           std::optional<std::int64_t> preferredAccount, const ImportCancel* cancel,
-                           const std::function<void(int done)>& step)
+ImportCounts writeFillsRun(SQLite::Database& c, RunInput& input, std::optional<std::int64_t> preferredAccount,
+                           const ImportCancel* cancel, const std::function<void(int done)>& step)
 {
     const CacheSetting cache(c, importCacheKiB);
     const std::int64_t account = runAccount(c, preferredAccount);
@@ -168,23 +170,37 @@ ImportCounts writeFillsRun(SQLite::Database& c, const RunInput& input,
             throw ImportCancelled(); // the transaction rolls back
     };
 
+    // The rows are handed to their parts, and each part lets its rows go once read: a file's cells,
+    // held by nobody else, take more room than its fills.
     const int total = int(input.rows.size());
-    std::vector<std::pair<int, int>> parts;
-    for (int start = 0; start < total; start += fillRowsPerPart)
-        parts.emplace_back(start, std::min(total, start + fillRowsPerPart));
+    std::vector<int> starts;
+    std::vector<QList<QStringList>> partRows;
+    for (int start = 0; start < total; start += fillRowsPerPart) {
+        const int end = std::min(total, start + fillRowsPerPart);
+        QList<QStringList> rows;
+        rows.reserve(end - start);
+        for (int i = start; i < end; ++i)
+            rows.append(std::move(input.rows[i]));
+        starts.push_back(start);
+        partRows.push_back(std::move(rows));
+    }
+    input.rows = {};
+    std::vector<std::size_t> parts(starts.size());
+    std::iota(parts.begin(), parts.end(), std::size_t(0));
     // Each part reads its own rows and the marks of its own rows into a table of its own.
     std::vector<importing::TableFills> read =
-        parallelMap<importing::TableFills>(parts, [&input, account](const std::pair<int, int>& part) {
+        parallelMap<importing::TableFills>(parts, [&](std::size_t part) {
+            const QList<QStringList> rows = std::move(partRows[part]); // this thread's own
+            const int first = starts[part];
             QHash<int, SkipReason> marks;
             for (auto it = input.marks.cbegin(); it != input.marks.cend(); ++it)
-                if (it.key() >= part.first && it.key() < part.second)
-                    marks.insert(it.key() - part.first, it.value());
-            return importing::fillsOfRows(input.rows.mid(part.first, part.second - part.first),
-                                          input.settings,
-                                          input.rates,
-                                          marks,
-                                          account);
+                if (it.key() >= first && it.key() < first + int(rows.size()))
+                    marks.insert(it.key() - first, it.value());
+            return importing::fillsOfRows(rows, input.settings, input.rates, marks, account);
         });
+    partRows = {};
+    // The cells let go are handed back to the system beside the work that follows.
+    std::future<void> returned = std::async(std::launch::async, returnFreedMemory);
     stopIfCancelled();
     ImportCounts counts;
     FillCounts fills;
@@ -205,15 +221,19 @@ ImportCounts writeFillsRun(SQLite::Database& c, const RunInput& input,
         part = {};
     }
     // Keys and ranks count identical fills and equal times over the whole file; each part keyed its
-    // own fills by their fields already.
+    // own fills by their fields already. On two threads: ranking writes only the ranks, numbering only
+    // the keys, and neither reads what the other writes.
+    std::future<void> ranked = std::async(std::launch::async, [&all] { rankEqualTimes(all); });
     numberOccurrences(all);
-    rankEqualTimes(all);
+    ranked.get();
     if (step)
         step(total / 2);
 
     const fill_store::AddResult stored =
         fill_store::addFills(c, std::move(all), input.settings.taxCalc, stopIfCancelled);
     stopIfCancelled();
+    // What the store let go is handed back while the run commits.
+    std::future<void> returnedAfter = std::async(std::launch::async, returnFreedMemory);
     counts.imported = stored.added;
     counts.duplicates = stored.duplicates;
     counts.unparsable += int(stored.otherCurrency.size());
@@ -240,9 +260,8 @@ QFuture<ImportCounts> runImport(AppDatabase& db, QList<QStringList> rows, Import
                                 QObject* progressContext, std::function<void(int done, int total)> onProgress,
                                 std::shared_ptr<const ImportCancel> cancel, QHash<int, SkipReason> marks)
 {
-    auto input = std::make_shared<const RunInput>(
-        RunInput{std::move(rows), std::move(marks), std::move(settings), std::move(rates)});
-    const int total = int(input->rows.size());
+    RunInput value{std::move(rows), std::move(marks), std::move(settings), std::move(rates)};
+    const int total = int(value.rows.size());
     const int batches = (total + rowsPerBatch - 1) / rowsPerBatch;
 
     // One promise per batch, finished on the database thread once the batch is written; the caller's
@@ -259,19 +278,21 @@ QFuture<ImportCounts> runImport(AppDatabase& db, QList<QStringList> rows, Import
         }
     }
 
-    if (input->settings.mode == ImportMode::fills && input->settings.journalColumns.isEmpty()) {
-        return db.run([input, preferredAccount, progress, cancel](SQLite::Database& c) {
+    if (value.settings.mode == ImportMode::fills && value.settings.journalColumns.isEmpty()) {
+        // The run holds its input alone and lets the rows go as it reads them.
+        auto own = std::make_shared<RunInput>(std::move(value));
+        return db.run([own, total, preferredAccount, progress, cancel](SQLite::Database& c) {
             // Progress in rows: every batch that ends at or before `done` is finished.
-            const int total = int(input->rows.size());
             std::size_t finished = 0;
             const auto advance = [&progress, &finished, total](int done) {
                 while (finished < progress->size() &&
                        std::min(total, int(finished + 1) * rowsPerBatch) <= done)
                     (*progress)[finished++].finish();
             };
-            return writeFillsRun(c, *input, preferredAccount, cancel.get(), advance);
+            return writeFillsRun(c, *own, preferredAccount, cancel.get(), advance);
         });
     }
+    auto input = std::make_shared<const RunInput>(std::move(value));
     return db.run([input, preferredAccount, progress, cancel](SQLite::Database& c) {
         ListSource source(input);
         const auto written = [&progress](int batch) {

@@ -273,7 +273,7 @@ TEST_F(FillStoreTest, ALargeRunGivesTheJournalOfSmallRuns)
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % range;
     };
-    const QDateTime start(QDate(2024, 1, 2), QTime(9, 0), Qt::UTC);
+    const QDateTime start(QDate(2024, 1, 2), QTime(9, 0), Qt::LocalTime);
     for (int i = 0; i < 26000; ++i) {
         const int symbol = int(next(40));
         int& position = held[std::size_t(symbol)];

@@ -230,6 +230,27 @@ TEST_F(FillsImport, IdenticalFillsOfOneFileAreBothKept)
     EXPECT_EQ(importText(db, file).counts.duplicates, 3);
 }
 
+// A large file is read a part at a time: identical fills on both sides of a part's end are counted over
+// the whole file, all three kept, and the same file again adds none.
+TEST_F(FillsImport, IdenticalFillsAcrossALargeFileAreAllKept)
+{
+    QByteArray file = "成交時間,股票代號,買賣別,成交股數,成交價\n";
+    for (int i = 0; i < 60000; ++i) {
+        const bool same = i >= 19998 && i <= 20000; // rows on both sides of the 20,000th
+        file += "2024/03/04 09:" + QByteArray::number(10 + (same ? 0 : i % 40)) + ":00," +
+                QByteArray::number(same ? 2330 : 1101 + i % 300) + ",買進," +
+                QByteArray::number(same ? 1000 : 1 + i / 300) + ",600\n";
+    }
+    EXPECT_EQ(importText(db, file).counts.imported, 60000);
+    EXPECT_EQ(db.run([](SQLite::Database& c) {
+                    return c.execAndGet("SELECT COUNT(*) FROM fills WHERE symbol = '2330'").getInt();
+                }).result(),
+              3);
+    const ImportCounts again = importText(db, file).counts;
+    EXPECT_EQ(again.imported, 0);
+    EXPECT_EQ(again.duplicates, 60000);
+}
+
 TEST_F(FillsImport, BadRowsAreUnparsableWithTheirReasons)
 {
     const QByteArray file = "成交時間,股票代號,買賣別,成交股數,成交價,幣別\n"

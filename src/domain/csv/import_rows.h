@@ -152,8 +152,10 @@ FillOutcome fillOfRow(const QStringList& row, const ImportSettings& settings, co
                       datetime::EpochClock& epochs, SkipReason mark = SkipReason::none,
                       datetime::LocalClock* clock = nullptr);
 
-// The fills of a table's rows for one account, in file order, keyed and ranked (numberOccurrences,
-// rankEqualTimes), with what became of the other rows.
+// The fills of a table's rows for one account, in file order, each keyed by its fields as the first of
+// its kind (fillKeyOf(fill, 1)), with what became of the other rows. Identical fills and equal times
+// are counted over a whole file: the caller numbers and ranks all of a file's fills at once
+// (numberOccurrences, rankEqualTimes), also when it reads the file in parts.
 struct TableFills {
     std::vector<Fill> fills;
     std::vector<int> rows; // the row index of each fill

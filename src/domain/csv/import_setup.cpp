@@ -322,8 +322,9 @@ namespace {
 ImportSummary summarizeFills(const ImportTable& table, const ImportSettings& settings)
 {
     ImportSummary summary;
-    const importing::TableFills read =
-        importing::fillsOfRows(table.rows, settings, ImportRates{}, table.marks, 1);
+    importing::TableFills read = importing::fillsOfRows(table.rows, settings, ImportRates{}, table.marks, 1);
+    numberOccurrences(read.fills);
+    rankEqualTimes(read.fills);
     summary.rows = int(table.rows.size());
     summary.skipped = read.skipped;
     summary.unparsable = read.unparsable;

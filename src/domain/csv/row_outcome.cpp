@@ -380,12 +380,13 @@ FillOutcome fillOfRow(const QStringList& row, const ImportSettings& s, const Imp
         const FxPair fx = rates.of(f.quoteCurrency);
         f.fxToTwd = fx.toTwd.toString();
         f.fxToUsd = fx.toUsd.toString();
+        // Copied out of the cell: a fill outlives its file's cells, which a large run lets go once read.
         const QString orderId = cell(row, s, QStringLiteral("orderId"));
         if (!orderId.isEmpty())
-            f.orderRef = orderId;
+            f.orderRef = QString(orderId.constData(), orderId.size());
         const QString executionId = cell(row, s, QStringLiteral("executionId"));
         if (!executionId.isEmpty())
-            f.executionRef = executionId;
+            f.executionRef = QString(executionId.constData(), executionId.size());
 
         // The broker's costs whenever the file has a cost column: a blank cell there is no cost.
         const bool fileCosts = s.mapping.contains(QStringLiteral("fee")) ||
@@ -435,7 +436,7 @@ TableFills fillsOfRows(const QList<QStringList>& rows, const ImportSettings& s, 
         if (found != texts.cend())
             text = *found;
         else
-            texts.insert(text);
+            text = *texts.insert(QString(text.constData(), text.size())); // not the cell's own text
     };
     out.fills.reserve(std::size_t(rows.size()));
     out.rows.reserve(std::size_t(rows.size()));
@@ -462,8 +463,6 @@ TableFills fillsOfRows(const QList<QStringList>& rows, const ImportSettings& s, 
         out.fills.push_back(std::move(*outcome.fill));
         out.rows.push_back(i);
     }
-    numberOccurrences(out.fills);
-    rankEqualTimes(out.fills);
     return out;
 }
 
