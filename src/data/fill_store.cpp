@@ -208,7 +208,8 @@ PositionBuild rebuildPosition(SQLite::Database& db, const PositionKey& key, cons
 }
 
 AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalculator& calculator,
-                   const std::function<void()>& checkpoint)
+                   const std::function<void()>& checkpoint,
+                   const std::function<void(double written)>& progress)
 {
     struct Position {
         bool hadStored = false;
@@ -307,6 +308,7 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
         std::vector<Fill> fills;
         TradeTime firstNew;
         std::vector<Fill> added; // of a position held before: its new fills, written before it is read
+        std::size_t newFills;    // how many fills of the run it takes
     };
     struct Built {
         PositionBuild build;
@@ -374,7 +376,7 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
         TradeTime firstNew = fills[position.added.front()].executedAt;
         for (const std::size_t i : position.added)
             firstNew = std::min(firstNew, fills[i].executedAt);
-        Touched touched{&key, position.hadStored, {}, firstNew, {}};
+        Touched touched{&key, position.hadStored, {}, firstNew, {}, position.added.size()};
         std::vector<Fill>& own = position.hadStored ? touched.added : touched.fills;
         own.reserve(position.added.size());
         for (const std::size_t i : position.added)
@@ -404,6 +406,7 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
     // Part k + 1 is built while part k is written; each part is touched by one side at a time.
     std::future<void> freed;
     std::future<std::vector<Built>> next;
+    std::size_t written = 0;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         if (k == 0) {
             prepare(parts[0]);
@@ -416,6 +419,10 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
             next = std::async(std::launch::async, buildPart, std::cref(parts[k + 1]));
         }
         write(parts[k]);
+        for (const Touched& touched : parts[k].positions)
+            written += touched.newFills;
+        if (progress && result.added > 0)
+            progress(double(written) / double(result.added));
         // A written part is let go on a thread of its own: freeing a part's many small blocks, made
         // on the building threads, costs this thread as much as writing some of them.
         freed = std::async(std::launch::async, [done = std::move(parts[k])]() mutable { done = {}; });

@@ -40,9 +40,11 @@ struct AddResult {
 };
 
 // Stores the fills (of one file, in file order, keys assigned) and builds every touched position
-// again. `checkpoint` is called now and then and may throw to stop the run (the caller rolls back).
+// again. `checkpoint` is called now and then and may throw to stop the run (the caller rolls back);
+// `progress` is told the share of the new fills written so far, from 0 to 1.
 AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalculator& calculator,
-                   const std::function<void()>& checkpoint = {});
+                   const std::function<void()>& checkpoint = {},
+                   const std::function<void(double written)>& progress = {});
 
 // Builds a position again from its stored fills and brings its trade rows in line.
 PositionBuild rebuildPosition(SQLite::Database& db, const PositionKey& key, const TaxCalculator& calculator);

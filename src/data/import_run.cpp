@@ -229,8 +229,13 @@ ImportCounts writeFillsRun(SQLite::Database& c, RunInput& input, std::optional<s
     if (step)
         step(total / 2);
 
+    // Reading the rows is the first half of the way, storing them the second.
+    const auto storing = [&step, total](double written) {
+        if (step)
+            step(total / 2 + int(written * (total - total / 2)));
+    };
     const fill_store::AddResult stored =
-        fill_store::addFills(c, std::move(all), input.settings.taxCalc, stopIfCancelled);
+        fill_store::addFills(c, std::move(all), input.settings.taxCalc, stopIfCancelled, storing);
     stopIfCancelled();
     // What the store let go is handed back while the run commits.
     std::future<void> returnedAfter = std::async(std::launch::async, returnFreedMemory);

@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -249,6 +254,34 @@ TEST_F(FillsImport, IdenticalFillsAcrossALargeFileAreAllKept)
     const ImportCounts again = importText(db, file).counts;
     EXPECT_EQ(again.imported, 0);
     EXPECT_EQ(again.duplicates, 60000);
+}
+
+// A long run of fills reports its way through reading and through storing, not only at their ends.
+TEST_F(FillsImport, ALongRunReportsItsProgressWhileItStores)
+{
+    QByteArray text = "成交時間,股票代號,買賣別,成交股數,成交價\n";
+    for (int i = 0; i < 60000; ++i)
+        text += "2024/03/04 09:" + QByteArray::number(10 + i % 40) + ":00," +
+                QByteArray::number(1101 + i % 300) + (i / 300 % 2 ? ",賣出," : ",買進,") + "1,600\n";
+    const ImportTable table = findTradeTable(importSourceFromBytes(text).grid);
+    ImportSettings settings;
+    applyFileGuess(settings, guessImport(table), table);
+    importing::fitToFile(settings, table.headers, table.rows);
+    ASSERT_EQ(settings.mode, ImportMode::fills);
+    QObject context;
+    std::vector<int> reported;
+    QFuture<ImportCounts> run =
+        runImport(db, table.rows, settings, ImportRates{}, std::nullopt, &context, [&](int done, int total) {
+            EXPECT_EQ(total, 60000);
+            reported.push_back(done);
+        });
+    while (!run.isFinished() || reported.empty() || reported.back() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(run.result().imported, 60000);
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_TRUE(std::any_of(reported.begin(), reported.end(), [](int done) {
+        return done > 30000 && done < 60000; // while storing
+    })) << reported.size();
 }
 
 TEST_F(FillsImport, BadRowsAreUnparsableWithTheirReasons)
