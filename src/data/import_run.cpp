@@ -1,7 +1,7 @@
 #include "data/import_run.h"
 
 #include "data/fill_store.h"
-#include "data/freed_memory.h"
+#include "domain/trading/large_pages.h"
 #include "data/import_batches.h"
 #include "data/import_writer.h"
 #include "data/operations.h"
@@ -200,7 +200,7 @@ ImportCounts writeFillsRun(SQLite::Database& c, RunInput& input, std::optional<s
         });
     partRows = {};
     // The cells let go are handed back to the system beside the work that follows.
-    std::future<void> returned = std::async(std::launch::async, returnFreedMemory);
+    std::future<void> returned = std::async(std::launch::async, returnFreeMemory);
     stopIfCancelled();
     ImportCounts counts;
     FillCounts fills;
@@ -238,7 +238,7 @@ ImportCounts writeFillsRun(SQLite::Database& c, RunInput& input, std::optional<s
         fill_store::addFills(c, std::move(all), input.settings.taxCalc, stopIfCancelled, storing);
     stopIfCancelled();
     // What the store let go is handed back while the run commits.
-    std::future<void> returnedAfter = std::async(std::launch::async, returnFreedMemory);
+    std::future<void> returnedAfter = std::async(std::launch::async, returnFreeMemory);
     counts.imported = stored.added;
     counts.duplicates = stored.duplicates;
     counts.unparsable += int(stored.otherCurrency.size());
