@@ -2,7 +2,7 @@
 // sells over 2,000 symbols, partial fills of one order, sales that cross from long to short) into an
 // empty journal as the command line does, then the same file again (every fill a duplicate), against
 // the sqlite3 shell's .import of the same file into a plain table; the process's peak resident memory
-// after them. Then one fill added to a position of 10,000 fills: the store, the position built again
+// during each. Then one fill added to a position of 10,000 fills: the store, the position built again
 // and the snapshot patched, until the snapshot watch has the new trade.
 // Goals: first import at most 8x the floor; the second at most 0.8x the first; at most 800 MB
 // resident; one fill added to 10,000 at most 50 ms.
@@ -47,6 +47,9 @@ const int repeats = qEnvironmentVariableIsSet("PENNARO_BENCH_REPEATS")
                         : 3;
 QTemporaryDir* workDir = nullptr;
 std::map<std::string, std::vector<double>> seconds;
+std::map<std::string, std::vector<double>> peaks; // MB, the process's peak during each import
+void resetPeakResident();
+long peakResidentKiB();
 
 double median(std::vector<double> values)
 {
@@ -155,8 +158,10 @@ void BM_FirstImport(benchmark::State& state)
     for (auto _ : state) {
         QFile::remove(journalPath());
         std::chrono::steady_clock::time_point start;
+        resetPeakResident();
         const ImportCounts counts = importOnce(start);
         seconds["first"].push_back(since(start));
+        peaks["first"].push_back(peakResidentKiB() / 1024.0);
         if (counts.imported != fillCount) {
             std::fprintf(stderr,
                          "imported %d duplicates %d unparsable %d skipped %d\n",
@@ -174,8 +179,10 @@ void BM_SecondImport(benchmark::State& state)
 {
     for (auto _ : state) {
         std::chrono::steady_clock::time_point start;
+        resetPeakResident();
         const ImportCounts counts = importOnce(start);
         seconds["second"].push_back(since(start));
+        peaks["second"].push_back(peakResidentKiB() / 1024.0);
         if (counts.duplicates != fillCount)
             state.SkipWithError("not every fill was a duplicate");
     }
@@ -227,6 +234,14 @@ void BM_OneFillIntoALongPosition(benchmark::State& state)
     }
 }
 
+// Starts the count of the peak afresh (Linux: writing 5 to clear_refs resets VmHWM).
+void resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 long peakResidentKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -254,7 +269,6 @@ int main(int argc, char** argv)
     fillCount = writeFills(csvPath(), wantedFills);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    const long peak = peakResidentKiB();
     benchmark::Shutdown();
     const double floor = median(seconds["floor"]);
     const double first = median(seconds["first"]);
@@ -263,7 +277,10 @@ int main(int argc, char** argv)
     std::printf("sqlite3 .import floor: %.2f s\n", floor);
     std::printf("first import:  %.2f s = %.2fx the floor (goal <= 8x)\n", first, first / floor);
     std::printf("second import: %.2f s = %.2fx the first (goal <= 0.8x)\n", second, second / first);
-    std::printf("peak resident: %.0f MB (goal <= 800 MB)\n", peak / 1024.0);
+    std::printf(
+        "peak resident during the first import: %.0f MB, during the second: %.0f MB (goal <= 800 MB)\n",
+        median(peaks["first"]),
+        median(peaks["second"]));
     std::printf("one fill into 10,000, rebuilt and delivered: %.1f ms (goal <= 50 ms)\n",
                 median(seconds["oneFill"]) * 1000);
     return 0;

@@ -129,6 +129,8 @@ Prepared prepare(const ImportRequest& request, const std::optional<QString>& rem
     if (p.source.empty)
         throw std::runtime_error(noDataRowsMessage.toStdString());
     p.table = findTradeTable(p.source.grid);
+    // The table's rows are the grid's own: held twice, a run could not let them go as it reads them.
+    p.source.grid = {};
     p.guess = guessImport(p.table);
     applyFileGuess(p.settings, p.guess, p.table);
     p.notices = p.guess.notices;

@@ -214,6 +214,8 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
     struct Position {
         bool hadStored = false;
         QString currency;
+        std::optional<std::size_t>
+            first; // of a new position: its first fill in time, whose currency it takes
         std::vector<std::size_t> added;
     };
     AddResult result;
@@ -223,9 +225,9 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
     SQLite::Statement held(db, std::string("SELECT quote_currency FROM fills") + positionWhere + " LIMIT 1");
 
     // A run that brings many fills, at least half as many as the journal holds, keeps the stored keys
-    // and positions in memory and writes without the fills' indexes, which it makes again at once:
-    // building an index from all its rows costs a fraction of inserting them one by one at random
-    // places, as the keys (digests) fall.
+    // and positions in memory and writes without the index of the fills' keys, which it makes again
+    // at the end: building an index from all its rows costs a fraction of inserting them one by one at
+    // random places, as the keys (digests) fall.
     const std::int64_t storedFills = db.execAndGet("SELECT COUNT(*) FROM fills").getInt64();
     const bool bulk = fills.size() >= bulkFills && std::int64_t(fills.size()) * 2 >= storedFills;
     KeySet storedKeys;
@@ -252,10 +254,13 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
                             sql::fromUtf8(currencies.getColumn(3).getString())},
                 sql::fromUtf8(currencies.getColumn(4).getString()));
     }
+    // Each fill's position, found once; a position new to the journal is priced in the currency of its
+    // first fill in time, as its trades are built, wherever that fill stands in the file.
+    std::vector<Position*> positionOfFill(fills.size());
     for (std::size_t i = 0; i < fills.size(); ++i) {
         if (checkpoint && i % 4096 == 0)
             checkpoint();
-        Fill& f = fills[i];
+        const Fill& f = fills[i];
         const PositionKey key = positionOf(f);
         auto found = positions.find(key);
         if (found == positions.end()) {
@@ -263,20 +268,31 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
             if (bulk) {
                 const auto stored = storedCurrencies.find(key);
                 position.hadStored = stored != storedCurrencies.end();
-                position.currency = position.hadStored ? stored->second : f.quoteCurrency;
+                if (position.hadStored)
+                    position.currency = stored->second;
             } else {
                 bindPosition(held, 1, key);
                 if (held.executeStep()) {
                     position.hadStored = true;
                     position.currency = sql::fromUtf8(held.getColumn(0).getString());
-                } else {
-                    position.currency = f.quoteCurrency;
                 }
                 held.reset();
             }
             found = positions.emplace(key, std::move(position)).first;
         }
-        if (f.quoteCurrency != found->second.currency) {
+        Position& position = found->second;
+        if (!position.hadStored && (!position.first || fillBefore(f, fills[*position.first]))) {
+            position.first = i;
+            position.currency = f.quoteCurrency;
+        }
+        positionOfFill[i] = &position;
+    }
+    for (std::size_t i = 0; i < fills.size(); ++i) {
+        if (checkpoint && i % 4096 == 0)
+            checkpoint();
+        Fill& f = fills[i];
+        Position& position = *positionOfFill[i];
+        if (f.quoteCurrency != position.currency) {
             result.otherCurrency.push_back(i);
             continue;
         }
@@ -285,12 +301,13 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
         const bool added = bulk ? storedKeys.insert(f.key) : writer.insert(f);
         if (added) {
             ++result.added;
-            found->second.added.push_back(i);
+            position.added.push_back(i);
         } else {
             ++result.duplicates;
         }
     }
     storedKeys = KeySet();
+    positionOfFill = {};
     const bool dropped = bulk && result.added > 0;
     if (dropped) {
         // The keys fall at random places of their index; it is made again at the end from all rows at

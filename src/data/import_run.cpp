@@ -185,22 +185,30 @@ ImportCounts writeFillsRun(SQLite::Database& c, RunInput& input, std::optional<s
         partRows.push_back(std::move(rows));
     }
     input.rows = {};
-    std::vector<std::size_t> parts(starts.size());
-    std::iota(parts.begin(), parts.end(), std::size_t(0));
     // Each part reads its own rows and the marks of its own rows into a table of its own.
-    std::vector<importing::TableFills> read =
-        parallelMap<importing::TableFills>(parts, [&](std::size_t part) {
-            const QList<QStringList> rows = std::move(partRows[part]); // this thread's own
-            const int first = starts[part];
-            QHash<int, SkipReason> marks;
-            for (auto it = input.marks.cbegin(); it != input.marks.cend(); ++it)
-                if (it.key() >= first && it.key() < first + int(rows.size()))
-                    marks.insert(it.key() - first, it.value());
-            return importing::fillsOfRows(rows, input.settings, input.rates, marks, account);
-        });
-    partRows = {};
-    // The cells let go are handed back to the system beside the work that follows.
+    const auto readPart = [&](std::size_t part) {
+        const QList<QStringList> rows = std::move(partRows[part]); // this thread's own
+        const int first = starts[part];
+        QHash<int, SkipReason> marks;
+        for (auto it = input.marks.cbegin(); it != input.marks.cend(); ++it)
+            if (it.key() >= first && it.key() < first + int(rows.size()))
+                marks.insert(it.key() - first, it.value());
+        return importing::fillsOfRows(rows, input.settings, input.rates, marks, account);
+    };
+    // In two waves: the cells the first let go are handed back to the system while the second is read,
+    // so that a file's cells and all of its fills are never held at once; the second's while the run
+    // goes on.
+    std::vector<std::size_t> firstWave(starts.size() / 2), secondWave(starts.size() - starts.size() / 2);
+    std::iota(firstWave.begin(), firstWave.end(), std::size_t(0));
+    std::iota(secondWave.begin(), secondWave.end(), firstWave.size());
+    std::vector<importing::TableFills> read = parallelMap<importing::TableFills>(firstWave, readPart);
     std::future<void> returned = std::async(std::launch::async, returnFreeMemory);
+    std::vector<importing::TableFills> rest = parallelMap<importing::TableFills>(secondWave, readPart);
+    read.insert(read.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+    rest = {};
+    partRows = {};
+    returned.get();
+    returned = std::async(std::launch::async, returnFreeMemory);
     stopIfCancelled();
     ImportCounts counts;
     FillCounts fills;

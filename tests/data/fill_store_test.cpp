@@ -197,6 +197,19 @@ TEST_F(FillStoreTest, ASecondCurrencyOfAPositionIsRefused)
     EXPECT_EQ(result.otherCurrency, std::vector<std::size_t>{0});
     EXPECT_EQ(result.added, 0);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM fills"), 1);
+
+    // In one file, the position takes the currency of its first fill in time, wherever it is listed:
+    // a later sale in another currency, listed first, is the one refused.
+    Fill late = fill("ETH", Side::sell, "1", "96000", at(3, 4, 9, 20), AssetClass::crypto);
+    late.quoteCurrency = QStringLiteral("TWD");
+    Fill buy = fill("ETH", Side::buy, "1", "3000", at(3, 4, 9, 0), AssetClass::crypto);
+    Fill sale = fill("ETH", Side::sell, "1", "3100", at(3, 4, 9, 40), AssetClass::crypto);
+    buy.quoteCurrency = sale.quoteCurrency = QStringLiteral("USD");
+    const fill_store::AddResult mixed = db.addFills(file({late, buy, sale})).result();
+    EXPECT_EQ(mixed.otherCurrency, std::vector<std::size_t>{0});
+    EXPECT_EQ(mixed.added, 2);
+    EXPECT_EQ(mixed.closed, 1);
+    EXPECT_EQ(mixed.singles, 0);
 }
 
 TEST_F(FillStoreTest, DeletingATradeTakesItsFillsAndLeavesTheNextTradeWhole)
