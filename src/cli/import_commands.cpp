@@ -275,13 +275,13 @@ int importCommand(AppDatabase& db, const QStringList& args)
 int previewCommand(const QStringList& args)
 {
     const Prepared p = prepare(parseImportRequest(args, "preview", false), std::nullopt);
+    const ImportSummary summary = summarizeRows(p.table, p.settings);
     QJsonArray rows;
     QJsonArray verdicts;
     for (int i = 0; i < p.table.rows.size(); ++i) {
         rows.append(QJsonArray::fromStringList(p.table.rows.at(i)));
-        verdicts.append(importing::previewLine(p.table.rows.at(i), p.settings, p.table.marks.value(i)));
+        verdicts.append(previewLineOf(p.table, p.settings, summary, i));
     }
-    const ImportSummary summary = summarizeRows(p.table, p.settings);
     QJsonObject counts;
     counts.insert(QStringLiteral("rows"), summary.rows);
     counts.insert(QStringLiteral("importable"), summary.importable);

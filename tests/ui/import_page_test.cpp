@@ -889,6 +889,46 @@ private slots:
         QCOMPARE(h.db.getTrades().result().size(), 3);
     }
 
+    // A fill priced in another currency than its position's first is shown refused before the run, as
+    // the run refuses it: a verdict of the whole file, which no row gives by itself.
+    void aFillInASecondCurrencyOfItsPositionIsShownRefused()
+    {
+        Harness h;
+        QPointer<ImportPage> page = h.open();
+        const QString file = QStringLiteral("成交時間,股票代號,買賣別,成交股數,成交價,幣別\n"
+                                            "2024/03/04 09:00:00,2330,買進,1000,580,TWD\n"
+                                            "2024/03/04 09:20:00,2330,賣出,1000,19.6,USD\n"
+                                            "2024/03/04 09:30:00,2317,買進,2000,150,TWD\n"
+                                            "2024/03/04 09:40:00,2330,賣出,1000,590,TWD\n");
+        QVERIFY(loaded(page->loadFile(h.write(QStringLiteral("fills.csv"), file))));
+        QVERIFY(child<QCheckBox>(page, QStringLiteral("fillsSwitch"))->isChecked());
+        QTRY_COMPARE(previewLines(page).value(1), QStringLiteral("✕ 同一商品出現兩種計價幣別"));
+        QCOMPARE(previewLines(page),
+                 (QStringList{QStringLiteral("✓ 2024/03/04 09:00  2330  買進 1,000 @ 580"),
+                              QStringLiteral("✕ 同一商品出現兩種計價幣別"),
+                              QStringLiteral("✓ 2024/03/04 09:30  2317  買進 2,000 @ 150"),
+                              QStringLiteral("✓ 2024/03/04 09:40  2330  賣出 1,000 @ 590")}));
+        QCOMPARE(child<QLabel>(page, QStringLiteral("summaryLine"))->text(),
+                 QStringLiteral("共 4 列：3 列可匯入、0 列略過、1 列無法解析\n"
+                                "3 筆成交 → 2 筆交易（1 筆已平倉、1 筆持倉中）"));
+        QVERIFY(child<NoticesCard>(page, QStringLiteral("noticesCard"))
+                    ->text()
+                    .contains(QStringLiteral("同一商品出現兩種計價幣別：1 筆未匯入")));
+        auto* button = child<QPushButton>(page, QStringLiteral("importButton"));
+        settle();
+        page->findChild<QScrollArea*>()->ensureWidgetVisible(button);
+        settle();
+        saveScreen(h.window.grab(), QStringLiteral("import_fills_other_currency.png"));
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(summaryDialog(page) != nullptr, 30000);
+        QCOMPARE(summaryOf(summaryDialog(page)),
+                 QStringLiteral("成功匯入：3 筆成交\n重複略過：0 筆\n無法解析：1 筆\n"
+                                "組成交易：2 筆（1 筆已平倉、1 筆持倉中）\n"
+                                "• 同一商品出現兩種計價幣別：1 筆未匯入"));
+        summaryDialog(page)->accept();
+    }
+
     void aCancelledRunStoresNothing()
     {
         Harness h;

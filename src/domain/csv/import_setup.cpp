@@ -345,6 +345,8 @@ ImportSummary summarizeFills(const ImportTable& table, const ImportSettings& set
         }
         summary.unparsable += int(build.otherCurrency.size());
         fills.otherCurrency += int(build.otherCurrency.size());
+        for (const std::size_t i : build.otherCurrency)
+            fills.otherCurrencyRows.append(read.rows[position[i]]);
         fills.fills += int(own.size() - build.otherCurrency.size());
         for (const BuiltTrade& trade : build.trades) {
             if (trade.single) {
@@ -359,6 +361,7 @@ ImportSummary summarizeFills(const ImportTable& table, const ImportSettings& set
         }
         fills.unmatchedSales += build.unmatchedSales;
     }
+    std::sort(fills.otherCurrencyRows.begin(), fills.otherCurrencyRows.end());
     summary.importable = fills.fills;
     summary.fills = fills;
     return summary;
@@ -387,7 +390,17 @@ QString otherCoinFeeNotice(const QString& coin, int fills)
 
 QString otherCurrencyNotice(int fills)
 {
-    return QStringLiteral("同一商品出現兩種計價幣別：%1 筆未匯入").arg(fills);
+    return otherCurrencyReason + QStringLiteral("：%1 筆未匯入").arg(fills);
+}
+
+QString previewLineOf(const ImportTable& table, const ImportSettings& settings,
+                      const std::optional<ImportSummary>& summary, int row)
+{
+    if (summary && summary->fills &&
+        std::binary_search(
+            summary->fills->otherCurrencyRows.cbegin(), summary->fills->otherCurrencyRows.cend(), row))
+        return QStringLiteral("✕ ") + otherCurrencyReason;
+    return importing::previewLine(table.rows.at(row), settings, table.marks.value(row));
 }
 
 QStringList fillsNotices(const ImportSummary& summary)

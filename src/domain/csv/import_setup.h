@@ -57,7 +57,8 @@ struct FillsPreview {
     int unmatchedSales = 0;
     int otherCoinFees = 0;
     QString otherFeeAsset;
-    int otherCurrency = 0; // fills refused: their position is priced in another currency
+    int otherCurrency = 0;        // fills refused: their position is priced in another currency
+    QList<int> otherCurrencyRows; // the table rows of those fills, in ascending order
     bool operator==(const FillsPreview&) const = default;
 };
 
@@ -79,8 +80,14 @@ QString fillsSummaryLine(const FillsPreview& fills);
 QString unmatchedSalesNotice(int sales);
 // "手續費以 BNB 計，未計入損益：N 筆"
 QString otherCoinFeeNotice(const QString& coin, int fills);
+// Why a fill of a position first priced in another currency is not imported.
+inline const QString otherCurrencyReason = QStringLiteral("同一商品出現兩種計價幣別");
 // "同一商品出現兩種計價幣別：N 筆未匯入"
 QString otherCurrencyNotice(int fills);
+// The preview line of the table's row `row`: importing::previewLine's, or "✕" and otherCurrencyReason
+// for a fill that `summary` (when known) refuses for its currency, which no row shows by itself.
+QString previewLineOf(const ImportTable& table, const ImportSettings& settings,
+                      const std::optional<ImportSummary>& summary, int row);
 // The notices of a file's fills by themselves: its unmatched sales and its fees in a third coin.
 QStringList fillsNotices(const ImportSummary& summary);
 // "選擇權列未匯入：N 列" when the table has option rows, else empty.

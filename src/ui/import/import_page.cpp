@@ -600,7 +600,7 @@ void ImportPage::render()
     _mappingTable->showMapping(importing::fieldsFor(s.settings.mode), s.table.headers, s.settings.mapping);
     QStringList lines;
     for (int i = 0; i < std::min<int>(kPreviewRows, int(s.table.rows.size())); ++i)
-        lines << importing::previewLine(s.table.rows.at(i), s.settings, s.table.marks.value(i));
+        lines << previewLineOf(s.table, s.settings, s.summary, i);
     _preview->showLines(lines);
     _summary->setText(s.summary ? summaryLine(*s.summary) : QString());
     _summary->setVisible(s.summary.has_value() && !s.table.rows.isEmpty());

@@ -123,6 +123,25 @@ TEST(RowAssets, AnAssetCategoryAndACurrencyColumnDecidePerRow)
     EXPECT_EQ(g.row(4).skipped, SkipReason::option);
 }
 
+// Of a position's fills in two currencies, those in the currency of its first fill in time are kept,
+// wherever the file lists them; a row's preview line says when it is the one left out.
+TEST(RowPreview, TheFirstFillInTimePricesThePosition)
+{
+    const Guessed g(grid({"Time,Symbol,Side,Quantity,Price,Currency",
+                          "2024-03-04 10:00:00,BTCUSDT,Sell,1,62000,USD",
+                          "2024-03-04 09:00:00,BTCUSDT,Buy,1,60000,USDT",
+                          "2024-03-04 11:00:00,BTCUSDT,Sell,1,61000,USDT"}));
+    ASSERT_EQ(g.settings.mode, ImportMode::fills);
+    const ImportSummary summary = summarizeRows(g.table, g.settings);
+    ASSERT_TRUE(summary.fills);
+    EXPECT_EQ(summary.fills->otherCurrencyRows, QList<int>{0});
+    EXPECT_EQ(previewLineOf(g.table, g.settings, summary, 0), QStringLiteral("✕ 同一商品出現兩種計價幣別"));
+    EXPECT_TRUE(previewLineOf(g.table, g.settings, summary, 1).startsWith(u'✓'));
+    EXPECT_TRUE(previewLineOf(g.table, g.settings, summary, 2).startsWith(u'✓'));
+    // Until the whole file is summed up, a row is judged by itself.
+    EXPECT_TRUE(previewLineOf(g.table, g.settings, std::nullopt, 0).startsWith(u'✓'));
+}
+
 TEST(ImportGuessing, TheModeAndTheAssetClassComeFromTheFile)
 {
     const struct {
