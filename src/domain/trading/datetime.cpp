@@ -69,10 +69,13 @@ TradeTime EpochClock::at(std::int64_t seconds)
     if (seconds > -farAway && seconds < farAway) {
         const std::int64_t dayNumber =
             seconds >= 0 ? seconds / secondsPerDay : -((-seconds - 1) / secondsPerDay) - 1;
-        Day& day = m_days[static_cast<std::size_t>(dayNumber & 63)];
+        if (m_days.empty())
+            m_days.resize(kDays);
+        Day& day = m_days[static_cast<std::size_t>(dayNumber) & (kDays - 1)];
         if (day.day != dayNumber) {
             const QDateTime first = fromEpochSeconds(dayNumber * secondsPerDay);
             const QDateTime last = fromEpochSeconds(dayNumber * secondsPerDay + secondsPerDay - 1);
+            m_lookups += 2;
             day.day = dayNumber;
             day.offset = first.offsetFromUtc();
             day.steady = first.isValid() && last.isValid() && last.offsetFromUtc() == day.offset;
@@ -80,6 +83,7 @@ TradeTime EpochClock::at(std::int64_t seconds)
         if (day.steady)
             return TradeTime::fromEpoch(seconds, day.offset);
     }
+    ++m_lookups;
     return TradeTime::local(seconds);
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace pennaro::datetime {
 
@@ -32,6 +33,8 @@ class EpochClock
 {
 public:
     TradeTime at(std::int64_t seconds);
+    // How many times the system has been asked for a local time: what the reads so far cost.
+    std::int64_t systemLookups() const { return m_lookups; }
 
 private:
     struct Day {
@@ -39,7 +42,12 @@ private:
         bool steady = false;
         int offset = 0;
     };
-    std::array<Day, 64> m_days{};
+    // A slot for every day of 22 years: trades built from fills are stored position by position, so a
+    // read in id order goes through years of days for each position before the next one's, and a
+    // table of a few weeks had to ask the system again on nearly every row.
+    static constexpr std::size_t kDays = 8192;
+    std::vector<Day> m_days; // made when first asked
+    std::int64_t m_lookups = 0;
 };
 
 // Local "yyyy-MM-ddTHH:mm:ss" and ISO 8601 with milliseconds of a trade's date-time, at its own

@@ -70,6 +70,24 @@ TEST(LocalTime, ReadBackTradeTimesAreTheLocalDateTimes)
     }
 }
 
+// Trades built from fills are stored position by position: a read in id order runs through years of
+// days again for each position. The system is asked about each day once, not once a row.
+TEST(LocalTime, AReadAsksTheSystemOncePerDayInAnyOrder)
+{
+    test::inTimeZone("Asia/Taipei", [] {
+        datetime::EpochClock clock;
+        const qint64 first = QDateTime(QDate(2020, 1, 1), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
+        constexpr int days = 2000;
+        for (int position = 0; position < 3; ++position)
+            for (int day = 0; day < days; ++day) {
+                const qint64 seconds = first + qint64(day) * 86400 + position * 600;
+                const TradeTime time = clock.at(seconds);
+                ASSERT_EQ(time.toDateTime(), datetime::fromEpochSeconds(seconds)) << seconds;
+            }
+        EXPECT_EQ(clock.systemLookups(), 2 * days); // each day's first and last second
+    });
+}
+
 TEST(LocalTime, TradeTimeKeepsItsOffsetAndComparesByInstant)
 {
     struct Case {
