@@ -4,7 +4,9 @@
 // - run_ms: from the click on the import button until the summary is shown;
 // - stall_ms: the longest stretch the interface thread was busy during the run (a 1 ms heartbeat);
 // - after_stall_ms: the same over the next 8 s, while the home screen takes the new trades in.
-// Run: build/bench_import_screen   (PENNARO_BENCH_ROWS=n rows, 100,000 unless set)
+// Run: build/bench_import_screen   (PENNARO_BENCH_ROWS=n rows, 100,000 unless set; PENNARO_BENCH_FILLS=1
+// imports an exchange's fills instead, that many fills of round trips, in the mode the screen picks for
+// them, "成交明細（自動組成交易）")
 #include "app/destinations.h"
 #include "app/main_window.h"
 #include "data/app_database.h"
@@ -17,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -30,12 +33,16 @@ using namespace pennaro;
 const int rowCount = qEnvironmentVariableIsSet("PENNARO_BENCH_ROWS")
                          ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS")
                          : 100000;
+const bool fills = qEnvironmentVariableIsSet("PENNARO_BENCH_FILLS");
 
 void BM_ImportScreenRun(benchmark::State& state)
 {
     QTemporaryDir files;
     const QString csv = files.filePath(QStringLiteral("export.csv"));
-    bench::writeRoundTripCsv(csv, rowCount);
+    if (fills)
+        bench::writeFillsCsv(csv, (rowCount + 40) / 2); // two fills a trade but for 40 still open
+    else
+        bench::writeRoundTripCsv(csv, rowCount);
     double load = 0, stall = 0, afterStall = 0;
     for (auto _ : state) {
         // A new journal each time, in a home of its own: the screens keep their files below it.
@@ -57,6 +64,8 @@ void BM_ImportScreenRun(benchmark::State& state)
         const QFuture<void> loaded = page->loadFile(csv);
         double loadStall = 0;
         load = bench::waitUntil([&] { return loaded.isFinished(); }, loadStall);
+        if (fills && !page->findChild<QCheckBox*>(QStringLiteral("fillsSwitch"))->isChecked())
+            state.SkipWithError("the file was not read as fills");
 
         const auto summary = [page] {
             auto* dialog = page->findChild<QDialog*>(QStringLiteral("importSummaryDialog"));

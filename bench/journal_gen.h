@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <utility>
@@ -245,6 +246,50 @@ inline void writeRoundTripCsv(const QString& path, int rows)
                 "\n";
     }
     file.write(text);
+}
+
+// A crypto exchange's fills export (time, symbol, side, price, quantity, fee, order id) of `trades`
+// round trips over five years up to an hour ago, one after another, each a buy and a sale (a third of
+// them short, the sale first) over 500 pairs; the last `open` trades have their opening fill only. Read
+// in the fills mode it makes exactly `trades` trades. Returns the fills written.
+inline int writeFillsCsv(const QString& path, int trades, int open = 40)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return 0;
+    std::mt19937 random(20240306);
+    const auto pick = [&random](int n) { return int(random() % unsigned(n)); };
+    const qint64 end = QDateTime::currentSecsSinceEpoch() - 3600;
+    const qint64 span = 5LL * 365 * 86400;
+    const qint64 step = std::max<qint64>(2, span / std::max(1, trades));
+    int written = 0;
+    QByteArray text = "Time,Symbol,Side,Price,Quantity,Fee,Order ID\n";
+    text.reserve(1 << 22);
+    const auto add = [&](qint64 second, int pair, bool buy, int cents, const QByteArray& quantity) {
+        text += QDateTime::fromSecsSinceEpoch(second, Qt::UTC).toString(u"yyyy-MM-dd HH:mm:ss").toLatin1();
+        text += ",P" + QByteArray::number(pair) + "USDT," + (buy ? "Buy," : "Sell,") +
+                QByteArray::number(cents / 100) + '.' +
+                QByteArray::number(cents % 100).rightJustified(2, '0') + ',' + quantity + ",0." +
+                QByteArray::number(1 + pick(9)) + ",O" + QByteArray::number(written) + '\n';
+        ++written;
+        if (text.size() > (1 << 22) - 256) {
+            file.write(text);
+            text.clear();
+        }
+    };
+    for (int i = 0; i < trades; ++i) {
+        const qint64 opened = end - span + span * i / trades;
+        const int pair = pick(500);
+        const bool isLong = pick(3) != 0;
+        const int entry = 10000 + pick(6000000);
+        const int exit = std::max(1, int(entry + qint64(pick(2001) - 1000) * entry / 20000));
+        const QByteArray quantity = QByteArray::number(1 + pick(50)) + '.' + QByteArray::number(pick(1000));
+        add(opened, pair, isLong, entry, quantity);
+        if (i < trades - open)
+            add(opened + 1 + pick(int(std::max<qint64>(1, step / 2))), pair, !isLong, exit, quantity);
+    }
+    file.write(text);
+    return written;
 }
 
 } // namespace pennaro::bench

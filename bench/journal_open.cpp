@@ -2,8 +2,12 @@
 // whole journal then (counter whole_ms); and a rating given while the whole journal is still being
 // read, from the statement's issue until the month view shows it (the benchmark's time); then one
 // given once the whole journal is here, until the whole journal's snapshot shows it (counter
-// later_rating_ms), with what the home screen then asks of it on the interface thread, the month's
-// and a day's trades and the open ones (counter later_views_ms). Against
+// later_rating_ms; it includes the look-up by id of this benchmark, which sorts the ids on its first
+// use in each snapshot, and the screens do not use: in a journal built from fills, stored position by
+// position, that sort costs about 50 ms at a million trades), until the new snapshot is delivered
+// (counter later_delivered_ms, what the screens take), with what the home screen then asks of it on
+// the interface thread, the month's and a day's trades and the open ones (counter later_views_ms).
+// Against
 // the sqlite3 floor of the same file, `SELECT * FROM trades` read through the C interface in the
 // same run (counter floor_ms), so the figures can be quoted as ratios.
 // Run: build/bench_journal_open   (PENNARO_BENCH_ROWS=n for another size, 100000 by default;
@@ -96,6 +100,7 @@ void BM_RatingWhileTheJournalLoads(benchmark::State& state)
     double wholeMs = 0;
     double floor = 0;
     double laterMs = 0;
+    double laterDeliveredMs = 0;
     double laterViewsMs = 0;
     int rounds = 0;
     for (auto _ : state) {
@@ -137,7 +142,10 @@ void BM_RatingWhileTheJournalLoads(benchmark::State& state)
         change.rating = later;
         QElapsedTimer rerated;
         rerated.start();
+        const TradeSnapshot* const before = whole.get();
         db->updateTrade(id, change);
+        waitFor([&] { return whole.get() != before; });
+        laterDeliveredMs += double(rerated.nsecsElapsed()) / 1e6;
         waitFor([&] { return whole->find(id) && whole->find(id)->rating == later; });
         laterMs += double(rerated.nsecsElapsed()) / 1e6;
         QElapsedTimer views;
@@ -154,6 +162,7 @@ void BM_RatingWhileTheJournalLoads(benchmark::State& state)
         state.counters["floor_ms"] = floor / rounds;
         state.counters["whole_per_floor"] = wholeMs / floor;
         state.counters["later_rating_ms"] = laterMs / rounds;
+        state.counters["later_delivered_ms"] = laterDeliveredMs / rounds;
         state.counters["later_views_ms"] = laterViewsMs;
     }
 }

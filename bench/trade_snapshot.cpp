@@ -8,7 +8,9 @@
 //     once with a realistic journal (40 open trades), again in the users' zone (Asia/Taipei), and once
 //     with 10,000 open trades.
 // Run: build/bench_trade_snapshot   (PENNARO_BENCH_ROWS overrides 100000, PENNARO_BENCH_DILIGENT=1 gives
-// the journal of journal_gen.h's diligent trader; the summary is at the end)
+// the journal of journal_gen.h's diligent trader, PENNARO_BENCH_JOURNAL=FILE measures a copy of that
+// journal instead, one built from fills say, and leaves out the journal of 10,000 open trades; the
+// summary is at the end)
 #include "journal_gen.h"
 
 #include "app/main_window.h"
@@ -50,6 +52,9 @@ namespace {
 const int rowCount = qEnvironmentVariableIsSet("PENNARO_BENCH_ROWS")
                          ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS")
                          : 100000;
+// A journal to measure instead of the generated ones, and its number of trades.
+const QString givenJournal = qEnvironmentVariable("PENNARO_BENCH_JOURNAL");
+int journalRows = rowCount;
 QDir* workDir = nullptr; // PENNARO_BENCH_DIR keeps the journals between runs
 QString selfPath;
 std::map<std::string, std::vector<double>> ms; // every timed run, in milliseconds
@@ -88,6 +93,8 @@ QString homeWith(const char* name, bench::JournalShape shape)
     const QString home = workDir->absoluteFilePath(QString::fromLatin1(name));
     QDir().mkpath(home + QStringLiteral("/Documents"));
     const QString journal = home + QStringLiteral("/Documents/pennaro.sqlite");
+    if (!QFile::exists(journal) && !givenJournal.isEmpty())
+        QFile::copy(givenJournal, journal); // the program writes to it: the given file stays as it is
     if (!QFile::exists(journal))
         bench::writeJournal(journal, shape);
     return home;
@@ -130,7 +137,7 @@ void BM_FirstRead(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         const TradeSnapshotPtr snapshot = TradeSnapshot::make(TradeReader(db).readAll(), 1);
         ms["first read"].push_back(msSince(start));
-        if (int(snapshot->size()) != rowCount)
+        if (int(snapshot->size()) != journalRows)
             state.SkipWithError("rows missing");
         // The views the home screen asks for on every new snapshot.
         const auto views = std::chrono::steady_clock::now();
@@ -242,6 +249,10 @@ QJsonObject runHomeChild(const QString& home, const char* zone)
 // date-times at a fixed offset, each with storage of its own; a zone at UTC gives local ones.
 void BM_Program(benchmark::State& state, const char* name, bench::JournalShape shape, const char* zone)
 {
+    if (!givenJournal.isEmpty() && shape.open > 1000) {
+        state.SkipWithError("a journal of its own shape, not the one given");
+        return;
+    }
     const QString home = homeWith(name, shape);
     const std::string label = zone ? std::string(name) + " in " + zone : std::string(name);
     for (auto _ : state) {
@@ -399,7 +410,7 @@ void summary()
     const auto worst = [](const std::string& name) {
         return ms[name].empty() ? 0 : *std::max_element(ms[name].begin(), ms[name].end());
     };
-    std::printf("\nMedians over the runs above (%d trades):\n", rowCount);
+    std::printf("\nMedians over the runs above (%d trades):\n", journalRows);
     std::printf("  sqlite3 shell select *             %8.1f ms\n", m("shell"));
     std::printf("  first read into a snapshot         %8.1f ms  ratio %.2f (goal <= 2)\n",
                 m("first read"),
@@ -453,6 +464,9 @@ int main(int argc, char** argv)
                                                             : temporary.path());
     dir.mkpath(QStringLiteral("."));
     workDir = &dir;
+    if (!givenJournal.isEmpty())
+        journalRows =
+            SQLite::Database(givenJournal.toStdString()).execAndGet("SELECT COUNT(*) FROM trades").getInt();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
