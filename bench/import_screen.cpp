@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -76,6 +77,10 @@ void BM_ImportScreenRun(benchmark::State& state)
         state.SetIterationTime(run / 1000);
         if (!summary())
             state.SkipWithError("no summary within 10 minutes");
+        else if (!page->findChild<QLabel*>(QStringLiteral("summaryText"))
+                      ->text()
+                      .startsWith(QStringLiteral("成功匯入：%1 筆").arg(rowCount)))
+            state.SkipWithError("not every row was imported");
         bench::waitUntil([] { return false; }, afterStall, 8000);
 
         window.reset();
