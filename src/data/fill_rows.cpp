@@ -324,7 +324,7 @@ Encoded encodeExecution(const FillPart& p, const Fill& f, int order)
     return e;
 }
 
-EncodedTrade encodeTrade(const BuiltTrade& trade, const std::vector<Fill>& fills, std::int64_t now)
+EncodedTrade encodeTrade(const BuiltTrade& trade, std::span<const Fill> fills, std::int64_t now)
 {
     EncodedTrade out;
     SqlColumns columns = trade.row.toColumns();
@@ -341,7 +341,7 @@ EncodedTrade encodeTrade(const BuiltTrade& trade, const std::vector<Fill>& fills
     return out;
 }
 
-std::vector<ExecutionRow> executionRowsOf(const BuiltTrade& trade, const std::vector<Fill>& fills)
+std::vector<ExecutionRow> executionRowsOf(const BuiltTrade& trade, std::span<const Fill> fills)
 {
     std::vector<ExecutionRow> rows;
     std::int64_t order = 0;

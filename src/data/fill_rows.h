@@ -24,6 +24,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -190,7 +191,7 @@ struct EncodedTrade {
     std::vector<Encoded> executions; // one for each of its parts
 };
 
-EncodedTrade encodeTrade(const BuiltTrade& trade, const std::vector<Fill>& fills, std::int64_t now);
+EncodedTrade encodeTrade(const BuiltTrade& trade, std::span<const Fill> fills, std::int64_t now);
 
 // A position new to the journal, built and made ready for writing on a thread of its own.
 struct EncodedPosition {
@@ -217,10 +218,10 @@ public:
 
     std::int64_t insertTrade(const std::vector<const char*>& names, const Encoded& row);
 
-    std::int64_t insertTrade(const BuiltTrade& trade, const std::vector<Fill>& fills);
+    std::int64_t insertTrade(const BuiltTrade& trade, std::span<const Fill> fills);
 
     // Queues the trade's execution rows, encoded here.
-    void insertExecutions(std::int64_t tradeId, const BuiltTrade& trade, const std::vector<Fill>& fills);
+    void insertExecutions(std::int64_t tradeId, const BuiltTrade& trade, std::span<const Fill> fills);
 
     void queueExecution(std::int64_t tradeId, std::int64_t fillId, const Encoded& row);
 
@@ -259,7 +260,7 @@ private:
 // The execution rows a trade's parts make, in the stored form, for comparing with what is stored.
 using ExecutionRow = std::vector<SqlValue>;
 
-std::vector<ExecutionRow> executionRowsOf(const BuiltTrade& trade, const std::vector<Fill>& fills);
+std::vector<ExecutionRow> executionRowsOf(const BuiltTrade& trade, std::span<const Fill> fills);
 
 // A stored trade of a position, its row and execution rows read only when it is compared (see load).
 struct StoredTrade {

@@ -79,7 +79,7 @@ std::optional<std::int64_t> firstFillOf(const StoredTrade& trade)
 // Brings the position's trade rows in line with its build. With `firstNew`, the time of the earliest
 // fill new to the position, the trades that ended before it are as they were (a trade depends only on
 // its own fills and those before them) and are neither read nor compared.
-void apply(SQLite::Database& db, Writer& writer, const PositionKey& key, const std::vector<Fill>& fills,
+void apply(SQLite::Database& db, Writer& writer, const PositionKey& key, std::span<const Fill> fills,
            const PositionBuild& build, bool hadStored, std::optional<TradeTime> firstNew = std::nullopt)
 {
     if (hadStored)
@@ -322,10 +322,10 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
     struct Touched {
         const PositionKey* key;
         bool hadStored;
-        std::vector<Fill> fills;
+        std::span<Fill> added;    // its new fills, side by side in the run's list
+        std::vector<Fill> stored; // of a position held before: all its fills, read once the new are written
         TradeTime firstNew;
-        std::vector<Fill> added; // of a position held before: its new fills, written before it is read
-        std::size_t newFills;    // how many fills of the run it takes
+        std::span<const Fill> fills() const { return hadStored ? std::span<const Fill>(stored) : added; }
     };
     struct Built {
         PositionBuild build;
@@ -338,16 +338,16 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
     const std::int64_t now = writer.now();
     const auto buildPart = [&calculator, bulk, now](const Part& part) {
         return parallelMap<Built>(part.positions, [&](const Touched& touched) {
-            Built out{buildPosition(touched.fills, calculator), {}};
+            Built out{buildPosition(touched.fills(), calculator), {}};
             if (!touched.hadStored) {
                 if (bulk) {
-                    out.encoded.fills.reserve(touched.fills.size());
-                    for (const Fill& f : touched.fills)
+                    out.encoded.fills.reserve(touched.added.size());
+                    for (const Fill& f : touched.added)
                         out.encoded.fills.push_back(encodeFill(f, now));
                 }
                 out.encoded.trades.reserve(out.build.trades.size());
                 for (const BuiltTrade& trade : out.build.trades)
-                    out.encoded.trades.push_back(encodeTrade(trade, touched.fills, now));
+                    out.encoded.trades.push_back(encodeTrade(trade, touched.fills(), now));
             }
             return out;
         });
@@ -359,18 +359,18 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
             Touched& touched = part.positions[i];
             const Built& built = part.built[i];
             if (touched.hadStored) {
-                apply(db, writer, *touched.key, touched.fills, built.build, true, touched.firstNew);
+                apply(db, writer, *touched.key, touched.fills(), built.build, true, touched.firstNew);
             } else {
                 if (bulk)
-                    for (std::size_t f = 0; f < touched.fills.size(); ++f)
-                        writer.queueNew(touched.fills[f], &built.encoded.fills[f]);
+                    for (std::size_t f = 0; f < touched.added.size(); ++f)
+                        writer.queueNew(touched.added[f], &built.encoded.fills[f]);
                 for (std::size_t t = 0; t < built.build.trades.size(); ++t) {
                     const BuiltTrade& trade = built.build.trades[t];
                     const EncodedTrade& encoded = built.encoded.trades[t];
                     const std::int64_t id = writer.insertTrade(encoded.names, encoded.row);
                     for (std::size_t e = 0; e < trade.parts.size(); ++e)
                         writer.queueExecution(
-                            id, touched.fills[trade.parts[e].fill].id, encoded.executions[e]);
+                            id, touched.added[trade.parts[e].fill].id, encoded.executions[e]);
                 }
             }
             count(result, built.build);
@@ -385,27 +385,68 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
         inOrder.emplace_back(&key, &position);
     std::sort(
         inOrder.begin(), inOrder.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
-    for (auto& [keyOf, positionOf] : inOrder) {
-        const PositionKey& key = *keyOf;
+    // The new fills are brought together position by position, in place: each position then takes a
+    // stretch of the run's list, and a million fills are held once.
+    std::vector<std::size_t> order; // order[k]: the fill that goes to place k
+    order.reserve(fills.size());
+    std::vector<TradeTime> firstNew;
+    for (const auto& [keyOf, positionOf] : inOrder) {
+        const std::vector<std::size_t>& added = positionOf->added;
+        if (added.empty())
+            continue;
+        TradeTime first = fills[added.front()].executedAt;
+        for (const std::size_t i : added) {
+            first = std::min(first, fills[i].executedAt);
+            order.push_back(i);
+        }
+        firstNew.push_back(first);
+    }
+    {
+        std::vector<bool> taken(fills.size(), false);
+        for (const std::size_t i : order)
+            taken[i] = true;
+        for (std::size_t i = 0; i < fills.size(); ++i)
+            if (!taken[i])
+                order.push_back(i); // duplicates and refusals, after the rest
+        std::vector<bool> placed(fills.size(), false);
+        for (std::size_t start = 0; start < fills.size(); ++start) {
+            if (placed[start] || order[start] == start) {
+                placed[start] = true;
+                continue;
+            }
+            Fill held = std::move(fills[start]);
+            std::size_t at = start;
+            while (order[at] != start) {
+                fills[at] = std::move(fills[order[at]]);
+                placed[at] = true;
+                at = order[at];
+            }
+            fills[at] = std::move(held);
+            placed[at] = true;
+        }
+    }
+    order = {};
+    std::size_t placedSoFar = 0;
+    std::size_t positionIndex = 0;
+    for (const auto& [keyOf, positionOf] : inOrder) {
         Position& position = *positionOf;
         if (position.added.empty())
             continue;
-        TradeTime firstNew = fills[position.added.front()].executedAt;
-        for (const std::size_t i : position.added)
-            firstNew = std::min(firstNew, fills[i].executedAt);
-        Touched touched{&key, position.hadStored, {}, firstNew, {}, position.added.size()};
-        std::vector<Fill>& own = position.hadStored ? touched.added : touched.fills;
-        own.reserve(position.added.size());
-        for (const std::size_t i : position.added)
-            own.push_back(std::move(fills[i])); // each fill is built in one position only
-        partFills += own.size();
+        const std::size_t count = position.added.size();
+        Touched touched{keyOf,
+                        position.hadStored,
+                        std::span<Fill>(fills).subspan(placedSoFar, count),
+                        {},
+                        firstNew[positionIndex++]};
+        placedSoFar += count;
+        position.added = {};
+        partFills += count;
         parts.back().positions.push_back(std::move(touched));
         if (partFills >= fillsPerPart) {
             parts.emplace_back();
             partFills = 0;
         }
     }
-    fills = {}; // every fill is held by its position now
     // A position held before is built from all its fills: its new ones are written first, and it is
     // read back whole, a part at a time.
     const auto prepare = [&](Part& part) {
@@ -416,8 +457,7 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
                 for (Fill& f : touched.added)
                     writer.queueNew(f);
             writer.flush();
-            touched.added = {};
-            touched.fills = fillsOfPosition(db, *touched.key);
+            touched.stored = fillsOfPosition(db, *touched.key);
         }
     };
     // Part k + 1 is built while part k is written; each part is touched by one side at a time.
@@ -437,7 +477,7 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
         }
         write(parts[k]);
         for (const Touched& touched : parts[k].positions)
-            written += touched.newFills;
+            written += touched.added.size();
         if (progress && result.added > 0)
             progress(double(written) / double(result.added));
         // A written part is let go on a thread of its own: freeing a part's many small blocks, made

@@ -50,13 +50,13 @@ std::int64_t Writer::insertTrade(const std::vector<const char*>& names, const En
     return m_db.getLastInsertRowid();
 }
 
-std::int64_t Writer::insertTrade(const BuiltTrade& trade, const std::vector<Fill>& fills)
+std::int64_t Writer::insertTrade(const BuiltTrade& trade, std::span<const Fill> fills)
 {
     const EncodedTrade encoded = encodeTrade(trade, fills, m_now);
     return insertTrade(encoded.names, encoded.row);
 }
 
-void Writer::insertExecutions(std::int64_t tradeId, const BuiltTrade& trade, const std::vector<Fill>& fills)
+void Writer::insertExecutions(std::int64_t tradeId, const BuiltTrade& trade, std::span<const Fill> fills)
 {
     int order = 0;
     for (const FillPart& p : trade.parts) {
