@@ -92,8 +92,11 @@ QDateTime LocalClock::at(QDate date, QTime time)
     if (!date.isValid() || !time.isValid())
         return QDateTime(date, time, Qt::LocalTime);
     const qint64 julian = date.toJulianDay();
-    Day& day = m_days[static_cast<std::size_t>(julian & 63)];
+    if (m_days.empty())
+        m_days.resize(kDays);
+    Day& day = m_days[static_cast<std::size_t>(julian) & (kDays - 1)];
     if (day.julian != julian) {
+        ++m_lookups;
         // A change at midnight leaves both ends of the day on one offset, so the ends of the days
         // either side are asked as well: the day before's last millisecond and the day after's first.
         const QTime lastMs(23, 59, 59, 999);

@@ -70,6 +70,8 @@ public:
     // The instant of a wall-clock date and time in a named zone (an IANA id), as a UTC date-time.
     // Each zone is looked up once per clock.
     QDateTime inZone(QDate date, QTime time, const QByteArray& ianaId);
+    // How many days the system has been asked about.
+    std::int64_t systemLookups() const { return m_lookups; }
 
 private:
     struct Day {
@@ -77,7 +79,11 @@ private:
         bool steady = false;
         int offset = 0;
     };
-    std::array<Day, 64> m_days{};
+    // A slot for every day of 22 years, as EpochClock: a broker's file sorted by symbol runs through
+    // its years again for each symbol.
+    static constexpr std::size_t kDays = 8192;
+    std::vector<Day> m_days; // made when first asked
+    std::int64_t m_lookups = 0;
     QMap<int, QTimeZone> m_zones;
     QMap<QByteArray, QTimeZone> m_named;
 };

@@ -88,6 +88,25 @@ TEST(LocalTime, AReadAsksTheSystemOncePerDayInAnyOrder)
     });
 }
 
+// A broker's file sorted by symbol runs through its years again for each symbol: each day's offset is
+// asked once, and every time is the local one.
+TEST(LocalTime, AFileSortedBySymbolAsksTheSystemOncePerDay)
+{
+    test::inTimeZone("America/New_York", [] {
+        datetime::LocalClock clock;
+        constexpr int days = 2000;
+        const QDate first(2020, 1, 1);
+        for (int symbol = 0; symbol < 3; ++symbol)
+            for (int day = 0; day < days; ++day) {
+                const QDate date = first.addDays(day);
+                const QTime time(10, symbol);
+                ASSERT_EQ(clock.at(date, time), QDateTime(date, time, Qt::LocalTime))
+                    << date.toString().toStdString();
+            }
+        EXPECT_EQ(clock.systemLookups(), days);
+    });
+}
+
 TEST(LocalTime, TradeTimeKeepsItsOffsetAndComparesByInstant)
 {
     struct Case {
