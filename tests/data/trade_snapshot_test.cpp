@@ -279,6 +279,7 @@ TEST_F(TradeSnapshotWatchTest, UnknownCodesAndOddHashesReadBackAndWriteBackAsSto
     };
     {
         SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
+        raw.setBusyTimeout(5000); // the journal may still be reading the last change
         raw.exec(
             "UPDATE trades SET asset_class = 'stock_jp', kind = 'Trade', side = '', trade_flag = ' normal', "
             "quote_currency = 'JPY', fee_currency = '日圓', source = 'broker-x', "
@@ -330,6 +331,7 @@ TEST_F(TradeSnapshotWatchTest, OddAmountTextsAndRareTextsReadBackAndWriteBackAsS
     };
     {
         SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
+        raw.setBusyTimeout(5000); // the journal may still be reading the last change
         raw.exec(
             "UPDATE trades SET quantity = '+5', price = '1e3', gross_amount = '12.50', fee = '007', "
             "tax = '-0', fx_to_twd = '31.123456789012345678901234567890', fx_to_usd = '144115188075855872', "
