@@ -186,29 +186,35 @@ ImportCounts writeFillsRun(SQLite::Database& c, RunInput& input, std::optional<s
     }
     input.rows = {};
     // Each part reads its own rows and the marks of its own rows into a table of its own.
-    const auto readPart = [&](std::size_t part) {
-        const QList<QStringList> rows = std::move(partRows[part]); // this thread's own
-        const int first = starts[part];
-        QHash<int, SkipReason> marks;
-        for (auto it = input.marks.cbegin(); it != input.marks.cend(); ++it)
-            if (it.key() >= first && it.key() < first + int(rows.size()))
-                marks.insert(it.key() - first, it.value());
-        return importing::fillsOfRows(rows, input.settings, input.rates, marks, account);
+    // `letGo`: the part frees its rows once read, on its own thread.
+    const auto reader = [&](bool letGo) {
+        return [&, letGo](std::size_t part) {
+            const QList<QStringList> rows = letGo ? std::move(partRows[part]) : partRows[part];
+            const int first = starts[part];
+            QHash<int, SkipReason> marks;
+            for (auto it = input.marks.cbegin(); it != input.marks.cend(); ++it)
+                if (it.key() >= first && it.key() < first + int(rows.size()))
+                    marks.insert(it.key() - first, it.value());
+            return importing::fillsOfRows(rows, input.settings, input.rates, marks, account);
+        };
     };
-    // In two waves: the cells the first let go are handed back to the system while the second is read,
-    // so that a file's cells and all of its fills are never held at once; the second's while the run
-    // goes on.
+    // In two waves, so that a file's cells and all of its fills are never held at once: the first
+    // wave's cells are let go as they are read and handed back to the system while the second is read;
+    // the second wave keeps its cells (freeing them then would wait on the allocator the handing back
+    // holds) and lets them go on a thread of its own, while the run goes on.
     std::vector<std::size_t> firstWave(starts.size() / 2), secondWave(starts.size() - starts.size() / 2);
     std::iota(firstWave.begin(), firstWave.end(), std::size_t(0));
     std::iota(secondWave.begin(), secondWave.end(), firstWave.size());
-    std::vector<importing::TableFills> read = parallelMap<importing::TableFills>(firstWave, readPart);
+    std::vector<importing::TableFills> read = parallelMap<importing::TableFills>(firstWave, reader(true));
     std::future<void> returned = std::async(std::launch::async, returnFreeMemory);
-    std::vector<importing::TableFills> rest = parallelMap<importing::TableFills>(secondWave, readPart);
+    std::vector<importing::TableFills> rest = parallelMap<importing::TableFills>(secondWave, reader(false));
     read.insert(read.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
     rest = {};
-    partRows = {};
     returned.get();
-    returned = std::async(std::launch::async, returnFreeMemory);
+    returned = std::async(std::launch::async, [rows = std::move(partRows)]() mutable {
+        rows = {};
+        returnFreeMemory();
+    });
     stopIfCancelled();
     ImportCounts counts;
     FillCounts fills;
