@@ -170,8 +170,8 @@ ImportCounts writeFillsRun(SQLite::Database& c, RunInput& input, std::optional<s
             throw ImportCancelled(); // the transaction rolls back
     };
 
-    // The rows are handed to their parts, and each part lets its rows go once read: a file's cells,
-    // held by nobody else, take more room than its fills.
+    // The rows are handed to parts of their own and let go once read (below): a file's cells, held by
+    // nobody else, take more room than its fills.
     const int total = int(input.rows.size());
     std::vector<int> starts;
     std::vector<QList<QStringList>> partRows;
