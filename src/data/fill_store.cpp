@@ -214,8 +214,8 @@ AddResult addFills(SQLite::Database& db, std::vector<Fill> fills, const TaxCalcu
     struct Position {
         bool hadStored = false;
         QString currency;
-        std::optional<std::size_t>
-            first; // of a new position: its first fill in time, whose currency it takes
+        // Of a new position: its first fill in time, whose currency it takes.
+        std::optional<std::size_t> first;
         std::vector<std::size_t> added;
     };
     AddResult result;
