@@ -249,18 +249,13 @@ TEST_F(CliImport, AKilledImportStoresNothing)
     }
     const QString journal = db + QStringLiteral("-journal");
     const QString kept = db + QStringLiteral(".before");
-    const QString reference = db + QStringLiteral(".whole");
     for (const QString& csv : {roundTrips, fills}) {
         const QStringList before = stored(db, "id, symbol, row_hash");
-        // What the journal holds once the file is stored whole, on a copy: a run that ends before its
-        // kill lands has stored that, and the journal is put back for the next kill.
+        // A run that ends before its kill lands has stored the file whole: what it stored must be what
+        // the run let finish stores below, and the journal is put back for the next kill.
         QFile::remove(kept);
-        QFile::remove(reference);
         ASSERT_TRUE(QFile::copy(db, kept));
-        ASSERT_TRUE(QFile::copy(db, reference));
-        ASSERT_EQ(cli({QStringLiteral("--db"), reference, QStringLiteral("import"), csv}).exitCode, 0);
-        const QStringList whole = stored(reference, "id, symbol, row_hash");
-        ASSERT_NE(whole, before);
+        std::vector<QStringList> committed;
         int killedMidway = 0;
         for (const int delayMs : {0, 40, 300}) {
             pennaro::test::SpawnedProgram program(
@@ -278,7 +273,8 @@ TEST_F(CliImport, AKilledImportStoresNothing)
             EXPECT_EQ(cli({QStringLiteral("--db"), db, QStringLiteral("info")}).exitCode, 0);
             const QStringList after = stored(db, "id, symbol, row_hash");
             EXPECT_EQ(quickCheck(db), "ok") << delayMs;
-            if (after == whole) { // the run had committed before the kill
+            if (after != before && after.size() > before.size()) { // the run had committed
+                committed.push_back(after);
                 ASSERT_TRUE(QFile::remove(db));
                 ASSERT_TRUE(QFile::copy(kept, db));
                 continue;
@@ -290,9 +286,11 @@ TEST_F(CliImport, AKilledImportStoresNothing)
         EXPECT_GT(killedMidway, 0) << csv.toStdString();
         // Once let run, the same file is stored whole.
         const CliRun run = import({csv});
-        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        ASSERT_EQ(run.exitCode, 0) << csv.toStdString() << run.err.toStdString();
         EXPECT_EQ(run.json.value(QStringLiteral("imported")).toInt(), 60000);
-        EXPECT_EQ(stored(db, "id, symbol, row_hash"), whole);
+        const QStringList whole = stored(db, "id, symbol, row_hash");
+        for (const QStringList& early : committed)
+            EXPECT_EQ(early, whole);
         EXPECT_EQ(quickCheck(db), "ok");
     }
 }
