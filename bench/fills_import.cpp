@@ -15,6 +15,8 @@
 #include "domain/csv/import_source.h"
 #include "domain/trading/large_pages.h"
 
+#include "bench_timing.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -37,6 +39,9 @@ using namespace pennaro;
 
 namespace {
 
+using pennaro::bench::median;
+using pennaro::bench::since;
+
 const int wantedFills = qEnvironmentVariableIsSet("PENNARO_BENCH_ROWS")
                             ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS")
                             : (qEnvironmentVariableIsSet("PENNARO_BENCH_MILLION") ? 1000000 : 100000);
@@ -50,20 +55,6 @@ std::map<std::string, std::vector<double>> seconds;
 std::map<std::string, std::vector<double>> peaks; // MB, the process's peak during each import
 void resetPeakResident();
 long peakResidentKiB();
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return std::nan("");
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 QString csvPath() { return workDir->filePath(QStringLiteral("fills.csv")); }
 QString journalPath() { return workDir->filePath(QStringLiteral("journal.sqlite")); }

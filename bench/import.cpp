@@ -22,6 +22,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include "bench_timing.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -43,6 +45,9 @@ using namespace pennaro;
 
 namespace {
 
+using pennaro::bench::median;
+using pennaro::bench::since;
+
 // PENNARO_BENCH_ROWS overrides the smaller size, for profiling runs.
 const int rowCount = qEnvironmentVariableIsSet("PENNARO_BENCH_ROWS")
                          ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS")
@@ -63,20 +68,6 @@ std::vector<double>& secondsOf(const char* figure, int rows)
 }
 
 // NaN for a figure that did not run (a filter left it out).
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return std::nan("");
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 QString csvPath(int rows) { return workDir->filePath(QStringLiteral("trades%1.csv").arg(rows)); }
 QString journalPath() { return workDir->filePath(QStringLiteral("journal.sqlite")); }
 

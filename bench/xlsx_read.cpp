@@ -9,6 +9,8 @@
 
 #include "support/xlsx_builder.h"
 
+#include "bench_timing.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -28,6 +30,8 @@ using namespace pennaro;
 
 namespace {
 
+using pennaro::bench::median;
+
 const int rowCount = qEnvironmentVariableIsSet("PENNARO_BENCH_ROWS")
                          ? qEnvironmentVariableIntValue("PENNARO_BENCH_ROWS")
                          : 100000;
@@ -35,15 +39,6 @@ const int repeats = qEnvironmentVariableIsSet("PENNARO_BENCH_REPEATS")
                         ? qEnvironmentVariableIntValue("PENNARO_BENCH_REPEATS")
                         : 5;
 std::map<std::string, std::vector<double>> seconds;
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return std::nan("");
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 QByteArray csvBytes;
 QByteArray xlsxBytes;
